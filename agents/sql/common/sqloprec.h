@@ -1,9 +1,19 @@
-// The SQL settings of a backup and of a restore, as the requests hand them down to the
-// operations and the operations to the BACKUP and RESTORE statements. Plain records; every
-// operation that fills or reads a field says so where it does.
+// The records that the backup and restore requests hand down to the operations, and that the
+// database backup and restore hand to their stripes: the SQL settings of a backup and of a
+// restore (which the operations pass on to the BACKUP and RESTORE statements), one
+// storage-server session, and one stripe of a backup or a restore. Plain records; every
+// operation that fills or reads a field says so where it does. Lists of them keep copies.
 #pragma once
 
 #include <cstdint>
+
+#include "hublorapi.h"
+#include "pkint64.h"
+
+struct IClientVirtualDevice;
+struct VDC_Command;
+class CBackupStripe;
+class CRestoreStripe;
 
 constexpr int SQL_DEBUG_PATH_SIZE = 264;
 constexpr int SQL_DATE_TIME_SIZE = 41;
@@ -42,4 +52,37 @@ struct SqlRestoreParameters {
   uint32_t bAfter;
   uint32_t bInto;
   uint8_t reserved[264];  // carried unchanged
+};
+
+// One storage-server session, opened by a request for one stripe.
+struct HublorSessionInfo {
+  pelkSessInfo apiSessInfo;  // filled by the logon
+  uint32_t connected;        // 1 after a successful logon, 0 after the logoff
+  uint32_t pelkHandle;
+};
+
+constexpr int VDEV_NAME_SIZE = 26;  // a virtual device name with its terminator
+
+// One stripe of a database backup.
+struct StripeData {
+  HublorSessionInfo* hublorSessionInfoP;
+  CBackupStripe* backupStripeP;  // owned by the record's owner
+  uint32_t stripeNumber;         // from 0
+  VDC_Command* vdevCommandP;     // the device command being served, or null
+  char16_t vdevNameW[VDEV_NAME_SIZE];
+  char vdevName[VDEV_NAME_SIZE];  // the same name, for traces
+  pelkObjName objName;            // this stripe's data object
+  pkInt64 size64;                 // size estimate of the data object
+  IClientVirtualDevice* vdevP;    // the opened device, or null
+  int32_t rc;                     // the stripe's result; 419 until its thread has run
+};
+
+// One stripe of a database restore.
+struct RestoreStripeData {
+  HublorSessionInfo* hublorSessionInfoP;  // set anew by every run
+  CRestoreStripe* restoreStripeP;         // owned by the database restore
+  uint32_t stripeNumber;                  // from 0
+  char16_t vdevNameW[VDEV_NAME_SIZE];
+  char vdevName[VDEV_NAME_SIZE];
+  IClientVirtualDevice* vdevP;
 };
