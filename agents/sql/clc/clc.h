@@ -72,7 +72,8 @@ struct ClcRun {
   char apiErrorText[1024] = {};      // the library's text of a failed set-up
 };
 
-// The process-wide preferences object (the log is gLogP of the activity log).
+// The process-wide preferences object, made by the start-up's second pass (clcstart.cpp) and
+// freed by CleanUp (the log is gLogP of the activity log).
 extern CPreferences* gPreferencesP;
 
 // Runs the command line; returns the first failing agent return code (0 on success).
@@ -134,5 +135,5 @@ int displayHelp(const int* msgNumsP);
 // flags are indexed by the meta-data's flag bits (SQL_META_FLAG_COUNT of them).
 void clcPrintOptions(const uint32_t* flagsP);
 
-// Prints the message of a return code with one text insert.
+// Prints the message of a return code with one text insert (clcprint.cpp, below every step).
 void clcPrintRcMessage(int rc, const char* insertP);

@@ -14,7 +14,7 @@
 
 #include "msgfile.h"
 #include "msgrepo.h"
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "nlstestenv.h"
 #include "root.h"
 
