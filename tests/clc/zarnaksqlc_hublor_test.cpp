@@ -144,18 +144,18 @@ TEST_F(ZarnaksqlcHublor, QueryHublorListsTheStoredBackups) {
   EXPECT_EQ(all.exitCode, 0) << all.out;
   expectInOrder(
       all.out,
-      {"Stored backups:", "Database            Payroll", "Backup type         DiffFull",
+      {"Stored backups:", "Database            Payroll", "Backup type         DiffFull\n",
        "Active, made", "object 20010405114102\\000004D2, 2 stripes", "Database            Sales",
-       "Backup type         Full", "Database            Sales", "Backup type         Log"});
+       "Backup type         Full\n", "Database            Sales", "Backup type         Log\n"});
   EXPECT_FALSE(has(all.out, "SQL Server version"));
 
   zkrun::ProgramRun compat =
       run({"q", "hublor", "Sales", "full", "/fromsqlserver=SRV1", "/compat"});
   EXPECT_EQ(compat.exitCode, 0) << compat.out;
   expectInOrder(compat.out,
-                {"Database            Sales", "Backup type         Full", "SQL Server version  8.0",
-                 "Clustered           No", "Made by agent       2.2.0 (form 2, sublevel 1)",
-                 "Options             \n"});
+                {"Database            Sales", "Backup type         Full\n",
+                 "SQL Server version  8.0", "Clustered           No",
+                 "Made by agent       2.2.0 (form 2, sublevel 1)", "Options             \n"});
   EXPECT_FALSE(has(compat.out, "Log      "));
 }
 
