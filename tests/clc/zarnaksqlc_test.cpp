@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filetext_testutil.h"
@@ -275,6 +276,31 @@ TEST_F(Zarnaksqlc, PrunesTheActivityLog) {
   result = run({"q", "zarnak"});
   EXPECT_FALSE(has(result.out, "ZUD5057I"));
   EXPECT_TRUE(has(fileText(log().string()), "an old line"));
+}
+
+// Without a configuration file every run prunes the log at its start. Runs at the same time
+// keep every entry that each of them wrote, two each (the start and the end of the query): a
+// pruning never drops another run's entries.
+TEST_F(Zarnaksqlc, ParallelRunsThatEachPruneTheLogKeepEveryEntry) {
+  constexpr int kRuns = 4;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> runs;
+    for (int r = 0; r < kRuns; ++r) {
+      runs.emplace_back([this] { EXPECT_NE(run({"q", "sql"}).exitCode, 0); });
+    }
+    for (std::thread& t : runs) t.join();
+  }
+  auto count = [](const std::string& text, const std::string& part) {
+    int found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      found++;
+    return found;
+  };
+  std::string text = fileText(log().string());
+  EXPECT_EQ(count(text, "ZUD5221I Query of the SQL Server started."), kRuns * kRounds);
+  EXPECT_EQ(count(text, "ZUD5092E The command ended with return code"), kRuns * kRounds);
+  EXPECT_FALSE(fs::exists(log().string() + ".lock"));
 }
 
 TEST_F(Zarnaksqlc, Tracing) {

@@ -62,9 +62,8 @@ const struct {
     {SQL_META_FLAG_TORN_PAGE_DETECTION, "Torn page detection\n"},
 };
 
-// The backup type names as shown, 9 characters each, by backup type.
-const char* const kTypeNames[] = {"Full     ", "DiffFull ", "Log      ", "Group    ",
-                                  "File     ", "Set      ", "invalid"};
+// The backup type names as shown, by backup type; the counts of the types align them.
+const char* const kTypeNames[] = {"Full", "DiffFull", "Log", "Group", "File", "Set", "invalid"};
 
 const char* size64(pkInt64 value, char* textP) {
   nlsFormatInt64(value, textP, NUMBER_TEXT_SIZE);

@@ -43,6 +43,7 @@ const Row kRows[] = {
     {421, 5},
     {422, 267},
     {423, 258},
+    {424, 262},
     {426, 5061},
     {427, 5406},
     {428, 5407},
@@ -121,7 +122,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 85);
+  EXPECT_EQ(gAgentRcMessageCount, 86);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {
