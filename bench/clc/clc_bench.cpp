@@ -46,9 +46,6 @@ constexpr int kFewDatabases = 5;
 // The exit status of zarnaksqlc when a command was cancelled: its return code 415, as a process's
 // status keeps it.
 constexpr int kCancelExit = 415 & 0xFF;
-// The steps in which the store and the emulated server start the write-back of what they write.
-constexpr std::uint64_t kStoreWriteBackStep = std::uint64_t{1} << 20;
-constexpr std::uint64_t kServerWriteBackStep = std::uint64_t{64} << 20;
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "clc_bench: %s\n", what.c_str());
@@ -201,39 +198,6 @@ double wallOf(const BenchProcess& run) {
   return run.exitCode == 0 ? run.wallSeconds : -1;
 }
 
-// The measured path paired with two references in the same run, in turn (the order rotates
-// from pair to pair); one row against each reference.
-struct TwoRows {
-  BenchRow first, second;
-};
-TwoRows benchTripleRun(const std::string& name, const std::string& firstName,
-                       const std::string& firstGoal, const std::string& secondName,
-                       const std::string& secondGoal, int repeats, const BenchPathFn& measured,
-                       const BenchPathFn& first, const BenchPathFn& second) {
-  TwoRows rows{{name + " vs " + firstName, firstGoal, {}, {}, {}, {}},
-               {name + " vs " + secondName, secondGoal, {}, {}, {}, {}}};
-  const BenchPathFn* paths[3] = {&measured, &first, &second};
-  for (int k = 0; k < repeats; ++k) {
-    double seconds[3] = {};
-    for (int i = 0; i < 3; ++i) {
-      int which = (i + k) % 3;
-      seconds[which] = (*paths[which])();
-      if (seconds[which] <= 0) {
-        std::string failure = which == 0 ? "the measured path failed" : "a reference failed";
-        rows.first.failure = rows.second.failure = failure;
-        return rows;
-      }
-    }
-    rows.first.measuredSeconds.push_back(seconds[0]);
-    rows.second.measuredSeconds.push_back(seconds[0]);
-    rows.first.referenceSeconds.push_back(seconds[1]);
-    rows.second.referenceSeconds.push_back(seconds[2]);
-    rows.first.ratios.push_back(seconds[1] / seconds[0]);
-    rows.second.ratios.push_back(seconds[2] / seconds[0]);
-  }
-  return rows;
-}
-
 // Every row of one stripe count; the peak memory of its runs goes to peakKb.
 void stripeRows(Machine& m, int n, const std::string& size, int repeats, long peakKb[2]) {
   auto copy = [&] { return benchDurableCopy(m.files(), m.dir() / "reference"); };
@@ -241,16 +205,15 @@ void stripeRows(Machine& m, int n, const std::string& size, int repeats, long pe
   for (int kind = 0; kind < 2; ++kind) {
     // The writers start their write-back in the steps of the path's writer: the store's for a
     // backup, the server's for the database files of a restore.
-    std::uint64_t step = kind == 0 ? kStoreWriteBackStep : kServerWriteBackStep;
+    std::uint64_t step = kind == 0 ? kBenchStoreWriteBackStep : kBenchServerWriteBackStep;
     auto writers = [&] { return benchParallelWriters(m.files(), n, step, m.dir() / "reference"); };
-    std::string writersName = std::to_string(n) + " writer" + (n > 1 ? "s" : "") +
-                              ", write-back every " + std::to_string(step >> 20) + " MiB";
+    std::string writersName = benchWritersName(n, step);
     auto measured = [&] {
       BenchProcess run = kind == 0 ? m.backup(n) : m.restore(n);
       peakKb[kind] = std::max(peakKb[kind], run.peakKb);
       return wallOf(run);
     };
-    TwoRows rows = benchTripleRun(
+    BenchTwoRows rows = benchTripleRun(
         std::string("zarnaksqlc ") + kinds[kind] + " " + size + ", " + stripesText(n), "cp+flush",
         n == 4 ? ">= 1.0" : "", writersName, ">= 0.9", repeats, measured, copy, writers);
     benchPrintRow(rows.first);

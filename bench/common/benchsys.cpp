@@ -123,6 +123,11 @@ bool copyPart(const fs::path& file, int k, int n, std::uint64_t writeBackStep, i
 
 }  // namespace
 
+std::string benchWritersName(int n, std::uint64_t writeBackStep) {
+  return std::to_string(n) + " writer" + (n > 1 ? "s" : "") + ", write-back every " +
+         std::to_string(writeBackStep >> 20) + " MiB";
+}
+
 double benchParallelWriters(const std::vector<fs::path>& files, int n, std::uint64_t writeBackStep,
                             const fs::path& dir) {
   std::error_code ec;

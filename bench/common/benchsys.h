@@ -34,6 +34,11 @@ std::vector<long> benchChildNumbers(const std::vector<std::string>& args);
 // server do, so that the flush at the end waits for little more than the last step; with 0 they
 // write everything, then flush once. Seconds, or -1 when a copy failed; dir is removed
 // afterwards. The machine's dirty data is written out before the clock starts.
+// The steps the store (every object it writes) and the emulated server (the database files a
+// restore writes) take, and the row's words for n such writers.
+constexpr std::uint64_t kBenchStoreWriteBackStep = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBenchServerWriteBackStep = std::uint64_t{64} << 20;
+std::string benchWritersName(int n, std::uint64_t writeBackStep);
 double benchParallelWriters(const std::vector<std::filesystem::path>& files, int n,
                             std::uint64_t writeBackStep, const std::filesystem::path& dir);
 
