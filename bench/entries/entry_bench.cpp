@@ -13,8 +13,10 @@
 //     measured in a process of its own;
 //   - in-process cancel latency, from the cancel to the entry's return with every thread
 //     joined (no signal delivery, no process end: clc_bench measures those through zarnaksqlc).
-// Before every timed run the machine's dirty data is written out. Versions a run made inactive
-// are removed, so repeated runs keep the store at its size.
+// Every row runs on the machine's clock, as a user's backups do (a backup ending in the second it
+// began waits for the next), but the one that says it leaves the wait out. Before every timed
+// run the machine's dirty data is written out. Versions a run made inactive are removed, so
+// repeated runs keep the store at its size.
 //   entry_bench [--mb N] [--tiny N] [--repeats N] [--header]
 #include <sys/resource.h>
 
@@ -54,6 +56,10 @@ class EntryBench : public BackupDbFixture {
   explicit EntryBench(std::int64_t mb) {
     SetUp();
     if (testing::Test::HasFailure()) fail("the environment could not be set up");
+    // The tests' fixture gives every reading of the wall clock a second of its own, so that no
+    // test waits for the unique time stamp; a benchmark measures what a user pays, on the
+    // machine's clock.
+    psDateSetClock(nullptr);
     sqlengine::SqlError e = stripes::makeDatabase(*m_Instance, "big", mb);
     if (!e.ok()) fail(e.text);
     m_DbFiles = filesOf("big");

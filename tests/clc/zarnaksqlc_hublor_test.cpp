@@ -148,6 +148,9 @@ TEST_F(ZarnaksqlcHublor, QueryHublorListsTheStoredBackups) {
        "Active, made", "object 20010405114102\\000004D2, 2 stripes", "Database            Sales",
        "Backup type         Full\n", "Database            Sales", "Backup type         Log\n"});
   EXPECT_FALSE(has(all.out, "SQL Server version"));
+  // Sales's backups have one stripe: the line says so in the singular.
+  EXPECT_TRUE(has(all.out, ", 1 stripe\n")) << all.out;
+  EXPECT_FALSE(has(all.out, "1 stripes")) << all.out;
 
   zkrun::ProgramRun compat =
       run({"q", "hublor", "Sales", "full", "/fromsqlserver=SRV1", "/compat"});

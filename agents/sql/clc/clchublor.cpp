@@ -30,6 +30,7 @@ enum : int {
   MSG_FILE = 5079,
   MSG_GROUP = 5080,
   MSG_BACKUP_LINE = 5081,
+  MSG_BACKUP_LINE_ONE_STRIPE = 5099,
   MSG_AGENT_VERSION = 5082,
   MSG_ACTIVE_COUNT = 5083,
   MSG_INACTIVE_COUNT = 5084,
@@ -180,7 +181,8 @@ void printBackup(const MoxtarMetaInfo& entry, const OptionsInfo& o) {
   nlprintf(MSG_TYPE, kTypeNames[names.type]);
   if (names.type == BACKUP_TYPE_FILE) nlprintf(MSG_FILE, names.other);
   if (names.type == BACKUP_TYPE_GROUP) nlprintf(MSG_GROUP, names.other);
-  nlprintf(MSG_BACKUP_LINE, entry.objState == PELK_ACTIVE ? "Active" : "Inactive", date,
+  nlprintf(info.numStripes == 1 ? MSG_BACKUP_LINE_ONE_STRIPE : MSG_BACKUP_LINE,
+           entry.objState == PELK_ACTIVE ? "Active" : "Inactive", date,
            size64(info.backupSize64, size), eriTimeProcessName(entry, identity), info.numStripes);
   if (o.bCompatibilityInfo != 0) {
     printCompatibility(entry, info);
