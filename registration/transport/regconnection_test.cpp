@@ -239,14 +239,19 @@ TEST_F(Registration, ATricklingPeerTimesOutWithinTheAttempt) {
 }
 
 // A reply or a proxy script past 1 MiB is refused once it passes that size, however it would
-// end; the debug log keeps only the reply's first part.
+// end (one of exactly 1 MiB is read whole); the debug log keeps only the reply's first part.
 TEST_F(Registration, RepliesAndScriptsAreCapped) {
   const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
   const std::string big(2 << 20, 'x');
-  Origin marked({Reply{{head, big, "RESULT1=SUCCESS"}}});
+  const std::string marker = "RESULT1=SUCCESS";
+  Origin whole({Reply{{head, std::string((1 << 20) - head.size() - marker.size(), 'x'), marker}}});
+  EXPECT_EQ("1", send(whole.address()));
+  EXPECT_EQ(1u << 20, m_reply.size());
+  m_log.str("");
+  Origin marked({Reply{{head, big, marker}}});
   EXPECT_EQ("219 Posting the data was not successful. ", send(marked.address()));
   EXPECT_LT(m_log.str().size(), 64u << 10);
-  Origin endless({regtest::stream(head, 256ull << 20)});
+  Origin endless({regtest::stream(head, 2ull << 30)});
   EXPECT_EQ("219 Posting the data was not successful. ", send(endless.address()));
   EXPECT_LT(endless.sentBytes(), 64ull << 20);
   Origin script({Reply{{"function F(u,h) {" + big, "return \"PROXY 127.0.0.1:1\"; }"}}});
