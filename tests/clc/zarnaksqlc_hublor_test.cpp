@@ -212,6 +212,26 @@ TEST_F(ZarnaksqlcHublor, FileInformationWithAndWithoutCompatibility) {
   EXPECT_FALSE(has(both.out, "sales_data")) << both.out;
 }
 
+// A meta-data object that cannot be read, lost from the store or refused by a storage fault:
+// the console and the activity log name the backup and give the storage server's reason.
+TEST_F(ZarnaksqlcHublor, AMetaDataObjectThatCannotBeReadIsNamedWithTheServersReason) {
+  storeSampleBackups();
+  const char* const faults[] = {"lose", "code=PELK_RC_STORE_ERROR"};
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    sim({"fault", "add", "pelkGetObj", fault});
+    zkrun::ProgramRun result =
+        run({"q", "hublor", "Sales", "full", "/filei", "/fromsqlserver=SRV1"});
+    sim({"fault", "clear"});
+    EXPECT_EQ(result.exitCode, status(402)) << result.out;
+    const std::string named =
+        "The file information of the full backup of Sales made 04/05/2001 11:41:02 cannot be "
+        "read:\n";
+    expectInOrder(result.out, {named, "HUB"});
+    expectInOrder(activityLog(), {named.substr(0, named.size() - 1), "HUB"});
+  }
+}
+
 TEST_F(ZarnaksqlcHublor, TypesPerDatabaseWithAndWithoutAll) {
   storeSampleBackups(5);
   storeSampleBackups(6);  // the full and differential backups of the 5th become inactive

@@ -231,6 +231,7 @@ int DSqlBackupDatabaseEri::logon(Run& run) {
     memset(&session, 0, sizeof session);
     int16_t code = gPelkApiObjP->Logon(&run.status, &session.apiSessInfo, &session.pelkHandle);
     if (code == PELK_PW_CANCELLED) return RC_CANCELED_BY_USER;
+    if (code == PELK_PW_NOT_READ) return RC_PASSWORD_NOT_READ;
     if (code != 0) {
       size_t length = 0;
       gPelkApiObjP->GetApiError(&run.status, 0, code, m_ParmsP->msgBufferP, m_ParmsP->msgBufferLen,
