@@ -238,6 +238,10 @@ TEST_F(Zarnaksqlc, ParseErrors) {
       {{"r", "db1,db2", "/standby=u"}, 1210, "ZUD0108E", ""},
       {{"r", "db", "/reloc=a,b", "/to=x"}, 1211, "ZUD0109E", ""},
       {{"r", "db", "/into=x*"}, 1212, "ZUD0110E", "         dbname INTO\n"},
+      {{"r", "db", "log=*", "/stopat=2026-13-45 99:00:00"},
+       1214,
+       "ZUD0113E",
+       "r db log=* /stopat=2026-13-45 99:00:00\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);

@@ -70,6 +70,7 @@ const Row kRows[] = {
     {1210, 108},
     {1211, 109},
     {1212, 110},
+    {1214, 113},
     {1213, 5065},
     {1301, 303},
     {1302, 304},
@@ -122,7 +123,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 86);
+  EXPECT_EQ(gAgentRcMessageCount, 87);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {
