@@ -28,6 +28,7 @@ constexpr int kMsgRestoreFailed = 3005;
 constexpr int kMsgRestoreCancelled = 3012;
 constexpr int kMsgBackupFailed = 5110;
 constexpr int kMsgSkipped = 5121;
+constexpr int kMsgSkippedStopReached = 5123;
 constexpr int kMsgIncompleteBackup = 5456;
 constexpr char kStatusRestoring[] = "Loading";
 
@@ -92,7 +93,7 @@ class CRestoreListRun {
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   void checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
   void reportEnd(MoxtarMetaInfo* entryP);
-  void logOutcome(MoxtarMetaInfo* entryP);
+  void logOutcome(MoxtarMetaInfo* entryP, int skipRc);
   void writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination);
   void sendText(const char* textP);
 
@@ -125,7 +126,8 @@ void CRestoreListRun::sendText(const char* textP) {
   m_StatusFunctionP(status);
 }
 
-// A skip when the previous entry into the same destination did not end restored.
+// A skip when the previous entry into the same destination did not end restored: it failed,
+// or the stop point was reached before it (SQL Server refused it, or it was skipped for that).
 int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination) {
   MoxtarMetaInfo* previousP = m_ListP->getPrevious(entryP);
   if (previousP == nullptr) return RC_OK;
@@ -136,9 +138,10 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
     m_Parms.bPreviousRestoreWasLog = isLogBackup(previousP) ? 1 : 0;
     return RC_OK;
   }
-  nlsprintf(m_ItemText, sizeof m_ItemText, kMsgSkipped);
+  bool stopReached = !failed && previousP->nActionRc == RC_SQL_RESTORE_4306;
+  nlsprintf(m_ItemText, sizeof m_ItemText, stopReached ? kMsgSkippedStopReached : kMsgSkipped);
   m_Skipped++;
-  return RC_SKIPPED;
+  return stopReached ? RC_SQL_RESTORE_4306 : RC_SKIPPED;
 }
 
 // RECOVERY only on the last of consecutive entries into one destination.
@@ -250,9 +253,12 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
   m_StatusFunctionP(status);
 }
 
-void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP) {
+// A backup skipped as the stop point was reached did not fail: only the reason is logged.
+void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   if (m_ActionRc == RC_OK || gLogP == nullptr) return;
-  gLogP->LogActivityLog(kMsgBackupFailed, afterDelimiter(entryP->objName.hl));
+  if (skipRc != RC_SQL_RESTORE_4306) {
+    gLogP->LogActivityLog(kMsgBackupFailed, afterDelimiter(entryP->objName.hl));
+  }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
 }
 
@@ -294,7 +300,9 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   MoxtarBackupList objects;
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
-  if (m_ActionRc == RC_OK) m_ActionRc = checkPrevious(entryP, destination);
+  int skipRc = m_ActionRc == RC_OK ? checkPrevious(entryP, destination) : RC_OK;
+  // Skipped as the stop point was reached: the entry keeps 1917, so the next ones are too.
+  if (skipRc != RC_OK) m_ActionRc = RC_SKIPPED;
   if (m_ActionRc == RC_OK) decideRecovery(entryP, destination);
   if (m_ActionRc == RC_OK) m_ActionRc = logonFirstSession();
   if (m_ActionRc == RC_OK) m_ActionRc = findDataObjects(entryP, &objects);
@@ -302,12 +310,12 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects);
   if (runRc == RC_OK) checkStopReached(entryP, destination);
   reportEnd(entryP);
-  logOutcome(entryP);
+  logOutcome(entryP, skipRc);
   writeServerLog(entryP, destination);
   objects.freeAll();
   // The entry keeps its own outcome; a run that SQL Server ended with 1917 keeps that code, so
   // that later entries into its destination are skipped.
-  entryP->nActionRc = runRc >= 0 ? runRc : m_ActionRc;
+  entryP->nActionRc = runRc >= 0 ? runRc : (skipRc != RC_OK ? skipRc : m_ActionRc);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 //
 // Each entry's nActionRc keeps its own outcome afterwards: 0 restored; 1917 restored, SQL
 // Server having refused a stop point an earlier log restore passed (reported as 0; later
-// entries into that destination are skipped); 1318 skipped; else the failure's code.
+// entries into that destination are skipped, saying that the stop point was reached, and keep
+// 1917 as well); 1318 skipped; else the failure's code.
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //
