@@ -148,6 +148,29 @@ TEST_F(ZarnaksqlcRestore, LogsAfterAStopPointAlreadyReachedAreSkippedForThat) {
   }
 }
 
+// Ctrl-C (SIGINT, 4 s in) while a restore waits 8 s for its data: the restore is told once, as
+// cancelled, with the database left restoring, on the console and in the activity log; no device
+// failed.
+TEST_F(ZarnaksqlcRestore, ACancelledRestoreSaysSoOnceAndThatTheDatabaseIsLeftRestoring) {
+  ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
+  zkrun::ProgramRun cancelled =
+      zkrun::runProgram("/usr/bin/timeout",
+                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "restore", "sales",
+                         "full", "/replace", "/hublorpassword=secret"},
+                        "", {"HUBLOR_FAULTS=pelkGetData delay=8000"});
+  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  ASSERT_TRUE(has(show("sales"), "status=restoring")) << show("sales");
+  std::string log = activityLog();
+  for (const std::string& text : {cancelled.out, log.substr(log.find("Restore started"))}) {
+    expectInOrder(
+        text, {"The restore of backup sales was cancelled.\n", "Database sales is left restoring"});
+    size_t first = text.find("cancelled");
+    EXPECT_EQ(text.find("cancelled", first + 1), std::string::npos) << text;  // said once
+    EXPECT_FALSE(has(text, "failed")) << text;
+    EXPECT_FALSE(has(text, "virtual-device")) << text;
+  }
+}
+
 // On standby the database stays readable; the next log, restored with recovery, brings it
 // online.
 TEST_F(ZarnaksqlcRestore, StandbyThenTheNextLogWithRecovery) {

@@ -29,6 +29,8 @@ constexpr int kMsgRestoreCancelled = 3012;
 constexpr int kMsgBackupFailed = 5110;
 constexpr int kMsgSkipped = 5121;
 constexpr int kMsgSkippedStopReached = 5123;
+constexpr int kMsgRestoreCancelledByUser = 5124;
+constexpr int kMsgLeftRestoring = 5125;
 constexpr int kMsgIncompleteBackup = 5456;
 constexpr char kStatusRestoring[] = "Loading";
 
@@ -80,6 +82,7 @@ class CRestoreListRun {
   uint32_t m_Restored = 0;
   uint32_t m_Skipped = 0;
   char m_StopWarning[RESTORE_ITEM_TEXT_SIZE] = "";  // the last database a stop point missed
+  char m_CancelText[RESTORE_ITEM_TEXT_SIZE] = "";   // the restore the user's cancel ended
   double m_Seconds = 0;
   uint64_t m_Bytes = 0;
 
@@ -92,6 +95,8 @@ class CRestoreListRun {
   int runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP);
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   void checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
+  bool leftRestoring(const CDestination& destination);
+  void reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination);
   void reportEnd(MoxtarMetaInfo* entryP);
   void logOutcome(MoxtarMetaInfo* entryP, int skipRc);
   void writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination);
@@ -232,13 +237,35 @@ void CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestinatio
   if (!stops || m_Parms.bStandby == 1 || gSqlApiP == nullptr || !isLogBackup(entryP) ||
       !lastInto(entryP, destination))
     return;
-  char state[64] = "";
-  int rc = gSqlApiP->GetSqlDatabaseStatus(destination.name, state, sizeof state, m_CancelledP);
-  if (rc != RC_OK || strcmp(state, kStatusRestoring) != 0) return;
+  if (!leftRestoring(destination)) return;
   TRACE_LINE(TRC_ENGINE, "The stop point was not reached: %s is left restoring.\n",
              destination.name);
   nlsprintf(m_StopWarning, sizeof m_StopWarning, agentRcMessage(RC_STOP_NOT_REACHED),
             destination.name);
+}
+
+// True when SQL Server tells that the database is restoring. Read also after the user's
+// cancel, which must not end this look.
+bool CRestoreListRun::leftRestoring(const CDestination& destination) {
+  if (gSqlApiP == nullptr) return false;
+  char state[64] = "";
+  uint32_t notCancelled = 0;
+  int rc = gSqlApiP->GetSqlDatabaseStatus(destination.name, state, sizeof state, &notCancelled);
+  return rc == RC_OK && strcmp(state, kStatusRestoring) == 0;
+}
+
+// A restore that the user's cancel ended, however its transfer failed then: said once, as a
+// cancel, with the database left restoring when it is. The text is the item's and the list's.
+void CRestoreListRun::reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination) {
+  m_ActionRc = RC_CANCELED_BY_USER;
+  nlsprintf(m_ItemText, sizeof m_ItemText, kMsgRestoreCancelledByUser,
+            afterDelimiter(entryP->objName.hl));
+  if (leftRestoring(destination)) {
+    size_t used = strlen(m_ItemText);
+    m_ItemText[used++] = '\n';
+    nlsprintf(m_ItemText + used, sizeof m_ItemText - used, kMsgLeftRestoring, destination.name);
+  }
+  snprintf(m_CancelText, sizeof m_CancelText, "%s", m_ItemText);
 }
 
 void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
@@ -253,9 +280,10 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
   m_StatusFunctionP(status);
 }
 
-// A backup skipped as the stop point was reached did not fail: only the reason is logged.
+// A backup skipped as the stop point was reached did not fail: only the reason is logged. A
+// cancel is logged with the request's outcome, which is its text.
 void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
-  if (m_ActionRc == RC_OK || gLogP == nullptr) return;
+  if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER || gLogP == nullptr) return;
   if (skipRc != RC_SQL_RESTORE_4306) {
     gLogP->LogActivityLog(kMsgBackupFailed, afterDelimiter(entryP->objName.hl));
   }
@@ -309,6 +337,9 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   if (m_ActionRc == RC_OK) reportBegin(entryP, destination);
   if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects);
   if (runRc == RC_OK) checkStopReached(entryP, destination);
+  if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_CancelledP) != 0) {
+    reportCancel(entryP, destination);
+  }
   reportEnd(entryP);
   logOutcome(entryP, skipRc);
   writeServerLog(entryP, destination);
@@ -343,7 +374,10 @@ int restoreDbList(RestoreListJob* jobP) {
   job.skipped = run.m_Skipped;
   job.totalSeconds = run.m_Seconds;
   job.totalBytes = run.m_Bytes;
-  if (eriIsCancelled(job.cancelP) != 0) TRACE_RETURN(RC_CANCELED_BY_USER);
+  if (eriIsCancelled(job.cancelP) != 0) {
+    snprintf(job.msgBufferP, RESTORE_ITEM_TEXT_SIZE, "%s", run.m_CancelText);
+    TRACE_RETURN(RC_CANCELED_BY_USER);
+  }
   if (run.m_Restored + run.m_Skipped != job.backupsP->getCount()) {
     TRACE_RETURN(RC_NOT_ALL_DONE);
   }

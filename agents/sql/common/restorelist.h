@@ -17,6 +17,9 @@
 // the call then ends with 1918 and a warning naming the database in msgBufferP, the entries
 // still counted as restored.
 //
+// A restore that the user's cancel ends is reported as cancelled (item and list), with the
+// database left restoring when it is, in msgBufferP as well.
+//
 // Codes: 0; 419 no storage-server session; 415 cancelled; 402 not every entry was restored or
 // skipped; 1918 a stop point was not reached.
 #pragma once
