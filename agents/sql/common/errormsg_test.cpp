@@ -81,6 +81,7 @@ const Row kRows[] = {
     {1315, 212},
     {1316, 210},
     {1318, 5121},
+    {1319, 5126},
     {1320, 214},
     {1900, 5424},
     {1901, 5429},
@@ -123,7 +124,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 87);
+  EXPECT_EQ(gAgentRcMessageCount, 88);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {
