@@ -2,6 +2,7 @@
 // through one CRestoreMeta, in retrievals of up to META_MAX_GET_LIST objects.
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "agtlog.h"
 #include "agttrc.h"
@@ -110,10 +111,11 @@ class CMetaListReader {
     nlsprintf(named, sizeof named, kMsgFileInfoNotRead, typeP, db, made);
     char reason[PELK_RCMSG_SIZE];
     const char* reasonP = textOrRcMessage(m_EntryText, entryP->nActionRc, reason, sizeof reason);
-    char text[PELK_RCMSG_SIZE];
-    snprintf(text, sizeof text, "%s\n%s", named, reasonP);
-    if (gLogP != nullptr) gLogP->LogActivityLog(text);
-    if (m_FirstFailure[0] == '\0') snprintf(m_FirstFailure, sizeof m_FirstFailure, "%s", text);
+    std::string text = std::string(named) + "\n" + reasonP;
+    if (gLogP != nullptr) gLogP->LogActivityLog(text.c_str());
+    if (m_FirstFailure[0] == '\0') {
+      snprintf(m_FirstFailure, sizeof m_FirstFailure, "%s", text.c_str());
+    }
   }
 
   int end() {
