@@ -5,10 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "background.h"
 #include "filetext_testutil.h"
 #include "outputcheck.h"
 #include "registry.h"
@@ -238,6 +239,10 @@ TEST_F(Zarnaksqlc, ParseErrors) {
       {{"r", "db1,db2", "/standby=u"}, 1210, "ZUD0108E", ""},
       {{"r", "db", "/reloc=a,b", "/to=x"}, 1211, "ZUD0109E", ""},
       {{"r", "db", "/into=x*"}, 1212, "ZUD0110E", "         dbname INTO\n"},
+      {{"r", "db", "log=*", "/stopat=2026-13-45 99:00:00"},
+       1214,
+       "ZUD0113E",
+       "r db log=* /stopat=2026-13-45 99:00:00\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
@@ -285,11 +290,12 @@ TEST_F(Zarnaksqlc, ParallelRunsThatEachPruneTheLogKeepEveryEntry) {
   constexpr int kRuns = 4;
   constexpr int kRounds = 25;
   for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::thread> runs;
+    std::vector<std::unique_ptr<Background>> runs;
     for (int r = 0; r < kRuns; ++r) {
-      runs.emplace_back([this] { EXPECT_NE(run({"q", "sql"}).exitCode, 0); });
+      fs::path out = m_Root.path() / ("run" + std::to_string(r) + ".txt");
+      runs.push_back(std::make_unique<Background>(std::vector<std::string>{"q", "sql"}, out));
     }
-    for (std::thread& t : runs) t.join();
+    for (auto& run : runs) EXPECT_NE(run->exitCode(), 0) << run->out();
   }
   auto count = [](const std::string& text, const std::string& part) {
     int found = 0;

@@ -348,6 +348,7 @@ int CRestoreBackupsEri::logonSession() {
   int16_t code =
       gPelkApiObjP->Logon(m_pelkApiStatusObjP, &session.apiSessInfo, &session.pelkHandle);
   if (code == kLogonCancelled) return RC_CANCELED_BY_USER;
+  if (code == PELK_PW_NOT_READ) return putRcMessage(RC_PASSWORD_NOT_READ);
   if (code != PELK_RC_OK) return putApiFailure(code, "Logon");
   session.connected = 1;
   if (m_Sessions.addTail(&session) == RC_OK) return RC_OK;
