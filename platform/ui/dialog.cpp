@@ -8,6 +8,7 @@
 
 #include "controls.h"
 #include "ddx.h"
+#include "frame.h"
 #include "help.h"
 #include "spin.h"
 
@@ -96,6 +97,7 @@ int Dialog::makeWindow() {
                              wxDefaultSize, style);
     dlg->SetClientSize(t.rect.width, t.rect.height);
     dlg->CentreOnParent();
+    fitOnScreen(dlg);
     m_windowP = dlg;
   }
   DialogHost::bind(*this, m_windowP);

@@ -43,6 +43,15 @@ Rect fitIn(const Rect& area, const Rect& window) {
   return r;
 }
 
+void fitOnScreen(wxTopLevelWindow* windowP) {
+  wxRect now = windowP->GetRect();
+  Rect fitted = fitIn(screenArea(), Rect{now.x, now.y, now.width, now.height});
+  if (fitted.x != now.x || fitted.y != now.y || fitted.width != now.width ||
+      fitted.height != now.height) {
+    windowP->SetSize(fitted.x, fitted.y, fitted.width, fitted.height);
+  }
+}
+
 CardStack::CardStack(wxWindow* parentP, int id) : wxSimplebook(parentP, id) {}
 
 int CardStack::indexOf(wxWindow* cardP) const {

@@ -49,6 +49,9 @@ enum class Corner { Centre, TopLeft, TopRight, BottomLeft, BottomRight };
 Rect placeIn(const Rect& area, int width, int height, Corner where = Corner::Centre);
 // `window` moved, and shrunk where it is larger, so that it lies wholly in `area`.
 Rect fitIn(const Rect& area, const Rect& window);
+// Every dialog of the layer fits the screen it opens on: the window is moved, and shrunk where
+// it is larger, into screenArea() once it has its size and place.
+void fitOnScreen(wxTopLevelWindow* windowP);
 
 struct WindowPlacement {
   Rect normal;  // the outer rectangle of the window when last neither iconized nor maximized

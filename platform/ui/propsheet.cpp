@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frame.h"
 #include "tabstrip.h"
 
 namespace zkui {
@@ -82,6 +83,7 @@ int PropertySheet::doModal() {
   }
   m_windowP->SetClientSize(clientWidth, buttonsY + kButtonHeight + kMargin);
   m_windowP->CentreOnParent();
+  fitOnScreen(m_windowP);
 
   m_windowP->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     if (e.GetId() == kIdOk) return pressOk();

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "datetime.h"
+#include "filechooser.h"
 #include "menus.h"
 #include "spin.h"
 
@@ -407,6 +408,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 wxDialog* activeModal() {
+  if (wxDialog* chooser = openFileChooser()) return chooser;  // modal over every other
   wxDialog* found = nullptr;
   for (wxWindow* w : wxTopLevelWindows) {
     auto* d = dynamic_cast<wxDialog*>(w);
