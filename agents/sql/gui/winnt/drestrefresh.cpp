@@ -82,6 +82,12 @@ void DRestoreController::resetWindow(int which) {
 
 int DRestoreController::cgRefreshView(DTreeView* treeP, int kind) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgRefreshView");
+  if (m_commandRunning) {
+    TRACE_LINE(TRC_GUI, "A restore runs: the refresh waits for its end\n");
+    m_deferredRefreshP = treeP;
+    m_deferredRefreshKind = kind;
+    TRACE_RETURN(RC_OK);
+  }
   TRACE_LINE(TRC_GUI, "Refreshing view\n");
   int which = whichTree(treeP);
   DRestoreTreeBase* viewP = which >= 0 ? restoreTree(which) : nullptr;
