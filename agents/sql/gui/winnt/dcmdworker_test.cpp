@@ -5,12 +5,15 @@
 #include "dcmdworker.h"
 
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 
 #include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "dbkctl.h"
+#include "dbkrecord.h"
+#include "dguiopts.h"
 #include "dmainfrm.h"
 #include "dpasswd.h"
 #include "dsqlaccess.h"
@@ -40,11 +43,12 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
     std::unique_lock<std::mutex> lock = lockSqlAccess();
     ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
   }
-  backupRequestInfo request;
-  request.querySqlServerDbInfoP = &databases;
-  request.sqlGroupListP = &groups;
-  request.sqlFileListP = &files;
-  commandInfo info{3, &request};
+  DBackupRecord record;
+  fillBackupRecord(3, guiOptions(), &record);
+  record.databasesP = &databases;
+  record.groupsP = &groups;
+  record.filesP = &files;
+  commandInfo info{3, &record};
 
   Progress progress;
   answerProgress(&progress, "zarnaksql-backup.png");
@@ -57,6 +61,61 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   EXPECT_EQ(progress.operation.rfind("Backed up ", 0), 0u) << progress.operation;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);
+  databases.freeAll();
+  m_app.mainFrame()->Close();
+  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_EQ(m_app.exitInstance(), 0);
+}
+
+// The window changes the options while a backup runs, as the SQL Server login or the
+// configuration sheet may: the server, the buffers, the stripes. The backup runs with the
+// values it was sent with; the worker never reads the window's options.
+TEST_F(ZarnaksqlStart, TheWindowChangesTheServerWhileABackupRuns) {
+  demoSqlServer();
+  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+  EriNameList names;
+  EriNameEntry sales{};
+  std::snprintf(sales.szName, sizeof sales.szName, "sales");
+  ASSERT_EQ(names.addTail(&sales), 0);
+  CLinkedList<SqlDatabaseElement> databases;
+  CLinkedList<SqlGroupElement> groups;
+  CLinkedList<SqlFileElement> files;
+  char message[ERI_MSG_BUFFER_LEN + 1] = "";
+  {
+    std::unique_lock<std::mutex> lock = lockSqlAccess();
+    ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
+  }
+  DBackupRecord record;
+  fillBackupRecord(3, guiOptions(), &record);
+  record.databasesP = &databases;
+  record.groupsP = &groups;
+  record.filesP = &files;
+  commandInfo info{3, &record};
+
+  // The window's thread writes the options every few milliseconds while the command runs.
+  int changes = 0;
+  wxTimer changer;
+  changer.Bind(wxEVT_TIMER, [&changes](wxTimerEvent&) {
+    OptionsInfo& o = guiOptions();
+    std::snprintf(o.szSqlServer, sizeof o.szSqlServer, "ELSEWHERE%d", ++changes % 2);
+    o.nBuffers = 1 + changes % 2;
+    o.nBufferSize = 64;
+    o.nSqlBuffers = 1;
+    o.nSqlBufferSize = 64;
+    o.nStripes = 1 + changes % 2;
+    o.bMountWait = changes % 2;
+    o.command = 0;
+  });
+  changer.Start(2);
+  Progress progress;
+  answerProgress(&progress, "zarnaksql-backup-options-changed.png");
+  EXPECT_EQ(
+      informController(DApplicationController::getBackupController(), INFORM_DO_COMMAND, &info),
+      0u);
+  changer.Stop();
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(progress.rowName, "sales");
+  EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   databases.freeAll();
   m_app.mainFrame()->Close();
   pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
