@@ -24,31 +24,43 @@
 
 namespace {
 
-using guitest::ZarnaksqlStart;
 using zkui::drive::pumpUntil;
 
-TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForThePassword) {
-  demoSqlServer();
-  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
-  // What the backup window will hand over: the database list with "sales" selected.
-  EriNameList names;
-  EriNameEntry sales{};
-  std::snprintf(sales.szName, sizeof sales.szName, "sales");
-  ASSERT_EQ(names.addTail(&sales), 0);
+// The program started on the simulated machine, and what the backup window will hand over: a
+// full backup's record with the database list, "sales" selected.
+class ZarnaksqlStart : public guitest::ZarnaksqlStart {
+ protected:
+  void startWithSales() {
+    demoSqlServer();
+    ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+    EriNameList names;
+    EriNameEntry sales{};
+    std::snprintf(sales.szName, sizeof sales.szName, "sales");
+    ASSERT_EQ(names.addTail(&sales), 0);
+    char message[ERI_MSG_BUFFER_LEN + 1] = "";
+    {
+      std::unique_lock<std::mutex> lock = lockSqlAccess();
+      ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
+    }
+    fillBackupRecord(3, guiOptions(), &record);
+    record.databasesP = &databases;
+    record.groupsP = &groups;
+    record.filesP = &files;
+  }
+  void TearDown() override {
+    databases.freeAll();
+    guitest::ZarnaksqlStart::TearDown();
+  }
+
   CLinkedList<SqlDatabaseElement> databases;
   CLinkedList<SqlGroupElement> groups;
   CLinkedList<SqlFileElement> files;
-  char message[ERI_MSG_BUFFER_LEN + 1] = "";
-  {
-    std::unique_lock<std::mutex> lock = lockSqlAccess();
-    ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
-  }
   DBackupRecord record;
-  fillBackupRecord(3, guiOptions(), &record);
-  record.databasesP = &databases;
-  record.groupsP = &groups;
-  record.filesP = &files;
   commandInfo info{3, &record};
+};
+
+TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForThePassword) {
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
 
   Progress progress;
   answerProgress(&progress, "zarnaksql-backup.png");
@@ -61,7 +73,6 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   EXPECT_EQ(progress.operation.rfind("Backed up ", 0), 0u) << progress.operation;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);
-  databases.freeAll();
   m_app.mainFrame()->Close();
   pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
   EXPECT_EQ(m_app.exitInstance(), 0);
@@ -71,26 +82,7 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
 // configuration sheet may: the server, the buffers, the stripes. The backup runs with the
 // values it was sent with; the worker never reads the window's options.
 TEST_F(ZarnaksqlStart, TheWindowChangesTheServerWhileABackupRuns) {
-  demoSqlServer();
-  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
-  EriNameList names;
-  EriNameEntry sales{};
-  std::snprintf(sales.szName, sizeof sales.szName, "sales");
-  ASSERT_EQ(names.addTail(&sales), 0);
-  CLinkedList<SqlDatabaseElement> databases;
-  CLinkedList<SqlGroupElement> groups;
-  CLinkedList<SqlFileElement> files;
-  char message[ERI_MSG_BUFFER_LEN + 1] = "";
-  {
-    std::unique_lock<std::mutex> lock = lockSqlAccess();
-    ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
-  }
-  DBackupRecord record;
-  fillBackupRecord(3, guiOptions(), &record);
-  record.databasesP = &databases;
-  record.groupsP = &groups;
-  record.filesP = &files;
-  commandInfo info{3, &record};
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
 
   // The window's thread writes the options every few milliseconds while the command runs.
   int changes = 0;
@@ -116,7 +108,6 @@ TEST_F(ZarnaksqlStart, TheWindowChangesTheServerWhileABackupRuns) {
   EXPECT_GT(changes, 0);
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
-  databases.freeAll();
   m_app.mainFrame()->Close();
   pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
   EXPECT_EQ(m_app.exitInstance(), 0);
