@@ -1,10 +1,14 @@
 #include "dcmdworker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dbkrecord.h"
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kIdOk = 1;
+constexpr int MSG_COMMAND_ENDED_WITH = 5092;
 constexpr size_t kMessageBufferSize = ERI_MSG_BUFFER_LEN + 1;
 
 // Written by the user-interface thread only; read by every reporting thread.
@@ -115,6 +120,37 @@ int runRequest(const commandInfo& info, char* msgBufferP) {
   return RC_INTERNAL_ERROR;
 }
 
+// The databases the user checked, once each: those of the backup's marked records, or those
+// of the restore's backups.
+std::vector<std::string> checkedNames(const commandInfo& info) {
+  std::vector<std::string> names;
+  auto add = [&names](const char* nameP) {
+    if (std::find(names.begin(), names.end(), nameP) == names.end()) names.emplace_back(nameP);
+  };
+  if (info.parmsP == nullptr) return names;
+  if (isBackup(info.command)) {
+    CLinkedList<SqlDatabaseElement>* dbsP =
+        static_cast<const DBackupRecord*>(info.parmsP)->databasesP;
+    for (SqlDatabaseElement* dbP = dbsP != nullptr ? dbsP->getFirst() : nullptr; dbP != nullptr;
+         dbP = dbsP->getNext(dbP)) {
+      if (dbP->bSqlDbIsSelected != 0) add(dbP->szSqlDatabaseName);
+    }
+  } else if (info.command == ERI_CMD_RESTORE_ANY) {
+    MoxtarMetaList* backupsP = static_cast<const CRestoreBackupsParms*>(info.parmsP)->qryBuListP;
+    for (MoxtarMetaInfo* entryP = backupsP != nullptr ? backupsP->getFirst() : nullptr;
+         entryP != nullptr; entryP = backupsP->getNext(entryP)) {
+      if (entryP->hublorDbElemP != nullptr) add(entryP->hublorDbElemP->szSqlDatabaseName);
+    }
+  }
+  return names;
+}
+
+// A command that did not succeed ends the activity log's lines of its run with its code, as
+// the command-line program's run does.
+void logCommandEnd(int rc) {
+  if (rc != RC_OK && gLogP != nullptr) gLogP->LogActivityLog(MSG_COMMAND_ENDED_WITH, rc);
+}
+
 // The request's text, else the message of its code, as the dialog's last report.
 void reportFailure(int rc, char* msgBufferP) {
   textOrRcMessage(msgBufferP, rc, msgBufferP, kMessageBufferSize);
@@ -145,6 +181,7 @@ uint32_t DCommandWorker::runCommand(commandInfo* infoP) {
   CStatus status;
   // The dialog knows its command and is reachable before the worker can report anything.
   status.setStatusCommand(infoP->command);
+  status.expectItems(checkedNames(*infoP));
   g_statusDialogP.store(&status, std::memory_order_release);
   WorkerArgs args{this, infoP};
   psThread thread = nullptr;
@@ -204,6 +241,7 @@ int DCommandWorker::executeCmd(commandInfo* infoP) {
     rc = runRequest(*infoP, msgBuffer);
   }
   if (rc != RC_OK) reportFailure(rc, msgBuffer);
+  logCommandEnd(rc);
   if (dialogP != nullptr) {
     int okRc = dialogP->enableOkButton();
     if (rc == RC_OK) rc = okRc;

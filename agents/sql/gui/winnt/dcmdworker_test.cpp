@@ -8,9 +8,12 @@
 #include <wx/timer.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 
+#include "agtlog.h"
 #include "dbkctl.h"
 #include "dbkrecord.h"
 #include "dguiopts.h"
@@ -108,6 +111,29 @@ TEST_F(ZarnaksqlStart, TheWindowChangesTheServerWhileABackupRuns) {
   EXPECT_GT(changes, 0);
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
+  m_app.mainFrame()->Close();
+  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_EQ(m_app.exitInstance(), 0);
+}
+
+// A backup cancelled at the storage server's password prompt says so, with its code, in the
+// progress dialog's closing line and at the end of the activity log's lines.
+TEST_F(ZarnaksqlStart, ACancelledBackupSaysSoInTheDialogAndTheActivityLog) {
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
+  Progress progress;
+  answerProgress(&progress, "zarnaksql-backup-cancelled.png", "");
+  EXPECT_EQ(
+      informController(DApplicationController::getBackupController(), INFORM_DO_COMMAND, &info),
+      0u);
+  EXPECT_TRUE(progress.prompted);
+  EXPECT_EQ(progress.operation.rfind("The backup was cancelled (return code 415)", 0), 0u)
+      << progress.operation;
+  ASSERT_NE(gLogP, nullptr);
+  std::ifstream in(gLogP->GetLogName());
+  std::string log(std::istreambuf_iterator<char>(in), {});
+  size_t ended = log.rfind("The command ended with return code 415.");
+  EXPECT_NE(ended, std::string::npos) << log;
+  EXPECT_EQ(log.find("Backed up", ended), std::string::npos) << log;
   m_app.mainFrame()->Close();
   pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
   EXPECT_EQ(m_app.exitInstance(), 0);
