@@ -71,6 +71,7 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
   ASSERT_NE(pageController, nullptr);
   EXPECT_EQ(informController(pageController, INFORM_DO_COMMAND, &info), 0u);
   EXPECT_TRUE(progress.prompted);
+  EXPECT_TRUE(progress.promptAboveProgress);
   EXPECT_EQ(progress.caption, "Backing up SQL Server databases");
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;

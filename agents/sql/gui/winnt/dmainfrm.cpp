@@ -224,8 +224,10 @@ void DMainFrame::onChangePassword() {
   change.doModal();
 }
 
+// Above the progress dialog (or any modal dialog) when one runs: a prompt beneath it could
+// neither be seen nor answered.
 void DMainFrame::onPasswordRequest(int request, char* bufferP, int bufferSize) {
-  runPasswordDialog(request, this, bufferP, bufferSize);
+  runPasswordDialog(request, zkui::topModalWindow(this), bufferP, bufferSize);
 }
 
 void DMainFrame::onSqlServerInfo() {

@@ -97,6 +97,7 @@ class ZarnaksqlStart : public StorageFixture {
   // asked for (and answered "secret"), its caption, operation line and first row.
   struct Progress {
     bool prompted = false;
+    bool promptAboveProgress = false;  // the prompt's parent was the progress dialog
     std::string caption, operation, rowName, rowText;
   };
   // Answers the next progress dialog: the password prompt when it comes (with the password, or
@@ -106,6 +107,8 @@ class ZarnaksqlStart : public StorageFixture {
                              const std::string& password = "secret") {
     auto answer = [outP, password](wxDialog& prompt) {
       outP->prompted = true;
+      CStatus* statusP = DCommandWorker::statusDialog();
+      outP->promptAboveProgress = statusP != nullptr && prompt.GetParent() == statusP->window();
       if (password.empty()) {
         zkui::drive::click(zkui::kIdCancel, &prompt);
         return;
