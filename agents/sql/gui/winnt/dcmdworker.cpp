@@ -42,7 +42,7 @@ bool isBackup(uint32_t command) {
 }
 
 bool isInactivate(uint32_t command) {
-  return command >= ERI_CMD_INACTIVATE_DIFF && command <= ERI_CMD_INACTIVATE_SET;
+  return command >= ERI_CMD_INACTIVATE_ALL && command <= ERI_CMD_INACTIVATE_SET;
 }
 
 const char* backupTraceName(uint32_t command) {

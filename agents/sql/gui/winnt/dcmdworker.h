@@ -13,7 +13,7 @@
 //     command 0       nothing runs; the dialog's OK is enabled at once
 //     commands 1-6    DBackupRecord (dbkrecord.h): eriBackupSqlDatabase with the record's
 //                     parameters and lists; the worker reads no options record
-//     commands 48-53  CInactivateBackupsParms (eriqryparms.h): eriInactivateBackups
+//     commands 47-53  CInactivateBackupsParms (eriqryparms.h): eriInactivateBackups
 //     command 71      CRestoreBackupsParms (eriqryparms.h): eriRestoreBackups
 //     anything else   419, shown in the dialog
 // The worker gives the inactivation and restore records its own status callback for the run
