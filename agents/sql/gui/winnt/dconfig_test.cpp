@@ -5,6 +5,7 @@
 
 #include <wx/image.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "dpasswd.h"
 #include "dsqlguiapp_testutil.h"
 #include "filechooser.h"
+#include "objinfo.h"
 #include "tabstrip.h"
 
 namespace {
@@ -275,7 +277,15 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt
     const char* line2;
     bool changed;
   };
-  const Case cases[] = {{"(1.2.2.0)", "", true}, {"", "second line", false}};
+  // The version line: version, release, level and the sub-level (two digits unless 0) of
+  // the constant the agent stores as sub-level, release, version, level.
+  const uint16_t* v = OBJINFO_AGENT_VERSION;
+  char sub[8];
+  std::snprintf(sub, sizeof sub, v[0] != 0 ? "%02u" : "%u", unsigned(v[0]));
+  const std::string version = "(" + std::to_string(v[2]) + "." + std::to_string(v[1]) + "." +
+                              std::to_string(v[3]) + "." + sub + ")";
+  EXPECT_EQ(DMainFrame::aboutVersionText(), version);
+  const Case cases[] = {{version.c_str(), "", true}, {"", "second line", false}};
   for (const Case& c : cases) {
     DAboutDlg about;
     about.setBitmapId(DABOUT_BITMAP_ID);
