@@ -325,6 +325,26 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_EQ(db().view.m_intoList.getCount(), 0u);
 }
 
+// A refresh takes the standby database away with the settings, and leaves neither page a node
+// of the deleted items: the next restore's choices start afresh.
+TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  db().page.rightClicked = child(db(), booksItem, 0);
+  m_dialogs.undo = "/undo/books.und";
+  m_controller.cgProcessStandby(&db().view);
+  EXPECT_STREQ(m_controller.getName(), "Books");
+  HTREEITEM gfBooks = open(gf(), "Books");
+  gf().ctrlP->selectItem(gfBooks);
+  m_controller.cgLVUpdate(gfBooks);
+  m_controller.cgGFLVUpdate(gfBooks);
+  EXPECT_EQ(gf().page.node, gfBooks);
+  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+  EXPECT_STREQ(m_controller.getName(), "");
+  EXPECT_EQ(gf().page.node, nullptr);
+  EXPECT_EQ(gf().page.list.itemCount(), 0);
+}
+
 // An empty undo file takes the standby away, so that any database may have it; a row that
 // shows no backup has no settings.
 TEST_F(RestoreRun, AnEmptyUndoFileForgetsTheStandbyDatabase) {
