@@ -168,6 +168,18 @@ class RestoreRun : public RestoreBrowse {
     w.ctrlP->userLeftClick(item, DTreeHit::Picture);
   }
 
+  // The fixture's backups with an undo file for Books' full (Books becomes the standby
+  // database); Books' item.
+  HTREEITEM standbyForBooks() {
+    books();
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    m_dialogs.undo = "/undo/books.und";
+    m_controller.cgProcessStandby(&db().view);
+    EXPECT_STREQ(m_controller.getName(), "Books");
+    return booksItem;
+  }
+
   CommandCatcher m_catcher;
   ScriptedDialogs m_dialogs;
 };
@@ -328,12 +340,7 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
 // A refresh takes the standby database away with the settings, and leaves neither page a node
 // of the deleted items: the next restore's choices start afresh.
 TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
-  books();
-  HTREEITEM booksItem = open(db(), "Books");
-  db().page.rightClicked = child(db(), booksItem, 0);
-  m_dialogs.undo = "/undo/books.und";
-  m_controller.cgProcessStandby(&db().view);
-  EXPECT_STREQ(m_controller.getName(), "Books");
+  standbyForBooks();
   HTREEITEM gfBooks = open(gf(), "Books");
   gf().ctrlP->selectItem(gfBooks);
   m_controller.cgLVUpdate(gfBooks);
@@ -348,12 +355,7 @@ TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
 // An empty undo file takes the standby away, so that any database may have it; a row that
 // shows no backup has no settings.
 TEST_F(RestoreRun, AnEmptyUndoFileForgetsTheStandbyDatabase) {
-  books();
-  HTREEITEM booksItem = open(db(), "Books");
-  db().page.rightClicked = child(db(), booksItem, 0);
-  m_dialogs.undo = "/undo/books.und";
-  m_controller.cgProcessStandby(&db().view);
-  EXPECT_STREQ(m_controller.getName(), "Books");
+  HTREEITEM booksItem = standbyForBooks();
   m_dialogs.undo = "";
   m_controller.cgProcessStandby(&db().view);
   EXPECT_STREQ(m_controller.getName(), "");
