@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,31 @@ TEST_F(ZarnaksqlDialogs, PruneNowPrunesAtOnceAndKeepsTheDate) {
   EXPECT_EQ(log.find("an old line"), std::string::npos) << log;
   EXPECT_NE(config().find("LastPruneDate "), std::string::npos) << config();
   EXPECT_EQ(config().find("LOGPrune"), std::string::npos) << config();  // cancelled
+}
+
+// The storage server's password, typed once and accepted, serves the rest of the run: the
+// storage-server dialog asks for it the first time only.
+TEST_F(ZarnaksqlDialogs, APasswordAcceptedOnceServesTheRestOfTheRun) {
+  int prompts = 0;
+  int shown = 0;
+  std::function<void(wxDialog&)> answer = [&](wxDialog& d) {
+    if (find(IDC_PWPROMPT_PASSWORD, &d) == nullptr) {
+      ++shown;
+      click(IDC_ABOUTSRV_CLOSE, &d);
+      return;
+    }
+    ++prompts;
+    zkui::drive::type(IDC_PWPROMPT_PASSWORD, "secret", &d);
+    zkui::drive::whenModal(answer);  // the dialog itself, once the prompt has gone
+    click(zkui::kIdOk, &d);
+  };
+  for (int i = 0; i < 3; ++i) {
+    zkui::drive::whenModal(answer);
+    EXPECT_EQ(m_frameP->onAboutStorageServer(), zkui::kIdOk) << i;
+  }
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }
 
 TEST_F(ZarnaksqlDialogs, TheStorageServerDialogShowsTheServerAndACancelledPromptClosesIt) {
