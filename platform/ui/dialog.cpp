@@ -116,6 +116,15 @@ int Dialog::makeWindow() {
   return 0;
 }
 
+wxWindow* topModalWindow(wxWindow* fallbackP) {
+  wxWindow* found = fallbackP;
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* d = dynamic_cast<wxDialog*>(w);
+    if (d != nullptr && d->IsModal()) found = d;
+  }
+  return found;
+}
+
 int Dialog::doModal() {
   m_modal = true;
   if (makeWindow() != 0) {

@@ -51,6 +51,10 @@ class DataExchange;
 enum DialogRc { kDialogFailed = -1 };  // doModal: no such template, or no window made
 enum CommandId { kIdOk = 1, kIdCancel = 2 };
 
+// The innermost modal dialog shown, or `fallbackP` when none is: the parent of a dialog that
+// must open above whatever the user sees (a prompt asked for while a modal dialog runs).
+wxWindow* topModalWindow(wxWindow* fallbackP);
+
 // Pairs of control id (or template id) and help context id.
 using HelpTable = std::vector<std::pair<int, unsigned long>>;
 

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "datetime.h"
+#include "dialog.h"
 #include "filechooser.h"
 #include "menus.h"
 #include "spin.h"
@@ -409,12 +410,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 wxDialog* activeModal() {
   if (wxDialog* chooser = openFileChooser()) return chooser;  // modal over every other
-  wxDialog* found = nullptr;
-  for (wxWindow* w : wxTopLevelWindows) {
-    auto* d = dynamic_cast<wxDialog*>(w);
-    if (d && d->IsModal()) found = d;
-  }
-  return found;
+  return dynamic_cast<wxDialog*>(topModalWindow(nullptr));
 }
 
 void whenModal(const std::function<void(wxDialog&)>& script) {

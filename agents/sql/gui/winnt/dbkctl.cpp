@@ -19,8 +19,12 @@ namespace {
 
 enum : int { MSG_CAPTION = 5714 };
 
-void showRcBox(int rc) {
-  zkui::messageBox(nullptr, backupText(agentRcMessage(rc)), backupText(MSG_CAPTION),
+// The query's own message, which carries the SQL Server's reason; the code's message when the
+// query left none.
+void showRcBox(int rc, const char* messageP) {
+  char text[ERI_MESSAGE_SIZE] = "";
+  zkui::messageBox(nullptr, textOrRcMessage(messageP, rc, text, sizeof text),
+                   backupText(MSG_CAPTION),
                    zkui::kMbOk | zkui::kMbIconExclamation | zkui::kMbTaskModal);
 }
 
@@ -127,7 +131,7 @@ void DBackupController::cgGetAndInstallSqlServerList(HTREEITEM root, DBackupTree
       if (type == BACKUP_LOG) pageP->enableLogEstimate(firstP->lSqlVersionMajor > 7);
     }
   } else {
-    showRcBox(rc);
+    showRcBox(rc, msg);
   }
   // After a failure the root holds what the list holds and counts as installed: only a
   // refresh asks again.
@@ -164,7 +168,7 @@ void DBackupController::cgGetAndInstallSqlDbList(HTREEITEM server, DBackupTreeBa
     rc = eriQuerySqlServerDb(&viewP->m_dbList, msg, &names, 1);
   }
   if (rc != RC_OK) {
-    showRcBox(rc);
+    showRcBox(rc, msg);
     return;
   }
   bool noSelect = viewP->groupsFiles();

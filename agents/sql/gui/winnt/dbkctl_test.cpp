@@ -442,6 +442,24 @@ TEST_F(BackupBrowse, ADatabaseThatCannotBeReadIsDisabledAndShown) {
   EXPECT_EQ(m_db->ctrlP->getImage(stock), S_DISABLED);
 }
 
+// A SQL Server that refuses the login: message 5424 goes on after "the login:" with the
+// server's reason.
+TEST_F(BackupBrowse, ARefusedLoginIsShownWithItsReason) {
+  freeSqlAccess();
+  sqlengine::Fault refuse;
+  refuse.kind = "connect";
+  refuse.message = 18456;
+  ASSERT_TRUE(instance().addFault(refuse).ok());
+  ASSERT_EQ(createSqlAccess(guiOptions()), 0);
+  open(*m_db, {kServers});
+  ASSERT_EQ(m_boxes.size(), 1u);
+  const std::string& box = m_boxes[0];
+  size_t login = box.find("the login:");
+  ASSERT_NE(login, std::string::npos) << box;
+  EXPECT_NE(box.find("HRESULT:0x", login), std::string::npos) << box;
+  EXPECT_EQ(box.find("ZUD5424E", login), std::string::npos) << box;  // said once
+}
+
 TEST_F(BackupBrowse, AGroupBackupChecksWholeGroups) {
   open(*m_gf, {kServers});
   std::string name = server();

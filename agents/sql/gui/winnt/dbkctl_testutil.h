@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dappctl.h"
-#include "dcmdworker.h"
+#include "dbkrecord.h"
 #include "dguiopts.h"
 
 // Records the command and what it would back up: "db" for each marked database, with "+g" when
@@ -18,8 +18,8 @@ struct BackupRecorder : public DCommandRunner {
     ++runs;
     command = infoP->command;
     taken.clear();
-    auto* requestP = static_cast<backupRequestInfo*>(infoP->parmsP);
-    auto& dbs = *requestP->querySqlServerDbInfoP;
+    auto* recordP = static_cast<DBackupRecord*>(infoP->parmsP);
+    auto& dbs = *recordP->databasesP;
     for (auto* dbP = dbs.getFirst(); dbP != nullptr; dbP = dbs.getNext(dbP)) {
       if (dbP->bSqlDbIsSelected == 0) continue;
       std::string name = dbP->szSqlDatabaseName;
@@ -27,14 +27,14 @@ struct BackupRecorder : public DCommandRunner {
       if (dbP->bDbFileIsSelected != 0) name += "+f";
       taken.push_back(name);
     }
-    auto& groups = *requestP->sqlGroupListP;
+    auto& groups = *recordP->groupsP;
     for (auto* gP = groups.getFirst(); gP != nullptr; gP = groups.getNext(gP)) {
       std::string name =
           std::string(gP->peGroupDatabase->szSqlDatabaseName) + "/" + gP->szGroupName;
       if (gP->bGroupIsSelected != 0) taken.push_back(name);
       if (gP->bGroupFileIsSelected != 0) taken.push_back(name + "+f");
     }
-    auto& files = *requestP->sqlFileListP;
+    auto& files = *recordP->filesP;
     for (auto* fP = files.getFirst(); fP != nullptr; fP = files.getNext(fP)) {
       if (fP->bFileIsSelected == 0) continue;
       taken.push_back(std::string(fP->peFileGroup->peGroupDatabase->szSqlDatabaseName) + "/" +

@@ -1,11 +1,13 @@
 // The backup from a backup window: the check marks of its tree become the selection flags of
 // the SQL Server records, the command goes up the controllers to the command worker, and every
 // mark and flag is cleared when it has ended.
+#include <cstdio>
+
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dbkctl.h"
+#include "dbkrecord.h"
 #include "dbktree.h"
-#include "dcmdworker.h"
 #include "dguiopts.h"
 #include "msgbox.h"
 
@@ -88,6 +90,33 @@ void markSingleFiles(DBackupTreeBase* viewP, uint32_t* countP) {
 }
 
 }  // namespace
+
+void fillBackupRecord(uint32_t command, const OptionsInfo& o, DBackupRecord* recordP) {
+  DSqlBackupDatabaseParms* p = &recordP->parms;
+  *p = DSqlBackupDatabaseParms{};
+  p->sqlParms.ulNumSqlBuffers = static_cast<uint32_t>(o.nSqlBuffers);
+  p->sqlParms.ulSqlBufferSize = static_cast<uint32_t>(o.nSqlBufferSize);
+  p->sqlParms.lEstimateAdjustKb = o.nAdjustKbEstimate;
+  p->sqlParms.lEstimateAdjustPct = o.nAdjustPercentEstimate;
+  p->sqlParms.bTruncate = o.bTruncate;
+  p->sqlParms.bRecovery = o.bRecovery;
+  p->sqlParms.bRecoverySpecified = o.bRecoverySpecified;
+  p->sqlParms.bStandby = o.bStandby;
+  std::snprintf(p->sqlParms.szDebugBackupPath, sizeof p->sqlParms.szDebugBackupPath, "%s",
+                o.szDebugBackupPath);
+  p->nStatusMilliSeconds = static_cast<uint32_t>(o.nStatusInterval);
+  p->bIncludeLogBackup = o.bIncludeLogBackup;
+  p->msgBufferLen = ERI_MSG_BUFFER_LEN;
+  p->nBufferSize = static_cast<uint32_t>(o.nBufferSize);
+  p->bMountWait = o.bMountWait;
+  p->nCleanupOlderThan = o.nOlderthan;
+  p->nEstimate = command == ERI_CMD_BACKUP_DIFF  ? o.nDiffEstimate
+                 : command == ERI_CMD_BACKUP_LOG ? o.nLogEstimate
+                                                 : 0;
+  p->nBuffers = o.nBuffers;
+  p->nStripes = o.nStripes;
+  p->command = command;
+}
 
 void DBackupController::markSqlDBListSelected(DBackupTreeBase* viewP, int groupsFiles,
                                               uint32_t* countP) {
@@ -178,11 +207,12 @@ void DBackupController::cgProcessBackupDbList(DTreeView* treeP, int backupType) 
     if (command != 0) showNothingChosen();
     return;
   }
-  backupRequestInfo request;
-  request.querySqlServerDbInfoP = &viewP->m_dbList;
-  request.sqlGroupListP = &viewP->m_groupList;
-  request.sqlFileListP = &viewP->m_fileList;
-  commandInfo info{command, &request};
+  DBackupRecord record;
+  fillBackupRecord(command, guiOptions(), &record);
+  record.databasesP = &viewP->m_dbList;
+  record.groupsP = &viewP->m_groupList;
+  record.filesP = &viewP->m_fileList;
+  commandInfo info{command, &record};
   // The progress dialog has shown the outcome when the send returns.
   informController(this, INFORM_DO_COMMAND, &info);
   clearMarks(viewP, true);

@@ -1,12 +1,18 @@
 #include "dcmdworker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dbkrecord.h"
+#include "dguiopts.h"
 #include "dsqlaccess.h"
 #include "dsqlguiapp.h"
 #include "dstatus.h"
@@ -20,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kIdOk = 1;
+constexpr int MSG_COMMAND_ENDED_WITH = 5092;
 constexpr size_t kMessageBufferSize = ERI_MSG_BUFFER_LEN + 1;
 
 // Written by the user-interface thread only; read by every reporting thread.
@@ -35,7 +42,7 @@ bool isBackup(uint32_t command) {
 }
 
 bool isInactivate(uint32_t command) {
-  return command >= ERI_CMD_INACTIVATE_DIFF && command <= ERI_CMD_INACTIVATE_SET;
+  return command >= ERI_CMD_INACTIVATE_ALL && command <= ERI_CMD_INACTIVATE_SET;
 }
 
 const char* backupTraceName(uint32_t command) {
@@ -44,15 +51,15 @@ const char* backupTraceName(uint32_t command) {
   return kNames[command - ERI_CMD_BACKUP_DIFF];
 }
 
-void traceSelection(const backupRequestInfo& request) {
+void traceSelection(const DBackupRecord& record) {
   if (!gTrace.isOn(TRC_GUI)) return;
-  CLinkedList<SqlDatabaseElement>* dbsP = request.querySqlServerDbInfoP;
+  CLinkedList<SqlDatabaseElement>* dbsP = record.databasesP;
   for (SqlDatabaseElement* dbP = dbsP != nullptr ? dbsP->getFirst() : nullptr; dbP != nullptr;
        dbP = dbsP->getNext(dbP)) {
     if (dbP->bSqlDbIsSelected != 0)
       TRACE_LINE(TRC_GUI, "DB <%s> is selected.\n", dbP->szSqlDatabaseName);
   }
-  CLinkedList<SqlGroupElement>* groupsP = request.sqlGroupListP;
+  CLinkedList<SqlGroupElement>* groupsP = record.groupsP;
   for (SqlGroupElement* gP = groupsP != nullptr ? groupsP->getFirst() : nullptr; gP != nullptr;
        gP = groupsP->getNext(gP)) {
     TRACE_LINE(
@@ -60,7 +67,7 @@ void traceSelection(const backupRequestInfo& request) {
         gP->bGroupIsSelected != 0 ? "  GROUP <%s> is selected\n" : "  GROUP <%s> is NOT selected\n",
         gP->szGroupName);
   }
-  CLinkedList<SqlFileElement>* filesP = request.sqlFileListP;
+  CLinkedList<SqlFileElement>* filesP = record.filesP;
   for (SqlFileElement* fP = filesP != nullptr ? filesP->getFirst() : nullptr; fP != nullptr;
        fP = filesP->getNext(fP)) {
     TRACE_LINE(TRC_GUI,
@@ -70,44 +77,16 @@ void traceSelection(const backupRequestInfo& request) {
   }
 }
 
-// The backup record of the engine from the program's options.
-void fillBackupParms(uint32_t command, char* msgBufferP, DSqlBackupDatabaseParms* p) {
-  const OptionsInfo& o = guiOptions();
-  *p = DSqlBackupDatabaseParms{};
-  p->sqlParms.ulNumSqlBuffers = static_cast<uint32_t>(o.nSqlBuffers);
-  p->sqlParms.ulSqlBufferSize = static_cast<uint32_t>(o.nSqlBufferSize);
-  p->sqlParms.lEstimateAdjustKb = o.nAdjustKbEstimate;
-  p->sqlParms.lEstimateAdjustPct = o.nAdjustPercentEstimate;
-  p->sqlParms.bTruncate = o.bTruncate;
-  p->sqlParms.bRecovery = o.bRecovery;
-  p->sqlParms.bRecoverySpecified = o.bRecoverySpecified;
-  p->sqlParms.bStandby = o.bStandby;
-  std::snprintf(p->sqlParms.szDebugBackupPath, sizeof p->sqlParms.szDebugBackupPath, "%s",
-                o.szDebugBackupPath);
-  p->nStatusMilliSeconds = static_cast<uint32_t>(o.nStatusInterval);
-  p->bIncludeLogBackup = o.bIncludeLogBackup;
-  p->statusFunctionP = DCommandWorker::doCommandStatus;
-  p->msgBufferLen = ERI_MSG_BUFFER_LEN;
-  p->nBufferSize = static_cast<uint32_t>(o.nBufferSize);
-  p->bMountWait = o.bMountWait;
-  p->msgBufferP = msgBufferP;
-  p->nCleanupOlderThan = o.nOlderthan;
-  p->nEstimate = command == ERI_CMD_BACKUP_DIFF  ? o.nDiffEstimate
-                 : command == ERI_CMD_BACKUP_LOG ? o.nLogEstimate
-                                                 : 0;
-  p->nBuffers = o.nBuffers;
-  p->nStripes = o.nStripes;
-  p->command = command;
-}
-
-int runBackup(uint32_t command, const backupRequestInfo* requestP, char* msgBufferP) {
-  if (requestP == nullptr) return RC_INTERNAL_ERROR;
+// The sender's record, with the worker's status callback and message buffer.
+int runBackup(uint32_t command, const DBackupRecord* recordP, char* msgBufferP) {
+  if (recordP == nullptr) return RC_INTERNAL_ERROR;
   TRACE_LINE(TRC_GUI, " Calling eri for command %s\n", backupTraceName(command));
-  traceSelection(*requestP);
-  DSqlBackupDatabaseParms parms;
-  fillBackupParms(command, msgBufferP, &parms);
-  return eriBackupSqlDatabase(&parms, requestP->querySqlServerDbInfoP, nullptr,
-                              requestP->sqlGroupListP, nullptr, requestP->sqlFileListP, nullptr);
+  traceSelection(*recordP);
+  DSqlBackupDatabaseParms parms = recordP->parms;
+  parms.statusFunctionP = DCommandWorker::doCommandStatus;
+  parms.msgBufferP = msgBufferP;
+  return eriBackupSqlDatabase(&parms, recordP->databasesP, nullptr, recordP->groupsP, nullptr,
+                              recordP->filesP, nullptr);
 }
 
 // The sender's record runs with the worker's status callback and gets its own back afterwards:
@@ -126,7 +105,7 @@ int runRequest(const commandInfo& info, char* msgBufferP) {
   uint32_t command = info.command;
   if (command == 0) return RC_OK;
   if (isBackup(command)) {
-    return runBackup(command, static_cast<const backupRequestInfo*>(info.parmsP), msgBufferP);
+    return runBackup(command, static_cast<const DBackupRecord*>(info.parmsP), msgBufferP);
   }
   if (isInactivate(command)) {
     return runWithStatus(static_cast<CInactivateBackupsParms*>(info.parmsP), eriInactivateBackups);
@@ -139,6 +118,37 @@ int runRequest(const commandInfo& info, char* msgBufferP) {
              "detected, command = %d\n",
              static_cast<int>(command));
   return RC_INTERNAL_ERROR;
+}
+
+// The databases the user checked, once each: those of the backup's marked records, or those
+// of the restore's backups.
+std::vector<std::string> checkedNames(const commandInfo& info) {
+  std::vector<std::string> names;
+  auto add = [&names](const char* nameP) {
+    if (std::find(names.begin(), names.end(), nameP) == names.end()) names.emplace_back(nameP);
+  };
+  if (info.parmsP == nullptr) return names;
+  if (isBackup(info.command)) {
+    CLinkedList<SqlDatabaseElement>* dbsP =
+        static_cast<const DBackupRecord*>(info.parmsP)->databasesP;
+    for (SqlDatabaseElement* dbP = dbsP != nullptr ? dbsP->getFirst() : nullptr; dbP != nullptr;
+         dbP = dbsP->getNext(dbP)) {
+      if (dbP->bSqlDbIsSelected != 0) add(dbP->szSqlDatabaseName);
+    }
+  } else if (info.command == ERI_CMD_RESTORE_ANY) {
+    MoxtarMetaList* backupsP = static_cast<const CRestoreBackupsParms*>(info.parmsP)->qryBuListP;
+    for (MoxtarMetaInfo* entryP = backupsP != nullptr ? backupsP->getFirst() : nullptr;
+         entryP != nullptr; entryP = backupsP->getNext(entryP)) {
+      if (entryP->hublorDbElemP != nullptr) add(entryP->hublorDbElemP->szSqlDatabaseName);
+    }
+  }
+  return names;
+}
+
+// A command that did not succeed ends the activity log's lines of its run with its code, as
+// the command-line program's run does.
+void logCommandEnd(int rc) {
+  if (rc != RC_OK && gLogP != nullptr) gLogP->LogActivityLog(MSG_COMMAND_ENDED_WITH, rc);
 }
 
 // The request's text, else the message of its code, as the dialog's last report.
@@ -166,10 +176,12 @@ uint32_t DCommandWorker::runCommand(commandInfo* infoP) {
   commandInfo nothing;
   if (infoP == nullptr) infoP = &nothing;
   std::unique_lock<std::mutex> sqlLock = lockSqlAccess();
+  guiOptions().command = infoP->command;
   Ffrc rc;
   CStatus status;
   // The dialog knows its command and is reachable before the worker can report anything.
   status.setStatusCommand(infoP->command);
+  status.expectItems(checkedNames(*infoP));
   g_statusDialogP.store(&status, std::memory_order_release);
   WorkerArgs args{this, infoP};
   psThread thread = nullptr;
@@ -220,7 +232,6 @@ int DCommandWorker::executeCmd(commandInfo* infoP) {
   static const char* const kName = "DApplicationController::executeCmd()";
   TRACE_LINE(TRC_GUI, "Enter %s\n", kName);
   char msgBuffer[kMessageBufferSize] = "";
-  guiOptions().command = infoP->command;
   CStatus* dialogP = statusDialog();
   int rc = RC_OK;
   // A request starts only beside a dialog that shows: one that could not open cannot stop it.
@@ -230,6 +241,7 @@ int DCommandWorker::executeCmd(commandInfo* infoP) {
     rc = runRequest(*infoP, msgBuffer);
   }
   if (rc != RC_OK) reportFailure(rc, msgBuffer);
+  logCommandEnd(rc);
   if (dialogP != nullptr) {
     int okRc = dialogP->enableOkButton();
     if (rc == RC_OK) rc = okRc;

@@ -11,9 +11,9 @@
 // request's own failure is not returned: the user has read it in the dialog. The record is the
 // sender's, on its stack, and stays the sender's (lists included):
 //     command 0       nothing runs; the dialog's OK is enabled at once
-//     commands 1-6    backupRequestInfo (below): eriBackupSqlDatabase, with every other value
-//                     from the program's options record (guiOptions())
-//     commands 48-53  CInactivateBackupsParms (eriqryparms.h): eriInactivateBackups
+//     commands 1-6    DBackupRecord (dbkrecord.h): eriBackupSqlDatabase with the record's
+//                     parameters and lists; the worker reads no options record
+//     commands 47-53  CInactivateBackupsParms (eriqryparms.h): eriInactivateBackups
 //     command 71      CRestoreBackupsParms (eriqryparms.h): eriRestoreBackups
 //     anything else   419, shown in the dialog
 // The worker gives the inactivation and restore records its own status callback for the run
@@ -34,14 +34,6 @@
 #include "statusinfo.h"
 
 class CStatus;
-
-// The record of commands 1-6: the backup window's lists of SQL Server elements, whose selection
-// flags say what to back up. The worker reads nothing else of it.
-struct backupRequestInfo {
-  CLinkedList<SqlDatabaseElement>* querySqlServerDbInfoP = nullptr;
-  CLinkedList<SqlGroupElement>* sqlGroupListP = nullptr;
-  CLinkedList<SqlFileElement>* sqlFileListP = nullptr;
-};
 
 class DCommandWorker : public DCommandRunner {
  public:

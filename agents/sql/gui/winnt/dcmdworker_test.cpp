@@ -5,12 +5,18 @@
 #include "dcmdworker.h"
 
 #include <wx/listctrl.h>
+#include <wx/timer.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 
+#include "agtlog.h"
 #include "dbkctl.h"
+#include "dbkrecord.h"
+#include "dguiopts.h"
 #include "dmainfrm.h"
 #include "dpasswd.h"
 #include "dsqlaccess.h"
@@ -21,30 +27,43 @@
 
 namespace {
 
-using guitest::ZarnaksqlStart;
 using zkui::drive::pumpUntil;
 
-TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForThePassword) {
-  demoSqlServer();
-  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
-  // What the backup window will hand over: the database list with "sales" selected.
-  EriNameList names;
-  EriNameEntry sales{};
-  std::snprintf(sales.szName, sizeof sales.szName, "sales");
-  ASSERT_EQ(names.addTail(&sales), 0);
+// The program started on the simulated machine, and what the backup window will hand over: a
+// full backup's record with the database list, "sales" selected.
+class ZarnaksqlStart : public guitest::ZarnaksqlStart {
+ protected:
+  void startWithSales() {
+    demoSqlServer();
+    ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+    EriNameList names;
+    EriNameEntry sales{};
+    std::snprintf(sales.szName, sizeof sales.szName, "sales");
+    ASSERT_EQ(names.addTail(&sales), 0);
+    char message[ERI_MSG_BUFFER_LEN + 1] = "";
+    {
+      std::unique_lock<std::mutex> lock = lockSqlAccess();
+      ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
+    }
+    fillBackupRecord(3, guiOptions(), &record);
+    record.databasesP = &databases;
+    record.groupsP = &groups;
+    record.filesP = &files;
+  }
+  void TearDown() override {
+    databases.freeAll();
+    guitest::ZarnaksqlStart::TearDown();
+  }
+
   CLinkedList<SqlDatabaseElement> databases;
   CLinkedList<SqlGroupElement> groups;
   CLinkedList<SqlFileElement> files;
-  char message[ERI_MSG_BUFFER_LEN + 1] = "";
-  {
-    std::unique_lock<std::mutex> lock = lockSqlAccess();
-    ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
-  }
-  backupRequestInfo request;
-  request.querySqlServerDbInfoP = &databases;
-  request.sqlGroupListP = &groups;
-  request.sqlFileListP = &files;
-  commandInfo info{3, &request};
+  DBackupRecord record;
+  commandInfo info{3, &record};
+};
+
+TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForThePassword) {
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
 
   Progress progress;
   answerProgress(&progress, "zarnaksql-backup.png");
@@ -52,12 +71,70 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
   ASSERT_NE(pageController, nullptr);
   EXPECT_EQ(informController(pageController, INFORM_DO_COMMAND, &info), 0u);
   EXPECT_TRUE(progress.prompted);
+  EXPECT_TRUE(progress.promptAboveProgress);
   EXPECT_EQ(progress.caption, "Backing up SQL Server databases");
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   EXPECT_EQ(progress.operation.rfind("Backed up ", 0), 0u) << progress.operation;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);
-  databases.freeAll();
+  m_app.mainFrame()->Close();
+  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_EQ(m_app.exitInstance(), 0);
+}
+
+// The window changes the options while a backup runs, as the SQL Server login or the
+// configuration sheet may: the server, the buffers, the stripes. The backup runs with the
+// values it was sent with; the worker never reads the window's options.
+TEST_F(ZarnaksqlStart, TheWindowChangesTheServerWhileABackupRuns) {
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
+
+  // The window's thread writes the options every few milliseconds while the command runs.
+  int changes = 0;
+  wxTimer changer;
+  changer.Bind(wxEVT_TIMER, [&changes](wxTimerEvent&) {
+    OptionsInfo& o = guiOptions();
+    std::snprintf(o.szSqlServer, sizeof o.szSqlServer, "ELSEWHERE%d", ++changes % 2);
+    o.nBuffers = 1 + changes % 2;
+    o.nBufferSize = 64;
+    o.nSqlBuffers = 1;
+    o.nSqlBufferSize = 64;
+    o.nStripes = 1 + changes % 2;
+    o.bMountWait = changes % 2;
+    o.command = 0;
+  });
+  changer.Start(2);
+  Progress progress;
+  answerProgress(&progress, "zarnaksql-backup-options-changed.png");
+  EXPECT_EQ(
+      informController(DApplicationController::getBackupController(), INFORM_DO_COMMAND, &info),
+      0u);
+  changer.Stop();
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(progress.rowName, "sales");
+  EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
+  m_app.mainFrame()->Close();
+  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_EQ(m_app.exitInstance(), 0);
+}
+
+// A backup cancelled at the storage server's password prompt says so, with its code, in the
+// progress dialog's closing line and at the end of the activity log's lines.
+TEST_F(ZarnaksqlStart, ACancelledBackupSaysSoInTheDialogAndTheActivityLog) {
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
+  Progress progress;
+  answerProgress(&progress, "zarnaksql-backup-cancelled.png", "");
+  EXPECT_EQ(
+      informController(DApplicationController::getBackupController(), INFORM_DO_COMMAND, &info),
+      0u);
+  EXPECT_TRUE(progress.prompted);
+  EXPECT_EQ(progress.operation.rfind("The backup was cancelled (return code 415)", 0), 0u)
+      << progress.operation;
+  ASSERT_NE(gLogP, nullptr);
+  std::ifstream in(gLogP->GetLogName());
+  std::string log(std::istreambuf_iterator<char>(in), {});
+  size_t ended = log.rfind("The command ended with return code 415.");
+  EXPECT_NE(ended, std::string::npos) << log;
+  EXPECT_EQ(log.find("Backed up", ended), std::string::npos) << log;
   m_app.mainFrame()->Close();
   pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
   EXPECT_EQ(m_app.exitInstance(), 0);

@@ -5,7 +5,9 @@
 
 #include <wx/image.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "dpasswd.h"
 #include "dsqlguiapp_testutil.h"
 #include "filechooser.h"
+#include "objinfo.h"
 #include "tabstrip.h"
 
 namespace {
@@ -202,6 +205,31 @@ TEST_F(ZarnaksqlDialogs, PruneNowPrunesAtOnceAndKeepsTheDate) {
   EXPECT_EQ(config().find("LOGPrune"), std::string::npos) << config();  // cancelled
 }
 
+// The storage server's password, typed once and accepted, serves the rest of the run: the
+// storage-server dialog asks for it the first time only.
+TEST_F(ZarnaksqlDialogs, APasswordAcceptedOnceServesTheRestOfTheRun) {
+  int prompts = 0;
+  int shown = 0;
+  std::function<void(wxDialog&)> answer = [&](wxDialog& d) {
+    if (find(IDC_PWPROMPT_PASSWORD, &d) == nullptr) {
+      ++shown;
+      click(IDC_ABOUTSRV_CLOSE, &d);
+      return;
+    }
+    ++prompts;
+    zkui::drive::type(IDC_PWPROMPT_PASSWORD, "secret", &d);
+    zkui::drive::whenModal(answer);  // the dialog itself, once the prompt has gone
+    click(zkui::kIdOk, &d);
+  };
+  for (int i = 0; i < 3; ++i) {
+    zkui::drive::whenModal(answer);
+    EXPECT_EQ(m_frameP->onAboutStorageServer(), zkui::kIdOk) << i;
+  }
+  EXPECT_EQ(prompts, 1);
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
+
 TEST_F(ZarnaksqlDialogs, TheStorageServerDialogShowsTheServerAndACancelledPromptClosesIt) {
   // No password yet: the user cancels the prompt, and the dialog ends with 415 without a word.
   bool prompted = false;
@@ -275,7 +303,15 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt
     const char* line2;
     bool changed;
   };
-  const Case cases[] = {{"(1.2.2.0)", "", true}, {"", "second line", false}};
+  // The version line: version, release, level and the sub-level (two digits unless 0) of
+  // the constant the agent stores as sub-level, release, version, level.
+  const uint16_t* v = OBJINFO_AGENT_VERSION;
+  char sub[8];
+  std::snprintf(sub, sizeof sub, v[0] != 0 ? "%02u" : "%u", unsigned(v[0]));
+  const std::string version = "(" + std::to_string(v[2]) + "." + std::to_string(v[1]) + "." +
+                              std::to_string(v[3]) + "." + sub + ")";
+  EXPECT_EQ(DMainFrame::aboutVersionText(), version);
+  const Case cases[] = {{version.c_str(), "", true}, {"", "second line", false}};
   for (const Case& c : cases) {
     DAboutDlg about;
     about.setBitmapId(DABOUT_BITMAP_ID);

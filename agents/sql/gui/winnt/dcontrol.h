@@ -15,7 +15,7 @@ enum DInformId : uint16_t {
   INFORM_DO_COMMAND = 1000,  // dataP: a commandInfo; answered by the root
 };
 
-// The data of INFORM_DO_COMMAND: a command number (the parser's ids: 1-6 backups, 48-53
+// The data of INFORM_DO_COMMAND: a command number (the parser's ids: 1-6 backups, 47-53
 // inactivations, 71 restore, 0 nothing) and its request record, owned by the sender.
 struct commandInfo {
   uint32_t command = 0;

@@ -2,6 +2,7 @@
 // inactivation of the checked backups and the refresh.
 #include "dinactctl.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,46 @@ enum : int {
 };
 constexpr int RC_NOTHING_FOUND = 114;
 constexpr int RC_NOTHING_CHECKED = 1500;
-constexpr uint32_t kInactivateCommand = ERI_CMD_INACTIVATE_FULL;  // as the parser numbers it
+// The inactivation command of each backup type (BACKUP_TYPE_FULL to BACKUP_TYPE_SET), as the
+// parser numbers them.
+constexpr uint32_t kTypeCommands[] = {
+    ERI_CMD_INACTIVATE_FULL,  ERI_CMD_INACTIVATE_DIFF, ERI_CMD_INACTIVATE_LOG,
+    ERI_CMD_INACTIVATE_GROUP, ERI_CMD_INACTIVATE_FILE, ERI_CMD_INACTIVATE_SET,
+};
+
+// The command of the checked backups as the activity log names them: their one type's, or
+// every type's when they are of several.
+uint32_t inactivateCommandOf(MoxtarMetaList& selected) {
+  uint32_t command = 0;
+  for (MoxtarMetaInfo* entryP = selected.getFirst(); entryP != nullptr;
+       entryP = selected.getNext(entryP)) {
+    uint32_t type = BACKUP_TYPE_INVALID;
+    extractBackupType(entryP->objName.ll, &type);
+    uint32_t own = type < BACKUP_TYPE_INVALID ? kTypeCommands[type] : ERI_CMD_INACTIVATE_ALL;
+    if (command != 0 && command != own) return ERI_CMD_INACTIVATE_ALL;
+    command = own;
+  }
+  return command != 0 ? command : ERI_CMD_INACTIVATE_ALL;
+}
+
+// The group or file names of the checked group or file backups, once each, for the log.
+void addSecondNames(MoxtarMetaList& selected, EriNameList* namesP) {
+  for (MoxtarMetaInfo* entryP = selected.getFirst(); entryP != nullptr;
+       entryP = selected.getNext(entryP)) {
+    std::string hl = entryP->objName.hl;
+    std::vector<char> db(hl.size() + 1), second(hl.size() + 1);
+    extractHlNames(hl.c_str(), db.data(), second.data());
+    if (second[0] == '\0') continue;
+    bool known = false;
+    for (EriNameEntry* nP = namesP->getFirst(); nP != nullptr && !known; nP = namesP->getNext(nP)) {
+      known = std::strcmp(nP->szName, second.data()) == 0;
+    }
+    if (known) continue;
+    EriNameEntry entry{};
+    std::snprintf(entry.szName, sizeof entry.szName, "%s", second.data());
+    namesP->addTail(&entry);
+  }
+}
 
 // The backup types the tree shows, in the order of their kinds (6 to 11): the type word of the
 // backup's low-level name, compared whole.
@@ -248,13 +288,21 @@ int DInactivateController::setupForEri(DInactivateTreeView* treeP, MoxtarMetaLis
   TRACE_ENTRY(TRC_GUI, "DInactivateController::setupForEri");
   CLinkedList<SqlHublorDbElement> dbElems;
   parmsP->dbElemListP = &dbElems;
-  parmsP->command = kInactivateCommand;
+  parmsP->command = inactivateCommandOf(*selectedP);
   parmsP->qryBuListP = selectedP;
-  commandInfo info{kInactivateCommand, parmsP};
+  // Group and file backups are logged with their groups' or files' names.
+  EriNameList secondNames;
+  EriNameList* queryNamesP = parmsP->groupFileListP;
+  if (parmsP->command == ERI_CMD_INACTIVATE_GROUP || parmsP->command == ERI_CMD_INACTIVATE_FILE) {
+    addSecondNames(*selectedP, &secondNames);
+    parmsP->groupFileListP = &secondNames;
+  }
+  commandInfo info{parmsP->command, parmsP};
   int rc = informController(this, INFORM_DO_COMMAND, &info);
   clearSelectedMarks(*selectedP, treeP);
   cgRefreshView(treeP, FRAME_INACTIVATE);
   parmsP->dbElemListP = nullptr;
+  parmsP->groupFileListP = queryNamesP;
   TRACE_RETURN(rc);
 }
 

@@ -46,10 +46,17 @@ class Runner : public DCommandRunner {
     commands.push_back(infoP->command);
     auto* parmsP = static_cast<CInactivateBackupsParms*>(infoP->parmsP);
     sent = entryNames(*parmsP->qryBuListP);
+    secondNames.clear();
+    for (EriNameEntry* nP = parmsP->groupFileListP != nullptr ? parmsP->groupFileListP->getFirst()
+                                                              : nullptr;
+         nP != nullptr; nP = parmsP->groupFileListP->getNext(nP)) {
+      secondNames.push_back(nP->szName);
+    }
     return eriInactivateBackups(parmsP);
   }
   std::vector<uint32_t> commands;
   std::vector<std::string> sent;
+  std::vector<std::string> secondNames;  // the group or file names the log shows
 };
 
 const std::string kServers = "SQL Servers";
@@ -318,7 +325,7 @@ TEST_F(InactivateBrowse, InactivateSendsTheCheckedBackupsAndRebuildsTheTree) {
   click({kServers, "SRV1", "Stock"}, DTreeHit::Picture);
   click({kServers, "SRV1", "Stock", "full"}, DTreeHit::Label);
   EXPECT_EQ(m_controllerP->cgProcessInactivateList(m_treeP.get()), 0);
-  EXPECT_EQ(m_runner.commands, (std::vector<uint32_t>{ERI_CMD_INACTIVATE_FULL}));
+  EXPECT_EQ(m_runner.commands, (std::vector<uint32_t>{ERI_CMD_INACTIVATE_ALL}));  // a mix
   EXPECT_EQ(m_runner.sent.size(), 2u);
   EXPECT_EQ(active("SRV1"), (std::vector<std::string>{"\\difffull", "\\full", "\\fullcopy"}));
   EXPECT_EQ(active("SRV2").size(), 2u);
@@ -334,6 +341,39 @@ TEST_F(InactivateBrowse, InactivateSendsTheCheckedBackupsAndRebuildsTheTree) {
   EXPECT_EQ(children(find({kServers, "SRV1"})), (std::vector<std::string>{"Sales:1+"}));
   EXPECT_EQ(children(find({kServers, "SRV1", "Sales"})),
             (std::vector<std::string>{"full:1", "difffull:1"}));
+}
+
+// The command names what was checked, so that the activity log does: one type's inactivation
+// for backups of one type, and a group backup's with its group's name.
+TEST_F(InactivateBrowse, TheCommandNamesTheTypeAndTheGroupsOfTheCheckedBackups) {
+  stock();
+  StoredBackup group;
+  group.db = "Stock";
+  group.type = BACKUP_TYPE_GROUP;
+  group.second = "G2";
+  group.time.minute = 30;
+  storeBackup(group);
+  struct Case {
+    std::vector<std::string> checked;
+    uint32_t command;
+    std::vector<std::string> names;
+  };
+  const Case kCases[] = {
+      {{"Sales", "difffull"}, ERI_CMD_INACTIVATE_DIFF, {}},
+      {{"Stock", "group"}, ERI_CMD_INACTIVATE_GROUP, {"G2"}},
+  };
+  for (const Case& c : kCases) {
+    expand({kServers});
+    expand({kServers, "SRV1"});
+    expand({kServers, "SRV1", c.checked[0]});
+    click({kServers, "SRV1", c.checked[0], c.checked[1]}, DTreeHit::Picture);
+    ASSERT_NE(find({kServers, "SRV1", c.checked[0], c.checked[1]}), nullptr)
+        << testing::PrintToString(children(find({kServers, "SRV1", c.checked[0]})));
+    EXPECT_EQ(m_controllerP->cgProcessInactivateList(m_treeP.get()), 0) << c.checked[1];
+    ASSERT_FALSE(m_runner.commands.empty());
+    EXPECT_EQ(m_runner.commands.back(), c.command) << c.checked[1];
+    EXPECT_EQ(m_runner.secondNames, c.names) << c.checked[1];
+  }
 }
 
 // What a press of Inactivate sends when servers are checked that were never expanded.

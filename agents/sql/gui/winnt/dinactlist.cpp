@@ -40,11 +40,7 @@ std::vector<std::string> backupTexts(MoxtarMetaInfo& entry, bool extended) {
   if (!extended || dbP == nullptr) return texts;
   std::vector<std::string> spaces = listDbSpaceTexts(*dbP);
   texts.insert(texts.end(), spaces.begin(), spaces.end());
-  // The agent's version as stored: sub-level, release, version, level.
-  const uint16_t* v = info.agentVersion;
-  texts.insert(texts.end(), {listFormat("%d%c%d%c%d%c%.*d", static_cast<int16_t>(v[2]), '.',
-                                        static_cast<int16_t>(v[1]), '.', static_cast<int16_t>(v[3]),
-                                        '.', v[0] != 0 ? 2 : 1, static_cast<int16_t>(v[0])),
+  texts.insert(texts.end(), {listAgentVersion(info.agentVersion),
                              listFormat("%d%c%d", static_cast<int>(dbP->lSqlVersionMajor), '.',
                                         static_cast<int>(dbP->lSqlVersionMinor)),
                              decimal(dbP->lDbCompatibilityLevel)});

@@ -146,7 +146,7 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
 
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
   pump(50);
-  EXPECT_EQ(m_runner.command, uint32_t{ERI_CMD_INACTIVATE_FULL});
+  EXPECT_EQ(m_runner.command, uint32_t{ERI_CMD_INACTIVATE_ALL});  // a full and a log
   EXPECT_EQ(m_runner.sent.size(), 2u);
   EXPECT_EQ(active("SRV1"), std::vector<std::string>{"\\difffull"});
   // Built again down to the server, which is neither expanded nor selected; the list is empty.

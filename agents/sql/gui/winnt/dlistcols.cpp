@@ -91,6 +91,12 @@ std::string listFormat(const char* formatP, ...) {
   return text;
 }
 
+std::string listAgentVersion(const uint16_t* v) {
+  return listFormat("%d%c%d%c%d%c%.*d", static_cast<int16_t>(v[2]), '.', static_cast<int16_t>(v[1]),
+                    '.', static_cast<int16_t>(v[3]), '.', v[0] != 0 ? 2 : 1,
+                    static_cast<int16_t>(v[0]));
+}
+
 std::string listServerOf(const char* fsNameP) {
   char name[ERI_SQL_SERVER_NAME_SIZE] = "";
   extractServerName(fsNameP, name);

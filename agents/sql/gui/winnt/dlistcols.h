@@ -42,6 +42,10 @@ void listSetBackupHeader(DListCtrl* listP, bool withState, bool detail, bool sql
 
 std::string listNumber(pkInt64 value);
 std::string listFormat(const char* formatP, ...) __attribute__((format(printf, 1, 2)));
+// An agent version from its four numbers as stored (sub-level, release, version, level):
+// version.release.level.sub-level, the sub-level with two digits when it is not 0 (1, 2, 2, 0
+// gives 2.2.0.01).
+std::string listAgentVersion(const uint16_t* storedP);
 // The server's name in a stored file space name.
 std::string listServerOf(const char* fsNameP);
 

@@ -11,6 +11,7 @@
 #include "agttrc.h"
 #include "daboutdlg.h"
 #include "daboutsrv.h"
+#include "dlistcols.h"
 #include "dmsgbox.h"
 #include "dpasswd.h"
 #include "dplacement.h"
@@ -224,8 +225,10 @@ void DMainFrame::onChangePassword() {
   change.doModal();
 }
 
+// Above the progress dialog (or any modal dialog) when one runs: a prompt beneath it could
+// neither be seen nor answered.
 void DMainFrame::onPasswordRequest(int request, char* bufferP, int bufferSize) {
-  runPasswordDialog(request, this, bufferP, bufferSize);
+  runPasswordDialog(request, zkui::topModalWindow(this), bufferP, bufferSize);
 }
 
 void DMainFrame::onSqlServerInfo() {
@@ -263,14 +266,14 @@ int DMainFrame::onAboutStorageServer() {
   return dialog.runDialog();
 }
 
+std::string DMainFrame::aboutVersionText() {
+  return "(" + listAgentVersion(OBJINFO_AGENT_VERSION) + ")";
+}
+
 void DMainFrame::onAbout() {
-  const uint16_t* v = OBJINFO_AGENT_VERSION;
-  char version[64] = "";
-  snprintf(version, sizeof version, "(%u.%u.%u.%.*u)", unsigned(v[0]), unsigned(v[1]),
-           unsigned(v[2]), 1, unsigned(v[3]));
   DAboutDlg about;
   about.setBitmapId(DABOUT_BITMAP_ID);
-  about.setLine1Text(version);
+  about.setLine1Text(aboutVersionText());
   about.setLine2Text("");
   about.setLine1Pos(115, 252);
   about.setLine2Pos(70, 270);

@@ -124,6 +124,8 @@ class DMainFrame : public wxFrame, public DMainFrameView, public DConfigOwner {
   // The storage-server information dialog; its result (the query's code when it failed).
   int onAboutStorageServer();
   void onAbout();
+  // The about box's version line: the agent's version (listAgentVersion) in parentheses.
+  static std::string aboutVersionText();
   void onToggleInactivateTab();
   void onViewRefresh();
   void onHelpContents();

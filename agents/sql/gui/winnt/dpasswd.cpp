@@ -251,12 +251,18 @@ int passwordChangeCallback(int code, int flag, const char* textP, const char*, c
   }
 }
 
-int guiPasswordCallback(int reason, int, const char*, const char*, char* outputP, int outputSize,
-                        const char*) {
+int guiPasswordCallback(int reason, int, const char* currentPwP, const char*, char* outputP,
+                        int outputSize, const char* storedPwP) {
   TRACE_LINE(TRC_GUI, "guiPasswordCallback(%d)\n", reason);
   if (reason == CODE_EXPIRED) {
     nlprintf(MSG_EXPIRED);
     return askAndAnswer(DPASSWORD_ASK_NEW, outputP, outputSize);
+  }
+  bool accepted = storedPwP != nullptr && storedPwP[0] != '\0';
+  bool refused = accepted && currentPwP != nullptr && std::strcmp(currentPwP, storedPwP) == 0;
+  if (accepted && !refused) {
+    copyBounded(outputP, outputSize, storedPwP);
+    return 0;
   }
   return askAndAnswer(DPASSWORD_ASK_CURRENT, outputP, outputSize);
 }

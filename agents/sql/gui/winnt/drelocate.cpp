@@ -9,13 +9,14 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
-#include "ddx.h"
+#include "dmsgbox.h"
 #include "help.h"
+#include "msgout.h"
 #include "resbundle.h"
 
 namespace {
 
-enum : int { MSG_HELP_RELOCATE = 5709 };
+enum : int { MSG_HELP_RELOCATE = 5709, MSG_RELOCATE_TOO_LONG = 5824 };
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr int kPhysicalMinWidth = 305;
 constexpr int kLogicalMinWidth = 140;
@@ -74,7 +75,8 @@ void DRelocate::editRow(long row) {
   wxTextCtrl* editP = listP->EditLabel(row);
   if (editP == nullptr) return;
   m_editRow = row;
-  editP->SetMaxLength(DRELOCATE_MAX_CHARS);
+  // No length limit in the editor: it would cut a longer text silently; the end of the edit
+  // refuses it whole.
   editP->Bind(wxEVT_CHAR_HOOK, &DRelocate::onEditKey, this);
 }
 
@@ -110,10 +112,15 @@ void DRelocate::onEndLabelEdit(wxListEvent& event) {
   wxListCtrl* listP = list();
   bool known = listP != nullptr && row >= 0 && row < static_cast<long>(m_rows.size());
   if (known && !event.IsEditCancelled() && text != listP->GetItemText(row).utf8_string()) {
-    zkui::DataExchange dx(*this, true);
-    dx.maxChars(IDC_RELOCATE_LIST, text, DRELOCATE_MAX_CHARS);
-    // An empty or refused text keeps the name.
-    if (text.empty() || dx.failed()) {
+    // An empty text keeps the name; a text too long for the record is refused and the row
+    // opens again with it, so that the user shortens it.
+    if (text.size() > DRELOCATE_MAX_CHARS) {
+      event.Veto();
+      m_lastKey = -1;
+      refuseLongName(row, text);
+      return;
+    }
+    if (text.empty()) {
       event.Veto();
     } else {
       m_rows[row]->changed = 1;
@@ -125,6 +132,20 @@ void DRelocate::onEndLabelEdit(wxListEvent& event) {
   long last = static_cast<long>(m_rows.size()) - 1;
   long next = key == WXK_DOWN ? std::min(row + 1, last) : std::max(row - 1, 0L);
   window()->CallAfter([this, next] { editRow(next); });
+}
+
+void DRelocate::refuseLongName(long row, const std::string& text) {
+  m_refused = true;
+  char message[DMSG_TEXT_MAX + 1] = "";
+  nlsprintf(message, sizeof message, MSG_RELOCATE_TOO_LONG, m_rows[row]->szLogicalName, text.size(),
+            static_cast<unsigned>(DRELOCATE_MAX_CHARS));
+  showMessageBox(message, DMSG_ERROR, nullptr);
+  window()->CallAfter([this, row, text] {
+    editRow(row);
+    if (wxListCtrl* listP = list(); listP != nullptr && listP->GetEditControl() != nullptr) {
+      listP->GetEditControl()->ChangeValue(wxString::FromUTF8(text));
+    }
+  });
 }
 
 void DRelocate::onListKey(wxListEvent& event) {
@@ -147,10 +168,13 @@ bool DRelocate::onCommand(int id) {
   return true;
 }
 
-// The labels of the changed entries become their physical names.
+// The labels of the changed entries become their physical names; a name refused as too long
+// keeps the dialog open.
 void DRelocate::onOK() {
   wxListCtrl* listP = list();
+  m_refused = false;
   if (listP != nullptr && m_editRow >= 0) listP->EndEditLabel(false);
+  if (m_refused) return;
   for (long row = 0;
        listP != nullptr && row < static_cast<long>(m_rows.size()) && row < listP->GetItemCount();
        ++row) {

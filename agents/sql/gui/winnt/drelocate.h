@@ -9,10 +9,14 @@
 // for editing when the dialog shows; a click on a row, or Left or Right on the list, opens the
 // selected row's; Up and Down end the edit and open the row above or below (the same row at
 // either end); Enter ends the edit where it is, Escape drops it; neither closes the dialog while
-// a label is open. An edit ended with an empty text, or a text of more than 260 characters,
-// keeps the name (the latter with the toolkit's message). User-interface thread only.
+// a label is open. An edit ended with an empty text keeps the name; a text of more than 260
+// bytes (what the entry holds) is refused with message 5824, which names the file and the
+// limit, and the row opens again with the text; OK then keeps the dialog open, so no name is
+// ever cut short. User-interface thread only.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "dfcidlg.h"
@@ -23,7 +27,7 @@ class wxListCtrl;
 class wxListEvent;
 
 constexpr int DRELOCATE_TEMPLATE_ID = 147;
-constexpr int DRELOCATE_MAX_CHARS = 260;
+constexpr size_t DRELOCATE_MAX_CHARS = 260;  // bytes of a physical name
 
 enum DRelocateControl : int {
   IDC_RELOCATE_LIST = 1198,
@@ -60,8 +64,10 @@ class DRelocate : public DFciDialog {
   void onEndLabelEdit(wxListEvent& event);
   void onListKey(wxListEvent& event);
   void onEditKey(wxKeyEvent& event);
+  void refuseLongName(long row, const std::string& text);
 
   std::vector<DRelocateEntry*> m_rows;  // the entry of each row
   long m_editRow = -1;
-  int m_lastKey = -1;  // the arrow key that ended the last edit, -1 for none
+  int m_lastKey = -1;      // the arrow key that ended the last edit, -1 for none
+  bool m_refused = false;  // an edit ended with a name too long since OK began
 };

@@ -150,7 +150,8 @@ class DRestoreController : public DTwoWindowController {
   // --- Refresh.
   // Empties the tree of the kind (FRAME_RESTORE or FRAME_RESTORE_GF) and its page's list,
   // builds its first level again and walks down to the item that was selected; the other
-  // restore window goes back to its first level. 0.
+  // restore window goes back to its first level. 0. Asked for while a restore runs, it runs
+  // once the restore has ended.
   int cgRefreshView(DTreeView* viewP, int kind);
   int cgTVDelete();
   int cgGFTVDelete();
@@ -169,11 +170,15 @@ class DRestoreController : public DTwoWindowController {
   int treeDelete(int which);
   void resetWindow(int which);
   void post(std::function<void()> work);
-  void afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
-                    const std::vector<MoxtarMetaInfo*>& restored);
+  void afterRestore(DRestoreTreeBase* viewP, bool groupsFiles);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
   std::string m_szName;
+  // While a restore runs no refresh may free what the tree holds: one asked for meanwhile (from
+  // posted work that the progress dialog's loop runs) waits for the restore's end.
+  bool m_commandRunning = false;
+  DTreeView* m_deferredRefreshP = nullptr;
+  int m_deferredRefreshKind = 0;
 };
 
 // Node kinds of the restore trees: the kind word of each item's record.

@@ -133,4 +133,43 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
                                              "/data/books.ldf", "/data/other.mdf"}));
 }
 
+// A physical name longer than the entry holds is refused whole with a message that names the
+// file and the limit; the row opens again with it, OK keeps the dialog open, and no entry takes
+// a name cut short. Once shortened, the name is taken.
+TEST_F(RestoreDialogs, RelocateRefusesANameTooLongAndKeepsTheDialogOpen) {
+  SqlHublorDbElement books{};
+  CLinkedList<DRelocateEntry> list;
+  add(list, &books, "books_data", "/data/books.mdf");
+  add(list, &books, "books_log", "/data/books.ldf");
+  DRelocate dialog(nullptr);
+  dialog.m_listP = &list;
+  dialog.m_firstP = list.getFirst();
+  const std::string longName = "/" + std::string(295, 'p') + ".mdf";  // 300 bytes
+  std::string reopened;
+  bool openAfterOk = false;
+  zkui::drive::whenModal([&](wxDialog& d) {
+    auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
+    ASSERT_NE(listP, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return dialog.editingRow() == 0; }));
+    zkui::drive::type(listP->GetEditControl(), longName);
+    zkui::drive::key(WXK_RETURN, 0, listP->GetEditControl());
+    EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty() && dialog.editingRow() == 0; }));
+    reopened = zkui::drive::text(listP->GetEditControl());
+    zkui::drive::click(zkui::kIdOk, &d);
+    EXPECT_TRUE(pumpUntil([&] { return m_boxes.size() == 2 && dialog.editingRow() == 0; }));
+    openAfterOk = d.IsShown();
+    zkui::drive::type(listP->GetEditControl(), "/new/books.mdf");
+    zkui::drive::click(zkui::kIdOk, &d);
+  });
+  EXPECT_EQ(dialog.doModal(), zkui::kIdOk);
+  ASSERT_EQ(m_boxes.size(), 2u);
+  EXPECT_NE(m_boxes[0].find("books_data"), std::string::npos) << m_boxes[0];
+  EXPECT_NE(m_boxes[0].find("300"), std::string::npos) << m_boxes[0];
+  EXPECT_NE(m_boxes[0].find("260"), std::string::npos) << m_boxes[0];
+  EXPECT_EQ(reopened, longName);
+  EXPECT_TRUE(openAfterOk);
+  EXPECT_STREQ(list.getFirst()->szPhysicalName, "/new/books.mdf");
+  EXPECT_STREQ(list.getNext(list.getFirst())->szPhysicalName, "/data/books.ldf");
+}
+
 }  // namespace

@@ -70,14 +70,11 @@ std::vector<std::string> backupTexts(MoxtarMetaInfo& entry, bool detail) {
   if (!detail || dbP == nullptr) return texts;
   std::vector<std::string> spaces = listDbSpaceTexts(*dbP);
   texts.insert(texts.end(), spaces.begin(), spaces.end());
-  // The agent's version as stored: sub-level, release, version, level.
-  const uint16_t* v = info.agentVersion;
-  texts.insert(
-      texts.end(),
-      {listFormat("%d%c%d%c%d%c%.*d", v[2], '.', v[1], '.', v[3], '.', v[0] != 0 ? 2 : 1, v[0]),
-       listFormat("%d%c%d%c%s", static_cast<int>(dbP->lSqlVersionMajor), '.',
-                  static_cast<int>(dbP->lSqlVersionMinor), '.', dbP->szSqlServerBuild),
-       listFormat("%d", static_cast<int>(dbP->lDbCompatibilityLevel))});
+  texts.insert(texts.end(),
+               {listAgentVersion(info.agentVersion),
+                listFormat("%d%c%d%c%s", static_cast<int>(dbP->lSqlVersionMajor), '.',
+                           static_cast<int>(dbP->lSqlVersionMinor), '.', dbP->szSqlServerBuild),
+                listFormat("%d", static_cast<int>(dbP->lDbCompatibilityLevel))});
   if (dbP->lSqlVersionMajor != 7) return texts;
   std::vector<std::string> sql7 = listSql7Texts(*dbP);
   texts.insert(texts.end(), sql7.begin(), sql7.end());

@@ -127,7 +127,7 @@ void DRestorePageBase::onInitDialog() {
   // The spin offers the stripes the server takes (1 to 64 when it cannot be asked); data
   // exchange checks 1 to 64 whatever the spin allows.
   if (auto* spinP = dynamic_cast<zkui::SpinButton*>(control(m_ids.stripesSpin))) {
-    spinP->setRange(1, static_cast<int>(maxServerStripes(querySqlInfo())));
+    spinP->setRange(1, static_cast<int>(maxServerStripes(querySqlInfo(DSqlInfoLog::Quiet))));
     spinP->setPos(m_nStripes);
   }
   if (m_ids.summary != 0) setSummary(messageText(MSG_PIT_NONE), false);

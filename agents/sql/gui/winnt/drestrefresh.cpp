@@ -55,6 +55,13 @@ int DRestoreController::treeDelete(int which) {
     return 0;
   }
   TRACE_LINE(TRC_GUI, which == 0 ? "Deleting tree view\n" : "Deleting GF tree view\n");
+  // The page's list and its node go with the items (a new item may take a deleted one's
+  // handle), and the standby database with the settings that named it.
+  if (DRestorePageView* pageP = restorePage(which)) {
+    cgLVDelete(pageP->listCtrl());
+    pageP->setListNode(nullptr);
+  }
+  if (viewP->m_standbyList.getCount() != 0) m_szName.clear();
   // The items go before the records and results they point at.
   viewP->ciDeleteAllItems();
   viewP->freeResults();
@@ -74,7 +81,6 @@ int DRestoreController::cgGFTVDelete() {
 void DRestoreController::resetWindow(int which) {
   DRestoreTreeBase* viewP = restoreTree(which);
   if (viewP == nullptr) return;
-  if (DRestorePageView* pageP = restorePage(which)) cgLVDelete(pageP->listCtrl());
   treeDelete(which);
   cgTVInit(viewP);
   if (HTREEITEM root = viewP->ciGetChild(nullptr)) viewP->expandItem(root);
@@ -82,6 +88,12 @@ void DRestoreController::resetWindow(int which) {
 
 int DRestoreController::cgRefreshView(DTreeView* treeP, int kind) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgRefreshView");
+  if (m_commandRunning) {
+    TRACE_LINE(TRC_GUI, "A restore runs: the refresh waits for its end\n");
+    m_deferredRefreshP = treeP;
+    m_deferredRefreshKind = kind;
+    TRACE_RETURN(RC_OK);
+  }
   TRACE_LINE(TRC_GUI, "Refreshing view\n");
   int which = whichTree(treeP);
   DRestoreTreeBase* viewP = which >= 0 ? restoreTree(which) : nullptr;
@@ -91,11 +103,7 @@ int DRestoreController::cgRefreshView(DTreeView* treeP, int kind) {
   }
   std::string top = restoreText(MSG_TOP_LABEL);
   std::string path = viewP->ciGetQualifiedSelectedItemText('\0', top);
-  if (kind == FRAME_RESTORE || kind == FRAME_RESTORE_GF) {
-    int emptied = kind == FRAME_RESTORE ? 0 : 1;
-    if (DRestorePageView* pageP = restorePage(emptied)) cgLVDelete(pageP->listCtrl());
-    treeDelete(emptied);
-  }
+  if (kind == FRAME_RESTORE || kind == FRAME_RESTORE_GF) treeDelete(kind == FRAME_RESTORE ? 0 : 1);
   cgTVInit(viewP);
   std::vector<std::string> parts = DTreeView::ciSplitQualifiedText(path);
   HTREEITEM last = parts.empty() ? nullptr : walkTo(viewP, parts, top);

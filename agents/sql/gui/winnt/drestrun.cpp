@@ -8,6 +8,7 @@
 // stay as the queries filled them, so the next restore starts from the pictures alone.
 #include <cstdio>
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "agtrc.h"
@@ -222,10 +223,10 @@ int fillRestore(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool g
 
 }  // namespace
 
-// After a restore, sent or not: every check of the tree cleared, the page's list shown again,
-// the restored records' settings gone, no point in time, no remembered standby database.
-void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
-                                      const std::vector<MoxtarMetaInfo*>& restored) {
+// After a restore has been sent: every check of the tree cleared, the page's list shown again,
+// no point in time, no remembered standby database. It reads nothing the restore's record
+// was built from.
+void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles) {
   DTreeCtrl* ctrlP = viewP->GetTreeCtrl();
   HTREEITEM servers = serversItem(viewP);
   HTREEITEM first = servers != nullptr ? ctrlP->getChild(servers) : nullptr;
@@ -236,7 +237,6 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   } else {
     cgLVUpdate(selected);
   }
-  for (MoxtarMetaInfo* entryP : restored) viewP->forgetSettings(entryP->hublorDbElemP);
   OptionsInfo& o = guiOptions();
   o.bStopAt = 0;
   o.bStopAtMark = 0;
@@ -267,9 +267,18 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(agentRcMessage(rc));
     TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   }
+  // The record holds copies of the settings: the restored records' settings go now, while
+  // the entries they were read through are certainly alive.
+  for (MoxtarMetaInfo* entryP : checked) viewP->forgetSettings(entryP->hublorDbElemP);
+  checked.clear();
   commandInfo info{ERI_CMD_RESTORE_ANY, &run.request.parms};
+  m_commandRunning = true;
   uint32_t sent = informController(this, INFORM_DO_COMMAND, &info);
+  m_commandRunning = false;
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
-  afterRestore(viewP, groupsFiles, checked);
+  afterRestore(viewP, groupsFiles);
+  if (DTreeView* deferredP = std::exchange(m_deferredRefreshP, nullptr)) {
+    cgRefreshView(deferredP, m_deferredRefreshKind);
+  }
   TRACE_RETURN(RC_OK);
 }

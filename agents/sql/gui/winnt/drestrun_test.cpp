@@ -3,6 +3,7 @@
 // and the settings the pop-up menu's dialogs give.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,12 @@ class CommandCatcher : public DController {
       s.backups.push_back(describe(*eP));
     }
     sent.push_back(s);
+    if (during) during();
     return DInformReply(0);
   }
   std::vector<Sent> sent;
+  // Runs while the command runs, as the progress dialog's loop would run posted work.
+  std::function<void()> during;
 };
 
 // The settings dialogs, answered by the test.
@@ -162,6 +166,18 @@ class RestoreRun : public RestoreBrowse {
   template <class View>
   void click(Window<View>& w, HTREEITEM item) {
     w.ctrlP->userLeftClick(item, DTreeHit::Picture);
+  }
+
+  // The fixture's backups with an undo file for Books' full (Books becomes the standby
+  // database); Books' item.
+  HTREEITEM standbyForBooks() {
+    books();
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    m_dialogs.undo = "/undo/books.und";
+    m_controller.cgProcessStandby(&db().view);
+    EXPECT_STREQ(m_controller.getName(), "Books");
+    return booksItem;
   }
 
   CommandCatcher m_catcher;
@@ -321,15 +337,25 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_EQ(db().view.m_intoList.getCount(), 0u);
 }
 
+// A refresh takes the standby database away with the settings, and leaves neither page a node
+// of the deleted items: the next restore's choices start afresh.
+TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
+  standbyForBooks();
+  HTREEITEM gfBooks = open(gf(), "Books");
+  gf().ctrlP->selectItem(gfBooks);
+  m_controller.cgLVUpdate(gfBooks);
+  m_controller.cgGFLVUpdate(gfBooks);
+  EXPECT_EQ(gf().page.node, gfBooks);
+  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+  EXPECT_STREQ(m_controller.getName(), "");
+  EXPECT_EQ(gf().page.node, nullptr);
+  EXPECT_EQ(gf().page.list.itemCount(), 0);
+}
+
 // An empty undo file takes the standby away, so that any database may have it; a row that
 // shows no backup has no settings.
 TEST_F(RestoreRun, AnEmptyUndoFileForgetsTheStandbyDatabase) {
-  books();
-  HTREEITEM booksItem = open(db(), "Books");
-  db().page.rightClicked = child(db(), booksItem, 0);
-  m_dialogs.undo = "/undo/books.und";
-  m_controller.cgProcessStandby(&db().view);
-  EXPECT_STREQ(m_controller.getName(), "Books");
+  HTREEITEM booksItem = standbyForBooks();
   m_dialogs.undo = "";
   m_controller.cgProcessStandby(&db().view);
   EXPECT_STREQ(m_controller.getName(), "");
@@ -338,6 +364,35 @@ TEST_F(RestoreRun, AnEmptyUndoFileForgetsTheStandbyDatabase) {
   m_dialogs.into = "Other";
   EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
   EXPECT_TRUE(m_dialogs.shownInto.empty());
+}
+
+// The file groups of a checked full cannot be read while Restore builds its record (message
+// 5823, no mount wait): the refresh this asks for is posted, and the progress dialog's loop runs
+// posted work while the restore runs. The tree stays whole until the restore has ended, then
+// it is built again.
+TEST_F(RestoreRun, ARefreshAskedForDuringARestoreWaitsForItsEnd) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  click(db(), child(db(), booksItem, 0));
+  guiOptions().bPartial = 1;
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
+  std::string duringRestore;
+  m_catcher.during = [&] {
+    clearFaults();
+    runPosted();
+    duringRestore = db().ctrlP->getText(booksItem);
+  };
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Books full"}));
+  EXPECT_EQ(m_boxes, (std::vector<std::string>{text(5823)}));
+  EXPECT_EQ(duringRestore, "Books");
+  // Built again afterwards, back down to the selected backup.
+  EXPECT_EQ(db().ctrlP->getText(booksItem), "");
+  HTREEITEM selected = db().ctrlP->getSelection();
+  EXPECT_EQ(db().ctrlP->getText(selected), "full");
+  EXPECT_EQ(db().ctrlP->getText(db().ctrlP->getParent(selected)), "Books");
+  EXPECT_TRUE(m_posted.empty());
 }
 
 }  // namespace

@@ -80,6 +80,20 @@ TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPl
   EXPECT_STREQ(user, "backup");
   EXPECT_STREQ(password, "pw1");
   EXPECT_EQ(guiOptions().enumSqlAuth, OPT_SQLAUTH_SQLUSERID);
+  // Opened again, its password field is empty; OK without retyping keeps the stored password,
+  // also under another user id.
+  std::string shownPassword = "?";
+  zkui::drive::whenModal([&](wxDialog& dialog) {
+    shownPassword = zkui::drive::text(zkui::drive::find(IDC_SQLLOGIN_PASSWORD, &dialog));
+    zkui::drive::type(IDC_SQLLOGIN_USER, "backup2", &dialog);
+    zkui::drive::click(1, &dialog);
+  });
+  frameP->onSqlLogin();
+  EXPECT_EQ(shownPassword, "");
+  EXPECT_EQ(getSqlAccountInfo(guiOptions().szSqlServer, user, password), 0);
+  EXPECT_STREQ(user, "backup2");
+  EXPECT_STREQ(password, "pw1");
+  EXPECT_STREQ(guiOptions().szSqlPassword, "pw1");
 
   // The SQL Server information of the emulated server (version 8).
   std::vector<std::string> infoTexts;

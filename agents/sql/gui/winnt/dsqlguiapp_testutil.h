@@ -97,14 +97,23 @@ class ZarnaksqlStart : public StorageFixture {
   // asked for (and answered "secret"), its caption, operation line and first row.
   struct Progress {
     bool prompted = false;
+    bool promptAboveProgress = false;  // the prompt's parent was the progress dialog
     std::string caption, operation, rowName, rowText;
   };
-  // Answers the next progress dialog: the password prompt when it comes, then waits for OK,
-  // notes what the dialog shows, takes the screenshot `shot` and closes it.
-  static void answerProgress(Progress* outP, const std::string& shot) {
-    auto answer = [outP](wxDialog& prompt) {
+  // Answers the next progress dialog: the password prompt when it comes (with the password, or
+  // Cancel for an empty one), then waits for OK, notes what the dialog shows, takes the
+  // screenshot `shot` and closes it.
+  static void answerProgress(Progress* outP, const std::string& shot,
+                             const std::string& password = "secret") {
+    auto answer = [outP, password](wxDialog& prompt) {
       outP->prompted = true;
-      zkui::drive::type(IDC_PWPROMPT_PASSWORD, "secret", &prompt);
+      CStatus* statusP = DCommandWorker::statusDialog();
+      outP->promptAboveProgress = statusP != nullptr && prompt.GetParent() == statusP->window();
+      if (password.empty()) {
+        zkui::drive::click(zkui::kIdCancel, &prompt);
+        return;
+      }
+      zkui::drive::type(IDC_PWPROMPT_PASSWORD, password, &prompt);
       zkui::drive::click(zkui::kIdOk, &prompt);
     };
     zkui::drive::whenModal([outP, shot, answer](wxDialog& first) {

@@ -6,7 +6,7 @@
 
 void DSqlInfo::onInitDialog() {
   DFciDialog::onInitDialog();
-  m_rows = sqlInfoRows(querySqlInfo(), messageText(DSQLINFO_MSG_UNKNOWN_NAME));
+  m_rows = sqlInfoRows(querySqlInfo(DSqlInfoLog::Logged), messageText(DSQLINFO_MSG_UNKNOWN_NAME));
   int height = window()->GetSize().GetHeight();
   int screenHeight = wxDisplay(window()).GetGeometry().GetHeight();
   m_heightLimit = screenHeight < height ? screenHeight - 5 : height;

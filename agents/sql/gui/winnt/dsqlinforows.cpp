@@ -50,10 +50,11 @@ DSqlInfoRows sqlInfoRows(const SqlServerElement& server, const std::string& unkn
   return rows;
 }
 
-SqlServerElement querySqlInfo() {
+SqlServerElement querySqlInfo(DSqlInfoLog log) {
   SqlServerElement server{};
   char message[3585] = "";
   std::unique_lock<std::mutex> lock = lockSqlAccess();
-  if (eriQuerySqlServer(&server, nullptr, message, 1) != 0) server = SqlServerElement{};
+  uint32_t logFlag = log == DSqlInfoLog::Logged ? 1 : 0;
+  if (eriQuerySqlServer(&server, nullptr, message, logFlag) != 0) server = SqlServerElement{};
   return server;
 }

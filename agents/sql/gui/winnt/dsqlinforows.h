@@ -26,6 +26,8 @@ DSqlInfoRows sqlInfoInitialRows();
 // disabled and keep "N/A", otherwise they show the sort order, code page, Unicode locale and
 // comparison style.
 DSqlInfoRows sqlInfoRows(const SqlServerElement& server, const std::string& unknownName);
-// Queries the SQL Server under the access lock, logging message 5221; a failed query leaves
-// the element cleared.
-SqlServerElement querySqlInfo();
+// Queries the SQL Server under the access lock; a failed query leaves the element cleared.
+// Logged (message 5221) when the user asked for the server's information; not when a window
+// only needs the server's version.
+enum class DSqlInfoLog { Logged, Quiet };
+SqlServerElement querySqlInfo(DSqlInfoLog log);

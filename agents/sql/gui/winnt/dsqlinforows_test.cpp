@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "agtlog.h"
 #include "sqlapi.h"
 #include "sqlapi_testenv.h"
 
@@ -34,7 +38,7 @@ class SqlInfoRows : public sqlapitest::SqlApiObjectFixture {
 
 TEST_F(SqlInfoRows, Version8GreysTheLastFourRowsShowingNA) {
   setFacts([](sqlengine::ServerFacts& f) { f.clustered = true; });
-  SqlServerElement server = querySqlInfo();
+  SqlServerElement server = querySqlInfo(DSqlInfoLog::Logged);
   ASSERT_EQ(server.lSqlVersionMajor, 8);
   DSqlInfoRows rows = sqlInfoRows(server, "(unknown)");
   std::vector<std::string> t = texts(rows);
@@ -55,7 +59,7 @@ TEST_F(SqlInfoRows, Version7ShowsItsSortOrderCodePageAndUnicodeSettings) {
   });
   m_Api = makeApi();
   gSqlApiP = m_Api.get();
-  DSqlInfoRows rows = sqlInfoRows(querySqlInfo(), "(unknown)");
+  DSqlInfoRows rows = sqlInfoRows(querySqlInfo(DSqlInfoLog::Logged), "(unknown)");
   std::vector<std::string> t = texts(rows);
   EXPECT_EQ(t[2], "No");
   EXPECT_EQ(t[3], "51");
@@ -67,11 +71,32 @@ TEST_F(SqlInfoRows, Version7ShowsItsSortOrderCodePageAndUnicodeSettings) {
 
 TEST_F(SqlInfoRows, AnUnreachableServerGivesTheClearedElement) {
   failCall("Server.Connect");
-  SqlServerElement server = querySqlInfo();
+  SqlServerElement server = querySqlInfo(DSqlInfoLog::Logged);
   SqlServerElement cleared{};
   EXPECT_EQ(std::memcmp(&server, &cleared, sizeof server), 0);
   std::vector<std::string> t = texts(sqlInfoRows(server, "(unknown)"));
   EXPECT_EQ(t, (std::vector<std::string>{"(unknown)", "0.0.", "No", "0", "0", "0", "0"}));
+}
+
+// Only the user's own question for the information is logged; a window asking for the
+// version is not.
+TEST_F(SqlInfoRows, OnlyTheLoggedQueryWritesTheActivityLog) {
+  std::string path = std::string(testing::TempDir()) + "sqlinforows.log";
+  std::ofstream(path) << "";
+  CLog log;
+  ASSERT_EQ(log.SetLogName(path.c_str()), 0);
+  setActivityLog(&log);
+  auto text = [&path] {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(querySqlInfo(DSqlInfoLog::Quiet).lSqlVersionMajor, 8);
+  std::string quiet = text();
+  EXPECT_EQ(querySqlInfo(DSqlInfoLog::Logged).lSqlVersionMajor, 8);
+  std::string logged = text();
+  setActivityLog(nullptr);
+  EXPECT_EQ(quiet, "");
+  EXPECT_NE(logged, "");
 }
 
 TEST(SqlInfoRowsOf, AnInstanceFollowsTheServerName) {

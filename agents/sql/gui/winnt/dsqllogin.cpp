@@ -48,8 +48,16 @@ void DSqlLogin::onInitDialog() {
   limitEdit(control(IDC_SQLLOGIN_PASSWORD), DSQLLOGIN_PASSWORD_MAX);
   DSqlLoginStart start = sqlLoginStart(*m_optionsP);
   m_choice = start.choice;
+  m_choice.passwordChanged = false;
   enableEdits(start.editsEnabled);
   DFciDialog::onInitDialog();  // pushes the values into the controls
+  // From now on a change of the field is the user's: only then is the password replaced.
+  if (wxWindow* editP = control(IDC_SQLLOGIN_PASSWORD)) {
+    editP->Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+      m_choice.passwordChanged = true;
+      event.Skip();
+    });
+  }
 }
 
 void DSqlLogin::doDataExchange(zkui::DataExchange& dx) {

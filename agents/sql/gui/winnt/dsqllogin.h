@@ -1,6 +1,7 @@
 // The SQL Server login dialog (template 142): integrated authentication or a SQL user id with
-// its password, for the SQL Server of the options record. OK stores the choice (dsqllogstore.h)
-// and always closes the dialog with 1. User-interface thread.
+// its password, for the SQL Server of the options record. The password field opens empty; OK
+// stores the choice (dsqllogstore.h), keeping the stored password when the user did not change
+// the field, and always closes the dialog with 1. User-interface thread.
 #pragma once
 
 #include "dfcidlg.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "agtpref.h"
 #include "agtrc.h"
@@ -86,12 +87,21 @@ void storeSqlLogin(OptionsInfo* optionsP, const DSqlLoginChoice& choice) {
     storeAuthPreference(optionsP, "INTegrated", "Error setting sqlAuthentication to Integrated\n.");
     return;
   }
-  if (saveLoginToRegistry(optionsP->szSqlServer, choice.user.c_str(), choice.password.c_str()) !=
-      RC_OK) {
-    return;
+  std::string password = choice.password;
+  if (!choice.passwordChanged) {
+    char user[SQL_USERID_SIZE] = "";
+    char stored[SQL_PASSWORD_SIZE] = "";
+    bool read = getSqlAccountInfo(optionsP->szSqlServer, user, stored) == RC_OK;
+    password = read ? stored : optionsP->szSqlPassword;
+    memset(stored, 0, sizeof stored);
   }
-  optionsP->enumSqlAuth = OPT_SQLAUTH_SQLUSERID;
-  snprintf(optionsP->szSqlUser, sizeof optionsP->szSqlUser, "%s", choice.user.c_str());
-  snprintf(optionsP->szSqlPassword, sizeof optionsP->szSqlPassword, "%s", choice.password.c_str());
+  rc = saveLoginToRegistry(optionsP->szSqlServer, choice.user.c_str(), password.c_str());
+  if (rc == RC_OK) {
+    optionsP->enumSqlAuth = OPT_SQLAUTH_SQLUSERID;
+    snprintf(optionsP->szSqlUser, sizeof optionsP->szSqlUser, "%s", choice.user.c_str());
+    snprintf(optionsP->szSqlPassword, sizeof optionsP->szSqlPassword, "%s", password.c_str());
+  }
+  password.assign(password.size(), '\0');
+  if (rc != RC_OK) return;
   storeAuthPreference(optionsP, "SQLUserid", "Error setting sqlAuthentication to SqlUserid\n.");
 }

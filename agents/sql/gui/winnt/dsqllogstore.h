@@ -19,6 +19,9 @@ struct DSqlLoginChoice {
   int authentication = OPT_SQLAUTH_INTEGRATED;
   std::string user;
   std::string password;
+  // False when the user left the password field as it opened (empty): the stored password
+  // then stays.
+  bool passwordChanged = true;
 };
 
 // What the dialog shows when it opens for the options record's server: the stored user of a
@@ -37,6 +40,7 @@ int saveLoginToRegistry(const char* serverP, const char* userP, const char* pass
 
 // The dialog's OK: integrated deletes the server's stored login (only when one can be read)
 // and clears the record's user and password; a SQL user id is written first and, only when
-// that succeeded, becomes the record's login. The preference is stored in the record's
-// configuration file. Failures are traced only; nothing is shown.
+// that succeeded, becomes the record's login. A password the user did not change is the one
+// stored for the server (else the record's), never the empty field. The preference is stored in the
+// record's configuration file. Failures are traced only; nothing is shown.
 void storeSqlLogin(OptionsInfo* optionsP, const DSqlLoginChoice& choice);

@@ -224,7 +224,7 @@ void DSqlPitDlg::onInitDialog() {
       pickerP->setFormat(pickerP->kind() == zkui::DateTimePicker::Kind::Date ? kDateFormat
                                                                              : kTimeFormat);
   }
-  m_bSqlServer7 = querySqlInfo().lSqlVersionMajor == 7;
+  m_bSqlServer7 = querySqlInfo(DSqlInfoLog::Quiet).lSqlVersionMajor == 7;
   fromOptions();
   DFciDialog::onInitDialog();  // shows the values
   enableStopAt(m_choice == PIT_STOP_AT);

@@ -43,6 +43,11 @@ int CStatus::setStatusCommand(uint32_t command) {
   return RC_OK;
 }
 
+void CStatus::expectItems(std::vector<std::string> names) {
+  std::lock_guard<std::mutex> hold(m_reportMutex);
+  m_board.expectItems(std::move(names));
+}
+
 bool CStatus::waitUntilReady() {
   for (;;) {
     int state = m_state.load(std::memory_order_acquire);
@@ -197,6 +202,7 @@ void CStatus::OnUserUpdateData(const DStatusChange& change, const std::string& m
       topP->SetTitle(wxString::FromUTF8(change.caption));
   }
   if (change.addRow) AddCompletedListItem(change.rowName, change.rowText);
+  for (const auto& [name, text] : change.moreRows) AddCompletedListItem(name, text);
 }
 
 void CStatus::setBar(int id, int position) {

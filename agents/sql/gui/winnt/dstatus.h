@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "dialog.h"
 #include "dstatusboard.h"
@@ -47,6 +48,8 @@ class CStatus : public zkui::Dialog {
 
   // The command whose reports name none; 0.
   int setStatusCommand(uint32_t command);
+  // The databases the user checked, each of which gets a row (DStatusBoard::expectItems).
+  void expectItems(std::vector<std::string> names);
   // One status report (any thread): 0, or 419 for a kind or command it cannot show, or when the
   // dialog was closed before the report reached it.
   int doCommandStatus(StatusInfo status);

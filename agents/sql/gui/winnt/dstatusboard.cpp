@@ -34,6 +34,15 @@ enum : int {
   MSG_RESTORE_DONE = 5818,
   MSG_RESTORE_FAILED = 5819,
   MSG_SKIPPED = 5822,
+  MSG_BACKUP_CANCELLED = 5825,
+  MSG_RESTORE_CANCELLED = 5826,
+  MSG_BACKUP_FAILED_RC = 5827,
+  MSG_RESTORE_FAILED_RC = 5828,
+  MSG_LEFT_RESTORING = 5829,
+  MSG_INACTIVATE_FAILED_RC = 5830,
+  MSG_NOT_BACKED_UP = 5831,
+  MSG_NOT_RESTORED = 5832,
+  MSG_NO_REASON = 5833,
 };
 
 enum CommandClass { CLASS_NONE, CLASS_BACKUP, CLASS_INACTIVATE, CLASS_RESTORE };
@@ -119,6 +128,7 @@ int DStatusBoard::apply(const StatusInfo& status, uint32_t command, DStatusChang
       return finish(status.finish, command, changeP);
     case msgoutStatus:
       m_messageLine = textOrEmpty(status.msgout.textP);
+      if (!m_messageLine.empty()) m_notes.push_back(m_messageLine);
       return RC_OK;
     case beginStatus:
       return begin(status.begin, command, changeP);
@@ -141,29 +151,65 @@ void DStatusBoard::progress(const StatusProgress& p, DStatusChange* changeP) {
   if (p.objectSize > 0) changeP->objectPos = std::min(percent(p.bytesConsumed, p.objectSize), 99);
 }
 
+// What happened to the command, for the finish report.
+std::string DStatusBoard::closingLine(const StatusFinish& f, uint32_t command, int* rcP) const {
+  CommandClass c = classOf(command);
+  if (c == CLASS_NONE) {
+    *rcP = unknownCommand(command);
+    return "";
+  }
+  if (c == CLASS_INACTIVATE) {
+    return f.rc == RC_OK ? message(MSG_INACTIVATE_DONE) : message(MSG_INACTIVATE_FAILED_RC, f.rc);
+  }
+  bool backup = c == CLASS_BACKUP;
+  if (f.rc == RC_CANCELED_BY_USER) {
+    std::string text =
+        message(backup ? MSG_BACKUP_CANCELLED : MSG_RESTORE_CANCELLED, f.rc,
+                bytesText(f.totalBytes).c_str(), twoDecimals(f.elapsedSeconds).c_str());
+    if (!backup && !m_leftRestoring.empty()) {
+      text += " " + message(MSG_LEFT_RESTORING, m_leftRestoring.c_str());
+    }
+    return text;
+  }
+  if (f.rc != RC_OK) return message(backup ? MSG_BACKUP_FAILED_RC : MSG_RESTORE_FAILED_RC, f.rc);
+  if (!backup) return doneText(MSG_RESTORE_DONE, f.totalBytes, f.elapsedSeconds);
+  if (f.skipped == 0) return doneText(MSG_BACKUP_DONE, f.totalBytes, f.elapsedSeconds);
+  return message(MSG_BACKUP_SUMMARY_SKIPPED, f.skipped, bytesText(f.totalBytes).c_str(),
+                 twoDecimals(f.elapsedSeconds).c_str(),
+                 rateText(f.totalBytes, f.elapsedSeconds).c_str());
+}
+
+// A row for each checked database that none has: why, from the message report that named it,
+// else from the finish's code.
+void DStatusBoard::addMissingRows(const StatusFinish& f, uint32_t command,
+                                  DStatusChange* changeP) const {
+  CommandClass c = classOf(command);
+  if (c != CLASS_BACKUP && c != CLASS_RESTORE) return;
+  for (const std::string& name : m_expected) {
+    if (std::find(m_rowNames.begin(), m_rowNames.end(), name) != m_rowNames.end()) continue;
+    std::string text =
+        message(c == CLASS_BACKUP ? MSG_NOT_BACKED_UP : MSG_NOT_RESTORED, name.c_str());
+    auto named = std::find_if(m_notes.rbegin(), m_notes.rend(), [&name](const std::string& n) {
+      return n.find(name) != std::string::npos;
+    });
+    if (named != m_notes.rend()) {
+      text += *named;
+    } else if (f.rc != RC_OK) {
+      text += message(agentRcMessage(f.rc), "");
+    } else {
+      text += message(MSG_NO_REASON);
+    }
+    changeP->moreRows.emplace_back(name, statusBlankLineFeeds(text));
+  }
+}
+
 int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange* changeP) {
   m_messageLine.clear();
   m_operationLine.clear();
   if (f.rc == RC_OK) changeP->overallPos = 100;
-  std::string text;
   int rc = RC_OK;
-  switch (classOf(command)) {
-    case CLASS_BACKUP:
-      text = f.skipped > 0
-                 ? message(MSG_BACKUP_SUMMARY_SKIPPED, f.skipped, bytesText(f.totalBytes).c_str(),
-                           twoDecimals(f.elapsedSeconds).c_str(),
-                           rateText(f.totalBytes, f.elapsedSeconds).c_str())
-                 : doneText(MSG_BACKUP_DONE, f.totalBytes, f.elapsedSeconds);
-      break;
-    case CLASS_RESTORE:
-      text = doneText(MSG_RESTORE_DONE, f.totalBytes, f.elapsedSeconds);
-      break;
-    case CLASS_INACTIVATE:
-      text = message(MSG_INACTIVATE_DONE);
-      break;
-    default:
-      rc = unknownCommand(command);
-  }
+  std::string text = closingLine(f, command, &rc);
+  addMissingRows(f, command, changeP);
   // A single log restore keeps its summary where its point-in-time messages appear.
   (command == RESTORE_ONE_LOG ? m_messageLine : m_operationLine) = text;
   return rc;
@@ -229,8 +275,10 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
     text = e.rc == RC_SKIPPED ? message(MSG_SKIPPED, textOrEmpty(e.nameP)) : message(kFailed[c]);
     text += failureDetail(e);
   }
+  if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER) m_leftRestoring = textOrEmpty(e.nameP);
   changeP->addRow = true;
   changeP->rowName = textOrEmpty(e.nameP);
   changeP->rowText = statusBlankLineFeeds(text);
+  m_rowNames.push_back(changeP->rowName);
   return RC_OK;
 }

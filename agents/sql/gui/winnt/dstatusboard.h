@@ -6,12 +6,18 @@
 // command of the windowed program); DSTATUS_NO_COMMAND until one is set. A report whose text
 // depends on the command answers 419 for any other command and leaves its text empty.
 //
+// The closing line (the finish report's) says what happened to the command: completed with
+// its totals, cancelled (415) with its totals, or failed with its return code; a cancelled
+// restore that stopped inside a database names the database left restoring.
+//
 // Threads: none of its own. The dialog holds its report lock around report() and the reads that
 // follow it, so one report is handled whole before the next begins.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "statusinfo.h"
 
@@ -28,12 +34,17 @@ struct DStatusChange {
   bool addRow = false;  // a new first row of the completed list
   std::string rowName;
   std::string rowText;
+  // Rows added after that one, in order: at the finish, the checked items that got no row.
+  std::vector<std::pair<std::string, std::string>> moreRows;
 };
 
 class DStatusBoard {
  public:
   void setCommand(uint32_t command) { m_command = command; }
   uint32_t command() const { return m_command; }
+  // The names of the databases the user checked: each gets a row by the finish report, those
+  // the request reported no end of with the message that named them (or the finish's code).
+  void expectItems(std::vector<std::string> names) { m_expected = std::move(names); }
 
   // Applies one report to the lines and fills *changeP: 0, or 419 for an unknown kind (traced
   // "An invalid status type (%#x) was received.") or a command that the kind cannot show
@@ -53,12 +64,18 @@ class DStatusBoard {
   int start(uint32_t command, DStatusChange* changeP);
   void wait(const StatusWait& w);
   int end(const StatusEnd& e, uint32_t command, DStatusChange* changeP);
+  std::string closingLine(const StatusFinish& f, uint32_t command, int* rcP) const;
+  void addMissingRows(const StatusFinish& f, uint32_t command, DStatusChange* changeP) const;
 
   uint32_t m_command = DSTATUS_NO_COMMAND;
   uint32_t m_lastKind = DSTATUS_NO_REPORT;
   std::string m_lastWaitApi;  // at most 259 characters, as the interface names are kept
   std::string m_messageLine;
   std::string m_operationLine;
+  std::vector<std::string> m_expected;
+  std::vector<std::string> m_rowNames;  // the names of the rows added so far
+  std::vector<std::string> m_notes;     // the message reports' texts
+  std::string m_leftRestoring;          // the database whose restore was cancelled
 };
 
 // The text with every line feed replaced by a blank: how lines and rows are shown.

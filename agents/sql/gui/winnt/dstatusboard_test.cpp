@@ -230,4 +230,62 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
   EXPECT_EQ(m_Board.messageLine(), "Waiting for the Sql interface ");
 }
 
+// The closing line says what became of the command: completed with its totals, cancelled with
+// its code and totals, failed with its code; a restore cancelled inside a database names the
+// database left restoring.
+TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
+  struct Case {
+    uint32_t command;
+    int cancelledItem;  // an item of the run ended cancelled first
+    int rc;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {3, 0, 0, "Backed up 2,048 bytes in 1.00 s (2.00 KB/s)."},
+      {3, 0, 415, "The backup was cancelled (return code 415) after 2,048 bytes in 1.00 s."},
+      {3, 0, 418, "The backup failed with return code 418."},
+      {71, 0, 0, "Restored 2,048 bytes in 1.00 s (2.00 KB/s)."},
+      {71, 1, 415,
+       "The restore was cancelled (return code 415) after 2,048 bytes in 1.00 s. Database sales "
+       "is left restoring: restore it again to use it."},
+      {71, 0, 415, "The restore was cancelled (return code 415) after 2,048 bytes in 1.00 s."},
+      {71, 0, 402, "The restore failed with return code 402."},
+      {50, 0, 0, "The backups were inactivated."},
+      {50, 0, 418, "The inactivation failed with return code 418."},
+  };
+  for (const Case& c : kCases) {
+    DStatusBoard board;
+    board.setCommand(c.command);
+    DStatusChange change;
+    if (c.cancelledItem != 0) ASSERT_EQ(board.report(end(415), &change), 0);
+    ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
+    EXPECT_EQ(board.operationLine(), c.line) << c.command << " " << c.rc;
+    EXPECT_EQ(change.overallPos, c.rc == 0 ? 100 : DSTATUS_UNCHANGED);
+  }
+}
+
+// Every database the user checked has a row by the end: one the request refused without an
+// item of its own gets the message that named it, else the finish's reason.
+TEST_F(StatusBoard, EveryCheckedDatabaseGetsARow) {
+  m_Board.expectItems({"sales", "odd*name", "gone"});
+  const std::string refused =
+      "ZUD5459E Database odd*name is not backed up: its name holds a character (\\, * or ?) "
+      "that the names of stored backups cannot keep.";
+  ASSERT_EQ(report(msgout(refused.c_str())), 0);
+  ASSERT_EQ(report(end(0, nullptr, 10, 1.0)), 0);
+  ASSERT_EQ(report(finish(0, 10, 1.0)), 0);
+  ASSERT_EQ(m_Change.moreRows.size(), 2u);
+  EXPECT_EQ(m_Change.moreRows[0].first, "odd*name");
+  EXPECT_EQ(m_Change.moreRows[0].second, "Database odd*name was not backed up: " + refused);
+  EXPECT_EQ(m_Change.moreRows[1].first, "gone");
+  EXPECT_EQ(m_Change.moreRows[1].second,
+            "Database gone was not backed up: the request gave no reason.");
+  // A restore's rows say so; with a failed finish its code's message is the reason.
+  m_Board.setCommand(71);
+  ASSERT_EQ(report(finish(418, 0, 0.0)), 0);
+  ASSERT_EQ(m_Change.moreRows.size(), 2u);
+  EXPECT_EQ(m_Change.moreRows[1].second.rfind("Database gone was not restored: ZUD", 0), 0u)
+      << m_Change.moreRows[1].second;
+}
+
 }  // namespace
