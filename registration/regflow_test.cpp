@@ -446,7 +446,9 @@ TEST_F(Flow, TheExitConfirmationAnswersYesOrNoAndKeepsItsBox) {
                  (c.writable ? "writable" : "not writable"));
     regResetSwitches();
     m_boxes.clear();
-    if (!c.writable) ASSERT_TRUE(zkreg::armFault("RegCreateKeyEx", ERROR_ACCESS_DENIED, 1));
+    if (!c.writable) {
+      ASSERT_TRUE(zkreg::armFault("RegCreateKeyEx", ERROR_ACCESS_DENIED, 1));
+    }
     if (*c.flag != '\0') CRegCommandLineInfo().ParseParam(c.flag, true, true);
     CRegistrant::instance().setExitConfirmation(1);
     bool boxShown = false;
