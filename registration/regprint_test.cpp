@@ -197,6 +197,7 @@ TEST_F(Printing, TheRegistrationPrintsFromThePrintDialog) {
   std::shared_ptr<const zkui::ResourceBundle> previous = zkui::setCurrentResources(own);
   CRegistrant::instance().release();
   CRegistrant::instance().name().setFirstName("Ada");
+  CRegistrant::instance().name().setLastName("Ren\u00e9e");
   std::string chosenTitle;
   bool chosen = false;
   zkui::setFileChooserHook([&](const zkui::FileChooserRequest& r, std::string& path) {
@@ -213,11 +214,17 @@ TEST_F(Printing, TheRegistrationPrintsFromThePrintDialog) {
   ASSERT_FALSE(pages.empty());
   EXPECT_EQ(pages.front().front(), regLoadString(314));
   EXPECT_EQ(pages.back().back(), regLoadString(2121));
-  bool named = false;
+  bool named = false, accented = false;
   for (const auto& page : pages) {
-    for (const std::string& row : page) named = named || row == "31:Ada";
+    for (const std::string& row : page) {
+      named = named || row == "31:Ada";
+      accented = accented || psStringBytes(row).find(
+                                 ":Ren\xe9"
+                                 "e") != std::string::npos;
+    }
   }
   EXPECT_TRUE(named);
+  EXPECT_TRUE(accented);  // the Latin-1 letter as itself
 
   // Cancel in the printing dialog while the pages print.
   // The click comes from the display as the pages print: a timer due by the time the printing

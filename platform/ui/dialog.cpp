@@ -97,7 +97,6 @@ int Dialog::makeWindow() {
                              wxDefaultSize, style);
     dlg->SetClientSize(t.rect.width, t.rect.height);
     dlg->CentreOnParent();
-    fitOnScreen(dlg);
     m_windowP = dlg;
   }
   DialogHost::bind(*this, m_windowP);
@@ -113,6 +112,8 @@ int Dialog::makeWindow() {
     previous = w;
   }
   onInitDialog();
+  // As the dialog will show, after its own sizing: on the screen.
+  if (!page) fitOnScreen(static_cast<wxTopLevelWindow*>(m_windowP));
   return 0;
 }
 
