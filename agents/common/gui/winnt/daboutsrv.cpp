@@ -91,9 +91,7 @@ void DAboutMoxtarServerDlg::onInitDialog() {
   for (const DServerInfoRow& row : m_rows) setItemText(row.controlId, row.text);
   int height = window()->GetSize().GetHeight();
   int screenHeight = zkui::screenArea().height;
-  // The layer fits every dialog into the screen before it initialises, so a dialog taller than a
-  // short screen arrives exactly as high as the screen.
-  m_fixedHeight = screenHeight <= height ? screenHeight - kShortScreenGap : height;
+  m_fixedHeight = screenHeight < height ? screenHeight - kShortScreenGap : height;
   window()->SetSize(-1, -1, -1, m_fixedHeight);
   window()->SetSizeHints(window()->GetMinWidth(), m_fixedHeight, -1, m_fixedHeight);
 }
