@@ -238,6 +238,24 @@ TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasIn
   EXPECT_EQ(countOf(activityLog(), why), 1) << activityLog();
 }
 
+// A restore into another database reads the backup's meta-data object first: one that cannot
+// be read names the backup and the storage server's reason, once in the activity log, and
+// nothing is restored.
+TEST_F(ZarnaksqlcSql, ARestoreIntoWhoseMetaDataCannotBeReadNamesTheBackupAndTheReason) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  fs::path folder = m_Root.path() / "copy";
+  zkrun::ProgramRun into =
+      run({"restore", "sales", "full", "/into=sales2", "/relocate=sales_data,sales_log",
+           "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()},
+          {"HUBLOR_FAULTS=pelkGetObj nth=1 lose"});
+  EXPECT_EQ(into.exitCode, 402 & 0xFF) << into.out;
+  const std::string named = "The file information of the full backup of sales made ";
+  expectInOrder(into.out, {named, "cannot be read:\nHUB2014E"});
+  EXPECT_FALSE(has(into.out, "Not every database")) << into.out;
+  EXPECT_EQ(countOf(activityLog(), named), 1) << activityLog();
+  EXPECT_FALSE(fs::exists(folder / "d.mdf"));
+}
+
 TEST_F(ZarnaksqlcSql, ABackupOfADatabaseWhoseInformationCannotBeReadFails) {
   sqlsim({"status", "MSSQLSERVER", "sales", "suspect"});
   zkrun::ProgramRun backup = run({"backup", "sales", "full"});
