@@ -64,6 +64,18 @@ class DialogHost {
   }
 };
 
+namespace {
+// A dialog's keys (Escape, Enter, F1) reach it through the window with the focus; a dialog
+// without a control that takes the focus (an about box of a picture) takes it itself.
+void takeFocusWithoutControls(wxWindow* windowP) {
+  for (wxWindow* childP : windowP->GetChildren()) {
+    if (childP->CanAcceptFocus()) return;
+  }
+  windowP->SetCanFocus(true);
+  windowP->SetFocus();
+}
+}  // namespace
+
 Dialog::Dialog(int templateId, wxWindow* parentP)
     : m_templateId(templateId), m_parentP(parentP), m_target(CallTarget::make()) {}
 
@@ -111,6 +123,7 @@ int Dialog::makeWindow() {
     previous = w;
   }
   onInitDialog();
+  if (!page) takeFocusWithoutControls(m_windowP);
   return 0;
 }
 
