@@ -8,7 +8,20 @@ namespace zkui {
 
 namespace {
 Rect gScreenArea;  // empty: the display's
+
+// The toolkit shows a window the first time only once the window manager has told the size of
+// its frame: it realizes the window at a width of 2 pixels (which a tool bar cannot take: the
+// toolkit warns) at the top left corner, where window managers then leave it. A window placed
+// before it shows is shown at once where it was placed instead.
+struct FirstShow : wxTopLevelWindow {
+  static constexpr bool wxTopLevelWindow::*kDeferred = &FirstShow::m_deferShow;
+};
+
+bool hasFrame(const wxTopLevelWindow& window) {
+  const auto& d = window.m_decorSize;
+  return d.left != 0 || d.right != 0 || d.top != 0 || d.bottom != 0;
 }
+}  // namespace
 
 Rect screenArea() {
   if (gScreenArea.width > 0 && gScreenArea.height > 0) return gScreenArea;
@@ -110,6 +123,12 @@ PlacementTracker::~PlacementTracker() {
 
 void PlacementTracker::track() {
   if (!m_windowP || m_windowP->IsIconized() || m_windowP->IsMaximized()) return;
+  if (m_firstShown && hasFrame(*m_windowP)) {
+    // Shown before the window manager told the size of its frame, the window grew by it.
+    Rect r = *m_firstShown;
+    m_firstShown.reset();
+    m_windowP->SetSize(r.x, r.y, r.width, r.height);
+  }
   wxRect r = m_windowP->GetRect();
   m_normal = Rect{r.x, r.y, r.width, r.height};
 }
@@ -126,6 +145,10 @@ WindowPlacement PlacementTracker::placement() const {
 void PlacementTracker::apply(const WindowPlacement& p) {
   if (!m_windowP) return;
   Rect r = fitIn(screenArea(), p.normal);
+  if (!m_windowP->IsShown()) {
+    m_windowP.get()->*FirstShow::kDeferred = false;
+    m_firstShown = r;
+  }
   m_windowP->SetSize(r.x, r.y, r.width, r.height);
   m_normal = r;
   if (p.maximized) m_windowP->Maximize(true);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "resbundle.h"
 
@@ -68,7 +69,8 @@ class PlacementTracker {
 
   WindowPlacement placement() const;
   // Gives the window the normal rectangle, moved into screenArea() where it lies outside (a
-  // placement kept on a larger screen), then maximizes or iconizes it as recorded.
+  // placement kept on a larger screen), then maximizes or iconizes it as recorded. A window not
+  // shown yet shows there when it first shows, under a window manager too.
   void apply(const WindowPlacement& p);
 
  private:
@@ -76,6 +78,7 @@ class PlacementTracker {
   wxWeakRef<wxTopLevelWindow> m_windowP;
   std::shared_ptr<PlacementTracker*> m_cell;  // shared with the window's handlers
   Rect m_normal;
+  std::optional<Rect> m_firstShown;  // given before the window showed, and its frame was known
 };
 
 }  // namespace zkui

@@ -22,6 +22,7 @@ std::mutex gHelpMutex;
 std::vector<HelpCall> gCalls;                // guarded by gHelpMutex
 std::function<void(const HelpCall&)> gHook;  // guarded by gHelpMutex
 std::string gHelpFile;                       // guarded by gHelpMutex
+HelpFailedHook gFailedHook;                  // guarded by gHelpMutex
 
 // How long help() waits for the opener: openers hand the document to a viewer and end at once,
 // but some run the viewer themselves and end only when it closes.
@@ -129,7 +130,9 @@ std::string helpAnchor(const HelpCall& call) {
   return {};
 }
 
-HelpResult help(const HelpCall& call) {
+namespace {
+// What help() does without a hook.
+HelpResult openHelp(const HelpCall& call) {
   std::function<void(const HelpCall&)> hook;
   {
     std::lock_guard<std::mutex> lock(gHelpMutex);
@@ -150,6 +153,25 @@ HelpResult help(const HelpCall& call) {
   std::string anchor = helpAnchor(call);
   if (!anchor.empty() && !documentHasAnchor(document, anchor)) anchor.clear();
   return runOpener(fileUrl(std::filesystem::absolute(document, error).string(), anchor));
+}
+}  // namespace
+
+HelpResult help(const HelpCall& call) {
+  HelpResult result = openHelp(call);
+  if (result) return result;
+  HelpFailedHook failed;
+  {
+    std::lock_guard<std::mutex> lock(gHelpMutex);
+    failed = gFailedHook;
+  }
+  if (failed) failed(call, result.reason);
+  return result;
+}
+
+HelpFailedHook setHelpFailedHook(HelpFailedHook hook) {
+  std::lock_guard<std::mutex> lock(gHelpMutex);
+  std::swap(gFailedHook, hook);
+  return hook;
 }
 
 std::vector<HelpCall> helpCalls() {

@@ -56,4 +56,10 @@ std::string helpFile();
 // Returns the previous hook; null for none.
 std::function<void(const HelpCall&)> setHelpHook(std::function<void(const HelpCall&)> hook);
 
+// Called, on the caller's thread, with every request help() could not open and the reason, so
+// that a program tells its user once for every way of asking (F1 and right-click help that the
+// layer asks for included). Returns the previous one; null for none.
+using HelpFailedHook = std::function<void(const HelpCall&, const std::string& reason)>;
+HelpFailedHook setHelpFailedHook(HelpFailedHook hook);
+
 }  // namespace zkui

@@ -149,7 +149,14 @@ void PropertySheet::updateApply() {
   if (!m_windowP) return;
   bool modified = std::any_of(m_pages.begin(), m_pages.end(),
                               [](const PropertyPage* p) { return p->m_modified; });
-  if (wxWindow* apply = m_windowP->FindWindow(kIdApply)) apply->Enable(modified);
+  wxWindow* apply = m_windowP->FindWindow(kIdApply);
+  if (!apply) return;
+  // Apply turning itself off once pressed hands the focus on to OK, the way the system's sheet
+  // does; left on a disabled button, it takes the sheet's keys (Escape, Enter) with it.
+  if (!modified && wxWindow::FindFocus() == apply) {
+    if (wxWindow* ok = m_windowP->FindWindow(kIdOk)) ok->SetFocus();
+  }
+  apply->Enable(modified);
 }
 
 bool PropertySheet::apply() {

@@ -125,6 +125,11 @@ TEST_F(HelpOpener, OpensTheDocumentAtTheTopicsAnchor) {
 
 TEST_F(HelpOpener, FailsWithAReasonWhenTheDocumentOrTheOpenerFails) {
   const HelpCall topic{"", HelpCommand::Context, 12, ""};
+  std::vector<std::string> told;
+  auto previous = setHelpFailedHook([&](const HelpCall& call, const std::string& reason) {
+    EXPECT_EQ(call, topic);
+    told.push_back(reason);
+  });
   useOpener("no-such-opener");
   HelpResult result = help(topic);
   EXPECT_FALSE(result);
@@ -142,6 +147,9 @@ TEST_F(HelpOpener, FailsWithAReasonWhenTheDocumentOrTheOpenerFails) {
   setHelpFile("");
   EXPECT_FALSE(help(topic));
   EXPECT_EQ(openerArgs(), "");
+  ASSERT_EQ(told.size(), 4u);  // each failure once, with its reason
+  EXPECT_EQ(told[2], result.reason);
+  setHelpFailedHook(previous);
 }
 
 }  // namespace
