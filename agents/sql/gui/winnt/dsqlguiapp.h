@@ -79,6 +79,15 @@ class DSqlGuiApp : public DApplication {
  private:
   bool loadResources();
   void pumpMessages();
+  // The steps of ciStartUp, in order.
+  void startServices();
+  void locateAgent();
+  int readPreferences();
+  bool loadRepository();
+  int readCommandLine();
+  int openTraceAndLog();
+  void reportTraceFailure();
+  void startSqlAccess();
   std::string chooseConfigFile(const OptionsInfo& firstPass) const;
   void reportStartUpFailure(int rc);
   void setUpLog(int* logCodeP);
