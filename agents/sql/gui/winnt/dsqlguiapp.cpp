@@ -19,6 +19,7 @@
 #include "dinactwin.h"
 #include "dmainfrm.h"
 #include "dmsgbox.h"
+#include "dpasswd.h"
 #include "drestsetdlg.h"
 #include "drestwin.h"
 #include "dsplash.h"
