@@ -318,10 +318,7 @@ int DInactivateController::cgTVDelete() {
     TRACE_LINE(TRC_GUI, "Inactivate tree view pointer is NULL\n");
     return 0;
   }
-  // The items go before the records and results they point at.
-  treeP->ciDeleteAllItems();
-  treeP->freeResults();
-  treeP->getTreeItemDataList()->freeAll();
+  treeP->ciDeleteTree();
   return 0;
 }
 
