@@ -147,7 +147,15 @@ void PropertySheet::updateApply() {
   if (!m_windowP) return;
   bool modified = std::any_of(m_pages.begin(), m_pages.end(),
                               [](const PropertyPage* p) { return p->m_modified; });
-  if (wxWindow* apply = m_windowP->FindWindow(kIdApply)) apply->Enable(modified);
+  wxWindow* apply = m_windowP->FindWindow(kIdApply);
+  if (!apply) return;
+  // A disabled Apply that had the focus would keep it, and the sheet's keys (Escape, Enter)
+  // would reach nothing: the focus goes to OK.
+  bool hadFocus = wxWindow::FindFocus() == apply;
+  apply->Enable(modified);
+  if (!modified && hadFocus) {
+    if (wxWindow* ok = m_windowP->FindWindow(kIdOk)) ok->SetFocus();
+  }
 }
 
 bool PropertySheet::apply() {
