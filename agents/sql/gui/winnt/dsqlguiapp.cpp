@@ -45,7 +45,6 @@ namespace {
 
 enum : int {
   MSG_TEXT = 1,
-  MSG_UNKNOWN_OPTION = 104,
   MSG_NO_TRACE = 132,
   MSG_PRUNE_FAILED = 5056,
   MSG_PRUNED = 5057,
@@ -367,19 +366,16 @@ void DSqlGuiApp::reportStartUpFailure(int rc) {
     const char* wordP = m_argv[i];
     if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
   }
+  // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
+  // line up to the word in error and the options of a combination that cannot be.
   char part[DMSG_TEXT_MAX + 1] = "";
-  if (errorWord > 0) {
-    nlsprintf(part, sizeof part, MSG_UNKNOWN_OPTION);
-    text = std::string(part) + "\n";
-    for (int i = 1; i <= errorWord; i++) {
-      nlsprintf(part, sizeof part, MSG_TEXT, m_argv[i]);
-      text += part;
-      if (i < errorWord) text += " ";
-    }
-  } else {
-    nlsprintf(part, sizeof part, agentRcMessage(rc), "");
-    text = part;
+  nlsprintf(part, sizeof part, agentRcMessage(rc), "");
+  text = part;
+  for (int i = 1; i <= errorWord; i++) {
+    nlsprintf(part, sizeof part, MSG_TEXT, m_argv[i]);
+    text += (i == 1 ? "\n" : " ") + std::string(part);
   }
+  if (o.szConflictText[0] != '\0') text += "\n" + std::string(o.szConflictText);
   if (!text.empty()) showMessageBox(text.c_str(), DMSG_ERROR, nullptr);
 }
 
