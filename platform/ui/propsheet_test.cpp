@@ -95,6 +95,28 @@ TEST_F(SheetWindow, ApplyIsEnabledByAChangeAndAppliesEachModifiedPageOnce) {
   EXPECT_EQ("31", logPage.m_value);
 }
 
+// After Apply the sheet keeps a focus that takes keys: Escape closes it as before.
+TEST_F(SheetWindow, EscapeClosesTheSheetAfterApply) {
+  TempBundle bundle(kBundle);
+  Log log;
+  Page general(400, 1401, log);
+  PropertySheet sheet("Preferences", nullptr);
+  sheet.addPage(&general);
+  int focusAfterApply = -1;
+  drive::whenModal([&](wxDialog& d) {
+    drive::type(1401, "node7", &d);
+    ASSERT_TRUE(drive::focus(drive::find(kIdApply, &d)));
+    drive::click(kIdApply, &d);
+    drive::pumpUntil([] { return wxWindow::FindFocus() != nullptr; }, 1000);
+    wxWindow* focusP = wxWindow::FindFocus();
+    if (focusP != nullptr && focusP->IsEnabled()) focusAfterApply = focusP->GetId();
+    drive::key(WXK_ESCAPE);
+    if (d.IsModal()) drive::click(kIdCancel, &d);  // so that a failure does not hang
+  });
+  EXPECT_EQ(kIdCancel, sheet.doModal());
+  EXPECT_EQ(focusAfterApply, kIdOk);
+}
+
 TEST_F(SheetWindow, CancelAppliesNothingAndARefusedApplyKeepsTheSheet) {
   TempBundle bundle(kBundle);
   Log log;

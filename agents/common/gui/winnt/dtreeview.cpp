@@ -200,6 +200,12 @@ int DTreeView::ciDeleteAllItems() {
   TRACE_RETURN(m_ctrl->deleteAllItems() ? 1 : 0);
 }
 
+void DTreeView::ciDeleteTree() {
+  ciDeleteAllItems();
+  freeResults();
+  getTreeItemDataList()->freeAll();
+}
+
 int DTreeView::ciDeleteItem(HTREEITEM item) {
   TRACE_ENTRY(TRC_GUI, "DTreeView::ciDeleteItem");
   if (!haveWindow("ciDeleteItem")) TRACE_RETURN(0);

@@ -113,6 +113,11 @@ class DTreeView : public DTreeCtrlEvents {
   virtual HTREEITEM ciFindItem(const std::string& text, HTREEITEM parent);
   virtual DTreeNodeData* ciGetItemData(HTREEITEM item);  // null when none (no window: null)
   virtual int ciDeleteAllItems();                        // success (no window: 0)
+  // Empties the tree whole: the items first, then the results they point at (freeResults) and
+  // the item records.
+  void ciDeleteTree();
+  // Empties the lists of query results a subclass keeps for its items; the base keeps none.
+  virtual void freeResults() {}
   // Deletes the item with its subtree; the records stay in the node list. Success (no
   // window: 0).
   virtual int ciDeleteItem(HTREEITEM item);

@@ -46,9 +46,8 @@ int wire(Controller* controllerP, DChildFrameView* frameP, SetFrame setFrame, Se
 }  // namespace
 
 DInformReply DApplicationController::cgListenToInforms(DInformMsg msg) {
-  static const char* const kName = "DApplicationController::cgListenToInforms()";
-  TRACE_LINE(TRC_GUI, "Enter %s\n  message: %d\n  dataP  : %#" PRIxPTR "\n", kName,
-             msg.getMessage(), addr(msg.getData()));
+  TRACE_ENTRY_ARGS(TRC_GUI, "DApplicationController::cgListenToInforms", "(%d, %#" PRIxPTR ")\n",
+                   msg.getMessage(), addr(msg.getData()));
   DInformReply reply(0);
   if (msg.getMessage() == INFORM_DO_COMMAND) {
     reply.setResult(doCommand(static_cast<commandInfo*>(msg.getData())));
@@ -58,7 +57,7 @@ DInformReply DApplicationController::cgListenToInforms(DInformMsg msg) {
                msg.getMessage(), addr(msg.getData()));
     reply.setResult(RC_INTERNAL_ERROR);
   }
-  TRACE_LINE(TRC_GUI, "Exit %s, rc = %u\n", kName, reply.getResult());
+  trcFunction_.exit(static_cast<int>(reply.getResult()), __LINE__);
   return reply;
 }
 

@@ -103,12 +103,11 @@ int DBackupController::whichTree(const DTreeView* viewP) const {
 }
 
 void DBackupController::cgGetAndInstallSqlServerList(HTREEITEM root, DBackupTreeBase* viewP) {
-  static const char* const kName = "DBackupController::cgGetAndInstallSqlServerList";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DBackupController::cgGetAndInstallSqlServerList");
   DTreeNodeData* rootP = viewP->ciGetItemData(root);
   if (rootP == nullptr) return;
   if (rootP->pLL != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, server list previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "Server list previously installed\n");
     return;
   }
   SqlServerElement server{};
@@ -146,12 +145,11 @@ void DBackupController::cgGetAndInstallSqlServerList(HTREEITEM root, DBackupTree
 
 void DBackupController::cgGetAndInstallSqlDbList(HTREEITEM server, DBackupTreeBase* viewP,
                                                  int expandFlag) {
-  static const char* const kName = "DBackupController::cgGetAndInstallSqlDbList";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DBackupController::cgGetAndInstallSqlDbList");
   DTreeNodeData* serverP = viewP->ciGetItemData(server);
   if (serverP == nullptr) return;
   if (serverP->pLL != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, db list previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "Db list previously installed\n");
     return;
   }
   deleteChildren(viewP, server);
@@ -213,12 +211,11 @@ int DBackupController::readDbInfo(DBackupTreeBase* viewP, SqlDatabaseElement* db
 }
 
 void DBackupController::cgGetAndInstallSqlFileinfo(HTREEITEM database, DBackupTreeBase* viewP) {
-  static const char* const kName = "DBackupController::cgGetAndInstallSqlFileinfo";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DBackupController::cgGetAndInstallSqlFileinfo");
   DTreeNodeData* nodeP = viewP->ciGetItemData(database);
   if (nodeP == nullptr) return;
   if (nodeP->pLL != nullptr && nodeP->first != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, file info previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "File info previously installed\n");
     return;
   }
   auto* dbP = static_cast<SqlDatabaseElement*>(nodeP->pRelatedInfo);

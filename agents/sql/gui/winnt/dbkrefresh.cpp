@@ -54,10 +54,7 @@ void DBackupController::treeDelete(int which) {
     TRACE_LINE(TRC_GUI, "backup tree view pointer is NULL\n");
     return;
   }
-  // The items go before the records and results they point at.
-  viewP->ciDeleteAllItems();
-  viewP->freeResults();
-  viewP->getTreeItemDataList()->freeAll();
+  viewP->ciDeleteTree();
 }
 
 void DBackupController::cgTVDelete() {

@@ -46,7 +46,7 @@ class DBackupTreeBase : public DTreeView, public DControlledView {
   // The check picture of a record's item (0 when it has none).
   int imageOf(const void* recordP);
   // Empties every result list and the items kept (the tree's items are the caller's).
-  void freeResults();
+  void freeResults() override;
 
   CLinkedList<SqlServerElement> m_serverList;
   CLinkedList<SqlDatabaseElement> m_dbList;

@@ -229,8 +229,7 @@ uint32_t DCommandWorker::runExecuteCmd(void* argP) {
 }
 
 int DCommandWorker::executeCmd(commandInfo* infoP) {
-  static const char* const kName = "DApplicationController::executeCmd()";
-  TRACE_LINE(TRC_GUI, "Enter %s\n", kName);
+  TRACE_ENTRY(TRC_GUI, "DCommandWorker::executeCmd");
   char msgBuffer[kMessageBufferSize] = "";
   CStatus* dialogP = statusDialog();
   int rc = RC_OK;
@@ -246,8 +245,7 @@ int DCommandWorker::executeCmd(commandInfo* infoP) {
     int okRc = dialogP->enableOkButton();
     if (rc == RC_OK) rc = okRc;
   }
-  TRACE_LINE(TRC_GUI, "Exit %s, rc = %d\n", kName, rc);
-  return rc;
+  TRACE_RETURN(rc);
 }
 
 int DCommandWorker::doCommandStatus(StatusInfo status) {

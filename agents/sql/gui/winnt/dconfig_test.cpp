@@ -327,6 +327,18 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt
     EXPECT_EQ(about.doModal(), zkui::kIdOk) << c.line1;
     EXPECT_EQ(composedChanged, c.changed) << c.line1;
   }
+  // The box holds the focus, and Escape closes it.
+  DAboutDlg keyed;
+  keyed.setBitmapId(DABOUT_BITMAP_ID);
+  bool focused = false;
+  zkui::drive::whenModal([&](wxDialog& d) {
+    zkui::drive::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000);
+    wxWindow* focusP = wxWindow::FindFocus();
+    focused = focusP != nullptr && wxGetTopLevelParent(focusP) == &d;
+    zkui::drive::key(WXK_ESCAPE);
+  });
+  EXPECT_EQ(keyed.doModal(), zkui::kIdCancel);
+  EXPECT_TRUE(focused);
   // With a time set, the box closes by itself.
   DAboutDlg timed;
   timed.setBitmapId(DABOUT_BITMAP_ID);

@@ -128,12 +128,11 @@ DInactivatePageView* DInactivateController::getPage() const {
 
 int DInactivateController::cgGetAndInstallSqlServerList(HTREEITEM item,
                                                         DInactivateTreeView* treeP) {
-  static const char* const kName = "DInactivateController::cgGetAndInstallSqlServerList";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DInactivateController::cgGetAndInstallSqlServerList");
   DTreeNodeData* nodeP = treeP != nullptr ? treeP->ciGetItemData(item) : nullptr;
   if (nodeP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   if (nodeP->pLL != nullptr && nodeP->first != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, server list previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "Server list previously installed\n");
     return RC_OK;
   }
   MoxtarFilespaceList& servers = treeP->m_serverList;
@@ -158,12 +157,11 @@ int DInactivateController::cgGetAndInstallSqlServerList(HTREEITEM item,
 
 int DInactivateController::cgGetAndInstallSqlBackupList(HTREEITEM item,
                                                         DInactivateTreeView* treeP) {
-  static const char* const kName = "DInactivateController::cgGetAndInstallSqlBackupList";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DInactivateController::cgGetAndInstallSqlBackupList");
   DTreeNodeData* serverP = treeP != nullptr ? treeP->ciGetItemData(item) : nullptr;
   if (serverP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   if (serverP->pLL != nullptr && serverP->first != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, db list previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "Db list previously installed\n");
     return RC_OK;
   }
   for (HTREEITEM child = treeP->ciGetChild(item); child != nullptr;) {
@@ -320,10 +318,7 @@ int DInactivateController::cgTVDelete() {
     TRACE_LINE(TRC_GUI, "Inactivate tree view pointer is NULL\n");
     return 0;
   }
-  // The items go before the records and results they point at.
-  treeP->ciDeleteAllItems();
-  treeP->freeResults();
-  treeP->getTreeItemDataList()->freeAll();
+  treeP->ciDeleteTree();
   return 0;
 }
 

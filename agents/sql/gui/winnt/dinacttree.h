@@ -52,7 +52,7 @@ class DInactivateTreeView : public DTreeView, public DControlledView {
   HTREEITEM itemOf(const void* recordP) const;
   bool isSelected(const void* recordP) const;
   // Empties every result list and the marks (the tree's items are the caller's).
-  void freeResults();
+  void freeResults() override;
 
   MoxtarFilespaceList m_serverList;
   CLinkedList<DbSummaryElement> m_dbList;

@@ -179,12 +179,11 @@ void DRestoreController::cgRemoveNode(DRestoreTreeBase* viewP, HTREEITEM item) {
 }
 
 int DRestoreController::cgGetAndInstallSqlServerList(HTREEITEM item, DRestoreTreeBase* viewP) {
-  static const char* const kName = "DRestoreController::cgGetAndInstallSqlServerList";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DRestoreController::cgGetAndInstallSqlServerList");
   DTreeNodeData* rootP = viewP != nullptr ? viewP->ciGetItemData(item) : nullptr;
   if (rootP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   if (rootP->pLL != nullptr && rootP->first != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, server list previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "Server list previously installed\n");
     return RC_OK;
   }
   // Nothing of the list is shown while the root is not installed.
@@ -213,14 +212,13 @@ int DRestoreController::cgGetAndInstallSqlBackupGFList(HTREEITEM item, DRestoreT
 }
 
 int DRestoreController::installBackups(HTREEITEM item, DRestoreTreeBase* viewP, bool groupsFiles) {
-  static const char* const kName = "DRestoreController::installBackups";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DRestoreController::installBackups");
   DTreeNodeData* serverP = viewP != nullptr ? viewP->ciGetItemData(item) : nullptr;
   if (serverP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   // The database tree asks again for a server without databases; the groups/files tree not.
   bool installed = serverP->pLL != nullptr && (groupsFiles || serverP->first != nullptr);
   if (installed) {
-    TRACE_LINE(TRC_GUI, "Exit %s, db list previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "Db list previously installed\n");
     return RC_OK;
   }
   cgRemoveChildren(viewP, item);
@@ -264,12 +262,11 @@ int DRestoreController::installBackups(HTREEITEM item, DRestoreTreeBase* viewP, 
 }
 
 int DRestoreController::cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) {
-  static const char* const kName = "DRestoreController::cgGetAndInstallSqlFileinfo";
-  TRACE_ENTRY(TRC_GUI, kName);
+  TRACE_ENTRY(TRC_GUI, "DRestoreController::cgGetAndInstallSqlFileinfo");
   DTreeNodeData* nodeP = viewP != nullptr ? viewP->ciGetItemData(item) : nullptr;
   if (nodeP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   if (nodeP->pLL != nullptr) {
-    TRACE_LINE(TRC_GUI, "Exit %s, file info previously installed\n", kName);
+    TRACE_LINE(TRC_GUI, "File info previously installed\n");
     return RC_OK;
   }
   cgRemoveChildren(viewP, item);

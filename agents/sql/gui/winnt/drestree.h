@@ -98,7 +98,7 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   HTREEITEM itemOf(const void* recordP) const;
   // Empties every result list, the settings and the marks (the tree's items are the
   // caller's): no setting outlives the record it belongs to.
-  void freeResults();
+  void freeResults() override;
   // Removes the settings of one database record (its entries and its marks' pointers).
   void forgetSettings(const SqlHublorDbElement* dbInfoP);
 

@@ -62,10 +62,7 @@ int DRestoreController::treeDelete(int which) {
     pageP->setListNode(nullptr);
   }
   if (viewP->m_standbyList.getCount() != 0) m_szName.clear();
-  // The items go before the records and results they point at.
-  viewP->ciDeleteAllItems();
-  viewP->freeResults();
-  viewP->getTreeItemDataList()->freeAll();
+  viewP->ciDeleteTree();
   return 0;
 }
 

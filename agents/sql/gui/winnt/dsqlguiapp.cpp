@@ -19,6 +19,7 @@
 #include "dinactwin.h"
 #include "dmainfrm.h"
 #include "dmsgbox.h"
+#include "dpasswd.h"
 #include "drestsetdlg.h"
 #include "drestwin.h"
 #include "dsplash.h"
@@ -44,7 +45,6 @@ namespace {
 
 enum : int {
   MSG_TEXT = 1,
-  MSG_UNKNOWN_OPTION = 104,
   MSG_NO_TRACE = 132,
   MSG_PRUNE_FAILED = 5056,
   MSG_PRUNED = 5057,
@@ -195,14 +195,56 @@ std::string DSqlGuiApp::chooseConfigFile(const OptionsInfo& firstPass) const {
   return joinAgentPath(m_agentDir, given, nullptr);
 }
 
+// The engine's services in their order, each step returning at its failure: the national-
+// language services, the agent's folder and configuration file, the preferences, the message
+// repository, the command line, the trace and the activity log, the pruning of the log, the
+// storage server and the SQL Server access object. Messages waiting in the queue are handled
+// between the steps.
 int DSqlGuiApp::ciStartUp() {
   TRACE_ENTRY(TRC_GUI, "DSqlGuiApp::ciStartUp");
-  OptionsInfo& o = guiOptions();
+  startServices();
+  locateAgent();
+  int rc = readPreferences();
+  pumpMessages();
+  if (!loadRepository()) {
+    exitApplication(DInformReply(DSQLGUI_RC_NO_REPOSITORY));
+    TRACE_RETURN(DSQLGUI_RC_NO_REPOSITORY);
+  }
+  pumpMessages();
+  if (rc == RC_OK) rc = readCommandLine();
+  if (rc == RC_OK) rc = openTraceAndLog();
+  if (exited()) TRACE_RETURN(rc);  // the log could not be made: told and ended
+  pumpMessages();
+  if (rc != RC_OK) {
+    reportStartUpFailure(rc);
+    exitApplication(DInformReply(rc));
+    TRACE_RETURN(rc);
+  }
+  pumpMessages();
+  reportTraceFailure();
+  if (m_logCode == RC_OK && guiOptions().nLogPrune != -1) pruneLog();
+  pumpMessages();
+  int storageRc = startStorage();
+  if (storageRc != RC_OK) {
+    exitApplication(DInformReply(storageRc));
+    TRACE_RETURN(storageRc);
+  }
+  pumpMessages();
+  startSqlAccess();
+  pumpMessages();
+  TRACE_RETURN(RC_OK);
+}
+
+void DSqlGuiApp::startServices() {
   nlsSetup(kOutputs);
   optSetAgentDirRtn(psGetAgentDir);
   gTraceEchoP = dropTraceLine;
   m_servicesUp = true;
-  // Only to find a configuration file named on the command line.
+}
+
+// The agent's folder and the configuration file, which the command line may name (a first
+// pass over it only for that).
+void DSqlGuiApp::locateAgent() {
   auto firstPassP = std::make_unique<OptionsInfo>();
   if (initializeOptions(firstPassP.get()) == RC_OK)
     parseGuiCmdLine(m_argc, m_argv, firstPassP.get());
@@ -212,87 +254,94 @@ int DSqlGuiApp::ciStartUp() {
   m_agentDir = dir;
   if (m_agentDirRc != RC_OK) showMessageBox(kNoInstallDir, DMSG_INFORMATION, nullptr);
   m_configFile = chooseConfigFile(*firstPassP);
+}
 
-  Ffrc rc;
-  rc = initializeOptions(&o);
-  if (rc == RC_OK) {
-    CPreferences preferences(m_configFile.c_str());
-    preferences.getAllPreferences(&o, 1);
-    char value[PREF_VALUE_SIZE] = "";
-    preferences.getPreferences(PREF_LOGFILE, value, sizeof value, nullptr, 1);
-    m_configuredLogFile = value;
-    value[0] = '\0';
-    preferences.getPreferences(PREF_LASTPRUNEDATE, value, sizeof value, nullptr, 1);
-    m_lastPruneDate = value;
-  }
-  pumpMessages();
+// The options' defaults and the configuration file's preferences, with the log file and the
+// last pruning date as written there: the options' code.
+int DSqlGuiApp::readPreferences() {
+  OptionsInfo& o = guiOptions();
+  int rc = initializeOptions(&o);
+  if (rc != RC_OK) return rc;
+  CPreferences preferences(m_configFile.c_str());
+  preferences.getAllPreferences(&o, 1);
+  char value[PREF_VALUE_SIZE] = "";
+  preferences.getPreferences(PREF_LOGFILE, value, sizeof value, nullptr, 1);
+  m_configuredLogFile = value;
+  value[0] = '\0';
+  preferences.getPreferences(PREF_LASTPRUNEDATE, value, sizeof value, nullptr, 1);
+  m_lastPruneDate = value;
+  return RC_OK;
+}
+
+// The message repository in the options' formats, and the message boxes' caption from it.
+bool DSqlGuiApp::loadRepository() {
+  const OptionsInfo& o = guiOptions();
   if (NLInit("AMENG", 10, o.bPick != 0 ? 1 : 0, o.nDateFormat, o.nTimeFormat, o.nNumberFormat) !=
       RC_OK) {
-    exitApplication(DInformReply(DSQLGUI_RC_NO_REPOSITORY));
-    TRACE_RETURN(DSQLGUI_RC_NO_REPOSITORY);
+    return false;
   }
   pumpMessages();
   char caption[DMSG_TEXT_MAX + 1] = "";
   nlsprintf(caption, sizeof caption, MSG_CAPTION);
   setDefaultCaption(caption);
-  if (rc == RC_OK) rc = parseGuiCmdLine(m_argc, m_argv, &o);
+  return true;
+}
+
+// The command line over the preferences; the configuration file chosen when it names none.
+int DSqlGuiApp::readCommandLine() {
+  OptionsInfo& o = guiOptions();
+  int rc = parseGuiCmdLine(m_argc, m_argv, &o);
   if (o.szConfigFile[0] == '\0') {
     snprintf(o.szConfigFile, sizeof o.szConfigFile, "%s", m_configFile.c_str());
   }
-  if (rc == RC_OK) {
-    m_traceRc = gTrace.open(o.szTraceFile);
-    TRACE_LINE(TRC_GUI,
-               "SQL App. Client Initialization Info:\n  agent directory rc: %d\n  agent path: %s\n"
-               "  configuration file: %s\n  trace file: %s\n",
-               m_agentDirRc, m_agentDir.c_str(), o.szConfigFile, o.szTraceFile);
+  return rc;
+}
+
+// The trace file and the activity log with its retention and last pruning date: 0, the log's
+// code, or 421 when the log cannot be made (told, and the program ended).
+int DSqlGuiApp::openTraceAndLog() {
+  OptionsInfo& o = guiOptions();
+  m_traceRc = gTrace.open(o.szTraceFile);
+  TRACE_LINE(TRC_GUI,
+             "SQL App. Client Initialization Info:\n  agent directory rc: %d\n  agent path: %s\n"
+             "  configuration file: %s\n  trace file: %s\n",
+             m_agentDirRc, m_agentDir.c_str(), o.szConfigFile, o.szTraceFile);
+  CLog* logP = new (std::nothrow) CLog();
+  if (logP == nullptr) {
+    TRACE_LINE(TRC_GUI, "Insufficient memory, new( CLog ) failed\n");
+    showMessageNumber(5, DMSG_ERROR, nullptr);
+    exitApplication(DInformReply(RC_NO_MEMORY));
+    return RC_NO_MEMORY;
   }
-  if (rc == RC_OK) {
-    CLog* logP = new (std::nothrow) CLog();
-    if (logP == nullptr) {
-      TRACE_LINE(TRC_GUI, "Insufficient memory, new( CLog ) failed\n");
-      showMessageNumber(5, DMSG_ERROR, nullptr);
-      exitApplication(DInformReply(RC_NO_MEMORY));
-      TRACE_RETURN(RC_NO_MEMORY);
-    }
-    setActivityLog(logP);
-    setUpLog(&m_logCode);
-  }
-  if (rc == RC_OK) rc = gLogP->SetRetentionDays(o.nLogPrune);
-  if (rc == RC_OK) {
-    bool configuredLog = o.szLogFile == m_configuredLogPath;
-    gLogP->SetLastPruned(configuredLog && o.bLogPruneSpecified != 1 ? m_lastPruneDate.c_str()
-                                                                    : kNeverPruned);
-  }
-  pumpMessages();
-  if (rc != RC_OK) {
-    reportStartUpFailure(rc);
-    exitApplication(DInformReply(rc));
-    TRACE_RETURN(int(rc));
-  }
-  pumpMessages();
-  if (m_traceRc != RC_OK) {
-    char text[DMSG_TEXT_MAX + 1] = "";
-    char more[DMSG_TEXT_MAX + 1] = "";
-    nlsprintf(text, sizeof text, agentRcMessage(m_traceRc), o.szTraceFile);
-    nlsprintf(more, sizeof more, MSG_NO_TRACE);
-    std::string shown = std::string(text) + "\n" + more;
-    showMessageBox(shown.c_str(), DMSG_INFORMATION, nullptr);
-  }
-  if (m_logCode == RC_OK && o.nLogPrune != -1) pruneLog();
-  pumpMessages();
-  int storageRc = startStorage();
-  if (storageRc != RC_OK) {
-    exitApplication(DInformReply(storageRc));
-    TRACE_RETURN(storageRc);
-  }
-  pumpMessages();
-  // The stored login first, so that the access object logs on with it.
+  setActivityLog(logP);
+  setUpLog(&m_logCode);
+  int rc = gLogP->SetRetentionDays(o.nLogPrune);
+  if (rc != RC_OK) return rc;
+  bool configuredLog = o.szLogFile == m_configuredLogPath;
+  gLogP->SetLastPruned(configuredLog && o.bLogPruneSpecified != 1 ? m_lastPruneDate.c_str()
+                                                                  : kNeverPruned);
+  return RC_OK;
+}
+
+// A trace file that cannot be opened is told; the program goes on without it.
+void DSqlGuiApp::reportTraceFailure() {
+  if (m_traceRc == RC_OK) return;
+  const OptionsInfo& o = guiOptions();
+  char text[DMSG_TEXT_MAX + 1] = "";
+  char more[DMSG_TEXT_MAX + 1] = "";
+  nlsprintf(text, sizeof text, agentRcMessage(m_traceRc), o.szTraceFile);
+  nlsprintf(more, sizeof more, MSG_NO_TRACE);
+  std::string shown = std::string(text) + "\n" + more;
+  showMessageBox(shown.c_str(), DMSG_INFORMATION, nullptr);
+}
+
+// The SQL Server access object, logged on with the stored login; a failing object is kept, as
+// the engine reports its failure at the next use.
+void DSqlGuiApp::startSqlAccess() {
   readStoredLogin();
   pumpMessages();
-  int sqlRc = createSqlAccess(o);
+  int sqlRc = createSqlAccess(guiOptions());
   if (sqlRc != RC_OK) TRACE_LINE(TRC_GUI, "The SQL Server access object failed, rc = %d\n", sqlRc);
-  pumpMessages();
-  TRACE_RETURN(RC_OK);
 }
 
 void DSqlGuiApp::setUpLog(int* logCodeP) {
@@ -317,19 +366,16 @@ void DSqlGuiApp::reportStartUpFailure(int rc) {
     const char* wordP = m_argv[i];
     if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
   }
+  // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
+  // line up to the word in error and the options of a combination that cannot be.
   char part[DMSG_TEXT_MAX + 1] = "";
-  if (errorWord > 0) {
-    nlsprintf(part, sizeof part, MSG_UNKNOWN_OPTION);
-    text = std::string(part) + "\n";
-    for (int i = 1; i <= errorWord; i++) {
-      nlsprintf(part, sizeof part, MSG_TEXT, m_argv[i]);
-      text += part;
-      if (i < errorWord) text += " ";
-    }
-  } else {
-    nlsprintf(part, sizeof part, agentRcMessage(rc), "");
-    text = part;
+  nlsprintf(part, sizeof part, agentRcMessage(rc), "");
+  text = part;
+  for (int i = 1; i <= errorWord; i++) {
+    nlsprintf(part, sizeof part, MSG_TEXT, m_argv[i]);
+    text += (i == 1 ? "\n" : " ") + std::string(part);
   }
+  if (o.szConflictText[0] != '\0') text += "\n" + std::string(o.szConflictText);
   if (!text.empty()) showMessageBox(text.c_str(), DMSG_ERROR, nullptr);
 }
 

@@ -35,17 +35,6 @@ constexpr int DSQLGUI_RC_NO_REPOSITORY = 400;
 constexpr int DSQLGUI_IMAGE_COUNT = 10;
 extern const int DSQLGUI_IMAGE_IDS[DSQLGUI_IMAGE_COUNT];
 
-// The storage-manager password callback of the windowed program (dpasswd.cpp): any thread;
-// reason 52 (expired) shows message 257 and asks for a new password twice, any other reason
-// asks for the password, both through the main window. 0 with a password in the output, 101
-// when it stays empty. The program's one rule for the password: one the user typed and the
-// server accepted (the logon keeps it, storedPwP) serves the rest of the run in every window,
-// so a logon that was given none gets it without asking; only when the server refused it
-// (it is the current password) is the user asked again.
-int guiPasswordCallback(int reason, int passwordAccess, const char* currentPwP,
-                        const char* nodeNameP, char* outputP, int outputSize,
-                        const char* storedPwP);
-
 // The application's pictures (the image list of the trees and the lists' check pictures); null
 // while the application registered with the controllers is not a DSqlGuiApp.
 wxImageList* applicationImages();
@@ -79,6 +68,15 @@ class DSqlGuiApp : public DApplication {
  private:
   bool loadResources();
   void pumpMessages();
+  // The steps of ciStartUp, in order.
+  void startServices();
+  void locateAgent();
+  int readPreferences();
+  bool loadRepository();
+  int readCommandLine();
+  int openTraceAndLog();
+  void reportTraceFailure();
+  void startSqlAccess();
   std::string chooseConfigFile(const OptionsInfo& firstPass) const;
   void reportStartUpFailure(int rc);
   void setUpLog(int* logCodeP);

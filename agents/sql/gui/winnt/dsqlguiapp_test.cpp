@@ -155,12 +155,23 @@ TEST_F(ZarnaksqlStart, WithoutTheMessageRepositoryItEndsWith400) {
   EXPECT_FALSE(anyTopLevelWindow());
 }
 
+// A known option with a bad value is told as such (message 101), as zarnaksqlc tells it, not
+// as an option the program does not know.
+TEST_F(ZarnaksqlStart, ABadValueOfAKnownOptionSaysWhatIsWrong) {
+  EXPECT_FALSE(start({"/sqlserver=SRV1", "/statusinterval=0"}));
+  EXPECT_EQ(m_app.exitCode(), 1202);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  const std::string& box = m_boxes[0];
+  EXPECT_NE(box.find("0101"), std::string::npos) << box;  // not valid where it stands
+  EXPECT_NE(box.find("/sqlserver=SRV1 /statusinterval=0"), std::string::npos) << box;
+}
+
 TEST_F(ZarnaksqlStart, AnUnknownOptionShowsTheArgumentsUpToItAndEndsWithTheParsersCode) {
   EXPECT_FALSE(start({"/sqlserver=SRV1", "/buffers=4", "/statusinterval=2"}));
   EXPECT_EQ(m_app.exitCode(), 1200);  // an option of another command
   ASSERT_EQ(m_boxes.size(), 1u);
   const std::string& box = m_boxes[0];
-  EXPECT_NE(box.find("0104"), std::string::npos) << box;  // message 104 first
+  EXPECT_NE(box.find("0103"), std::string::npos) << box;  // not valid with this command
   EXPECT_NE(box.find("/sqlserver=SRV1 /buffers=4"), std::string::npos) << box;
   EXPECT_EQ(box.find("/statusinterval"), std::string::npos) << box;
   EXPECT_FALSE(anyTopLevelWindow());

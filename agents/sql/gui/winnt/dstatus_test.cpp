@@ -158,8 +158,13 @@ TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommand
   CStatus status;
   status.setStatusCommand(3);
   std::atomic<int> step{0};
+  // Waits for the step, for at most 15 seconds, so that a lost step fails instead of hanging.
   auto after = [&step](int n) {
-    while (step.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (step.load() < n && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(step.load(), n) << "step " << n << " did not come within 15 s";
   };
   // The request's thread, a transfer's monitor and a thread of a waiting interface call; the
   // first reports wait until the dialog is ready.
@@ -209,14 +214,19 @@ TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommand
     EXPECT_FALSE(zkui::drive::click(IDC_STATUS_OK, &dialog));
     zkui::drive::close(&dialog);
     zkui::drive::key(WXK_F4, zkui::drive::kKeyAlt, &dialog);
-    pump(100);
+    pump(100);  // nothing is to happen: a fixed time is what there is to wait
     EXPECT_TRUE(dialog.IsShown());
     EXPECT_FALSE(status.okEnabled());
     // The dialog cannot be made smaller than it started; made larger, the buttons stay at the
     // bottom and the list fills the room above them.
     EXPECT_EQ(dialog.GetMinSize(), dialog.GetSize());
-    dialog.SetSize(dialog.GetSize() + wxSize(100, 80));
-    pump(100);
+    wxSize larger = dialog.GetSize() + wxSize(100, 80);
+    dialog.SetSize(larger);
+    EXPECT_TRUE(pumpUntil([&] {
+      return dialog.GetSize() == larger &&
+             find(IDC_STATUS_LIST, &dialog)->GetRect().GetRight() + 1 ==
+                 dialog.GetClientSize().x - 7;
+    }));
     wxSize client = dialog.GetClientSize();
     wxRect ok = find(IDC_STATUS_OK, &dialog)->GetRect();
     wxRect list = find(IDC_STATUS_LIST, &dialog)->GetRect();
