@@ -124,10 +124,19 @@ PlacementTracker::~PlacementTracker() {
 void PlacementTracker::track() {
   if (!m_windowP || m_windowP->IsIconized() || m_windowP->IsMaximized()) return;
   if (m_firstShown && hasFrame(*m_windowP)) {
-    // Shown before the window manager told the size of its frame, the window grew by it.
-    Rect r = *m_firstShown;
-    m_firstShown.reset();
-    m_windowP->SetSize(r.x, r.y, r.width, r.height);
+    // Shown before the window manager told the size of its frame, the window grew by the
+    // frame, and grows again as the window manager answers the requests made before: back to
+    // the rectangle it was given (a few times at most).
+    const Rect wanted = *m_firstShown;
+    const auto& frame = m_windowP->m_decorSize;
+    wxSize now = m_windowP->GetSize();
+    bool grown = now.x == wanted.width + frame.left + frame.right &&
+                 now.y == wanted.height + frame.top + frame.bottom;
+    if (grown && m_firstShowTries-- > 0) {
+      m_windowP->SetSize(wanted.x, wanted.y, wanted.width, wanted.height);
+      return;
+    }
+    if (m_firstShowTries < 0) m_firstShown.reset();
   }
   wxRect r = m_windowP->GetRect();
   m_normal = Rect{r.x, r.y, r.width, r.height};
@@ -148,6 +157,7 @@ void PlacementTracker::apply(const WindowPlacement& p) {
   if (!m_windowP->IsShown()) {
     m_windowP.get()->*FirstShow::kDeferred = false;
     m_firstShown = r;
+    m_firstShowTries = 4;
   }
   m_windowP->SetSize(r.x, r.y, r.width, r.height);
   m_normal = r;

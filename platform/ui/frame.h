@@ -79,6 +79,7 @@ class PlacementTracker {
   std::shared_ptr<PlacementTracker*> m_cell;  // shared with the window's handlers
   Rect m_normal;
   std::optional<Rect> m_firstShown;  // given before the window showed, and its frame was known
+  int m_firstShowTries = 0;
 };
 
 }  // namespace zkui
