@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -77,15 +78,24 @@ const std::string& windowManagerDisplay() {
   static std::unique_ptr<Background> xvfb, openbox;
   static const std::string display = []() -> std::string {
     if (!onPath("Xvfb") || !onPath("openbox")) return {};
-    // A display number of this process's own, clear of those the test runs use.
-    int number = 200 + static_cast<int>(getpid() % 700);
-    std::string name = ":" + std::to_string(number);
+    // Xvfb picks a free display and writes its number, a line of digits, to its output.
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("zkui-xvfb-" + std::to_string(getpid()));
     xvfb = std::make_unique<Background>(
-        std::vector<std::string>{"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-        "");
-    const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 200 && !std::filesystem::exists(socket); ++i) usleep(50 * 1000);
-    if (!std::filesystem::exists(socket)) return {};
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+        "", output.string());
+    std::string name;
+    for (int i = 0; i < 200 && name.empty(); ++i) {
+      usleep(50 * 1000);
+      std::ifstream in(output);
+      for (std::string line; name.empty() && std::getline(in, line) && !in.eof();) {
+        bool digits = !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) name = ":" + line;
+      }
+    }
+    std::filesystem::remove(output);
+    if (name.empty()) return {};
     openbox = std::make_unique<Background>(std::vector<std::string>{"openbox"}, name);
     for (int i = 0; i < 200 && !windowManagerRuns(name); ++i) usleep(50 * 1000);
     return windowManagerRuns(name) ? name : std::string();
