@@ -1,23 +1,20 @@
-// For wm_test: on the display it is given, once a window manager runs there, plays one case and
-// prints what it saw.
+// For wm_test: on the display it is given, where a window manager runs, plays one case and prints
+// what it saw.
 //   placement  a main window with a tool bar, given a placement (300, 200, 500 x 400) before it
 //              shows, as a program restores the one it kept: prints "x y width height"
 //   escape-dialog  a modal dialog without controls (an about box) gets a real Escape key:
 //              prints its end code
 //   escape-sheet   a property sheet gets a real Escape key after Apply: prints its end code
-#include <X11/Xlib.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "frame.h"
 #include "propsheet.h"
@@ -26,21 +23,6 @@
 #include "uidriver.h"
 
 namespace {
-
-bool windowManagerRuns() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                     &type, &format, &count, &after, &data);
-  if (data != nullptr) XFree(data);
-  XCloseDisplay(display);
-  return count > 0;
-}
 
 void placement() {
   auto* frameP = new wxFrame(nullptr, wxID_ANY, "placed");
@@ -117,11 +99,6 @@ void escapeSheet() {
 
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!windowManagerRuns()) {
-    if (std::chrono::steady_clock::now() > deadline) return 3;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
   int uiArgc = 1;
   if (zkui::uiStart(uiArgc, argv) != zkui::kUiOk) return 2;
   zkui::setCurrentResources(loadBundle());

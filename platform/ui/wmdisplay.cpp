@@ -1,0 +1,178 @@
+#include "wmdisplay.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+extern char** environ;
+
+namespace zkui::wmtest {
+
+namespace {
+
+bool onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (access((dirs.substr(start, end - start) + "/" + name).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The client window with the title below `window` (window managers put it in a frame of theirs).
+Window findTitled(Display* display, Window window, const std::string& title) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+    bool found = title == name;
+    XFree(name);
+    if (found) return window;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i)
+    found = findTitled(display, children[i], title);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+bool windowManagerRuns(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (display == nullptr) return false;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                     &type, &format, &count, &after, &data);
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(display);
+  return count > 0;
+}
+
+bool viewable(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+}  // namespace
+
+const std::string& windowManagerDisplay() {
+  static std::unique_ptr<Background> xvfb, openbox;
+  static const std::string display = []() -> std::string {
+    if (!onPath("Xvfb") || !onPath("openbox")) return {};
+    // Xvfb picks a free display and writes its number, a line of digits, to its output.
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("zkui-xvfb-" + std::to_string(getpid()));
+    xvfb = std::make_unique<Background>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+        "", output.string());
+    std::string name;
+    for (int i = 0; i < 200 && name.empty(); ++i) {
+      usleep(50 * 1000);
+      std::ifstream in(output);
+      for (std::string line; name.empty() && std::getline(in, line) && !in.eof();) {
+        bool digits = !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) name = ":" + line;
+      }
+    }
+    std::filesystem::remove(output);
+    if (name.empty()) return {};
+    openbox = std::make_unique<Background>(std::vector<std::string>{"openbox"}, name);
+    for (int i = 0; i < 200 && !windowManagerRuns(name); ++i) usleep(50 * 1000);
+    return windowManagerRuns(name) ? name : std::string();
+  }();
+  return display;
+}
+
+Background::Background(std::vector<std::string> args, const std::string& display,
+                       const std::string& outputFile) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+  }
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const std::string output = outputFile.empty() ? "/dev/null" : outputFile;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+Background::~Background() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  waitpid(m_pid, nullptr, 0);
+}
+
+int Background::wait(int ms) {
+  if (m_pid <= 0) return -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  int status = 0;
+  while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  m_pid = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool waitForWindow(const std::string& display, const std::string& title, int ms) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < deadline) {
+    Window window = findTitled(x, DefaultRootWindow(x), title);
+    shown = window != 0 && viewable(x, window);
+    if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  XCloseDisplay(x);
+  return shown;
+}
+
+bool closeWindow(const std::string& display, const std::string& title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  Window window = findTitled(x, DefaultRootWindow(x), title);
+  if (window != 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &event);
+    XFlush(x);
+  }
+  XCloseDisplay(x);
+  return window != 0;
+}
+
+}  // namespace zkui::wmtest

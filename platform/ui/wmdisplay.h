@@ -1,0 +1,39 @@
+// Test support for windows under a window manager: a display of the test program's own (Xvfb)
+// with openbox on it, programs run in the background on it, and the top-level windows there
+// found and closed by title as a user's close box does.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace zkui::wmtest {
+
+// ":N", kept for the whole test program; empty when Xvfb or openbox is not installed or the
+// display did not come.
+const std::string& windowManagerDisplay();
+
+// A program started on the display with its standard output and error into `outputFile`
+// (/dev/null when empty); ended (SIGTERM) when the object goes, unless it ended before.
+class Background {
+ public:
+  Background(std::vector<std::string> args, const std::string& display,
+             const std::string& outputFile = "");
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  bool started() const { return m_pid > 0; }
+  // Waits at most `ms` for the program's end; its exit code, or -1 when it did not end.
+  int wait(int ms);
+
+ private:
+  pid_t m_pid = 0;
+};
+
+// Waits at most `ms` for a top-level window with the title to show on the display.
+bool waitForWindow(const std::string& display, const std::string& title, int ms);
+// Asks the window with the title to close (WM_DELETE_WINDOW); false when there is none.
+bool closeWindow(const std::string& display, const std::string& title);
+
+}  // namespace zkui::wmtest
