@@ -4,6 +4,7 @@
 // doc/ beside the agent directory with the desktop's opener.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/treectrl.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "dbkwin.h"
 #include "dmainfrm.h"
 #include "dsqlguiapp_testutil.h"
 #include "help.h"
@@ -59,24 +61,72 @@ class HelpFromTheProgram : public guitest::ZarnaksqlStart {
     unsetenv("ZARNAK_HELP_OPENER");
     guitest::ZarnaksqlStart::TearDown();
   }
+
+  // Installs the document in doc/ beside the agent directory and an opener that writes its
+  // arguments to a file; returns the document's path.
+  std::filesystem::path installDocumentAndOpener() {
+    std::filesystem::create_directories(root() / "doc");
+    std::filesystem::copy_file(ZARNAKSQL_HELP_DOCUMENT, root() / "doc" / "zarnaksql.html");
+    const std::string opener = (root() / "opener").string();
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"" << openerArgs() << "\"\n";
+    chmod(opener.c_str(), 0755);
+    setenv("ZARNAK_HELP_OPENER", opener.c_str(), 1);
+    return root() / "doc" / "zarnaksql.html";
+  }
+
+  std::filesystem::path root() {
+    return std::filesystem::path(agentDir()).parent_path().parent_path();
+  }
+  std::string openerArgs() { return (root() / "args").string(); }
+
+  void closeProgram() {
+    m_app.mainFrame()->Close();
+    pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+    EXPECT_EQ(m_app.exitInstance(), 0);
+  }
 };
 
 TEST_F(HelpFromTheProgram, HelpContentsOpensTheInstalledDocument) {
-  const std::filesystem::path root = std::filesystem::path(agentDir()).parent_path().parent_path();
-  std::filesystem::create_directories(root / "doc");
-  std::filesystem::copy_file(ZARNAKSQL_HELP_DOCUMENT, root / "doc" / "zarnaksql.html");
-  const std::string opener = (root / "opener").string(), args = (root / "args").string();
-  std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"" << args << "\"\n";
-  chmod(opener.c_str(), 0755);
-  setenv("ZARNAK_HELP_OPENER", opener.c_str(), 1);
+  const std::filesystem::path document = installDocumentAndOpener();
   ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
   const int kHelpContents = 20005;
   ASSERT_TRUE(zkui::drive::menu(m_app.mainFrame(), kHelpContents));
-  EXPECT_EQ(fileText(args.c_str()), "file://" + (root / "doc" / "zarnaksql.html").string() + "\n");
+  EXPECT_EQ(fileText(openerArgs().c_str()), "file://" + document.string() + "\n");
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
-  m_app.mainFrame()->Close();
-  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
-  EXPECT_EQ(m_app.exitInstance(), 0);
+  closeProgram();
+}
+
+// F1 on the backup window's tree opens the document at that window's section.
+TEST_F(HelpFromTheProgram, F1OnATreeOpensItsWindowsSection) {
+  const std::filesystem::path document = installDocumentAndOpener();
+  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+  auto* frameP = dynamic_cast<DBackupFrame*>(m_app.mainFrame()->childFrame(FRAME_BACKUP));
+  ASSERT_NE(frameP, nullptr);
+  ASSERT_TRUE(zkui::drive::focus(frameP->treeWindow()));
+  ASSERT_TRUE(zkui::drive::key(WXK_F1, 0, frameP->treeWindow()));
+  EXPECT_EQ(fileText(openerArgs().c_str()), "file://" + document.string() + "#context-10\n");
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  closeProgram();
+}
+
+// Without an opener the user reads message 263 with the reason, for every way of asking.
+TEST_F(HelpFromTheProgram, WithoutAnOpenerEveryRequestShowsWhy) {
+  installDocumentAndOpener();
+  setenv("ZARNAK_HELP_OPENER", (root() / "no-such-opener").c_str(), 1);
+  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+  auto* frameP = dynamic_cast<DBackupFrame*>(m_app.mainFrame()->childFrame(FRAME_BACKUP));
+  ASSERT_NE(frameP, nullptr);
+  ASSERT_TRUE(zkui::drive::focus(frameP->treeWindow()));
+  ASSERT_TRUE(zkui::drive::key(WXK_F1, 0, frameP->treeWindow()));
+  const int kHelpContents = 20005;
+  ASSERT_TRUE(zkui::drive::menu(m_app.mainFrame(), kHelpContents));
+  ASSERT_EQ(m_boxes.size(), 2u);
+  for (const std::string& box : m_boxes) {
+    EXPECT_EQ(box.rfind("ZUD0263E The help cannot be opened: ", 0), 0u) << box;
+    EXPECT_NE(box.find("no-such-opener"), std::string::npos) << box;
+  }
+  m_boxes.clear();
+  closeProgram();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "agttrc.h"
 #include "daboutdlg.h"
 #include "daboutsrv.h"
+#include "dhelp.h"
 #include "dlistcols.h"
 #include "dmsgbox.h"
 #include "dpasswd.h"
@@ -31,7 +32,6 @@ namespace {
 enum : int { MSG_HELP_KEY = 5707, MSG_NO_INSTALL_DIR = 266, MSG_CONFIG_CAPTION = 5713 };
 
 constexpr char kHelpFile[] = "zarnaksql.hlp";
-constexpr char kHelpContents[] = "doc/zarnaksql.chm";
 
 constexpr char kDefaultConfigName[] = "zarnaksql.cfg";
 
@@ -308,12 +308,7 @@ void DMainFrame::onHelpContents() {
     showMessageNumber(MSG_NO_INSTALL_DIR, DMSG_ERROR, nullptr);
     return;
   }
-  // The parent of the agent directory holds the documentation.
-  std::string path = dir;
-  if (!path.empty() && path.back() == '/') path.pop_back();
-  size_t slash = path.rfind('/');
-  path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  zkui::help({path + kHelpContents, zkui::HelpCommand::Contents, 0, ""});
+  zkui::help({guiHelpFile(dir), zkui::HelpCommand::Contents, 0, ""});
 }
 
 void DMainFrame::onHelpKey() {

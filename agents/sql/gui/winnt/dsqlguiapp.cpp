@@ -16,6 +16,7 @@
 #include "dbkwin.h"
 #include "dcmdworker.h"
 #include "dconfigstore.h"
+#include "dhelp.h"
 #include "dinactwin.h"
 #include "dmainfrm.h"
 #include "dmsgbox.h"
@@ -253,6 +254,7 @@ void DSqlGuiApp::locateAgent() {
   m_agentDirRc = psGetAgentDir(dir, sizeof dir);
   m_agentDir = dir;
   if (m_agentDirRc != RC_OK) showMessageBox(kNoInstallDir, DMSG_INFORMATION, nullptr);
+  if (m_agentDirRc == RC_OK) installGuiHelp(m_agentDir);
   m_configFile = chooseConfigFile(*firstPassP);
 }
 
@@ -464,6 +466,7 @@ void DSqlGuiApp::ciCleanUp() {
   DApplicationController::deleteControllers();
   DApplicationController::setCommandRunner(nullptr);
   DRestoreController::setSettingsDialogs(nullptr);
+  uninstallGuiHelp();
   if (gApiDLP != nullptr) {
     DPelkApiStatus status;
     if (gApiInitialised) gApiDLP->Term(&status);
