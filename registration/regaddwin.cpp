@@ -63,8 +63,9 @@ bool CAdditionalInfoDlg::onCommand(int id) {
 
 // The page ends when the report that asked for it has returned, in the page's own modal loop:
 // ending it from inside the later pages' loops would end theirs instead.
-void CAdditionalInfoDlg::closeQuietly() {
+void CAdditionalInfoDlg::closeQuietly(std::function<void()> then) {
   m_closeQuietly = true;
+  m_afterClose = std::move(then);
 }
 
 void CAdditionalInfoDlg::submitAgain() {
@@ -104,6 +105,8 @@ RegPage regRunAdditionalPage() {
   CAdditionalInfoDlg* outerP = std::exchange(gCurrentP, &dialog);
   int rc = dialog.doModal();
   gCurrentP = outerP;
+  // What follows a page closed without asking (the thank-you page) shows without the page.
+  if (rc == kPageClosed && dialog.afterClose()) dialog.afterClose()();
   if (rc == kAddBack) return RegPage::System;
   if (rc == kAddSubmit) return RegPage::ThankYou;
   return RegPage::None;

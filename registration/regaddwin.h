@@ -3,6 +3,7 @@
 // (CThankYouDlg, template 2405) that follows a registration sent. User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,10 @@ class CAdditionalInfoDlg : public CRegPageDlg {
   CAdditionalInfoPage& page() { return *m_page; }
 
   // The connection-failure page's actions on the page: close it without asking (once the
-  // failure's report has returned), or press Submit again.
-  void closeQuietly();
+  // failure's report has returned) and then run `then`, once the page is off the screen; or
+  // press Submit again.
+  void closeQuietly(std::function<void()> then = {});
+  const std::function<void()>& afterClose() const { return m_afterClose; }
   void submitAgain();
 
  protected:
@@ -39,6 +42,7 @@ class CAdditionalInfoDlg : public CRegPageDlg {
 
   std::unique_ptr<CAdditionalInfoPage> m_page;
   bool m_closeQuietly = false;
+  std::function<void()> m_afterClose;
 };
 
 // Runs the Additional Information page modally; the page to go to next: System after Back,

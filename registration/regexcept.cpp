@@ -15,7 +15,7 @@ constexpr ShowRange kShowRanges[] = {
     {215, 215, RegShow::OkBox},
     {217, 218, RegShow::OkBox},
     {221, 222, RegShow::OkBox},
-    {246, 247, RegShow::OkBox},
+    {246, 248, RegShow::OkBox},
     {1519, 1520, RegShow::OkBox},
     {213, 213, RegShow::YesNoBox},
     {216, 216, RegShow::YesNoBox},

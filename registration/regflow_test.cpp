@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 
+#include "faults.h"
 #include "filechooser.h"
 #include "msgbox.h"
 #include "regaddwin.h"
@@ -202,6 +203,13 @@ class Flow : public zkui::UiTest {
     shot(&page, "additional");
     drive::click(kAddSubmit, &page);
   }
+  // Whether an Additional Information page shows.
+  static bool additionalPageOnScreen() {
+    for (wxWindow* w : wxTopLevelWindows) {
+      if (w->IsShownOnScreen() && drive::find(kAddSubmit, w) != nullptr) return true;
+    }
+    return false;
+  }
   // The next thank-you page: a screenshot and Exit.
   void thankYouThenExit() {
     onPage(kThankYouExit, [this](wxDialog& thanks) {
@@ -311,17 +319,23 @@ TEST_F(Flow, SubmitNowSendsAgainAndCancelStaysOnThePage) {
   EXPECT_TRUE(CRegistrant::instance().connectionFailed());  // the choice kept: submit again
 }
 
+// A machine set up afresh has no Run key; the re-prompt entry makes it. The thank-you page
+// shows alone: the Additional page is gone first.
 TEST_F(Flow, WithoutConnectTheRequestIsLoggedAnd1547ShownThenThankYouAndTheSettings) {
   CRegCommandLineInfo().ParseParam("connect=no", true, true);
   CRegCommandLineInfo().ParseParam("thankyou=YES", true, true);
   CRegCommandLineInfo().ParseParam("javaconnect=yes", true, true);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunKey), ERROR_SUCCESS);
   std::string failure;
   bool settingsShown = false;
+  bool pageBehindThanks = true;
   throughToAdditional([&](wxDialog& page) {
     onPage(kFailText, [&](wxDialog& fail) {
       failure = drive::text(drive::find(kFailText, &fail));
       onPage(kThankYouExit, [&](wxDialog& thanks) {
         ++m_thanks;
+        pageBehindThanks = additionalPageOnScreen();
+        shot(&thanks, "thankyou-without-connect");
         onPage(2505, [&](wxDialog& settings) {
           settingsShown = true;
           shot(&settings, "settings");
@@ -336,7 +350,9 @@ TEST_F(Flow, WithoutConnectTheRequestIsLoggedAnd1547ShownThenThankYouAndTheSetti
   regRunPages(RegPage::Contact);
   EXPECT_EQ(failure, regLoadString(1547) + regLoadString(219));
   EXPECT_EQ(m_thanks, 1);
+  EXPECT_FALSE(pageBehindThanks);
   EXPECT_TRUE(settingsShown);
+  EXPECT_TRUE(m_boxes.empty());
   std::string log = m_log.str();
   EXPECT_NE(log.find("firstName=Ada"), std::string::npos);
   EXPECT_NE(log.find("\nOS: "), std::string::npos);
@@ -409,20 +425,30 @@ TEST_F(Flow, TheTelephoneSequenceLoopsOnBackThenThanks) {
   EXPECT_EQ(intros[0].rfind(regLoadString(234), 0), 0u) << intros[0];
 }
 
+// The re-prompt entry is written, also where the machine has no Run key yet; where it cannot
+// be written the user is told.
 TEST_F(Flow, TheExitConfirmationAnswersYesOrNoAndKeepsItsBox) {
   struct Case {
     const char* flag;
     bool check;
     int button;
-    int entries;  // re-prompt entries written
+    int entries;    // re-prompt entries written
+    bool writable;  // the Run key can be made and written
   };
-  const Case cases[] = {{"", true, kExitYes, 1},
-                        {"", false, kExitYes, 0},
-                        {"", false, kExitNo, 0},
-                        {"registerLater=no", true, kExitYes, 0}};
+  const Case cases[] = {{"", true, kExitYes, 1, true},
+                        {"", false, kExitYes, 0, true},
+                        {"", false, kExitNo, 0, true},
+                        {"registerLater=no", true, kExitYes, 0, true},
+                        {"", true, kExitYes, 0, false}};
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunKey), ERROR_SUCCESS);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.flag) + " " + std::to_string(c.button));
+    SCOPED_TRACE(std::string(c.flag) + " " + std::to_string(c.button) + " " +
+                 (c.writable ? "writable" : "not writable"));
     regResetSwitches();
+    m_boxes.clear();
+    if (!c.writable) {
+      ASSERT_TRUE(zkreg::armFault("RegCreateKeyEx", ERROR_ACCESS_DENIED, 1));
+    }
     if (*c.flag != '\0') CRegCommandLineInfo().ParseParam(c.flag, true, true);
     CRegistrant::instance().setExitConfirmation(1);
     bool boxShown = false;
@@ -436,6 +462,10 @@ TEST_F(Flow, TheExitConfirmationAnswersYesOrNoAndKeepsItsBox) {
     EXPECT_EQ(reportRegException(CRegException(kExitConfirmation, 0)), c.button);
     EXPECT_EQ(boxShown, *c.flag == '\0');
     EXPECT_EQ(removeRunEntries(), c.entries);
+    EXPECT_EQ(m_boxes, c.writable
+                           ? std::vector<std::string>{}
+                           : std::vector<std::string>{regLoadString(kMsgRepromptNotWritten)});
+    ASSERT_TRUE(zkreg::clearFaults());
     if (c.button == kExitNo) {
       EXPECT_EQ(CRegistrant::instance().exitConfirmation(), 0);
     }

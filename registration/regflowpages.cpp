@@ -68,9 +68,25 @@ int printRegistration() {
   return regPrintRegistration(pageP != nullptr ? pageP->window() : nullptr);
 }
 
-// The current page closes without asking (the wizard ends with it).
-void closeCurrentPage() {
-  if (CAdditionalInfoDlg* pageP = regCurrentAdditionalPage()) pageP->closeQuietly();
+// The re-prompt entry the user asked for; when it cannot be written the user is told, since no
+// reminder will come.
+void promptLater() {
+  if (addRunEntry(kRepromptDays, 0, 0) == 1) return;
+  // A language library that lacks the message shows the program's own text.
+  std::string own;
+  if (regLoadString(kMsgRepromptNotWritten).empty())
+    regOwnResources().loadString(kMsgRepromptNotWritten, own);
+  reportRegException(CRegException(kMsgRepromptNotWritten, RegStringFirst{own}, 0));
+}
+
+// The current page closes without asking (the wizard ends with it); then, once it is off the
+// screen, `then` runs (at once without a page).
+void closeCurrentPage(std::function<void()> then = {}) {
+  if (CAdditionalInfoDlg* pageP = regCurrentAdditionalPage()) {
+    pageP->closeQuietly(std::move(then));
+  } else if (then) {
+    then();
+  }
 }
 
 }  // namespace
@@ -92,7 +108,7 @@ bool CExitConfirmPage::onCommand(int id) {
   bool offered = controls.shown(kExitPromptLater);
   int checked = offered ? controls.checked(kExitPromptLater) : 0;
   if (id == kExitYes) {
-    if (checked == 1) addRunEntry(kRepromptDays, 0, 0);
+    if (checked == 1) promptLater();
     endDialog(kExitYes);
     return true;
   }
@@ -249,9 +265,8 @@ int regConnectionFailureSequence(const std::string& text) {
         closeCurrentPage();
         return rc;
       case RegFollowUp::PromptLater:
-        addRunEntry(kRepromptDays, 0, 0);
-        closeCurrentPage();
-        finishWithoutConnect();
+        promptLater();
+        closeCurrentPage(finishWithoutConnect);
         return rc;
       case RegFollowUp::SubmitAgain:
         if (CAdditionalInfoDlg* pageP = regCurrentAdditionalPage()) pageP->submitAgain();

@@ -11,6 +11,9 @@
 
 #include "dialog.h"
 
+// Shown when the re-prompt entry the user asked for cannot be written.
+inline constexpr int kMsgRepromptNotWritten = 248;
+
 inline constexpr int kExitConfirmTemplate = 2406;
 inline constexpr int kExitPromptLater = 2319;
 inline constexpr int kExitYes = 2328;
@@ -35,7 +38,8 @@ inline constexpr int kPrivacyText = 2301;
 inline constexpr int kPrivacyOk = 2324;
 
 // Leaving without registering: Yes (2328) writes the re-prompt entry 14 days ahead when its
-// check box is checked; No (2329) keeps the check box's state in the registrant.
+// check box is checked (saying so when it cannot be written); No (2329) keeps the check box's
+// state in the registrant.
 class CExitConfirmPage : public zkui::Dialog {
  public:
   explicit CExitConfirmPage(wxWindow* parentP);

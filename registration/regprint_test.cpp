@@ -7,6 +7,7 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
+#include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -61,6 +62,26 @@ std::vector<std::vector<std::string>> pagesOf(const std::string& path) {
     if (!pages.empty() && std::regex_match(line, m, shown)) pages.back().push_back(m[1]);
   }
   return pages;
+}
+
+// The bytes of a PostScript string's text (between its parentheses): escapes undone.
+std::string psStringBytes(const std::string& shown) {
+  std::string bytes;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != '\\' || i + 1 == shown.size()) {
+      bytes += shown[i];
+    } else if (shown[i + 1] >= '0' && shown[i + 1] <= '7') {
+      int code = 0;
+      for (int digits = 0;
+           digits < 3 && i + 1 < shown.size() && shown[i + 1] >= '0' && shown[i + 1] <= '7';
+           ++digits)
+        code = code * 8 + (shown[++i] - '0');
+      bytes += static_cast<char>(code);
+    } else {
+      bytes += shown[++i];
+    }
+  }
+  return bytes;
 }
 
 class Printing : public zkui::UiTest {
@@ -119,6 +140,47 @@ TEST_F(Printing, ABlankFormGivesOneEmptyPageAndAFullPageNoEmptyOne) {
   EXPECT_EQ(pagesOf(m_path).size(), 2u);
 }
 
+// The form prints in its font's Latin-1 encoding whatever the C library's locale: a Latin-1
+// letter as itself, any other character as a visible "?", never as the bytes of its UTF-8 form
+// read as other letters, nor dropped; a text measures as it prints.
+TEST_F(Printing, TextPrintsInTheFontsLatin1Encoding) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Ren\u00e9e",
+       "Ren\xe9"
+       "e"},
+      {"M\u00fcller-Stra\u00dfe (\u00c5se)",
+       "M\xfcller-Stra\xdf"
+       "e (\xc5se)"},
+      {"\u5c71\u7530 \u592a\u90ce", "?? ??"},
+      {"Zo\u00eb \u20ac5 \\ \U0001F600", "Zo\xeb ?5 \\ ?"},
+  };
+  std::vector<DPrintLine> lines;
+  std::vector<std::string> expected;
+  for (const auto& [utf8, latin1] : cases) {
+    lines.push_back(field("31:", utf8));
+    expected.push_back("31:" + latin1);
+  }
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+    ASSERT_EQ(print(lines, 10), 0);
+    std::vector<std::vector<std::string>> pages = pagesOf(m_path);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> printed;
+    for (const std::string& shown : pages.front()) printed.push_back(psStringBytes(shown));
+    EXPECT_EQ(printed, expected);
+    std::ifstream in(m_path);
+    std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(document.find("/Encoding ISOLatin1Encoding def"), std::string::npos);
+
+    std::unique_ptr<zkui::PrintAdapter> printer = zkui::makePostScriptPrinter(m_path);
+    EXPECT_EQ(printer->textWidth("Ren\u00e9e"), printer->textWidth("Renee"));
+    EXPECT_EQ(printer->textWidth("\u5c71\u7530"), printer->textWidth("??"));
+  }
+  std::setlocale(LC_ALL, before.c_str());
+}
+
 TEST_F(Printing, ACancelAbandonsTheDocument) {
   std::vector<DPrintLine> lines(10, field("1:", "a"));
   int asked = 0;
@@ -135,6 +197,7 @@ TEST_F(Printing, TheRegistrationPrintsFromThePrintDialog) {
   std::shared_ptr<const zkui::ResourceBundle> previous = zkui::setCurrentResources(own);
   CRegistrant::instance().release();
   CRegistrant::instance().name().setFirstName("Ada");
+  CRegistrant::instance().name().setLastName("Ren\u00e9e");
   std::string chosenTitle;
   bool chosen = false;
   zkui::setFileChooserHook([&](const zkui::FileChooserRequest& r, std::string& path) {
@@ -151,11 +214,17 @@ TEST_F(Printing, TheRegistrationPrintsFromThePrintDialog) {
   ASSERT_FALSE(pages.empty());
   EXPECT_EQ(pages.front().front(), regLoadString(314));
   EXPECT_EQ(pages.back().back(), regLoadString(2121));
-  bool named = false;
+  bool named = false, accented = false;
   for (const auto& page : pages) {
-    for (const std::string& row : page) named = named || row == "31:Ada";
+    for (const std::string& row : page) {
+      named = named || row == "31:Ada";
+      accented = accented || psStringBytes(row).find(
+                                 ":Ren\xe9"
+                                 "e") != std::string::npos;
+    }
   }
   EXPECT_TRUE(named);
+  EXPECT_TRUE(accented);  // the Latin-1 letter as itself
 
   // Cancel in the printing dialog while the pages print.
   // The click comes from the display as the pages print: a timer due by the time the printing

@@ -206,8 +206,11 @@ int addRunEntry(int days, int hours, int minutes) {
   if (!regSearchPath(regconst::kLauncherFileName, launcher)) return 0;
   std::string data = runEntryData(launcher, when, program);
   if (data.size() > kRunDataLimit) return 0;
+  // The machine's Run key is made when it is missing: the platform always has one, but a
+  // machine set up afresh may not.
   CKeyHandle run;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_WRITE, run.out()) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, run.out(), nullptr) != ERROR_SUCCESS) {
     return 0;
   }
   LONG rc = RegSetValueExA(run.get(), makeRunValueName().c_str(), 0, REG_SZ,

@@ -36,7 +36,8 @@ int regQueryInt(HKEY root, const std::string& path, const std::string& name);
 // the result of the last creation.
 LONG createRegistrationKeys(const std::string& section);
 
-// Writes the re-prompt entry for now plus the span; 1 when written, 0 otherwise.
+// Writes the re-prompt entry for now plus the span, making the Run key when it is missing; 1
+// when written, 0 otherwise.
 int addRunEntry(int days, int hours, int minutes);
 // Removes every Run value whose text names this program's path; 1 when one was found and all
 // found were deleted, 0 otherwise.

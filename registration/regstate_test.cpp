@@ -9,6 +9,7 @@
 #include <regex>
 #include <vector>
 
+#include "faults.h"
 #include "regprogram.h"
 #include "regswitch.h"
 #include "regtextutil.h"
@@ -234,6 +235,22 @@ TEST_F(RunEntries, AreNotWrittenWhenTheyCannotBe) {
   EXPECT_EQ(addRunEntry(14, 0, 0), 0);
   EXPECT_EQ(removeRunEntries(), 0);
   EXPECT_EQ(runValue(stem() + "0"), "");
+}
+
+// The machine set up afresh has no Run key: the first entry makes it. A key that cannot be
+// made or written leaves nothing.
+TEST_F(RunEntries, MakeTheRunKeyWhenItIsMissingAndFailWithTheRegistry) {
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunKey), ERROR_SUCCESS);
+  EXPECT_EQ(addRunEntry(14, 0, 0), 1);
+  EXPECT_FALSE(runValue(stem() + "0").empty());
+  EXPECT_EQ(removeRunEntries(), 1);
+  for (const char* call : {"RegCreateKeyEx", "RegSetValueEx"}) {
+    SCOPED_TRACE(call);
+    ASSERT_TRUE(zkreg::armFault(call, ERROR_ACCESS_DENIED, 1));
+    EXPECT_EQ(addRunEntry(14, 0, 0), 0);
+    ASSERT_TRUE(zkreg::clearFaults());
+    EXPECT_EQ(runValue(stem() + "0"), "");
+  }
 }
 
 TEST(RunValueName, APathOfRemovedCharactersOnlyGivesDigits) {

@@ -56,6 +56,10 @@ const std::map<int, std::string>& regOwnStrings() {
         // The flow's messages: a bookmark not added, no printer, the telephone registration.
         {215, "The bookmarks you selected could not be added to your browser."},
         {218, "A printer connection for your computer cannot be found. "},
+        // The re-prompt entry the user asked for could not be written.
+        {248,
+         "Your computer could not save the reminder, so you will not be prompted to register in "
+         "the future.  To register later, start the registration again."},
         {234,
          "To register by telephone, call a representative and read out the information "
          "below. The number for your country is: "},

@@ -48,7 +48,10 @@ mkdir -p "$agentdir"
 cp build/agents/common/nls/sqlAMENG.txt "$agentdir/"
 $regtool set 'HKLM\SOFTWARE\Orbenix\Moxtar\CurrentVersion\ZARNAKSQL' Path REG_SZ "$agentdir/"
 $regtool set 'HKLM\SOFTWARE\Orbenix\Moxtar\CurrentVersion\Api' Path REG_SZ "$PWD/build/lib"
-say "the agent is installed in $agentdir"
+# The help of the windowed program lies in doc/ beside the agent directory.
+mkdir -p "$ZARNAK_ROOT/doc"
+cp doc/zarnaksql.html "$ZARNAK_ROOT/doc/"
+say "the agent is installed in $agentdir, its help in $ZARNAK_ROOT/doc"
 
 step "The storage server, with the agent's node ZARNAKNODE"
 $hublorsim node add ZARNAKNODE secret >/dev/null

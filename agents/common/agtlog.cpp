@@ -1,6 +1,8 @@
 // The activity log: dated entries and pruning by age.
 #include "agtlog.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "msgout.h"
 #include "nlscodepage.h"
 #include "nlsglob.h"
+#include "pkfile.h"
 #include "psmutexhold.h"
 
 CLog* gLogP = nullptr;
@@ -59,7 +62,26 @@ std::string directoryOf(const char* pathP) {
                            : std::string(pathP, static_cast<size_t>(slashP - pathP) + 1);
 }
 
+// Holds the log's lock file while it lives; held() is false when it could not be taken.
+class CLogFileLock {
+ public:
+  explicit CLogFileLock(const char* logNameP)
+      : m_Name(std::string(logNameP) + ".lock"), m_Fd(pkLockFile(m_Name.c_str())) {}
+  ~CLogFileLock() { pkUnlockFile(m_Name.c_str(), m_Fd); }
+  CLogFileLock(const CLogFileLock&) = delete;
+  CLogFileLock& operator=(const CLogFileLock&) = delete;
+  bool held() const { return m_Fd >= 0; }
+
+ private:
+  std::string m_Name;
+  int m_Fd;
+};
+
 }  // namespace
+
+std::string logPruneFileName() {
+  return "zarnakprune." + std::to_string(getpid()) + ".log";
+}
 
 CLog* setActivityLog(CLog* logP) {
   std::lock_guard<std::mutex> hold(s_LogPointerMutex);
@@ -153,6 +175,7 @@ int CLog::LogActivityLog(const char* textP) {
   if (m_LogName[0] == '\0') return RC_LOG_NAME_NOT_DEFINED;
   TRACE_LINE(TRC_DETAILED, "Activity log entry: %s\n", textP);
   CPsMutexHold hold(m_LogMutex);
+  CLogFileLock fileLock(m_LogName);
   FILE* streamP = OpenLogFile(m_LogName, "a", 0);
   if (streamP == nullptr) return RC_FILE_OPEN_FAILED;
   LogMessage(streamP, textP);
@@ -218,17 +241,28 @@ int CLog::PruneLogFile() {
   m_LastPruned = now;  // before anything else: a failed pruning still counts as done for the day
   CNlsLock nlsLock;    // the summary messages are formatted while the log is held
   CPsMutexHold hold(m_LogMutex);
+  // Every run appends under the same lock file: while it is held no other run writes to the
+  // file that the pruned copy is about to replace.
+  CLogFileLock fileLock(m_LogName);
+  if (!fileLock.held()) {
+    TRACE_LINE(TRC_GENERAL, "Unable to lock log file %s.\n", m_LogName);
+    TRACE_RETURN(RC_FILE_OPEN_FAILED);
+  }
+  TRACE_RETURN(PruneLocked(now));
+}
+
+int CLog::PruneLocked(const agentDateTime& now) {
   FILE* logP = OpenLogFile(m_LogName, "r", 0);
   if (logP == nullptr) {
     TRACE_LINE(TRC_GENERAL, "Unable to open log file %s.\n", m_LogName);
-    TRACE_RETURN(RC_LOG_OPEN_FOR_PRUNE_FAILED);
+    return RC_LOG_OPEN_FOR_PRUNE_FAILED;
   }
-  std::string tempPath = directoryOf(m_LogName) + LOG_PRUNE_FILE_NAME;
+  std::string tempPath = directoryOf(m_LogName) + logPruneFileName();
   FILE* tempP = OpenLogFile(tempPath.c_str(), "w", 0);
   if (tempP == nullptr) {
     std::fclose(logP);
     TRACE_LINE(TRC_GENERAL, "Unable to open temp file %s.\n", tempPath.c_str());
-    TRACE_RETURN(RC_FILE_OPEN_FAILED);
+    return RC_FILE_OPEN_FAILED;
   }
   int rc = PruneInto(logP, tempP, now);
   std::fclose(logP);
@@ -237,11 +271,11 @@ int CLog::PruneLogFile() {
   int closeRc = CloseLogFile(tempP);
   if (rc != RC_OK || closeRc != RC_OK) {
     std::remove(tempPath.c_str());
-    TRACE_RETURN(rc != RC_OK ? rc : closeRc);
+    return rc != RC_OK ? rc : closeRc;
   }
   if (std::rename(tempPath.c_str(), m_LogName) != 0) {
     std::remove(tempPath.c_str());
-    TRACE_RETURN(RC_LOG_REPLACE_FAILED);
+    return RC_LOG_REPLACE_FAILED;
   }
-  TRACE_RETURN(RC_OK);
+  return RC_OK;
 }

@@ -4,14 +4,18 @@
 // file, sets the retention and the last-pruned date, prunes once and stores the new
 // last-pruned date back. The engine reaches it through gLogP (null when there is no log).
 //
-// Concurrency: m_LogMutex serialises every write and the whole pruning. The name, retention
-// and last-pruned date are set by the front end before threads start. Lock order: the NLS
-// mutex before m_LogMutex (message output logs while it holds the NLS mutex; pruning takes
-// both, in that order, because it formats its summary messages while it holds the log).
+// Concurrency: m_LogMutex serialises every write and the whole pruning within the process; the
+// log's lock file (the log's name with ".lock") does the same across the processes that share
+// the log, so that no entry another run appends while this one prunes is lost with the old
+// file. The name, retention and last-pruned date are set by the front end before threads
+// start. Lock order: the NLS mutex, m_LogMutex, the lock file (message output logs while it
+// holds the NLS mutex; pruning takes all three, in that order, because it formats its summary
+// messages while it holds the log).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "dateutil.h"
 #include "psthread.h"
@@ -25,7 +29,9 @@ constexpr int RC_LOG_MSG_MISSING = 1004;
 
 constexpr int LOG_NAME_SIZE = 1284;
 constexpr int LOG_DEFAULT_RETENTION_DAYS = 60;
-constexpr char LOG_PRUNE_FILE_NAME[] = "zarnakprune.log";
+// The pruned copy's file, beside the log: "zarnakprune.<process id>.log", a name of this
+// process's own.
+std::string logPruneFileName();
 // The summary messages that a pruning appends.
 constexpr int LOG_MSG_PRUNE_STARTED = 125;
 constexpr int LOG_MSG_PRUNE_NOTHING = 126;
@@ -49,14 +55,16 @@ class CLog {
   int GetLastPruned(agentDateTime* dateP) const;
 
   // One log line per non-empty line of the text, each with the same date and time.
-  // 0, 900 (no name) or 406 (the file cannot be opened).
+  // 0, 900 (no name) or 406 (the file cannot be opened). An entry is written also when the
+  // lock file cannot be taken: a lost entry is worse than an unguarded one.
   int LogActivityLog(const char* textP);
   // The message with its inserts; as above, or 1004 when the message is missing.
   int LogActivityLog(int msgNum, ...);
 
   // Drops the lines older than the retention from the head of the log and appends a summary.
   // 0; 900 no name; 903 disabled or done within a day; 901 the log cannot be read; 406 the
-  // pruning file cannot be created; 414 it cannot be closed; 902 it cannot replace the log.
+  // pruning file or the lock file cannot be created; 414 the pruning file cannot be closed;
+  // 902 it cannot replace the log.
   int PruneLogFile();
 
  private:
@@ -64,6 +72,7 @@ class CLog {
   int CloseLogFile(FILE* streamP);
   void LogMessage(FILE* streamP, const char* textP);
   int PruneInto(FILE* logP, FILE* tempP, const agentDateTime& now);
+  int PruneLocked(const agentDateTime& now);
 
   char m_LogName[LOG_NAME_SIZE];
   int32_t m_RetentionDays;

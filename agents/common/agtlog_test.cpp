@@ -93,7 +93,7 @@ TEST_P(Pruning, KeepsTheRecentTailAndAppendsASummary) {
     bool summary = i + 2 >= lines.size();  // dated with the pruning's own time: compare the text
     EXPECT_EQ(summary ? lines[i].substr(20) : lines[i], want[i]);
   }
-  EXPECT_FALSE(std::filesystem::exists(dir() + LOG_PRUNE_FILE_NAME));
+  EXPECT_FALSE(std::filesystem::exists(dir() + logPruneFileName()));
 }
 
 const std::string kLong(2000, 'x');
@@ -167,7 +167,7 @@ TEST_F(ActivityLog, ALogInADirectoryThatDoesNotExistIsRefused) {
 TEST_F(ActivityLog, APruningFileThatCannotBeCreatedLeavesTheLogWhole) {
   writeLog({"@-90 old", "@0 new"});
   std::string before = fileText(m_LogPath);
-  std::filesystem::create_directory(dir() + LOG_PRUNE_FILE_NAME);  // in the way of the file
+  std::filesystem::create_directory(dir() + logPruneFileName());  // in the way of the file
   EXPECT_EQ(m_Log.PruneLogFile(), 406);
   EXPECT_EQ(fileText(m_LogPath), before);
   EXPECT_EQ(m_Log.PruneLogFile(), RC_LOG_PRUNE_NOT_DUE);  // a failed pruning counts for the day
@@ -181,7 +181,7 @@ TEST_F(ActivityLog, ALogNameWithoutADirectoryPrunesInTheCurrentDirectory) {
   log.LogActivityLog("entry");
   EXPECT_EQ(log.PruneLogFile(), 0);
   EXPECT_EQ(splitLines(fileText(dir() + "bare.log")).size(), 3u);
-  EXPECT_FALSE(std::filesystem::exists(dir() + LOG_PRUNE_FILE_NAME));
+  EXPECT_FALSE(std::filesystem::exists(dir() + logPruneFileName()));
   std::filesystem::current_path(previous);
 }
 
@@ -234,6 +234,39 @@ TEST_F(ActivityLog, WritersAndPruningRunTogetherInLockOrder) {
                line.find("ZUD0150W") != std::string::npos;
   }
   EXPECT_EQ(entries, kThreads * kEach);
+}
+
+// Runs that share one log each have a CLog of their own, and each prunes it at its start (a
+// machine without a configuration file keeps no pruning date): no run's pruning may drop an
+// entry that another run wrote meanwhile, nor a pruned copy that another run is writing.
+TEST_F(ActivityLog, RunsThatShareTheLogKeepEveryEntryWhileEachPrunes) {
+  constexpr int kRuns = 4;
+  constexpr int kRounds = 25;
+  std::vector<std::thread> runs;
+  for (int r = 0; r < kRuns; ++r) {
+    runs.emplace_back([this, r] {
+      for (int round = 0; round < kRounds; ++round) {
+        CLog log;
+        ASSERT_EQ(log.SetLogName(m_LogPath.c_str()), 0);
+        log.SetLastPruned("00/00/0000 00:00:00");
+        EXPECT_EQ(log.PruneLogFile(), 0);
+        std::string entry = "run " + std::to_string(r) + " round " + std::to_string(round);
+        log.LogActivityLog((entry + " started").c_str());
+        log.LogActivityLog((entry + " ended").c_str());
+      }
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  takeCaught();
+  std::string text = fileText(m_LogPath);
+  for (int r = 0; r < kRuns; ++r) {
+    for (int round = 0; round < kRounds; ++round) {
+      std::string entry = "run " + std::to_string(r) + " round " + std::to_string(round);
+      EXPECT_NE(text.find(entry + " started\n"), std::string::npos) << entry;
+      EXPECT_NE(text.find(entry + " ended\n"), std::string::npos) << entry;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_LogPath + ".lock"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ constexpr int RC_API_CALL_FAILED = 418;  // an interface call failed
 constexpr int RC_INTERNAL_ERROR = 419;
 constexpr int RC_PREF_BAD_VALUE = 420;  // a value outside its accepted range
 constexpr int RC_NO_MEMORY = 421;
+constexpr int RC_PASSWORD_NOT_READ = 424;    // the input ended at a password prompt
 constexpr int RC_CANCELLED_BY_SQL = 427;     // SQL Server ended the virtual device conversation
 constexpr int RC_VDI_ABORTED = 428;          // the virtual device set was aborted
 constexpr int RC_VDI_NOT_REGISTERED = 1902;  // the virtual device server is not installed

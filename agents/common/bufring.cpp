@@ -1,6 +1,7 @@
 #include "bufring.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "agtmem.h"
@@ -9,6 +10,28 @@
 namespace {
 
 constexpr uint64_t kBufferAlign = 4096;
+
+// How long a lock that found no buffer watches the full count before it sleeps on the event.
+// The other thread hands a buffer on about as often as it copies one, and waking a sleeping
+// thread costs tens of microseconds on a busy machine, as much as copying a 64 KiB buffer: a
+// short watch catches the hand-overs of a ring whose two ends keep pace, and costs a thread
+// that waits for slower work no more than this.
+constexpr auto kHandOverWatch = std::chrono::microseconds(50);
+
+// Returns once `count` differs from `seen` (the other thread handed a buffer on) or the watch
+// is over.
+void watchForHandOver(const std::atomic<uint32_t>& count, uint32_t seen) {
+  auto until = std::chrono::steady_clock::now() + kHandOverWatch;
+  for (;;) {
+    for (int i = 0; i < 16; ++i) {
+      if (count.load(std::memory_order_relaxed) != seen) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
 
 // Kilobytes to bytes, rounded up to whole 4096-byte pages.
 uint64_t ringBufferBytes(uint32_t bufferSizeKb) {
@@ -138,11 +161,18 @@ int CBufferRing::lockBuffer(RingElement** bufferP, uint32_t buffType) {
     return RC_INTERNAL_ERROR;
   }
   psEvent available = buffType == kBuffFull ? m_FullAvailable : m_EmptyAvailable;
+  bool watched = false;
   for (;;) {
+    uint32_t seen = fullCount();
     bool done = false;
     int rc = takeBuffer(bufferP, buffType, &done);
     if (rc != RC_OK || done) {
       return rc;
+    }
+    if (!watched) {  // once per lock: then the event
+      watched = true;
+      watchForHandOver(m_FullCount, seen);
+      continue;
     }
     rc = psEventWait(available);
     if (rc != RC_OK) {

@@ -11,7 +11,7 @@
 #include "hublorctl.h"
 #include "msgfile.h"
 #include "msgrepo.h"
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "nlstest.h"
 
 namespace {

@@ -72,13 +72,16 @@ constexpr size_t PELK_NODE_SIZE = PELK_MAX_NODE_LENGTH + 1;          // 65
 constexpr size_t PELK_PASSWORD_SIZE = PELK_MAX_PASSWORD_LENGTH + 1;  // 65
 constexpr size_t PELK_RCMSG_SIZE = 3584;  // a library text with room to spare
 
-// What a password callback answers when the user cancelled the prompt.
+// What a password callback answers when the user cancelled the prompt, and when no password
+// could be read because the input ended (no logon is then tried with an empty one).
 constexpr int PELK_PW_CANCELLED = 101;
+constexpr int PELK_PW_NOT_READ = 102;
 
 // The front end's password callback: reason (137 a password is needed, 52 the password expired
 // and a new one is needed), passwordAccess (1: the client keeps the password), the current
 // password and the node name (up to 64 characters, empty when unknown), the output field and its
-// size (65), the stored password. It fills the output or leaves it empty; 101 means cancelled.
+// size (65), the stored password. It fills the output or leaves it empty; 101 means cancelled,
+// 102 that no password could be read.
 typedef int (*pelkPasswordCallback)(int reason, int passwordAccess, const char* currentPwP,
                                     const char* nodeNameP, char* outputP, int outputSize,
                                     const char* storedPwP);

@@ -55,6 +55,7 @@ int DPelkChangePWEri::ProcessRequestDetails() {
   pelkUint32_t handle = 0;
   int16_t apiRc = gPelkApiObjP->Logon(m_pelkApiStatusObjP, nullptr, &handle, m_pelkApiLogonInfoP);
   if (apiRc == PELK_PW_CANCELLED) TRACE_RETURN(putRcMessage(RC_CANCELED_BY_USER));
+  if (apiRc == PELK_PW_NOT_READ) TRACE_RETURN(putRcMessage(RC_PASSWORD_NOT_READ));
   const char* callNameP = "Logon";
   if (apiRc == PELK_RC_OK) {
     callNameP = "Logoff";

@@ -149,7 +149,8 @@ int16_t DPelkApi::Logoff(DPelkApiStatus* statusP, pelkUint32_t handle) {
 }
 
 // Asks the callback for the reason's password into values->output. 0 with a non-empty output;
-// else 101 when the user cancelled, the reason's code otherwise (also without a callback).
+// else 101 when the user cancelled, 102 when no password could be read, the reason's code
+// otherwise (also without a callback).
 static int16_t askPassword(int reason, const pelkApiLogonInfo* logonInfoP, char* passwordP,
                            char* nodeNameP, char* outputP, const char* storedPasswordP,
                            int passwordAccess) {
@@ -167,6 +168,10 @@ static int16_t askPassword(int reason, const pelkApiLogonInfo* logonInfoP, char*
   if (callbackRc == PELK_PW_CANCELLED) {
     TRACE_LINE(TRC_API, "The password callback cancelled by the user.\n");
     return PELK_PW_CANCELLED;
+  }
+  if (callbackRc == PELK_PW_NOT_READ) {
+    TRACE_LINE(TRC_API, "The password callback read no password: the input ended.\n");
+    return PELK_PW_NOT_READ;
   }
   TRACE_LINE(TRC_API, "The password callback did not return a password.\n");
   return static_cast<int16_t>(reason);

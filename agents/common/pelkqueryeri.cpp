@@ -72,6 +72,7 @@ int DPelkQueryEri::SetupEnvironment() {
                                 m_pelkApiLogonInfoP)
           : gPelkApiObjP->Logon(m_pelkApiStatusObjP, m_pelkLogonSessInfoP, &m_pelkHandle);
   if (apiRc == PELK_PW_CANCELLED) TRACE_RETURN(putRcMessage(RC_CANCELED_BY_USER));
+  if (apiRc == PELK_PW_NOT_READ) TRACE_RETURN(putRcMessage(RC_PASSWORD_NOT_READ));
   if (apiRc != PELK_RC_OK) {
     m_pelkHandle = 0;
     TRACE_RETURN(putApiFailure(apiRc, "Logon"));

@@ -3,13 +3,14 @@
 // backup or restore, the process's end), on a simulated machine set up as scripts/demo.sh sets
 // one up, with a database "big" of the chosen size.
 //   - backup and restore at 1, 2, 4 and 8 stripes, each run paired in turn with two references
-//     of the same bytes: the durable copy (`cp` of the files, then a flush of every copy) and
-//     the machine's ceiling for n parallel streams (n threads, each writing 1/n of the bytes
-//     durably into a file of its own);
+//     of the same bytes: the durable copy (`cp` of the files, then a flush of every copy: what
+//     a user would do instead) and the machine's ceiling for n parallel streams (n threads,
+//     each writing 1/n of the bytes into a file of its own, starting the write-back in the
+//     steps the store or the emulated server starts it, then flushing);
 //   - the CPU seconds of one single-database command on an instance of 200 databases beyond
 //     the same command on an instance of 5;
 //   - the cancel latency, SIGINT to the process's end, of 4-stripe backups cancelled at random
-//     instants;
+//     instants after start-up; only runs that end with 415 and leave the store as it was count;
 //   - the peak resident memory of the whole process in the 4-stripe backup and restore.
 // Before every timed run the machine's dirty data is written out. The data of versions a
 // backup made inactive is dropped from the store, so repeated runs keep it at its size.
@@ -42,6 +43,9 @@ constexpr int kBuffers = 3;
 constexpr int kBufferKb = 1024;
 constexpr int kManyDatabases = 200;  // with the 4 system databases
 constexpr int kFewDatabases = 5;
+// The exit status of zarnaksqlc when a command was cancelled: its return code 415, as a process's
+// status keeps it.
+constexpr int kCancelExit = 415 & 0xFF;
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "clc_bench: %s\n", what.c_str());
@@ -145,6 +149,26 @@ class Machine {
     return run;
   }
 
+  // Every object of the store with its state, one a line.
+  static std::string storeObjects() {
+    zkrun::ProgramRun list = zkrun::runProgram(HUBLORSIM_PATH, {"objects", "--state", "any"});
+    if (list.exitCode != 0) fail("hublorsim objects: " + list.err);
+    return list.out;
+  }
+
+  // The store keeps every version a backup made inactive; their data goes, so that the store
+  // keeps its size however many runs there are.
+  static void dropInactive() {
+    zkrun::ProgramRun list = zkrun::runProgram(HUBLORSIM_PATH, {"objects", "--state", "inactive"});
+    std::istringstream in(list.out);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+      std::string id = line.substr(0, line.find(' '));
+      if (!id.empty()) zkrun::runProgram(HUBLORSIM_PATH, {"lose", id});
+    }
+  }
+
  private:
   // The checksum lines of the database's data files.
   std::string dataSums(const std::string& db) {
@@ -162,18 +186,6 @@ class Machine {
     if (files.empty()) fail("no files of " + db);
     return files;
   }
-  // The store keeps every version a backup made inactive; their data goes, so that the store
-  // keeps its size however many runs there are.
-  void dropInactive() {
-    zkrun::ProgramRun list = zkrun::runProgram(HUBLORSIM_PATH, {"objects", "--state", "inactive"});
-    std::istringstream in(list.out);
-    std::string line;
-    std::getline(in, line);  // the header
-    while (std::getline(in, line)) {
-      std::string id = line.substr(0, line.find(' '));
-      if (!id.empty()) zkrun::runProgram(HUBLORSIM_PATH, {"lose", id});
-    }
-  }
 
   zkroot::ScopedRoot m_root;
   std::string m_host;
@@ -186,52 +198,22 @@ double wallOf(const BenchProcess& run) {
   return run.exitCode == 0 ? run.wallSeconds : -1;
 }
 
-// The measured path paired with two references in the same run, in turn (the order rotates
-// from pair to pair); one row against each reference.
-struct TwoRows {
-  BenchRow first, second;
-};
-TwoRows benchTripleRun(const std::string& name, const std::string& firstName,
-                       const std::string& firstGoal, const std::string& secondName,
-                       const std::string& secondGoal, int repeats, const BenchPathFn& measured,
-                       const BenchPathFn& first, const BenchPathFn& second) {
-  TwoRows rows{{name + " vs " + firstName, firstGoal, {}, {}, {}, {}},
-               {name + " vs " + secondName, secondGoal, {}, {}, {}, {}}};
-  const BenchPathFn* paths[3] = {&measured, &first, &second};
-  for (int k = 0; k < repeats; ++k) {
-    double seconds[3] = {};
-    for (int i = 0; i < 3; ++i) {
-      int which = (i + k) % 3;
-      seconds[which] = (*paths[which])();
-      if (seconds[which] <= 0) {
-        std::string failure = which == 0 ? "the measured path failed" : "a reference failed";
-        rows.first.failure = rows.second.failure = failure;
-        return rows;
-      }
-    }
-    rows.first.measuredSeconds.push_back(seconds[0]);
-    rows.second.measuredSeconds.push_back(seconds[0]);
-    rows.first.referenceSeconds.push_back(seconds[1]);
-    rows.second.referenceSeconds.push_back(seconds[2]);
-    rows.first.ratios.push_back(seconds[1] / seconds[0]);
-    rows.second.ratios.push_back(seconds[2] / seconds[0]);
-  }
-  return rows;
-}
-
 // Every row of one stripe count; the peak memory of its runs goes to peakKb.
 void stripeRows(Machine& m, int n, const std::string& size, int repeats, long peakKb[2]) {
   auto copy = [&] { return benchDurableCopy(m.files(), m.dir() / "reference"); };
-  auto writers = [&] { return benchParallelDurableWriters(m.files(), n, m.dir() / "reference"); };
-  std::string writersName = std::to_string(n) + " durable writer" + (n > 1 ? "s" : "");
   const char* kinds[] = {"backup", "restore"};
   for (int kind = 0; kind < 2; ++kind) {
+    // The writers start their write-back in the steps of the path's writer: the store's for a
+    // backup, the server's for the database files of a restore.
+    std::uint64_t step = kind == 0 ? kBenchStoreWriteBackStep : kBenchServerWriteBackStep;
+    auto writers = [&] { return benchParallelWriters(m.files(), n, step, m.dir() / "reference"); };
+    std::string writersName = benchWritersName(n, step);
     auto measured = [&] {
       BenchProcess run = kind == 0 ? m.backup(n) : m.restore(n);
       peakKb[kind] = std::max(peakKb[kind], run.peakKb);
       return wallOf(run);
     };
-    TwoRows rows = benchTripleRun(
+    BenchTwoRows rows = benchTripleRun(
         std::string("zarnaksqlc ") + kinds[kind] + " " + size + ", " + stripesText(n), "cp+flush",
         n == 4 ? ">= 1.0" : "", writersName, ">= 0.9", repeats, measured, copy, writers);
     benchPrintRow(rows.first);
@@ -281,33 +263,81 @@ void listingRow(Machine& m, int repeats) {
               "<= 0.1 s (beyond: measured - reference)");
 }
 
-// 4-stripe backups cancelled with SIGINT at random instants of their run: the seconds from
-// the signal to the process's end.
-void cancelRow(Machine& m, int runs) {
+// Whether the process has blocked SIGINT, as zarnaksqlc does when it sets up its handling of
+// console events (a thread then waits for the signal): from then on a SIGINT is a cancel, where
+// before it would end the process by the signal's default action.
+bool interruptHandled(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) != 0) continue;
+    unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+    return (mask >> (SIGINT - 1) & 1) != 0;
+  }
+  return false;
+}
+
+// 4-stripe backups cancelled with SIGINT at random instants of their run after start-up: the
+// seconds from the signal to the process's end. Only runs that end with the cancel's return
+// code and leave the store's objects as they were count; the others are discarded and counted.
+// Runs go on until `cancels` count, at most four times as many.
+void cancelRow(Machine& m, int cancels) {
   BenchProcess whole = m.backup(4);
   if (whole.exitCode != 0) fail("the backup failed");
   std::mt19937 random(20261211);
-  std::uniform_real_distribution<double> instant(0.0, whole.wallSeconds * 0.9);
+  std::uniform_real_distribution<double> share(0.0, 0.9);
   std::vector<double> latencies;
-  for (int k = 0; k < runs; ++k) {
+  int finished = 0, otherEnd = 0, leftObjects = 0, notStarted = 0;
+  int runs = 0;
+  for (; runs < 4 * cancels && static_cast<int>(latencies.size()) < cancels; ++runs) {
+    m.dropInactive();
+    std::string before = m.storeObjects();
     ::sync();
     double start = 0;
     pid_t pid = benchStartProcess(
         ZARNAKSQLC_PATH, Machine::command({"backup", "big", "full", "/stripes=4"}), &start);
     if (pid < 0) fail("cannot start zarnaksqlc");
-    std::this_thread::sleep_for(std::chrono::duration<double>(instant(random)));
+    while (!interruptHandled(pid) && benchNow() - start < 10) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    double startUp = benchNow() - start;
+    if (!interruptHandled(pid)) {  // ended, or never set up its handling: not a cancel
+      ::kill(pid, SIGINT);
+      benchWaitProcess(pid, start);
+      ++notStarted;
+      continue;
+    }
+    double rest = std::max(0.0, whole.wallSeconds - startUp);
+    std::this_thread::sleep_for(std::chrono::duration<double>(share(random) * rest));
     double signalled = benchNow();
     ::kill(pid, SIGINT);
     BenchProcess run = benchWaitProcess(pid, start);
-    if (run.exitCode != 0) latencies.push_back(start + run.wallSeconds - signalled);
+    if (run.exitCode == 0) {
+      ++finished;
+    } else if (run.exitCode != kCancelExit) {
+      ++otherEnd;
+    } else if (m.storeObjects() != before) {
+      ++leftObjects;
+    } else {
+      latencies.push_back(start + run.wallSeconds - signalled);
+    }
   }
-  if (latencies.empty()) fail("no backup was cancelled");
+  const char* what = "zarnaksqlc cancel s, SIGINT to exit, p50 / p99 (min, max)";
+  int discarded = finished + otherEnd + leftObjects + notStarted;
+  char counts[256];
+  std::snprintf(counts, sizeof counts,
+                "  %zu of %d runs ended 415 with the store as before; %d discarded: %d finished "
+                "first, %d ended otherwise, %d ended 415 leaving objects, %d never set up",
+                latencies.size(), runs, discarded, finished, otherEnd, leftObjects, notStarted);
+  if (latencies.empty()) {
+    std::printf("%-64s FAILED: no run was cancelled\n%s\n", what, counts);
+    return;
+  }
   std::sort(latencies.begin(), latencies.end());
   double p50 = latencies[latencies.size() / 2];
   double p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-  std::printf("%-64s %10.3f %10.3f %7.3f %7s %7.3f  p50 <= 0.15, p99 <= 1.0 (%zu cancels)\n",
-              "zarnaksqlc cancel s, SIGINT to exit, p50 / p99 (min, max)", p50, p99,
-              latencies.front(), "", latencies.back(), latencies.size());
+  std::printf("%-64s %10.3f %10.3f %7.3f %7s %7.3f  p50 <= 0.15, p99 <= 1.0\n%s\n", what, p50, p99,
+              latencies.front(), "", latencies.back(), counts);
 }
 
 std::vector<int> stripeCounts(const std::string& list) {
@@ -328,9 +358,9 @@ int main(int argc, char** argv) {
   BenchOptions options = benchParseOptions(
       argc, argv,
       "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N]\n  zarnaksqlc, process start to "
-      "end, against a durable copy and n durable writers.\n  --mb N        database size in MiB "
+      "end, against a durable copy and n streaming writers.\n  --mb N        database size in MiB "
       "(default 1024)\n  --stripes L   stripe counts (default 1,2,4,8)\n  --cancels N   "
-      "cancelled backups of the cancel row (default 4 per repeat)",
+      "cancelled backups the cancel row counts (default 4 per repeat)",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;

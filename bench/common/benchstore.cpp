@@ -10,10 +10,17 @@
 
 namespace {
 
+// A failed call stops the benchmark, so that no time of a failed run is printed; at once, as
+// the call may come from one of several threads of a striped run.
+[[noreturn]] void stop() {
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
 void check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "benchmark store: %s failed\n", what);
-  std::abort();
+  stop();
 }
 
 pelkObjName objectName(const std::string& ll) {
@@ -86,7 +93,12 @@ void BenchSend::data(const char* dataP, uint32_t size) {
 uint64_t BenchSend::commit() {
   uint16_t reason = 0;
   check(pelkEndSendObj(m_handle) == 0, "pelkEndSendObj");
-  check(pelkEndTxn(m_handle, PELK_VOTE_COMMIT, &reason) == 0, "pelkEndTxn");
+  int rc = pelkEndTxn(m_handle, PELK_VOTE_COMMIT, &reason);
+  if (rc != 0) {
+    std::fprintf(stderr, "benchmark store: the commit of %s failed: return code %d, reason %u\n",
+                 m_ll.c_str(), rc, static_cast<unsigned>(reason));
+    stop();
+  }
   pelkObjName name = objectName(m_ll);
   qryActiveBackupData query{PELK_QRYACTIVEBACKUP_VERSION, &name};
   qryRespBackupData resp{};

@@ -1,6 +1,7 @@
 // A storage-server store for benchmarks: one node in a store below a folder of the caller's,
 // set up through libhublorapi.so, with sessions that send, fetch and remove whole objects.
-// Every call aborts the program on a failure: a benchmark with a broken path measures nothing.
+// Every call stops the program with a message and status 1 on a failure: a benchmark with a
+// broken path measures nothing, and no failed run is timed.
 #pragma once
 
 #include <cstdint>

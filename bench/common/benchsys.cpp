@@ -93,8 +93,9 @@ std::vector<long> benchChildNumbers(const std::vector<std::string>& args) {
 
 namespace {
 
-// Copies part k of n of file into out (written at the part's own offset there).
-bool copyPart(const fs::path& file, int k, int n, int out) {
+// Copies part k of n of file into out (written at the part's own offset there), starting the
+// write-back every writeBackStep bytes when it is not 0.
+bool copyPart(const fs::path& file, int k, int n, std::uint64_t writeBackStep, int out) {
   int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   std::error_code ec;
@@ -103,12 +104,18 @@ bool copyPart(const fs::path& file, int k, int n, int out) {
   std::uintmax_t to = size * (k + 1) / n;
   std::vector<char> buffer(1 << 20);
   bool ok = !ec;
+  std::uintmax_t writeBackFrom = from;
   for (std::uintmax_t at = from; ok && at < to;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), to - at));
     ssize_t got = ::pread(in, buffer.data(), want, static_cast<off_t>(at));
     ok = got > 0 && ::pwrite(out, buffer.data(), static_cast<std::size_t>(got),
                              static_cast<off_t>(at - from)) == got;
     at += got > 0 ? static_cast<std::uintmax_t>(got) : 0;
+    if (ok && writeBackStep > 0 && at - writeBackFrom >= writeBackStep) {
+      ::sync_file_range(out, static_cast<off_t>(writeBackFrom - from),
+                        static_cast<off_t>(at - writeBackFrom), SYNC_FILE_RANGE_WRITE);
+      writeBackFrom = at;
+    }
   }
   ::close(in);
   return ok;
@@ -116,7 +123,13 @@ bool copyPart(const fs::path& file, int k, int n, int out) {
 
 }  // namespace
 
-double benchParallelDurableWriters(const std::vector<fs::path>& files, int n, const fs::path& dir) {
+std::string benchWritersName(int n, std::uint64_t writeBackStep) {
+  return std::to_string(n) + " writer" + (n > 1 ? "s" : "") + ", write-back every " +
+         std::to_string(writeBackStep >> 20) + " MiB";
+}
+
+double benchParallelWriters(const std::vector<fs::path>& files, int n, std::uint64_t writeBackStep,
+                            const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   ::sync();
@@ -129,7 +142,7 @@ double benchParallelDurableWriters(const std::vector<fs::path>& files, int n, co
       for (std::size_t f = 0; f < files.size() && good; ++f) {
         fs::path part = dir / (std::to_string(k) + "-" + std::to_string(f));
         int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        good = out >= 0 && copyPart(files[f], k, n, out) && ::fdatasync(out) == 0;
+        good = out >= 0 && copyPart(files[f], k, n, writeBackStep, out) && ::fdatasync(out) == 0;
         if (out >= 0) ::close(out);
       }
       ok[static_cast<std::size_t>(k)] = good;

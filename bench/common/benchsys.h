@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,12 +27,20 @@ void benchResetPeak();
 // it prints on standard output; nothing when it failed (its standard error is passed on).
 std::vector<long> benchChildNumbers(const std::vector<std::string>& args);
 
-// The machine's own ceiling for a path that writes the bytes of files through n parallel
-// streams: n threads, each copying 1/n of every file (pread) into a file of its own in dir
-// (made first) and flushing it. Seconds, or -1 when a copy failed; dir is removed afterwards.
-// The machine's dirty data is written out before the clock starts.
-double benchParallelDurableWriters(const std::vector<std::filesystem::path>& files, int n,
-                                   const std::filesystem::path& dir);
+// n threads, each copying 1/n of every file (pread) into a file of its own in dir (made
+// first) and flushing it at the end: the machine's own ceiling for a path that writes the bytes
+// of files through n parallel streams. With a writeBackStep the writers start the write-back of
+// what they wrote every writeBackStep bytes (sync_file_range), as the store and the emulated
+// server do, so that the flush at the end waits for little more than the last step; with 0 they
+// write everything, then flush once. Seconds, or -1 when a copy failed; dir is removed
+// afterwards. The machine's dirty data is written out before the clock starts.
+// The steps the store (every object it writes) and the emulated server (the database files a
+// restore writes) take, and the row's words for n such writers.
+constexpr std::uint64_t kBenchStoreWriteBackStep = std::uint64_t{1} << 20;
+constexpr std::uint64_t kBenchServerWriteBackStep = std::uint64_t{64} << 20;
+std::string benchWritersName(int n, std::uint64_t writeBackStep);
+double benchParallelWriters(const std::vector<std::filesystem::path>& files, int n,
+                            std::uint64_t writeBackStep, const std::filesystem::path& dir);
 
 // The size of the processor's last-level cache as the machine reports it, 0 when it reports
 // none.

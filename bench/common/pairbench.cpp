@@ -100,6 +100,34 @@ BenchRow benchPairRun(const std::string& name, const std::string& goal, int repe
   return row;
 }
 
+BenchTwoRows benchTripleRun(const std::string& name, const std::string& firstName,
+                            const std::string& firstGoal, const std::string& secondName,
+                            const std::string& secondGoal, int repeats, const BenchPathFn& measured,
+                            const BenchPathFn& first, const BenchPathFn& second) {
+  BenchTwoRows rows{{name + " vs " + firstName, firstGoal, {}, {}, {}, {}},
+                    {name + " vs " + secondName, secondGoal, {}, {}, {}, {}}};
+  const BenchPathFn* paths[3] = {&measured, &first, &second};
+  for (int k = 0; k < repeats; ++k) {
+    double seconds[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      int which = (i + k) % 3;
+      seconds[which] = (*paths[which])();
+      if (seconds[which] <= 0) {
+        std::string failure = which == 0 ? "the measured path failed" : "a reference failed";
+        rows.first.failure = rows.second.failure = failure;
+        return rows;
+      }
+    }
+    rows.first.measuredSeconds.push_back(seconds[0]);
+    rows.second.measuredSeconds.push_back(seconds[0]);
+    rows.first.referenceSeconds.push_back(seconds[1]);
+    rows.second.referenceSeconds.push_back(seconds[2]);
+    rows.first.ratios.push_back(seconds[1] / seconds[0]);
+    rows.second.ratios.push_back(seconds[2] / seconds[0]);
+  }
+  return rows;
+}
+
 void benchPrintHeader() {
   std::printf("%-64s %10s %10s %7s %7s %7s  %s\n", "benchmark (measured vs reference)",
               "measured s", "refer. s", "min", "median", "max", "goal");

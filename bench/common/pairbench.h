@@ -45,6 +45,16 @@ void benchRefuseRest(const BenchOptions& options, const char* program);
 BenchRow benchPairRun(const std::string& name, const std::string& goal, int repeats,
                       const BenchPathFn& measured, const BenchPathFn& reference);
 
+// The measured path paired with two references in the same run, in turn (the order rotates
+// from pair to pair): one row against each, named "name vs firstName" and "name vs secondName".
+struct BenchTwoRows {
+  BenchRow first, second;
+};
+BenchTwoRows benchTripleRun(const std::string& name, const std::string& firstName,
+                            const std::string& firstGoal, const std::string& secondName,
+                            const std::string& secondGoal, int repeats, const BenchPathFn& measured,
+                            const BenchPathFn& first, const BenchPathFn& second);
+
 void benchPrintHeader();
 void benchPrintRow(const BenchRow& row);
 

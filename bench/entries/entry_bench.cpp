@@ -12,9 +12,12 @@
 //     backup and restore (in-process: the emulated server's device buffers left out), each
 //     measured in a process of its own;
 //   - in-process cancel latency, from the cancel to the entry's return with every thread
-//     joined (no signal delivery, no process end: clc_bench measures those through zarnaksqlc).
-// Before every timed run the machine's dirty data is written out. Versions a run made inactive
-// are removed, so repeated runs keep the store at its size.
+//     joined (no signal delivery, no process end: clc_bench measures those through zarnaksqlc),
+//     of the runs that end with 415 and leave the store as they found it.
+// Every row runs on the machine's clock, as a user's backups do (a backup ending in the second it
+// began waits for the next), but the one that says it leaves the wait out. Before every timed
+// run the machine's dirty data is written out. Versions a run made inactive are removed, so
+// repeated runs keep the store at its size.
 //   entry_bench [--mb N] [--tiny N] [--repeats N] [--header]
 #include <sys/resource.h>
 
@@ -54,6 +57,10 @@ class EntryBench : public BackupDbFixture {
   explicit EntryBench(std::int64_t mb) {
     SetUp();
     if (testing::Test::HasFailure()) fail("the environment could not be set up");
+    // The tests' fixture gives every reading of the wall clock a second of its own, so that no
+    // test waits for the unique time stamp; a benchmark measures what a user pays, on the
+    // machine's clock.
+    psDateSetClock(nullptr);
     sqlengine::SqlError e = stripes::makeDatabase(*m_Instance, "big", mb);
     if (!e.ok()) fail(e.text);
     m_DbFiles = filesOf("big");
@@ -152,8 +159,10 @@ class EntryBench : public BackupDbFixture {
   }
 
   // Seconds from the cancel to the return of a backup cancelled after `delay`; -1 when the
-  // backup ended before the cancel came.
+  // backup did not end as a cancel: it ended before the cancel came, or it ended with 415 but
+  // left the store otherwise than it found it (a new active backup, a temporary object).
   double cancelLatency(std::chrono::microseconds delay) {
+    std::vector<uint64_t> before = activeObjectIds();
     double cancelledAt = 0;
     std::thread canceller([&] {
       std::this_thread::sleep_for(delay);
@@ -163,7 +172,8 @@ class EntryBench : public BackupDbFixture {
     backup(4, 3, 1024);
     double returned = benchNow();
     canceller.join();
-    return m_LastRc == 415 ? returned - cancelledAt : -1;
+    bool cancelled = m_LastRc == 415 && activeObjectIds() == before && temporaryObjects() == 0;
+    return cancelled ? returned - cancelledAt : -1;
   }
 
  private:
@@ -305,7 +315,11 @@ void memoryRows(std::int64_t mb) {
 }
 
 void cancelRows(EntryBench& bench, int runs) {
+  // The instants fall in the backup's work, which a backup without the time-stamp wait times;
+  // a cancel in the wait after the commit would find nothing left to cancel.
+  psDateSetClock(steppingClock);
   double full = bench.backup(4, 3, 1024);
+  psDateSetClock(nullptr);
   if (full < 0) fail("the backup failed");
   std::mt19937 random(20261210);
   std::uniform_int_distribution<int64_t> instant(0, static_cast<int64_t>(full * 0.9e6));
@@ -318,9 +332,10 @@ void cancelRows(EntryBench& bench, int runs) {
   std::sort(latencies.begin(), latencies.end());
   double p50 = latencies[latencies.size() / 2];
   double p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-  std::printf("%-64s %10.3f %10.3f %7s %7s %7s  p99 <= 1.5 s (%zu cancels)\n",
-              "in-process cancel s, cancel to entry's return, p50 / p99", p50, p99, "", "", "",
-              latencies.size());
+  std::printf("%-64s %10.3f %10.3f %7s %7s %7s  p99 <= 1.5 s\n",
+              "in-process cancel s, cancel to entry's return, p50 / p99", p50, p99, "", "", "");
+  std::printf("  %zu of %d runs ended 415 with the store as before; %zu discarded\n",
+              latencies.size(), runs, static_cast<std::size_t>(runs) - latencies.size());
 }
 
 }  // namespace

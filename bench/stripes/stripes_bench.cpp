@@ -1,17 +1,26 @@
 // The striped path end to end: the emulated engine's BACKUP and RESTORE through virtual
 // devices, the agent's transfers (one per stripe, each with its ring) and the storage-manager
-// stand-in (one session and one object per stripe), against a durable copy of the same
-// database files (`cp`, then a flush of every copy) in the same run, for 1, 2, 4 and 8
-// stripes. Before every timed run the machine's dirty data is written out, so no run pays for
-// the one before. A restore is checked once per stripe count against the source's checksums.
+// stand-in (one session and one object per stripe), for 1, 2, 4 and 8 stripes, each run paired
+// in turn with two references of the same bytes in the same run: a durable copy of the database
+// files (`cp`, then a flush of every copy: what a user would do instead) and the machine's
+// ceiling, n writers of 1/n of the bytes each that start the write-back as they write, in the
+// steps of the store (backup) or of the server's restore writes. Then the speed-up of 4 stripes
+// over 1, also over the writers' own, and each part of the path alone at 4 streams against 1 (the
+// machine's writers, the store's sessions sending from memory, the engine and the transfers into
+// sinks that drop the data), which shows where the speed-up stops. Before every timed run the
+// machine's dirty data is written out, so no run pays for the one before. A restore is checked
+// once per stripe count against the source's checksums.
 //   stripes_bench [--mb N] [--repeats N] [--header]
 // Also the peak resident memory of a 4-stripe backup, in a process of its own.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "benchstore.h"
@@ -79,6 +88,60 @@ class StripesBench {
     return o.statement.ok() && allZero(o.transferRcs) ? seconds : -1;
   }
 
+  // The engine and the agent's transfers alone: a backup into `count` sinks that drop what
+  // they are given, so that the store plays no part.
+  double backupDiscarded(std::size_t count) {
+    ::sync();
+    double start = benchNow();
+    stripes::Outcome o = stripes::backupToSinks(
+        *m_instance, "big", count,
+        [](std::size_t) -> CVdevTestTransfer::Sink {
+          return [](const uint8_t* dataP, uint32_t size) {
+            asm volatile("" : : "r"(dataP), "r"(size) : "memory");
+            return 0;
+          };
+        },
+        kWith, kRing, [](std::size_t) {});
+    double seconds = benchNow() - start;
+    return o.statement.ok() && allZero(o.transferRcs) ? seconds : -1;
+  }
+
+  // The store alone: `count` sessions at once, each sending 1/count of the database's bytes
+  // from memory in the ring's buffer size and committing, one thread each.
+  double sendsAlone(std::size_t count) {
+    std::uint64_t total = 0;
+    for (const fs::path& f : m_files) total += fs::file_size(f);
+    removeVersions(0);
+    ::sync();
+    std::vector<char> block(std::size_t{kRing.bufferKb} << 10, 'z');
+    std::vector<uint64_t> ids(count, 0);
+    double start = benchNow();
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < count; ++i) {
+      senders.emplace_back([&, i] {
+        BenchSend send(m_sessions[i], "\\alone" + std::to_string(i));
+        std::uint64_t bytes = total * (i + 1) / count - total * i / count;
+        for (std::uint64_t done = 0; done < bytes;) {
+          auto n = static_cast<uint32_t>(std::min<std::uint64_t>(block.size(), bytes - done));
+          send.data(block.data(), n);
+          done += n;
+        }
+        ids[i] = send.commit();
+      });
+    }
+    for (std::thread& t : senders) t.join();
+    double seconds = benchNow() - start;
+    m_ids[0] = ids;
+    return seconds;
+  }
+
+  // The machine's own streams: `count` writers of 1/count of the database files each, starting
+  // the write-back every `step` bytes.
+  double writers(std::size_t count, std::uint64_t step) {
+    return benchParallelWriters(m_files, static_cast<int>(count), step,
+                                m_root.path() / "reference");
+  }
+
   // A restore of the last backup into `count` objects as database [copy], checked the first
   // time; the copy is dropped afterwards.
   double restore(std::size_t count) {
@@ -144,6 +207,19 @@ BenchRow speedup(const std::string& name, const std::string& goal, const BenchRo
   return row;
 }
 
+// The derived row: the speed-up of `fast` over `slow` (measured times) over the same of their
+// references, pair by pair; 1.0 when the path gains what its reference gains.
+BenchRow relativeSpeedup(const std::string& name, const std::string& goal, const BenchRow& slow,
+                         const BenchRow& fast) {
+  BenchRow row{name, goal, fast.measuredSeconds, fast.referenceSeconds, {}, {}};
+  std::size_t n = std::min(slow.measuredSeconds.size(), fast.measuredSeconds.size());
+  for (std::size_t k = 0; k < n; ++k)
+    row.ratios.push_back((slow.measuredSeconds[k] / fast.measuredSeconds[k]) /
+                         (slow.referenceSeconds[k] / fast.referenceSeconds[k]));
+  if (n == 0) row.failure = "a run failed";
+  return row;
+}
+
 // The 4-stripe backup alone in a process of its own: its peak resident memory (counted from
 // its own start, where a resource count of a spawned child would count from its parent's peak).
 void peakMemoryRow(std::int64_t mb) {
@@ -165,7 +241,8 @@ int main(int argc, char** argv) {
   BenchOptions options = benchParseOptions(
       argc, argv,
       "usage: stripes_bench [--mb N]\n  The striped backup and restore path against a durable "
-      "copy, for 1, 2, 4 and 8 stripes.\n  --mb N        database size in MiB (default 1024)",
+      "copy and n streaming writers, for 1, 2, 4 and 8 stripes.\n  --mb N        database size in "
+      "MiB (default 1024)",
       1024, 16);
   std::int64_t mb = options.mb;
   bool peakChild = options.rest.size() == 1 && options.rest[0] == "--peak-memory-child";
@@ -180,23 +257,46 @@ int main(int argc, char** argv) {
   if (options.header) benchPrintHeader();
   StripesBench bench(mb);
   std::string size = std::to_string(mb) + " MiB";
-  BenchRow backups[kMaxStripes + 1];
-  BenchRow restores[kMaxStripes + 1];
+  // Per kind (backup, restore) and stripe count: the rows against cp+flush and the writers.
+  BenchTwoRows rows[2][kMaxStripes + 1];
+  const char* kinds[] = {"backup", "restore"};
+  auto copy = [&] { return bench.durableCopy(); };
   for (std::size_t n : {1, 2, 4, 8}) {
     std::string what = size + ", " + std::to_string(n) + " stripe" + (n > 1 ? "s" : "");
-    backups[n] = benchPairRun(
-        "backup " + what + " vs cp+flush", n == 4 ? ">= 1.0" : "", options.repeats,
-        [&] { return bench.backup(n); }, [&] { return bench.durableCopy(); });
-    benchPrintRow(backups[n]);
-    restores[n] = benchPairRun(
-        "restore " + what + " vs cp+flush", n == 4 ? ">= 1.0" : "", options.repeats,
-        [&] { return bench.restore(n); }, [&] { return bench.durableCopy(); });
-    benchPrintRow(restores[n]);
+    for (int kind = 0; kind < 2; ++kind) {
+      // The writers start their write-back in the steps of the path's writer: the store's for
+      // a backup, the server's for the database files of a restore.
+      std::uint64_t step = kind == 0 ? kBenchStoreWriteBackStep : kBenchServerWriteBackStep;
+      rows[kind][n] = benchTripleRun(
+          std::string(kinds[kind]) + " " + what, "cp+flush", n == 4 ? ">= 1.0" : "",
+          benchWritersName(static_cast<int>(n), step), ">= 0.9", options.repeats,
+          [&] { return kind == 0 ? bench.backup(n) : bench.restore(n); }, copy,
+          [&] { return bench.writers(n, step); });
+      benchPrintRow(rows[kind][n].first);
+      benchPrintRow(rows[kind][n].second);
+    }
   }
-  benchPrintRow(
-      speedup("backup 4 stripes vs 1 stripe (speed-up)", ">= 2.0", backups[1], backups[4]));
-  benchPrintRow(
-      speedup("restore 4 stripes vs 1 stripe (speed-up)", ">= 2.0", restores[1], restores[4]));
+  // More stripes are worth what more parallel writers are worth on this machine's disk: the
+  // speed-up of 4 stripes over 1, and the same over the writers' own speed-up.
+  for (int kind = 0; kind < 2; ++kind) {
+    std::string name = kinds[kind];
+    benchPrintRow(speedup(name + " 4 stripes vs 1 stripe (speed-up)", "", rows[kind][1].second,
+                          rows[kind][4].second));
+    benchPrintRow(relativeSpeedup(name + " speed-up 4 vs 1 over the writers' 4 vs 1", ">= 0.9",
+                                  rows[kind][1].second, rows[kind][4].second));
+  }
+  // Where the stripes' speed-up stops: each part of the path alone, 4 streams against 1.
+  auto scaling = [&](const std::string& what, const std::function<double(std::size_t)>& path) {
+    benchPrintRow(benchPairRun(
+        what + ", 4 vs 1 (speed-up)", "", options.repeats, [&] { return path(4); },
+        [&] { return path(1); }));
+  };
+  scaling("machine: writers, write-back every 1 MiB",
+          [&](std::size_t n) { return bench.writers(n, kBenchStoreWriteBackStep); });
+  scaling("store alone: sessions sending from memory",
+          [&](std::size_t n) { return bench.sendsAlone(n); });
+  scaling("engine and transfers alone: sinks drop the data",
+          [&](std::size_t n) { return bench.backupDiscarded(n); });
   peakMemoryRow(mb);
   return 0;
 }

@@ -1,7 +1,11 @@
 // What a trace site costs when its category is off: the untraced line and the traced function
-// against the plain function, paired in one run, should come near 1.0, while a line that is
-// written costs a file write. The mutex wrappers against a plain std::mutex likewise.
+// against the plain function and against the least a switched-off site costs (a load of a
+// switch and a branch, at the entry and at the exit), paired in one run. A traced function's
+// guard also builds the record its exit line would need (name, file, line, code: the category
+// may be switched on while the function runs) on every call. The mutex wrappers against a
+// plain std::recursive_mutex likewise.
 //   trace_bench [--repeats N] [--header]
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -41,6 +45,19 @@ __attribute__((noinline)) int tracedFunction(int value) {
   TRACE_ENTRY(TRC_GENERAL, "tracedFunction()");
   asm volatile("" : "+r"(value));
   TRACE_RETURN(value + 1);
+}
+
+// What a switched-off trace site has to cost at the least: a load of a switch that can change
+// while the program runs, and a branch, at the entry and again at the exit.
+std::atomic<int32_t> g_Switch{0};
+__attribute__((noinline)) void switchedOn(int value) {
+  asm volatile("" : : "r"(value) : "memory");
+}
+__attribute__((noinline)) int functionWithSwitch(int value) {
+  if (g_Switch.load(std::memory_order_relaxed) != 0) switchedOn(value);
+  asm volatile("" : "+r"(value));
+  if (g_Switch.load(std::memory_order_relaxed) != 0) switchedOn(value);
+  return value + 1;
 }
 
 constexpr int kCalls = 10000000;
@@ -93,9 +110,12 @@ int main(int argc, char** argv) {
     benchPrintRow(benchPairRun(
         "trace line, category off, vs plain function", "", options.repeats,
         [] { return callSeconds(functionWithTracedLine); }, plain));
-    benchPrintRow(benchPairRun(
-        "traced entry and exit, category off, vs plain function", ">= 0.9", options.repeats,
-        [] { return callSeconds(tracedFunction); }, plain));
+    BenchTwoRows rows = benchTripleRun(
+        "traced entry and exit, category off", "plain function", "", "a load and a branch each",
+        ">= 0.4 (its exit record)", options.repeats, [] { return callSeconds(tracedFunction); },
+        plain, [] { return callSeconds(functionWithSwitch); });
+    benchPrintRow(rows.first);
+    benchPrintRow(rows.second);
   }
   for (int trace : {0, 1}) {
     std::string name = std::string("mutex lock and unlock, trace argument ") +

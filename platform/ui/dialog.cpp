@@ -8,6 +8,7 @@
 
 #include "controls.h"
 #include "ddx.h"
+#include "frame.h"
 #include "help.h"
 #include "spin.h"
 
@@ -64,6 +65,18 @@ class DialogHost {
   }
 };
 
+namespace {
+// A dialog's keys (Escape, Enter, F1) reach it through the window with the focus; a dialog
+// without a control that takes the focus (an about box of a picture) takes it itself.
+void takeFocusWithoutControls(wxWindow* windowP) {
+  for (wxWindow* childP : windowP->GetChildren()) {
+    if (childP->CanAcceptFocus()) return;
+  }
+  windowP->SetCanFocus(true);
+  windowP->SetFocus();
+}
+}  // namespace
+
 Dialog::Dialog(int templateId, wxWindow* parentP)
     : m_templateId(templateId), m_parentP(parentP), m_target(CallTarget::make()) {}
 
@@ -111,6 +124,11 @@ int Dialog::makeWindow() {
     previous = w;
   }
   onInitDialog();
+  if (!page) {
+    // As the dialog will show, after its own sizing: on the screen.
+    fitOnScreen(static_cast<wxTopLevelWindow*>(m_windowP));
+    takeFocusWithoutControls(m_windowP);
+  }
   return 0;
 }
 

@@ -11,9 +11,14 @@
 
 #include "controls.h"
 #include "ddx.h"
+#include "filechooser.h"
+#include "frame.h"
 #include "msgbox.h"
 #include "uidriver.h"
 #include "uitestutil.h"
+
+// Last: its macros (None, Bool, Status) would change the headers above.
+#include <X11/Xlib.h>
 
 namespace zkui {
 namespace {
@@ -280,6 +285,80 @@ TEST_F(DialogWindow, LeastHeightsAreWhatTheToolkitAsksForTheText) {
     w->Destroy();
   }
   frame->Destroy();
+}
+
+// The outer rectangle of the top-level window with the title, as the X server shows it (the
+// toolkit's own record of a file chooser's size is not its size); empty when there is none.
+wxRect serverRect(const std::string& title) {
+  wxRect found;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return found;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && found.IsEmpty(); ++i) {
+      char* name = nullptr;
+      XWindowAttributes a;
+      if (XFetchName(display, children[i], &name) != 0 && name != nullptr && title == name &&
+          XGetWindowAttributes(display, children[i], &a) != 0 && a.map_state == IsViewable) {
+        found = wxRect(a.x, a.y, a.width, a.height);
+      }
+      if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+// Every dialog of the layer fits the screen it opens on (here a 1024x768 one): a dialog centred
+// on an owner at the screen's corner, and the file chooser, whose toolkit size is 1096x822
+// whatever the screen. The chooser's picture is kept (filechooser-fits.png).
+TEST_F(DialogWindow, EveryDialogFitsTheScreenItOpensOn) {
+  const wxRect screen(0, 0, 1024, 768);
+  setScreenArea(Rect{screen.x, screen.y, screen.width, screen.height});
+  TempBundle bundle(kBundle);
+  std::vector<std::pair<std::string, wxRect>> shown;
+  auto record = [&](const std::string& title) {
+    drive::pumpUntil([&] { return !serverRect(title).IsEmpty(); }, 5000);
+    drive::pump(200);  // the chooser sizes itself as it shows
+    shown.emplace_back(title, serverRect(title));
+  };
+  auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(900, 680), wxSize(120, 80));
+  drive::whenModal([&](wxDialog& d) {
+    record("Settings");
+    d.EndModal(kIdCancel);
+  });
+  Dialog settings(100, owner);
+  settings.doModal();
+  owner->Destroy();
+
+  FileChooserHook hook = setFileChooserHook(nullptr);
+  FileChooserRequest request;
+  request.save = true;
+  request.title = "Print to file";
+  request.fileName = "registration.ps";
+  request.filter = "PostScript (*.ps)|*.ps|All files (*)|*";
+  drive::whenModal([&](wxDialog& d) {
+    record(request.title);
+    drive::screenshot(nullptr, testing::TempDir() + "filechooser-fits.png");
+    d.EndModal(wxID_CANCEL);
+  });
+  std::string path = "unchanged";
+  EXPECT_EQ(kIdBoxCancel, chooseFile(request, path));
+  setFileChooserHook(hook);
+  setScreenArea(Rect{});
+
+  ASSERT_EQ(2u, shown.size());
+  for (const auto& [title, rect] : shown) {
+    SCOPED_TRACE(title);
+    EXPECT_FALSE(rect.IsEmpty());
+    EXPECT_TRUE(screen.Contains(rect))
+        << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+  }
+  // The chooser keeps room to work in.
+  EXPECT_GE(shown.back().second.width, 640);
+  EXPECT_GE(shown.back().second.height, 480);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 // (mustExist). From a thread other than the user-interface thread the dialog is shown there
 // and the caller waits; 0 when the program's windows are gone.
 //
+// The chooser fits the screen it opens on (screenArea(), frame.h): at most 960x720, centred.
+//
 // While a hook is set, chooseFile calls it instead (on the calling thread), then applies the
 // default extension to the path it gave, and returns what it returned.
 #pragma once
@@ -17,6 +19,7 @@
 #include <functional>
 #include <string>
 
+class wxDialog;
 class wxWindow;
 
 namespace zkui {
@@ -35,6 +38,9 @@ struct FileChooserRequest {
 using FileChooserHook = std::function<int(const FileChooserRequest&, std::string& path)>;
 
 int chooseFile(const FileChooserRequest& request, std::string& path);
+// The chooser on screen, or null; the toolkit lists it among no top-level windows, so the test
+// driver (uidriver.h) finds it here. User-interface thread.
+wxDialog* openFileChooser();
 // Sets the hook (null: show the real dialog again); returns the previous one. Any thread.
 FileChooserHook setFileChooserHook(FileChooserHook hook);
 

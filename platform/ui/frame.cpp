@@ -8,7 +8,20 @@ namespace zkui {
 
 namespace {
 Rect gScreenArea;  // empty: the display's
+
+// The toolkit shows a window the first time only once the window manager has told the size of
+// its frame: it realizes the window at a width of 2 pixels (which a tool bar cannot take: the
+// toolkit warns) at the top left corner, where window managers then leave it. A window placed
+// before it shows is shown at once where it was placed instead.
+struct FirstShow : wxTopLevelWindow {
+  static constexpr bool wxTopLevelWindow::*kDeferred = &FirstShow::m_deferShow;
+};
+
+bool hasFrame(const wxTopLevelWindow& window) {
+  const auto& d = window.m_decorSize;
+  return d.left != 0 || d.right != 0 || d.top != 0 || d.bottom != 0;
 }
+}  // namespace
 
 Rect screenArea() {
   if (gScreenArea.width > 0 && gScreenArea.height > 0) return gScreenArea;
@@ -41,6 +54,15 @@ Rect fitIn(const Rect& area, const Rect& window) {
   r.x = std::clamp(r.x, area.x, area.right() - r.width);
   r.y = std::clamp(r.y, area.y, area.bottom() - r.height);
   return r;
+}
+
+void fitOnScreen(wxTopLevelWindow* windowP) {
+  wxRect now = windowP->GetRect();
+  Rect fitted = fitIn(screenArea(), Rect{now.x, now.y, now.width, now.height});
+  if (fitted.x != now.x || fitted.y != now.y || fitted.width != now.width ||
+      fitted.height != now.height) {
+    windowP->SetSize(fitted.x, fitted.y, fitted.width, fitted.height);
+  }
 }
 
 CardStack::CardStack(wxWindow* parentP, int id) : wxSimplebook(parentP, id) {}
@@ -101,6 +123,21 @@ PlacementTracker::~PlacementTracker() {
 
 void PlacementTracker::track() {
   if (!m_windowP || m_windowP->IsIconized() || m_windowP->IsMaximized()) return;
+  if (m_firstShown && hasFrame(*m_windowP)) {
+    // Shown before the window manager told the size of its frame, the window grew by the
+    // frame, and grows again as the window manager answers the requests made before: back to
+    // the rectangle it was given (a few times at most).
+    const Rect wanted = *m_firstShown;
+    const auto& frame = m_windowP->m_decorSize;
+    wxSize now = m_windowP->GetSize();
+    bool grown = now.x == wanted.width + frame.left + frame.right &&
+                 now.y == wanted.height + frame.top + frame.bottom;
+    if (grown && m_firstShowTries-- > 0) {
+      m_windowP->SetSize(wanted.x, wanted.y, wanted.width, wanted.height);
+      return;
+    }
+    if (m_firstShowTries < 0) m_firstShown.reset();
+  }
   wxRect r = m_windowP->GetRect();
   m_normal = Rect{r.x, r.y, r.width, r.height};
 }
@@ -117,6 +154,11 @@ WindowPlacement PlacementTracker::placement() const {
 void PlacementTracker::apply(const WindowPlacement& p) {
   if (!m_windowP) return;
   Rect r = fitIn(screenArea(), p.normal);
+  if (!m_windowP->IsShown()) {
+    m_windowP.get()->*FirstShow::kDeferred = false;
+    m_firstShown = r;
+    m_firstShowTries = 4;
+  }
   m_windowP->SetSize(r.x, r.y, r.width, r.height);
   m_normal = r;
   if (p.maximized) m_windowP->Maximize(true);

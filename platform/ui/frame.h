@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "resbundle.h"
 
@@ -49,6 +50,9 @@ enum class Corner { Centre, TopLeft, TopRight, BottomLeft, BottomRight };
 Rect placeIn(const Rect& area, int width, int height, Corner where = Corner::Centre);
 // `window` moved, and shrunk where it is larger, so that it lies wholly in `area`.
 Rect fitIn(const Rect& area, const Rect& window);
+// Every dialog of the layer fits the screen it opens on: the window is moved, and shrunk where
+// it is larger, into screenArea() once it has its size and place.
+void fitOnScreen(wxTopLevelWindow* windowP);
 
 struct WindowPlacement {
   Rect normal;  // the outer rectangle of the window when last neither iconized nor maximized
@@ -65,7 +69,8 @@ class PlacementTracker {
 
   WindowPlacement placement() const;
   // Gives the window the normal rectangle, moved into screenArea() where it lies outside (a
-  // placement kept on a larger screen), then maximizes or iconizes it as recorded.
+  // placement kept on a larger screen), then maximizes or iconizes it as recorded. A window not
+  // shown yet shows there when it first shows, under a window manager too.
   void apply(const WindowPlacement& p);
 
  private:
@@ -73,6 +78,8 @@ class PlacementTracker {
   wxWeakRef<wxTopLevelWindow> m_windowP;
   std::shared_ptr<PlacementTracker*> m_cell;  // shared with the window's handlers
   Rect m_normal;
+  std::optional<Rect> m_firstShown;  // given before the window showed, and its frame was known
+  int m_firstShowTries = 0;
 };
 
 }  // namespace zkui

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "frame.h"
 #include "uiapp.h"
 
 namespace zkui {
@@ -82,6 +83,7 @@ int showBox(const MessageBoxRequest& r) {
   all->Add(buttons, 0, wxALIGN_CENTRE | wxBOTTOM, 6);
   box.SetSizerAndFit(all);
   box.CentreOnScreen();
+  fitOnScreen(&box);
   box.SetEscapeId(set.escapeId);
   box.Bind(wxEVT_CLOSE_WINDOW, [&box, &set](wxCloseEvent&) { box.EndModal(set.escapeId); });
   box.Bind(wxEVT_CHAR_HOOK, [&box, &set](wxKeyEvent& e) {

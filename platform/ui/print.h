@@ -1,7 +1,8 @@
 // Printing in place of the system's printer device context: a document of pages on which the
 // program writes text and lines at device coordinates, with the page's metrics to lay it out.
 // The PostScript adapter writes the document to a file (the print spooler's job); tests may
-// use it and read the file. User-interface thread only.
+// use it and read the file. Its fonts are encoded as ISO Latin-1: a Latin-1 character prints
+// as itself and any other as "?", whatever the C library's locale. User-interface thread only.
 #pragma once
 
 #include <memory>

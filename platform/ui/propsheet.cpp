@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frame.h"
 #include "tabstrip.h"
 
 namespace zkui {
@@ -82,6 +83,7 @@ int PropertySheet::doModal() {
   }
   m_windowP->SetClientSize(clientWidth, buttonsY + kButtonHeight + kMargin);
   m_windowP->CentreOnParent();
+  fitOnScreen(m_windowP);
 
   m_windowP->Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
     if (e.GetId() == kIdOk) return pressOk();
@@ -149,13 +151,12 @@ void PropertySheet::updateApply() {
                               [](const PropertyPage* p) { return p->m_modified; });
   wxWindow* apply = m_windowP->FindWindow(kIdApply);
   if (!apply) return;
-  // A disabled Apply that had the focus would keep it, and the sheet's keys (Escape, Enter)
-  // would reach nothing: the focus goes to OK.
-  bool hadFocus = wxWindow::FindFocus() == apply;
-  apply->Enable(modified);
-  if (!modified && hadFocus) {
+  // Apply turning itself off once pressed hands the focus on to OK, the way the system's sheet
+  // does; left on a disabled button, it takes the sheet's keys (Escape, Enter) with it.
+  if (!modified && wxWindow::FindFocus() == apply) {
     if (wxWindow* ok = m_windowP->FindWindow(kIdOk)) ok->SetFocus();
   }
+  apply->Enable(modified);
 }
 
 bool PropertySheet::apply() {

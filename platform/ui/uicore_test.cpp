@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "help.h"
 #include "profile.h"
@@ -55,6 +59,97 @@ TEST(HelpStandIn, RecordsEveryCallAndPassesItToTheHook) {
   setHelpHook(previous);
   clearHelpCalls();
   EXPECT_TRUE(helpCalls().empty());
+}
+
+// A machine with the help document and two openers that note their arguments, one that succeeds
+// and one that fails.
+class HelpOpener : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_root.path() / "doc");
+    m_document = (m_root.path() / "doc" / "zarnaksql.html").string();
+    std::ofstream(m_document) << "<h2 id=\"restore\"><a id=\"context-12\"></a>"
+                                 "<a id=\"keyword-restoring-into-another-database\"></a></h2>";
+    writeOpener("opener", 0);
+    writeOpener("failing-opener", 3);
+    setHelpFile((m_root.path() / "doc" / "zarnaksql.chm").string());
+    useOpener("opener");
+  }
+  void TearDown() override {
+    unsetenv("ZARNAK_HELP_OPENER");
+    setHelpFile("");
+    clearHelpCalls();
+  }
+  void writeOpener(const std::string& name, int code) {
+    std::string path = (m_root.path() / name).string();
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"" << m_args << "\"\nexit " << code
+                        << "\n";
+    chmod(path.c_str(), 0755);
+  }
+  void useOpener(const std::string& name) {
+    setenv("ZARNAK_HELP_OPENER", (m_root.path() / name).c_str(), 1);
+  }
+  // The opener's arguments, one a line; empty when it did not run.
+  std::string openerArgs() {
+    std::ifstream in(m_args);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(m_args);
+    return text.str();
+  }
+
+  zkroot::ScopedRoot m_root;
+  std::string m_document;
+  std::string m_args = (m_root.path() / "args").string();
+};
+
+TEST_F(HelpOpener, OpensTheDocumentAtTheTopicsAnchor) {
+  const std::string url = "file://" + m_document;
+  const struct {
+    HelpCall call;
+    std::string opened;
+  } cases[] = {
+      {{"", HelpCommand::Contents, 0, ""}, url},
+      {{"", HelpCommand::Context, 12, ""}, url + "#context-12"},
+      {{"zarnaksql.hlp", HelpCommand::Key, 0, "Restoring into another database"},
+       url + "#keyword-restoring-into-another-database"},
+      {{m_document, HelpCommand::ContextPopup, 999, ""}, url},  // no such anchor: the top
+  };
+  for (const auto& c : cases) {
+    HelpResult result = help(c.call);
+    EXPECT_TRUE(result) << result.reason;
+    EXPECT_EQ(openerArgs(), c.opened + "\n");
+  }
+  EXPECT_EQ(helpCalls().size(), std::size(cases));
+}
+
+TEST_F(HelpOpener, FailsWithAReasonWhenTheDocumentOrTheOpenerFails) {
+  const HelpCall topic{"", HelpCommand::Context, 12, ""};
+  std::vector<std::string> told;
+  auto previous = setHelpFailedHook([&](const HelpCall& call, const std::string& reason) {
+    EXPECT_EQ(call, topic);
+    told.push_back(reason);
+  });
+  useOpener("no-such-opener");
+  HelpResult result = help(topic);
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.reason.find("no-such-opener"), std::string::npos) << result.reason;
+  useOpener("failing-opener");
+  result = help(topic);
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.reason.find("code 3"), std::string::npos) << result.reason;
+  EXPECT_EQ(openerArgs(), "file://" + m_document + "#context-12\n");
+  useOpener("opener");
+  std::filesystem::remove(m_document);
+  result = help(topic);
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.reason.find(m_document), std::string::npos) << result.reason;
+  setHelpFile("");
+  EXPECT_FALSE(help(topic));
+  EXPECT_EQ(openerArgs(), "");
+  ASSERT_EQ(told.size(), 4u);  // each failure once, with its reason
+  EXPECT_EQ(told[2], result.reason);
+  setHelpFailedHook(previous);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "datetime.h"
 #include "dialog.h"
+#include "filechooser.h"
 #include "menus.h"
 #include "spin.h"
 
@@ -408,6 +409,7 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 wxDialog* activeModal() {
+  if (wxDialog* chooser = openFileChooser()) return chooser;  // modal over every other
   return dynamic_cast<wxDialog*>(topModalWindow(nullptr));
 }
 

@@ -82,7 +82,7 @@ void pump(int ms);
 // Runs the event loop until done() or `timeoutMs`; returns done().
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
-// The innermost modal dialog shown, or null.
+// The innermost modal dialog shown (the file chooser included), or null.
 wxDialog* activeModal();
 // Runs `script` on the next modal dialog that opens after this call (from the event loop of
 // that dialog), once it is shown. The script usually ends the dialog by a click.

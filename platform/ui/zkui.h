@@ -34,7 +34,7 @@
 //   menus.h      menu bars, pop-up menus and tool bars from bundle templates
 //   uiimage.h    bundle images as bitmaps and image lists cut from strips, magenta transparent
 //   profile.h    the program's profile file
-//   help.h       help requests, recorded; the program's help file
+//   help.h       help that opens the program's HTML help document at a topic; recorded
 //   print.h      printing with page metrics
 //   uidriver.h   test driver: find, click, type, keys, tree items by path, list rows, menus,
 //                combo entries, spins, wait for a modal dialog, screenshot

@@ -1,7 +1,9 @@
 #include "regconnection.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 #include "regconfig.h"
@@ -18,13 +20,12 @@
 namespace {
 
 constexpr char kSuccessMarker[] = "RESULT1=SUCCESS";
-constexpr char kLocationMarker[] = "LOCATION:";
 constexpr char kHrefMarker[] = "HREF";
-constexpr char kHttpPrefix[] = "HTTP://";
 constexpr char kNetscapeClass[] = "NetscapeMarkup";
 constexpr int kWebAddressString = 307;
 constexpr int kPauseMs = 1000;  // the dialog stays this long after the worker's end
 constexpr int kSocksReplySize = 8;
+constexpr unsigned char kSocksReplyVersion = 0;
 constexpr unsigned char kSocksGranted = 0x5A;
 
 void splitPort(std::string& host, std::string& port) {
@@ -34,20 +35,47 @@ void splitPort(std::string& host, std::string& port) {
   host.erase(colon);
 }
 
+bool isSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+}
+
+// address less everything up to and including its "http://" (any case); false for an address
+// of another scheme ("https://", "ftp://"), whose scheme must not be taken for a host name.
+bool stripHttpScheme(std::string& address) {
+  std::size_t separator = address.find("://");
+  if (separator == std::string::npos) return true;
+  std::size_t start = separator;
+  while (start > 0 && isSchemeChar(address[start - 1])) --start;
+  if (!regEqualNoCase(std::string_view(address).substr(start, separator - start), "http")) {
+    return false;
+  }
+  address.erase(0, separator + 3);
+  return true;
+}
+
 // An address up to the gateway path ("http://host:port/prefix", "/prefix", "host/prefix")
-// into target; an address without a host keeps the current host and port.
-void followAddress(const std::string& address, CRegTarget& target) {
-  std::string rest = address;
-  std::size_t scheme = regUpper(rest).find(kHttpPrefix);
-  if (scheme != std::string::npos) rest.erase(0, scheme + 7);
-  std::size_t slash = rest.find('/');
-  std::string host = rest.substr(0, slash);
-  target.pathPrefix = slash == std::string::npos ? "" : rest.substr(slash);
-  if (target.pathPrefix == "/") target.pathPrefix.clear();
-  if (host.empty()) return;
-  splitPort(host, target.port);
-  if (target.port.empty()) target.port = "80";
+// into target; an address without a host keeps the current host and port. False, with target
+// unchanged, for a scheme other than http, a host that is empty beside its port or holds a NUL
+// byte, or a port that is not 1 to 65535.
+bool followAddress(std::string address, CRegTarget& target) {
+  if (!stripHttpScheme(address)) return false;
+  std::size_t slash = address.find('/');
+  std::string host = address.substr(0, slash);
+  std::string prefix = slash == std::string::npos ? "" : address.substr(slash);
+  if (prefix == "/") prefix.clear();
+  std::string port = target.port;
+  if (!host.empty()) {
+    splitPort(host, port);
+    if (port.empty()) port = "80";
+    if (host.empty() || host.find('\0') != std::string::npos) return false;
+  }
+  std::uint16_t networkPort = 0;
+  if (!regParsePort(port, networkPort)) return false;
+  target.pathPrefix = prefix;
+  if (host.empty()) return true;
   target.host = host;
+  target.port = port;
+  return true;
 }
 
 // text's part before the gateway path (any case); false when it does not hold the path.
@@ -58,35 +86,75 @@ bool beforeGateway(const std::string& text, const std::string& gatewayPath, std:
   return true;
 }
 
-// The Location header's own line, without the blanks around its value.
-std::string locationValue(const std::string& reply, std::size_t marker) {
-  std::size_t start = marker + std::string(kLocationMarker).size();
-  std::size_t end = reply.find_first_of("\r\n", start);
-  std::string value = reply.substr(start, end == std::string::npos ? end : end - start);
-  std::size_t first = value.find_first_not_of(" \t");
+std::string trimBlanks(const std::string& text) {
+  std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return "";
-  return value.substr(first, value.find_last_not_of(" \t") - first + 1);
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The first HREF's quoted address that holds the gateway path, up to that path.
-bool hrefAddress(const std::string& reply, const std::string& upper, const std::string& gatewayPath,
-                 std::string& address) {
-  std::size_t href = upper.find(kHrefMarker);
-  while (href != std::string::npos) {
-    std::size_t open = reply.find('"', href + 4);
-    if (open == std::string::npos) return false;
-    std::size_t close = reply.find('"', open + 1);
-    if (close == std::string::npos) return false;
-    if (beforeGateway(reply.substr(open + 1, close - open - 1), gatewayPath, address)) return true;
-    href = upper.find(kHrefMarker, close + 1);
+// The value of the first "Location:" line (any case) among the reply's headers, the lines
+// before its first empty line, without the blanks around it. False when there is none: the
+// word elsewhere, in a page, is no redirection.
+bool locationHeader(const std::string& reply, std::string& value) {
+  constexpr std::string_view kName = "LOCATION:";
+  std::size_t start = 0;
+  while (start < reply.size()) {
+    std::size_t end = reply.find('\n', start);
+    std::string line = reply.substr(start, end == std::string::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return false;
+    if (regEqualNoCase(std::string_view(line).substr(0, kName.size()), kName)) {
+      value = trimBlanks(line.substr(kName.size()));
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    start = end + 1;
   }
   return false;
 }
 
-RegReply redirectTo(bool found, const std::string& address, CRegTarget& target) {
-  if (!found) return RegReply::BadRedirection;
-  followAddress(address, target);
-  return RegReply::Redirected;
+// The first HREF whose own double-quoted value (HREF, "=", the quote, blanks allowed between)
+// holds the gateway path: the value up to that path.
+bool hrefAddress(const std::string& reply, const std::string& upper, const std::string& gatewayPath,
+                 std::string& address) {
+  const std::string gateway = regUpper(gatewayPath);
+  std::size_t next = 0;
+  for (std::size_t href = upper.find(kHrefMarker); href != std::string::npos;
+       href = upper.find(kHrefMarker, next)) {
+    next = href + 4;
+    std::size_t equals = upper.find_first_not_of(" \t\r\n", next);
+    if (equals == std::string::npos || upper[equals] != '=') continue;
+    std::size_t open = upper.find_first_not_of(" \t\r\n", equals + 1);
+    if (open == std::string::npos || upper[open] != '"') continue;
+    std::size_t close = upper.find('"', open + 1);
+    if (close == std::string::npos) return false;
+    next = close + 1;
+    std::size_t at = upper.substr(open + 1, close - open - 1).find(gateway);
+    if (at == std::string::npos) continue;
+    address = reply.substr(open + 1, at);
+    return true;
+  }
+  return false;
+}
+
+RegReply redirectTo(const std::string& address, CRegTarget& target) {
+  return followAddress(address, target) ? RegReply::Redirected : RegReply::BadRedirection;
+}
+
+// What is wrong with a SOCKS 4 reply of got bytes; nullptr for a whole grant.
+const char* socksFault(const unsigned char* reply, long got) {
+  if (got < kSocksReplySize) return "The Socks server's reply was short.";
+  if (reply[0] != kSocksReplyVersion) return "The Socks server's reply has a wrong version.";
+  if (reply[1] != kSocksGranted) return regconst::kSocksRefused;
+  return nullptr;
+}
+
+// Bytes (or the close) that follow the grant before the request went out are no answer to it:
+// a protocol error, not the start of the reply. A failure of the poll goes through the table.
+const char* earlyBytes(CRegSocket& socket) {
+  int ready = socket.waitReadable(CRegDeadline(0));
+  if (ready < 0) reportSocketError(socket.lastError(), kMsgSocks);
+  return ready > 0 ? "The Socks server sent data before the request." : nullptr;
 }
 
 void logOperatingSystem() {
@@ -160,17 +228,17 @@ std::string regRequestText(int connectionType, const CRegTarget& target,
 RegReply regEvaluateReply(const std::string& reply, const std::string& gatewayPath,
                           CRegTarget& target) {
   std::string upper = regUpper(reply);
-  std::string address;
-  std::size_t location = upper.find(kLocationMarker);
-  if (location != std::string::npos) {
-    bool found = beforeGateway(locationValue(reply, location), gatewayPath, address);
-    return redirectTo(found, address, target);
+  std::string location, address;
+  bool hasLocation = locationHeader(reply, location);
+  if (hasLocation && beforeGateway(location, gatewayPath, address)) {
+    return redirectTo(address, target);
   }
-  if (upper.find(kHrefMarker) != std::string::npos) {
-    return redirectTo(hrefAddress(reply, upper, gatewayPath, address), address, target);
+  if (hrefAddress(reply, upper, gatewayPath, address)) return redirectTo(address, target);
+  if (upper.find(kSuccessMarker) != std::string::npos) return RegReply::Succeeded;
+  if (hasLocation || upper.find(kHrefMarker) != std::string::npos) {
+    return RegReply::BadRedirection;
   }
-  return upper.find(kSuccessMarker) != std::string::npos ? RegReply::Succeeded
-                                                         : RegReply::NotPosted;
+  return RegReply::NotPosted;
 }
 
 CRegConnection::~CRegConnection() {
@@ -234,10 +302,7 @@ int CRegConnection::sendRegistration(const std::string& query, int timeout,
     regDiag() << "Connection type: Autoconfig URL\nAutoconfig URL: " << g_autoConfigUrl << '\n';
     g_connectionType = fetchAutoProxyScript(timeout, m_cancel.get());
   }
-  if (g_connectionType == kConnectionUnknown) {
-    regDiag() << "Connection type could not be determined.\n";
-    regThrowMessage(kMsgNoConnectionType);
-  }
+  if (g_connectionType == kConnectionUnknown) regThrowNoConnectionType();
   int type = g_connectionType;
   logConnectionType();
   CRegTarget target = regParseTarget(serverText);
@@ -246,10 +311,15 @@ int CRegConnection::sendRegistration(const std::string& query, int timeout,
             << getVersionBanner() << '\n';
   std::uint32_t serverIp = 0;
   std::uint16_t serverPort = 0;
-  const std::string& server = type == kConnectionSocks ? g_socksServer : g_proxyServer;
-  if (type != kConnectionDirect && !server.empty()) {
+  if (type != kConnectionDirect) {
+    // A proxy or SOCKS server without a host (a script's "PROXY :0") or without a port from 1
+    // to 65535 is no connection method; neither is connected to.
+    const std::string& server = type == kConnectionSocks ? g_socksServer : g_proxyServer;
+    const std::string& port = type == kConnectionSocks ? g_socksPort : g_proxyPort;
+    if (server.empty() || !regParsePort(portOrDefault(port), serverPort)) {
+      regThrowNoConnectionType();
+    }
     serverIp = regResolveOrThrow(server);
-    serverPort = regPortOf(portOrDefault(type == kConnectionSocks ? g_socksPort : g_proxyPort));
   }
   int redirections = 0;
   bool redirected = true;
@@ -278,22 +348,28 @@ std::string CRegConnection::attempt(int type, const CRegTarget& target, std::uin
                                     std::uint16_t serverPort, const std::string& request,
                                     int timeout) {
   CRegSocket socket(m_cancel.get());
+  // A target port out of range makes an invalid host address, as a connect to it would say.
+  std::uint16_t targetPort = 0;
+  if (!regParsePort(target.port, targetPort)) {
+    reportSocketError(regwsa::kAddressNotAvailable, kMsgConnect);
+  }
   // A proxy resolves the target itself: the name may be one that only it can resolve.
   if (type != kConnectionProxy) m_ip = regResolveOrThrow(target.host);
   std::uint32_t ip = type == kConnectionDirect ? m_ip : serverIp;
-  std::uint16_t port = type == kConnectionDirect ? regPortOf(target.port) : serverPort;
+  std::uint16_t port = type == kConnectionDirect ? targetPort : serverPort;
   regDiag() << target.host << ":" << target.port << target.pathPrefix << '\n';
-  regConnectOrThrow(socket, ip, port, timeout);
-  if (type == kConnectionSocks) socksConnect(socket, m_ip, regPortOf(target.port), timeout);
+  CRegDeadline deadline(timeout);
+  regConnectOrThrow(socket, ip, port, deadline);
+  if (type == kConnectionSocks) socksConnect(socket, m_ip, targetPort, deadline);
   long sent = socket.send(request.data(), request.size());
   regDiag() << request << "Length: " << request.size() << '\n';
   regDiag() << "Sending the data request returned " << sent << '\n';
-  return regReadReply(socket, timeout);
+  return regReadReply(socket, deadline, kMsgNotPosted);
 }
 
 // The SOCKS 4 request for the target, the user id, and the 8-byte reply, read whole.
 void CRegConnection::socksConnect(CRegSocket& socket, std::uint32_t targetIp,
-                                  std::uint16_t targetPort, int timeout) {
+                                  std::uint16_t targetPort, const CRegDeadline& deadline) {
   unsigned char request[8] = {4, 1};
   std::memcpy(request + 2, &targetPort, 2);
   std::memcpy(request + 4, &targetIp, 4);
@@ -305,16 +381,16 @@ void CRegConnection::socksConnect(CRegSocket& socket, std::uint32_t targetIp,
   unsigned char reply[kSocksReplySize] = {};
   long got = 0;
   while (got < kSocksReplySize) {
-    regWaitOrThrow(socket, timeout, kMsgSocks);
+    regWaitOrThrow(socket, deadline, kMsgSocks);
     long n = socket.recv(reply + got, sizeof reply - got);
     regDiag() << "Receiving reply from socks returned " << n << '\n';
     if (n < 0) reportSocketError(socket.lastError(), kMsgSocks);
     if (n == 0) break;
     got += n;
   }
-  if (got == kSocksReplySize && reply[1] == kSocksGranted) return;
-  regDiag() << (got < kSocksReplySize ? "The Socks server's reply was short."
-                                      : regconst::kSocksRefused)
-            << '\n';
+  const char* fault = socksFault(reply, got);
+  if (fault == nullptr) fault = earlyBytes(socket);
+  if (fault == nullptr) return;
+  regDiag() << fault << '\n';
   regThrowMessage(kMsgSocks);
 }

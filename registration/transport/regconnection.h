@@ -46,9 +46,13 @@ std::string regRequestText(int connectionType, const CRegTarget& target,
                            const std::string& gatewayPath, const std::string& query);
 
 enum class RegReply { Redirected, Succeeded, NotPosted, BadRedirection };
-// Reads a reply: a "Location:" header, then an HREF whose quoted address holds the gateway
-// path, redirect (target takes the new host, port and path prefix; an address without a host
-// keeps the current one); else the success marker; else not posted.
+// Reads a reply. A "Location:" header line, else an HREF's own quoted value, that holds the
+// gateway path redirects (target takes the new host, port and path prefix; an address without
+// a host keeps the current one), and wins over the success marker; such an address of another
+// scheme than http, with a port that is not 1 to 65535 or a host holding a NUL byte is a bad
+// redirection. Otherwise the success marker decides: a link or the word "location:" that names
+// no gateway does not turn a success page into a failure. Without the marker, a reply with a
+// Location header or an HREF is a bad redirection, any other not posted.
 RegReply regEvaluateReply(const std::string& reply, const std::string& gatewayPath,
                           CRegTarget& target);
 
@@ -89,11 +93,14 @@ class CRegConnection {
 
  private:
   void transmissionThread(CRegConnectingView& dialog);
-  // One request on a new socket; the reply.
+  // One request on a new socket, its connect, SOCKS answer and reply within one deadline of
+  // timeout seconds; the reply. A target port that is not 1 to 65535 fails as an invalid host
+  // address (the table's 10049).
   std::string attempt(int type, const CRegTarget& target, std::uint32_t serverIp,
                       std::uint16_t serverPort, const std::string& request, int timeout);
+  // The SOCKS 4 request and a whole grant of version 0, with nothing after it (message 1509).
   void socksConnect(CRegSocket& socket, std::uint32_t targetIp, std::uint16_t targetPort,
-                    int timeout);
+                    const CRegDeadline& deadline);
 
   std::uint32_t m_ip = 0;  // the last address resolved
   std::string m_query;

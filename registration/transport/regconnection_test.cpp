@@ -62,6 +62,27 @@ TEST(RegistrationReply, EvaluationAndTarget) {
       {"<a HREF=\"http://no.example/\">x</a> <A href=\"http://z.example:90/p" + gw + "q\">",
        RegReply::Redirected, "z.example:90/p"},
       {"<a href=\"http://no.example/\">x</a>", RegReply::BadRedirection, "h.example:8080/reg"},
+      // A link or the word "location:" that names no gateway leaves the marker to decide; a
+      // redirection to the gateway still wins over the marker.
+      {"HTTP/1.0 200 OK\r\n\r\nThank you. RESULT1=SUCCESS <a href=\"/home\">", RegReply::Succeeded,
+       "h.example:8080/reg"},
+      {"HTTP/1.0 200 OK\r\n\r\nYour location: Berlin\r\nLocation: here\r\nresult1=success",
+       RegReply::Succeeded, "h.example:8080/reg"},
+      {"<a href=\"/home\">RESULT1=SUCCESS<a href=\"http://z.example" + gw + "\">",
+       RegReply::Redirected, "z.example:8080"},
+      {"Location: Berlin\r\n<a href=\"/home\">", RegReply::BadRedirection, "h.example:8080/reg"},
+      // Only http is followed; a port must be 1 to 65535; a host must hold no NUL byte.
+      {location("https://other.example" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("FTP://other.example/x" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {"<a href=\"https://z.example" + gw + "\">", RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("url=http://other.example" + gw), RegReply::Redirected, "other.example:8080"},
+      {location("http://other.example:99999" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example:-1" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example:abc" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example:0" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example:65535" + gw), RegReply::Redirected, "other.example:65535"},
+      {location(std::string("http://127.0.0.1\0.evil", 20) + gw), RegReply::BadRedirection,
+       "h.example:8080/reg"},
   };
   for (const Case& c : cases) {
     CRegTarget target = regParseTarget("h.example:8080/reg");
@@ -133,6 +154,8 @@ TEST_F(Registration, DirectRequestIsTheExactLine) {
 }
 
 TEST_F(Registration, RepliesDecideTheOutcome) {
+  Origin ok({replyOf(kOk)});
+  const std::string gw = kGatewayPath;
   std::string big(10000, 'x');
   struct Case {
     std::vector<Reply> replies;
@@ -146,11 +169,19 @@ TEST_F(Registration, RepliesDecideTheOutcome) {
       {{replyOf(location("http://127.0.0.1/elsewhere"))},
        "219 Bad redirection data was received. "},
       {{replyOf("<a href=\"/nowhere\">")}, "219 Bad redirection data was received. "},
+      {{replyOf("HTTP/1.0 200 OK\r\n\r\nThank you. RESULT1=SUCCESS <a href=\"/home\">")}, "1"},
+      {{replyOf(location("https://" + ok.address() + gw))},
+       "219 Bad redirection data was received. "},
+      {{replyOf(location("http://127.0.0.1:99999" + gw))},
+       "219 Bad redirection data was received. "},
+      {{replyOf(location("http://127.0.0.1" + std::string(1, '\0') +
+                         ".evil:" + std::to_string(ok.port()) + gw))},
+       "219 Bad redirection data was received. "},
   };
   for (const Case& c : cases) {
     Origin origin(c.replies);
-    EXPECT_EQ(c.want, send(origin.address())) << c.replies[0].chunks.size();
-    if (c.want == "1") {
+    EXPECT_EQ(c.want, send(origin.address())) << c.replies[0].chunks[0];
+    if (c.replies[0].chunks.size() > 1) {
       EXPECT_EQ(2 * big.size() + 1 + 34, m_reply.size());
     }
   }
@@ -187,6 +218,48 @@ TEST_F(Registration, SilenceTimesOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// A peer that sends a byte every half second keeps each wait short: the time-out bounds the
+// whole attempt, direct, through a proxy, for the proxy script and for the SOCKS reply.
+TEST_F(Registration, ATricklingPeerTimesOutWithinTheAttempt) {
+  for (const std::string path : {"direct", "proxy", "script", "socks"}) {
+    std::string head = path == "script" ? "function F(u,h) {" : "HTTP/1.0 200 OK\r\n\r\n";
+    Origin peer({regtest::trickle(head, 500, 60000)});
+    regtest::SocksServer socks(regtest::SocksServer::Mode::Trickle);
+    regResetConnectionSettings();
+    explorer(0, "");
+    if (path == "proxy") explorer(1, peer.address());
+    if (path == "script") explorer(0, "", "http://" + peer.address() + "/p.pac");
+    if (path == "socks") explorer(1, "socks=" + socks.address());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("219 The request timed out. ",
+              send(path == "direct" ? peer.address() : "127.0.0.1:1", 2))
+        << path;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << path;
+  }
+}
+
+// A reply or a proxy script past 1 MiB is refused once it passes that size, however it would
+// end (one of exactly 1 MiB is read whole); the debug log keeps only the reply's first part.
+TEST_F(Registration, RepliesAndScriptsAreCapped) {
+  const std::string head = "HTTP/1.0 200 OK\r\n\r\n";
+  const std::string big(2 << 20, 'x');
+  const std::string marker = "RESULT1=SUCCESS";
+  Origin whole({Reply{{head, std::string((1 << 20) - head.size() - marker.size(), 'x'), marker}}});
+  EXPECT_EQ("1", send(whole.address()));
+  EXPECT_EQ(1u << 20, m_reply.size());
+  m_log.str("");
+  Origin marked({Reply{{head, big, marker}}});
+  EXPECT_EQ("219 Posting the data was not successful. ", send(marked.address()));
+  EXPECT_LT(m_log.str().size(), 64u << 10);
+  Origin endless({regtest::stream(head, 2ull << 30)});
+  EXPECT_EQ("219 Posting the data was not successful. ", send(endless.address()));
+  EXPECT_LT(endless.sentBytes(), 64ull << 20);
+  Origin script({Reply{{"function F(u,h) {" + big, "return \"PROXY 127.0.0.1:1\"; }"}}});
+  explorer(0, "", "http://" + script.address() + "/p.pac");
+  EXPECT_EQ("219 Your Internet connection method could not be determined. ",
+            send(marked.address()));
+}
+
 TEST_F(Registration, ConnectIsBoundedByTheTimeOut) {
   // A listener that never accepts, its queue filled by a first connection: the next connect
   // waits for an answer that does not come.
@@ -216,6 +289,46 @@ TEST_F(Registration, NamesAddressesAndRefusals) {
   int port = 0;
   ::close(regtest::listenLoopback(1, port));
   EXPECT_EQ("219 The connection was refused. ", send("127.0.0.1:" + std::to_string(port)));
+  // A port out of range or a name with a NUL byte in it is refused, not wrapped or cut.
+  EXPECT_EQ("219 The host address was invalid. ", send("127.0.0.1:99999"));
+  EXPECT_EQ("219 The host address was invalid. ",
+            send("127.0.0.1:" + std::to_string(origin.port() + 65536)));
+  EXPECT_EQ("219 DNS resolution failed. ",
+            send(std::string("127.0.0.1\0.evil:", 16) + std::to_string(origin.port())));
+  EXPECT_EQ("219 DNS resolution failed. ",
+            send(std::string("localhost\0.evil:", 16) + std::to_string(origin.port())));
+  EXPECT_EQ(1, origin.connections());
+}
+
+// Settings and script entries that name no usable server: an empty host or a port that is
+// not 1 to 65535 leaves the connection method undetermined.
+TEST_F(Registration, SettingsWithoutAUsableServer) {
+  Origin origin({replyOf(kOk)});
+  Origin p99999({replyOf("function F(u,h) { return \"PROXY 127.0.0.1:99999\"; }")});
+  Origin emptyHost(
+      {replyOf("function F(u,h) { return \"PROXY :" + std::to_string(origin.port()) + "\"; }")});
+  Origin blank({replyOf("function F(u,h) { return \"PROXY  \"; }")});
+  Origin socksPort({replyOf("function F(u,h) { return \"SOCKS 127.0.0.1:-1\"; }")});
+  struct Case {
+    std::string proxyServer, autoConfig;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:99999", ""},
+      {"127.0.0.1:abc", ""},
+      {"socks=127.0.0.1:-1", ""},
+      {"", "http://" + p99999.address() + "/p.pac"},
+      {"", "http://" + emptyHost.address() + "/p.pac"},
+      {"", "http://" + blank.address() + "/p.pac"},
+      {"", "http://" + socksPort.address() + "/p.pac"},
+      {"", "http://127.0.0.1:99999/p.pac"},
+  };
+  for (const Case& c : cases) {
+    explorer(c.proxyServer.empty() ? 0 : 1, c.proxyServer, c.autoConfig);
+    EXPECT_EQ("219 Your Internet connection method could not be determined. ",
+              send(origin.address()))
+        << c.proxyServer << c.autoConfig;
+  }
+  EXPECT_EQ(0, origin.connections());
 }
 
 TEST_F(Registration, UnknownBrowserOrConnectionTypeFails) {
@@ -254,6 +367,9 @@ TEST_F(Registration, ThroughASocksServer) {
       {regtest::SocksServer::Mode::Refuse, "219 Error connecting to the Socks server. "},
       {regtest::SocksServer::Mode::Short, "219 Error connecting to the Socks server. "},
       {regtest::SocksServer::Mode::Silent, "219 The request timed out. "},
+      // A reply of another version, and bytes before the request was sent, break the protocol.
+      {regtest::SocksServer::Mode::BadVersion, "219 Error connecting to the Socks server. "},
+      {regtest::SocksServer::Mode::Eager, "219 Error connecting to the Socks server. "},
   };
   for (const Case& c : cases) {
     regtest::SocksServer socks(c.mode);
@@ -380,6 +496,22 @@ TEST_F(Transmission, CancelWhileTheServerIsSilent) {
   EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_EQ(1u, origin.requests().size());
+}
+
+// A script of upper-case return statements just under the size cap is read at once, so a
+// cancel while the proxy it names is silent ends the transmission at once.
+TEST_F(Transmission, CancelAfterALargeProxyScript) {
+  Origin proxy({regtest::silence()});
+  std::string script = "function F(u,h) {";
+  const std::string statement =
+      " /*" + std::string(32, 'r') + "*/ RETURN \"PROXY " + proxy.address() + "\";";
+  while (script.size() < (1000u << 10)) script += statement;
+  Origin pac({replyOf(script + " }")});
+  explorer(0, "", "http://" + pac.address() + "/proxy.pac");
+  TestDialog dialog(0, 300);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

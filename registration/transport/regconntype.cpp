@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "regdiag.h"
 #include "regexcept.h"
 #include "regexchange.h"
 #include "regnetscape.h"
+#include "regsock.h"
 #include "regstate.h"
 #include "regtextutil.h"
 
@@ -103,12 +105,54 @@ int netscapeType() {
   return proxyOrSocks();
 }
 
-// The position after the next "return" (or "RETURN") from `from`; npos when there is none.
-std::size_t afterReturn(const std::string& script, std::size_t from) {
-  std::size_t at = script.find("return", from);
-  if (at == std::string::npos) at = script.find("RETURN", from);
-  return at == std::string::npos ? at : at + 6;
-}
+// Finds a needle in a text from positions that never go back. A search that found nothing from
+// p finds nothing from any later position, and one that found q gives q to every later search
+// up to q, so all the searches together read the text about once.
+class CForwardFinder {
+ public:
+  CForwardFinder(const std::string& text, std::string needle)
+      : m_text(text), m_needle(std::move(needle)) {}
+  std::size_t from(std::size_t pos) {
+    if (m_searched && (m_found == std::string::npos || m_found >= pos)) return m_found;
+    m_found = m_text.find(m_needle, pos);
+    m_searched = true;
+    return m_found;
+  }
+
+ private:
+  const std::string& m_text;
+  std::string m_needle;
+  std::size_t m_found = std::string::npos;
+  bool m_searched = false;
+};
+
+// The scan of a script's return statements: "return" (or, where none is left, "RETURN"), then
+// a double-quoted string (or, where no double quote is left, a single-quoted one).
+class CReturnScan {
+ public:
+  explicit CReturnScan(const std::string& script)
+      : m_lower(script, "return"),
+        m_upper(script, "RETURN"),
+        m_double(script, "\""),
+        m_single(script, "'") {}
+  // The position after the next "return" from pos; npos when there is none.
+  std::size_t afterReturn(std::size_t pos) {
+    std::size_t at = m_lower.from(pos);
+    if (at == std::string::npos) at = m_upper.from(pos);
+    return at == std::string::npos ? at : at + 6;
+  }
+  // The next opening quote from pos and its character; npos when there is none.
+  std::size_t openQuote(std::size_t pos, char& quote) {
+    quote = '"';
+    std::size_t at = m_double.from(pos);
+    if (at != std::string::npos) return at;
+    quote = '\'';
+    return m_single.from(pos);
+  }
+
+ private:
+  CForwardFinder m_lower, m_upper, m_double, m_single;
+};
 
 void applyScriptEntry(const std::string& entry, int& result) {
   if (regEqualNoCase(entry, "direct")) {
@@ -210,28 +254,26 @@ void readNetscapeSettings() {
   g_connectionType = netscapeType();
 }
 
-std::string autoProxyReturns(const std::string& script) {
+std::string autoProxyReturns(const std::string& script, const CRegCancel* cancelP) {
   std::string entries;
-  std::size_t pos = afterReturn(script, 0);
+  CReturnScan scan(script);
+  std::size_t pos = scan.afterReturn(0);
   while (pos != std::string::npos) {
+    if (cancelP != nullptr && cancelP->raised()) throw CRegException(kMsgCancelled, 0);
     char quote = '"';
-    std::size_t open = script.find(quote, pos);
-    if (open == std::string::npos) {
-      quote = '\'';
-      open = script.find(quote, pos);
-    }
+    std::size_t open = scan.openQuote(pos, quote);
     if (open == std::string::npos) break;
     std::size_t close = script.find(quote, open + 1);
     if (close == std::string::npos) break;
     if (!entries.empty()) entries += '|';
-    entries += script.substr(open + 1, close - open - 1);
-    pos = afterReturn(script, close + 1);
+    entries.append(script, open + 1, close - open - 1);
+    pos = scan.afterReturn(close + 1);
   }
   return entries;
 }
 
-int parseAutoProxyScript(const std::string& script) {
-  std::string entries = autoProxyReturns(script);
+int parseAutoProxyScript(const std::string& script, const CRegCancel* cancelP) {
+  std::string entries = autoProxyReturns(script, cancelP);
   int result = 0;
   std::size_t start = 0;
   while (!entries.empty() && start <= entries.size()) {
@@ -247,12 +289,21 @@ int fetchAutoProxyScript(int timeout, const CRegCancel* cancelP) {
   std::string host, port, path;
   scriptAddress(host, port, path);
   regDiag() << host << ":" << port << path << '\n';
+  std::uint16_t networkPort = 0;
+  if (!regParsePort(port, networkPort)) regThrowNoConnectionType();
   CRegSocket socket(cancelP);
   std::uint32_t ip = regResolveOrThrow(host);
-  regConnectOrThrow(socket, ip, regPortOf(port), timeout);
+  CRegDeadline deadline(timeout);
+  regConnectOrThrow(socket, ip, networkPort, deadline);
   std::string request = scriptRequest(host, port, path);
   long sent = socket.send(request.data(), request.size());
   regDiag() << request << "Length: " << request.size() << '\n';
   regDiag() << "Sending the data request returned " << sent << '\n';
-  return parseAutoProxyScript(regReadReply(socket, timeout));
+  // A script too long to be one is a connection method that cannot be determined.
+  return parseAutoProxyScript(regReadReply(socket, deadline, kMsgNoConnectionType), cancelP);
+}
+
+void regThrowNoConnectionType() {
+  regDiag() << "Connection type could not be determined.\n";
+  regThrowMessage(kMsgNoConnectionType);
 }

@@ -45,12 +45,16 @@ std::string readPrefsValue(const std::string& line, const std::string& key);
 // text less a leading "HTTP://" or "HTTP:\\" (any case).
 std::string stripHttpPrefix(const std::string& text);
 
-// Fetches the script that g_autoConfigUrl names, each wait bounded by timeout seconds, and
-// returns the connection type its return values give (parseAutoProxyScript). Network failures
-// throw as the registration request's do.
+// Fetches the script that g_autoConfigUrl names within timeout seconds and returns the
+// connection type its return values give (parseAutoProxyScript). Network failures throw as the
+// registration request's do; a script address whose port is not 1 to 65535, and a script
+// longer than kMaxReplySize, throw message 1503.
 int fetchAutoProxyScript(int timeout, const CRegCancel* cancelP = nullptr);
-// The quoted strings of the script's return statements, joined by "|".
-std::string autoProxyReturns(const std::string& script);
+// The quoted strings of the script's return statements, joined by "|", in one pass over the
+// script. A raised cancel (may be null) ends the scan with the cancel's CRegException (245).
+std::string autoProxyReturns(const std::string& script, const CRegCancel* cancelP = nullptr);
 // The connection type of the script's return values (1, 3, 4 or 5), setting the proxy or SOCKS
-// server and port it names.
-int parseAutoProxyScript(const std::string& script);
+// server and port it names; the cancel as for autoProxyReturns.
+int parseAutoProxyScript(const std::string& script, const CRegCancel* cancelP = nullptr);
+// Logs and throws message 1503: the settings give no connection method that can be used.
+[[noreturn]] void regThrowNoConnectionType();

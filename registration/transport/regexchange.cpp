@@ -3,7 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cctype>
 
 #include "regdiag.h"
 #include "regexcept.h"
@@ -63,6 +64,20 @@ const DnsRow* dnsRow(int code) {
   return nullptr;
 }
 
+// Logs a chunk of the reply that already holds `before` bytes, as far as the first
+// kLoggedReplyBytes of the reply go, and says once where the log leaves off.
+void logReplyChunk(std::size_t before, const char* chunk, std::size_t size) {
+  if (before > kLoggedReplyBytes) return;
+  std::size_t shown = std::min(size, kLoggedReplyBytes - before);
+  if (shown > 0) {
+    regDiag() << "Receiving data returned " << size << '\n';
+    regDiag().write(chunk, static_cast<std::streamsize>(shown)) << '\n';
+  }
+  if (shown < size) {
+    regDiag() << "Only the first " << kLoggedReplyBytes << " bytes of the reply are logged.\n";
+  }
+}
+
 }  // namespace
 
 void regThrowTransport(const std::string& text) {
@@ -87,6 +102,10 @@ void reportSocketError(int code, int stepId) {
 }
 
 int resolveHost(const std::string& name, std::uint32_t& ip) {
+  if (name.find('\0') != std::string::npos) {
+    regDiag() << "DNS failed: The host name holds a NUL byte\n";
+    return -1;
+  }
   if (!hasLetter(name)) {
     in_addr_t address = inet_addr(name.c_str());
     if (address == INADDR_NONE) {
@@ -113,31 +132,36 @@ std::uint32_t regResolveOrThrow(const std::string& name) {
   return ip;
 }
 
-void regConnectOrThrow(CRegSocket& socket, std::uint32_t ip, std::uint16_t port, int timeout) {
+void regConnectOrThrow(CRegSocket& socket, std::uint32_t ip, std::uint16_t port,
+                       const CRegDeadline& deadline) {
   if (socket.open() != 0) reportSocketError(socket.lastError(), kMsgSocket);
-  int rc = socket.connect(ip, port, timeout);
+  int rc = socket.connect(ip, port, deadline);
   regDiag() << "Connecting returned " << rc << '\n';
   if (rc != 0) reportSocketError(socket.lastError(), kMsgConnect);
 }
 
-void regWaitOrThrow(CRegSocket& socket, int timeout, int stepId) {
-  int ready = socket.waitReadable(timeout);
+void regWaitOrThrow(CRegSocket& socket, const CRegDeadline& deadline, int stepId) {
+  int ready = socket.waitReadable(deadline);
   if (ready < 0) reportSocketError(socket.lastError(), stepId);
   if (ready > 0) return;
   regDiag() << regLoadString(kMsgTimedOut) << '\n';
   regThrowMessage(kMsgTimedOut);
 }
 
-std::string regReadReply(CRegSocket& socket, int timeout) {
+std::string regReadReply(CRegSocket& socket, const CRegDeadline& deadline, int tooLongId) {
   std::string reply;
   char chunk[kReceiveChunk];
-  regWaitOrThrow(socket, timeout, kMsgReceive);
+  regWaitOrThrow(socket, deadline, kMsgReceive);
   long got = socket.recv(chunk, sizeof chunk);
   while (got > 0) {
-    regDiag() << "Receiving data returned " << got << '\n';
-    regDiag().write(chunk, got) << '\n';
+    logReplyChunk(reply.size(), chunk, static_cast<std::size_t>(got));
     reply.append(chunk, static_cast<std::size_t>(got));
-    regWaitOrThrow(socket, timeout, kMsgReceive);
+    if (reply.size() > kMaxReplySize) {
+      socket.close();
+      regDiag() << "The reply is longer than " << kMaxReplySize << " bytes.\n";
+      regThrowMessage(tooLongId);
+    }
+    regWaitOrThrow(socket, deadline, kMsgReceive);
     got = socket.recv(chunk, sizeof chunk);
   }
   int error = socket.lastError();
@@ -148,6 +172,15 @@ std::string regReadReply(CRegSocket& socket, int timeout) {
   return reply;
 }
 
-std::uint16_t regPortOf(const std::string& portText) {
-  return htons(static_cast<std::uint16_t>(std::atoi(portText.c_str())));
+bool regParsePort(const std::string& portText, std::uint16_t& port) {
+  unsigned long value = 0;
+  std::size_t digits = 0;
+  for (; digits < portText.size() && std::isdigit(static_cast<unsigned char>(portText[digits]));
+       ++digits) {
+    value = value * 10 + static_cast<unsigned long>(portText[digits] - '0');
+    if (value > 65535) return false;
+  }
+  if (digits == 0 || value == 0) return false;
+  port = htons(static_cast<std::uint16_t>(value));
+  return true;
 }

@@ -32,6 +32,10 @@ enum RegTransportMessage {
 };
 
 inline constexpr std::size_t kReceiveChunk = 4096;
+// No gateway answer nor proxy script comes near this size; a longer reply is refused.
+inline constexpr std::size_t kMaxReplySize = 1 << 20;
+// The debug log gets a reply's first bytes only.
+inline constexpr std::size_t kLoggedReplyBytes = 16 << 10;
 
 // Throws the transmission failure whose text is `text`.
 [[noreturn]] void regThrowTransport(const std::string& text);
@@ -45,20 +49,24 @@ inline constexpr std::size_t kReceiveChunk = 4096;
 std::string regSocketErrorText(int code, int stepId);
 
 // A host name (it holds a letter) is looked up, anything else read as a dotted address: 0 with
-// ip set; -1 for a bad dotted address; -2 for a failure worth one retry. Any other failure of
-// the look-up throws message 1505.
+// ip set; -1 for a bad dotted address or a name that holds a NUL byte (the resolver would take
+// its part before the NUL); -2 for a failure worth one retry. Any other failure of the look-up
+// throws message 1505.
 int resolveHost(const std::string& name, std::uint32_t& ip);
 // resolveHost with one retry; anything but success throws message 1505.
 std::uint32_t regResolveOrThrow(const std::string& name);
 
-// Opens the socket (message 1506) and connects it within the time-out (message 1507), logging
+// Opens the socket (message 1506) and connects it before the deadline (message 1507), logging
 // the connect's result.
-void regConnectOrThrow(CRegSocket& socket, std::uint32_t ip, std::uint16_t port, int timeout);
-// Waits until the socket is readable: a failure goes through the table with stepId, a
-// time-out throws message 1530.
-void regWaitOrThrow(CRegSocket& socket, int timeout, int stepId);
-// Reads the reply until the peer closes, in chunks of at most kReceiveChunk bytes, each wait
-// bounded by the time-out; closes the socket. The bytes as they came, NUL bytes included.
-std::string regReadReply(CRegSocket& socket, int timeout);
-// A port text as a port in network byte order (its leading number; 0 for none).
-std::uint16_t regPortOf(const std::string& portText);
+void regConnectOrThrow(CRegSocket& socket, std::uint32_t ip, std::uint16_t port,
+                       const CRegDeadline& deadline);
+// Waits until the socket is readable: a failure goes through the table with stepId, the
+// deadline's passing throws message 1530.
+void regWaitOrThrow(CRegSocket& socket, const CRegDeadline& deadline, int stepId);
+// Reads the reply until the peer closes, in chunks of at most kReceiveChunk bytes, before the
+// deadline; closes the socket. The bytes as they came, NUL bytes included. A reply longer than
+// kMaxReplySize throws message tooLongId as soon as it passes that size.
+std::string regReadReply(CRegSocket& socket, const CRegDeadline& deadline, int tooLongId);
+// A port text as a port in network byte order: its leading number ("8080;DIRECT" is 8080);
+// false when the text does not start with a number from 1 to 65535.
+bool regParsePort(const std::string& portText, std::uint16_t& port);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kReadWaitMs = 5000;
 constexpr int kQuietSpellMs = 30000;  // the server ends when no connection came this long
-constexpr int kChunkPauseMs = 30;
+constexpr int kSocksTrickleMs = 1500;
 
 int connectLoopback(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -38,6 +38,18 @@ Reply replyOf(const std::string& text) {
 
 Reply silence() {
   return Reply{{}, true};
+}
+
+Reply trickle(const std::string& head, int everyMs, int forMs) {
+  Reply reply{{head}, false, everyMs};
+  for (int sent = 0; sent < forMs; sent += everyMs) reply.chunks.emplace_back("x");
+  return reply;
+}
+
+Reply stream(const std::string& head, std::uint64_t bytes) {
+  Reply reply = replyOf(head);
+  reply.stream = bytes;
+  return reply;
 }
 
 int listenLoopback(int backlog, int& port) {
@@ -138,12 +150,37 @@ void LoopbackServer::holdUntilClosed(int fd) {
   }
 }
 
-void LoopbackServer::sendAll(int fd, const std::string& bytes) {
+bool LoopbackServer::sendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t sent = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (sent <= 0) return;
+    if (sent <= 0) return false;
     done += static_cast<size_t>(sent);
+    m_sent += static_cast<std::uint64_t>(sent);
+  }
+  return true;
+}
+
+bool LoopbackServer::pause(int ms) const {
+  for (int slept = 0; slept < ms && !stopping(); slept += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, ms - slept)));
+  }
+  return !stopping();
+}
+
+void LoopbackServer::play(int fd, const Reply& reply) {
+  if (reply.silent) {
+    holdUntilClosed(fd);
+    return;
+  }
+  for (const std::string& chunk : reply.chunks) {
+    if (!sendAll(fd, chunk) || !pause(reply.pauseMs)) return;
+  }
+  const std::string filler(64 * 1024, 'x');
+  for (std::uint64_t left = reply.stream; left > 0 && !stopping();) {
+    std::uint64_t size = std::min<std::uint64_t>(left, filler.size());
+    if (!sendAll(fd, filler.substr(0, size))) return;
+    left -= size;
   }
 }
 
@@ -170,15 +207,7 @@ Origin::~Origin() {
 void Origin::serve(int fd) {
   record(readRequest(fd, m_end));
   size_t index = static_cast<size_t>(connections() - 1);
-  const Reply& reply = m_replies[std::min(index, m_replies.size() - 1)];
-  if (reply.silent) {
-    holdUntilClosed(fd);
-    return;
-  }
-  for (const std::string& chunk : reply.chunks) {
-    sendAll(fd, chunk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(kChunkPauseMs));
-  }
+  play(fd, m_replies[std::min(index, m_replies.size() - 1)]);
 }
 
 HttpProxy::HttpProxy() : LoopbackServer(12) {
@@ -237,6 +266,20 @@ void SocksServer::serve(int fd) {
     case Mode::Refuse:
       sendAll(fd, std::string("\0\x5b\0\0\0\0\0\0", 8));
       return;
+    case Mode::BadVersion:
+      sendAll(fd, std::string("\x04\x5a\0\0\0\0\0\0", 8));
+      return;
+    case Mode::Eager:
+      sendAll(fd, std::string("\0\x5a\0\0\0\0\0\0", 8) + "HTTP/1.0 200 OK\r\n\r\nRESULT1=SUCCESS");
+      readRequest(fd);
+      return;
+    case Mode::Trickle: {
+      Reply grant{{}, false, kSocksTrickleMs};
+      for (char byte : std::string("\0\x5a\0\0\0\0\0\0", 8)) grant.chunks.emplace_back(1, byte);
+      play(fd, grant);
+      holdUntilClosed(fd);
+      return;
+    }
     case Mode::Grant:
       break;
   }

@@ -16,11 +16,14 @@
 
 namespace regtest {
 
-// One scripted reply: its chunks, each sent apart, then the close; or silence until the
-// client goes (or the server stops).
+// One scripted reply: its chunks, each sent apart after a pause, then `stream` bytes of filler
+// as fast as the client takes them, then the close; or silence until the client goes (or the
+// server stops). A reply ends early once the client has gone.
 struct Reply {
   std::vector<std::string> chunks;
   bool silent = false;
+  int pauseMs = 30;
+  std::uint64_t stream = 0;
 };
 
 // Where a server takes a request to end: at a blank line, or at a line feed when the request
@@ -29,6 +32,10 @@ enum class RequestEnd { LineOrHeaders, Headers };
 
 Reply replyOf(const std::string& text);
 Reply silence();
+// head, then one byte every everyMs for forMs: a peer that keeps each wait short.
+Reply trickle(const std::string& head, int everyMs, int forMs);
+// head, then bytes of filler: a reply without end, as far as a client is concerned.
+Reply stream(const std::string& head, std::uint64_t bytes);
 
 class LoopbackServer {
  public:
@@ -41,6 +48,8 @@ class LoopbackServer {
   // "127.0.0.1:<port>".
   std::string address() const;
   int connections() const { return m_connections.load(); }
+  // The bytes that the server's sends have handed to the system.
+  std::uint64_t sentBytes() const { return m_sent.load(); }
   // What each connection asked for, as the server recorded it.
   std::vector<std::string> requests() const;
 
@@ -58,7 +67,12 @@ class LoopbackServer {
   std::string readRequest(int fd, RequestEnd end = RequestEnd::LineOrHeaders);
   // Holds the connection until the client closes it or the server stops.
   void holdUntilClosed(int fd);
-  static void sendAll(int fd, const std::string& bytes);
+  // Sends all of the bytes: false when the client has gone.
+  bool sendAll(int fd, const std::string& bytes);
+  // Sleeps ms milliseconds, or less when the server stops: false when it stops.
+  bool pause(int ms) const;
+  // Plays a reply; see Reply.
+  void play(int fd, const Reply& reply);
   // Sends request to 127.0.0.1:port and copies the whole reply back to client.
   void relay(int client, int port, const std::string& request);
 
@@ -69,6 +83,7 @@ class LoopbackServer {
   int m_port = 0;
   int m_maxConnections;
   std::atomic<int> m_connections{0};
+  std::atomic<std::uint64_t> m_sent{0};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
   mutable std::mutex m_mutex;
@@ -101,7 +116,10 @@ class HttpProxy : public LoopbackServer {
 
 class SocksServer : public LoopbackServer {
  public:
-  enum class Mode { Grant, Refuse, Silent, Short };
+  // Grant relays to the origin; Refuse, Short (4 bytes) and BadVersion (a grant whose version
+  // byte is 4) answer and close; Eager sends the grant and a success reply at once; Trickle
+  // sends the grant one byte every 1.5 s, then stays silent.
+  enum class Mode { Grant, Refuse, Silent, Short, BadVersion, Eager, Trickle };
   explicit SocksServer(Mode mode);
   ~SocksServer() override;
 

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -49,10 +51,6 @@ constexpr ErrnoRow kErrnoRows[] = {
     {ECONNREFUSED, regwsa::kRefused},
     {EHOSTUNREACH, regwsa::kHostUnreachable},
 };
-
-int millis(int timeoutSeconds) {
-  return timeoutSeconds <= 0 ? 0 : timeoutSeconds * 1000;
-}
 
 int resolverError(int rc) {
   switch (rc) {
@@ -104,6 +102,15 @@ bool CRegCancel::wait(int ms) const {
   return raised();
 }
 
+CRegDeadline::CRegDeadline(int timeoutSeconds)
+    : m_end(std::chrono::steady_clock::now() + std::chrono::seconds(std::max(timeoutSeconds, 0))) {}
+
+int CRegDeadline::remainingMs() const {
+  auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
+
 int CRegSocket::open() {
   close();
   m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -115,13 +122,13 @@ long CRegSocket::fail() {
   return -1;
 }
 
-int CRegSocket::waitFor(short events, int timeoutSeconds) {
+int CRegSocket::waitFor(short events, const CRegDeadline& deadline) {
   pollfd fds[2] = {{m_fd, events, 0}, {m_cancelP != nullptr ? m_cancelP->fd() : -1, POLLIN, 0}};
   if (m_cancelP != nullptr && m_cancelP->raised()) {
     m_lastError = regwsa::kIntr;
     return -1;
   }
-  int rc = ::poll(fds, 2, millis(timeoutSeconds));
+  int rc = ::poll(fds, 2, deadline.remainingMs());
   if (rc < 0) return static_cast<int>(fail());
   if (fds[1].revents != 0) {
     m_lastError = regwsa::kIntr;
@@ -130,7 +137,7 @@ int CRegSocket::waitFor(short events, int timeoutSeconds) {
   return rc == 0 ? 0 : 1;
 }
 
-int CRegSocket::connect(std::uint32_t ip, std::uint16_t port, int timeoutSeconds) {
+int CRegSocket::connect(std::uint32_t ip, std::uint16_t port, const CRegDeadline& deadline) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = port;
@@ -139,7 +146,7 @@ int CRegSocket::connect(std::uint32_t ip, std::uint16_t port, int timeoutSeconds
   if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) < 0) return static_cast<int>(fail());
   if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS) return static_cast<int>(fail());
-    int ready = waitFor(POLLOUT, timeoutSeconds);
+    int ready = waitFor(POLLOUT, deadline);
     if (ready < 0) return -1;
     if (ready == 0) {
       m_lastError = regwsa::kTimedOut;
@@ -171,8 +178,8 @@ long CRegSocket::send(const void* data, std::size_t size) {
   return static_cast<long>(done);
 }
 
-int CRegSocket::waitReadable(int timeoutSeconds) {
-  return waitFor(POLLIN, timeoutSeconds);
+int CRegSocket::waitReadable(const CRegDeadline& deadline) {
+  return waitFor(POLLIN, deadline);
 }
 
 long CRegSocket::recv(void* buffer, std::size_t size) {

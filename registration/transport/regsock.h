@@ -1,12 +1,14 @@
 // The wizard's sockets: IPv4 stream sockets over POSIX, reporting failures with the Windows
 // socket error numbers that the wizard's messages are keyed by (regSockError maps errno, and
-// regLookUpHost the resolver's answers). Every wait, the connect's included, is bounded by a
-// time-out in whole seconds and ends early when the socket's cancel is raised.
+// regLookUpHost the resolver's answers). Every wait, the connect's included, lasts at most
+// until a deadline, the end of the attempt it belongs to, and ends early when the socket's
+// cancel is raised.
 //
 // Threads: a socket is used by one thread; its cancel may be raised from any other.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +69,19 @@ class CRegCancel {
   std::atomic<bool> m_raised{false};
 };
 
+// The end of one attempt: the time-out in whole seconds from its start. Each wait of the
+// attempt gets what is left, so a peer that sends a byte now and then cannot stretch it; once
+// it has passed (at once for a time-out of 0 or less) a wait is a poll.
+class CRegDeadline {
+ public:
+  explicit CRegDeadline(int timeoutSeconds);
+  // The milliseconds left; 0 once the end has passed.
+  int remainingMs() const;
+
+ private:
+  std::chrono::steady_clock::time_point m_end;
+};
+
 class CRegSocket {
  public:
   // cancelP (may be null) must outlive the socket.
@@ -77,14 +92,14 @@ class CRegSocket {
 
   // A new IPv4 stream socket: 0, or -1 (lastError).
   int open();
-  // Connects to the address and port (both in network byte order) within timeoutSeconds:
+  // Connects to the address and port (both in network byte order) before the deadline:
   // 0, or -1 (lastError; kTimedOut when the time ran out).
-  int connect(std::uint32_t ip, std::uint16_t port, int timeoutSeconds);
+  int connect(std::uint32_t ip, std::uint16_t port, const CRegDeadline& deadline);
   // Sends all of the bytes: their count, or -1 (lastError).
   long send(const void* data, std::size_t size);
-  // Waits until data or the peer's close can be read: 1, 0 when timeoutSeconds passed (0: a
-  // poll), -1 on a failure or a cancel (lastError).
-  int waitReadable(int timeoutSeconds);
+  // Waits until data or the peer's close can be read: 1, 0 when the deadline passed (a poll
+  // once it has), -1 on a failure or a cancel (lastError).
+  int waitReadable(const CRegDeadline& deadline);
   // Receives at most size bytes: their count, 0 at the peer's close, -1 (lastError).
   long recv(void* buffer, std::size_t size);
   void close();
@@ -92,7 +107,7 @@ class CRegSocket {
 
  private:
   // poll for events on the socket and the cancel: 1, 0 on time-out, -1 (lastError).
-  int waitFor(short events, int timeoutSeconds);
+  int waitFor(short events, const CRegDeadline& deadline);
   long fail();
 
   const CRegCancel* m_cancelP;

@@ -1,11 +1,8 @@
 // zarnaksqlc's storage-side commands against the storage stand-in: Query HUBLOR, INACTIVate,
 // CHANGEHUBLORPassword, the password prompts of the logon, the loading of the client library and
 // the console control events. The stored backups are written as the agent stores them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "filetext_testutil.h"
 #include "outputcheck.h"
 #include "runprogram.h"
@@ -22,68 +20,8 @@
 #include "terminal.h"
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
-
-// The program started in the background with a pipe for its standard input and a file for its
-// standard output.
-class Background {
- public:
-  Background(const std::vector<std::string>& args, const fs::path& outFile) : m_Out(outFile) {
-    std::vector<std::string> words = {ZARNAKSQLC_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int in[2];
-    EXPECT_EQ(pipe(in), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_EQ(posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    m_Input = in[1];
-  }
-  ~Background() {
-    if (m_Input >= 0) close(m_Input);
-    if (m_Pid > 0) {
-      kill(m_Pid, SIGKILL);
-      waitpid(m_Pid, nullptr, 0);
-    }
-  }
-  // Waits until the file holds the text; false after 20 seconds.
-  static bool waitFor(const fs::path& file, const std::string& text) {
-    for (int i = 0; i < 400; i++) {
-      if (fs::exists(file) && has(fileText(file.string()), text)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void signal(int signo) { kill(m_Pid, signo); }
-  // The exit status; -1 when the program did not end within 20 seconds (it is then killed).
-  int exitCode() {
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 400 && ended == 0; i++) {
-      ended = waitpid(m_Pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (ended == 0) return -1;  // the destructor kills it
-    m_Pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string out() const { return fileText(m_Out.string()); }
-
- private:
-  fs::path m_Out;
-  pid_t m_Pid = 0;
-  int m_Input = -1;
-};
 
 // The machine of the storage fixture (node NODE1 with password "secret", its option file in
 // the agent directory) with the program's message repository beside it.
@@ -144,18 +82,21 @@ TEST_F(ZarnaksqlcHublor, QueryHublorListsTheStoredBackups) {
   EXPECT_EQ(all.exitCode, 0) << all.out;
   expectInOrder(
       all.out,
-      {"Stored backups:", "Database            Payroll", "Backup type         DiffFull",
+      {"Stored backups:", "Database            Payroll", "Backup type         DiffFull\n",
        "Active, made", "object 20010405114102\\000004D2, 2 stripes", "Database            Sales",
-       "Backup type         Full", "Database            Sales", "Backup type         Log"});
+       "Backup type         Full\n", "Database            Sales", "Backup type         Log\n"});
   EXPECT_FALSE(has(all.out, "SQL Server version"));
+  // Sales's backups have one stripe: the line says so in the singular.
+  EXPECT_TRUE(has(all.out, ", 1 stripe\n")) << all.out;
+  EXPECT_FALSE(has(all.out, "1 stripes")) << all.out;
 
   zkrun::ProgramRun compat =
       run({"q", "hublor", "Sales", "full", "/fromsqlserver=SRV1", "/compat"});
   EXPECT_EQ(compat.exitCode, 0) << compat.out;
   expectInOrder(compat.out,
-                {"Database            Sales", "Backup type         Full", "SQL Server version  8.0",
-                 "Clustered           No", "Made by agent       2.2.0 (form 2, sublevel 1)",
-                 "Options             \n"});
+                {"Database            Sales", "Backup type         Full\n",
+                 "SQL Server version  8.0", "Clustered           No",
+                 "Made by agent       2.2.0 (form 2, sublevel 1)", "Options             \n"});
   EXPECT_FALSE(has(compat.out, "Log      "));
 }
 
@@ -210,6 +151,26 @@ TEST_F(ZarnaksqlcHublor, FileInformationWithAndWithoutCompatibility) {
   expectInOrder(both.out, {"Database            Payroll", "SQL Server version  8.0",
                            "Group               PAY", "  File pay_data, D:\\pay.mdf, size 8,192"});
   EXPECT_FALSE(has(both.out, "sales_data")) << both.out;
+}
+
+// A meta-data object that cannot be read, lost from the store or refused by a storage fault:
+// the console and the activity log name the backup and give the storage server's reason.
+TEST_F(ZarnaksqlcHublor, AMetaDataObjectThatCannotBeReadIsNamedWithTheServersReason) {
+  storeSampleBackups();
+  const char* const faults[] = {"lose", "code=PELK_RC_STORE_ERROR"};
+  for (const char* fault : faults) {
+    SCOPED_TRACE(fault);
+    sim({"fault", "add", "pelkGetObj", fault});
+    zkrun::ProgramRun result =
+        run({"q", "hublor", "Sales", "full", "/filei", "/fromsqlserver=SRV1"});
+    sim({"fault", "clear"});
+    EXPECT_EQ(result.exitCode, status(402)) << result.out;
+    const std::string named =
+        "The file information of the full backup of Sales made 04/05/2001 11:41:02 cannot be "
+        "read:\n";
+    expectInOrder(result.out, {named, "HUB"});
+    expectInOrder(activityLog(), {named.substr(0, named.size() - 1), "HUB"});
+  }
 }
 
 TEST_F(ZarnaksqlcHublor, TypesPerDatabaseWithAndWithoutAll) {
@@ -342,6 +303,28 @@ TEST_F(ZarnaksqlcHublor, TheLogonAsksForWhatTheServerWants) {
   zkrun::ProgramRun generated = runAsIs({"q", "hublor"});
   EXPECT_NE(generated.exitCode, 0);
   EXPECT_TRUE(has(generated.out, "generated by the storage server")) << generated.out;
+}
+
+// End of input at a password prompt is no password: the program ends without a logon (a logon
+// would make the process kill itself here), saying that no password could be read.
+TEST_F(ZarnaksqlcHublor, EndOfInputAtAPasswordPromptMakesNoLogon) {
+  std::string empty = (m_Root.path() / "empty.txt").string();
+  std::ofstream(empty).close();
+  const std::vector<std::string> commands[] = {
+      {"q", "hublor"},
+      {"q", "hublor", "Sales", "/fromsqlserver=SRV1"},
+      {"changehublorpassword"},
+      {"changehublorpassword", "secret", "fresh"},  // the verification is asked for
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args.back());
+    zkrun::ProgramRun result =
+        zkrun::runProgram(ZARNAKSQLC_PATH, args, empty, {"HUBLOR_FAULTS=pelkInit kill"});
+    EXPECT_EQ(result.signal, 0) << result.out;
+    EXPECT_EQ(result.exitCode, status(424)) << result.out;
+    EXPECT_TRUE(has(result.out, "No password could be read")) << result.out;
+    EXPECT_FALSE(has(result.out, "refused")) << result.out;
+  }
 }
 
 TEST_F(ZarnaksqlcHublor, TheClientLibraryMissingTooOldOrFailing) {

@@ -129,6 +129,48 @@ TEST_F(ZarnaksqlcRestore, StopPointsRecoverWhereTheyAreOrSayTheyWereNotReached) 
   }
 }
 
+// A stop point before the first log's records: the first log stops there and recovers the
+// database; the later logs are skipped as the stop point was reached, not as failed.
+TEST_F(ZarnaksqlcRestore, LogsAfterAStopPointAlreadyReachedAreSkippedForThat) {
+  salesChain();
+  change("sales", 9);
+  ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2026-12-01 09:00:00"});
+  EXPECT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
+  EXPECT_TRUE(has(show("sales"), "log-records=0\t")) << show("sales");
+  const std::string reached = "Skipped because the stop point was already reached";
+  EXPECT_TRUE(has(logs.out, reached)) << logs.out;
+  EXPECT_TRUE(has(activityLog(), reached)) << activityLog();
+  for (const std::string& text : {logs.out, activityLog()}) {
+    EXPECT_FALSE(has(text, "an earlier backup or restore of the same database failed")) << text;
+    EXPECT_FALSE(has(text, "ZUD5110E")) << text;  // no restore failed
+  }
+}
+
+// Ctrl-C (SIGINT, 4 s in) while a restore waits 8 s for its data: the restore is told once, as
+// cancelled, with the database left restoring, on the console and in the activity log; no device
+// failed.
+TEST_F(ZarnaksqlcRestore, ACancelledRestoreSaysSoOnceAndThatTheDatabaseIsLeftRestoring) {
+  ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
+  zkrun::ProgramRun cancelled =
+      zkrun::runProgram("/usr/bin/timeout",
+                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "restore", "sales",
+                         "full", "/replace", "/hublorpassword=secret"},
+                        "", {"HUBLOR_FAULTS=pelkGetData delay=8000"});
+  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  ASSERT_TRUE(has(show("sales"), "status=restoring")) << show("sales");
+  std::string log = activityLog();
+  for (const std::string& text : {cancelled.out, log.substr(log.find("Restore started"))}) {
+    expectInOrder(
+        text, {"The restore of backup sales was cancelled.\n", "Database sales is left restoring"});
+    size_t first = text.find("cancelled");
+    EXPECT_EQ(text.find("cancelled", first + 1), std::string::npos) << text;  // said once
+    EXPECT_FALSE(has(text, "failed")) << text;
+    EXPECT_FALSE(has(text, "virtual-device")) << text;
+  }
+}
+
 // On standby the database stays readable; the next log, restored with recovery, brings it
 // online.
 TEST_F(ZarnaksqlcRestore, StandbyThenTheNextLogWithRecovery) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "background.h"
 #include "outputcheck.h"
 #include "registry.h"
 #include "sqlmachine.h"
@@ -198,6 +199,63 @@ TEST_F(ZarnaksqlcSql, EightStripesRestoreOverTheDatabaseWithItsFilesMoved) {
 }
 
 // A database SQL Server cannot open: the backup says why, stores nothing and ends with 402.
+// An inactivation run at the same time takes a new full backup before that backup's own
+// inactivation of the older ones: the backup ends with 402 and says which step found nothing
+// and why. The backup's query of its stored backups is held (its count taken from a trace of a
+// first full backup) while the other run inactivates every full backup of sales.
+TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasInactivated) {
+  fs::path trace = m_Root.path() / "first.trc";
+  ASSERT_EQ(
+      run({"backup", "sales", "full", "/traceflags=api", "/tracefile=" + trace.string()}).exitCode,
+      0);
+  int queries = countOf(fileText(trace.string()), "Enter dpelkBeginQuery");
+  ASSERT_GT(queries, 0);
+  // The full backup's meta-data object: a new full backup is a new version of it.
+  std::string metaFs = computerName() + "\\meta\\0000";
+  auto activeFull = [&] {
+    std::vector<qryRespBackupData> active = objects(metaFs, PELK_ACTIVE);
+    return active.size() == 1 ? active[0].objId : pelkUint64_t{};
+  };
+  pelkUint64_t first = activeFull();
+  fs::path out = m_Root.path() / "backup.txt";
+  Background backup(
+      {"backup", "sales", "full", "/hublorpassword=secret"}, out,
+      {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries) + " delay=6000"});
+  pelkUint64_t second = first;
+  for (int i = 0; i < 200 && second.hi == first.hi && second.lo == first.lo; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    second = activeFull();
+  }
+  ASSERT_FALSE(second.hi == first.hi && second.lo == first.lo) << backup.out();  // stored
+  zkrun::ProgramRun inactivation = run({"inactivate", "sales", "full"});
+  ASSERT_EQ(inactivation.exitCode, 0) << inactivation.out;
+  EXPECT_EQ(backup.exitCode(), 402 & 0xFF) << backup.out();
+  const std::string why =
+      "Database sales was backed up, but its older backups were not inactivated";
+  EXPECT_TRUE(has(backup.out(), why)) << backup.out();
+  EXPECT_FALSE(has(backup.out(), "Not every database")) << backup.out();
+  EXPECT_TRUE(has(activityLog(), why)) << activityLog();
+  EXPECT_EQ(countOf(activityLog(), why), 1) << activityLog();
+}
+
+// A restore into another database reads the backup's meta-data object first: one that cannot
+// be read names the backup and the storage server's reason, once in the activity log, and
+// nothing is restored.
+TEST_F(ZarnaksqlcSql, ARestoreIntoWhoseMetaDataCannotBeReadNamesTheBackupAndTheReason) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  fs::path folder = m_Root.path() / "copy";
+  zkrun::ProgramRun into =
+      run({"restore", "sales", "full", "/into=sales2", "/relocate=sales_data,sales_log",
+           "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()},
+          {"HUBLOR_FAULTS=pelkGetObj nth=1 lose"});
+  EXPECT_EQ(into.exitCode, 402 & 0xFF) << into.out;
+  const std::string named = "The file information of the full backup of sales made ";
+  expectInOrder(into.out, {named, "cannot be read:\nHUB2014E"});
+  EXPECT_FALSE(has(into.out, "Not every database")) << into.out;
+  EXPECT_EQ(countOf(activityLog(), named), 1) << activityLog();
+  EXPECT_FALSE(fs::exists(folder / "d.mdf"));
+}
+
 TEST_F(ZarnaksqlcSql, ABackupOfADatabaseWhoseInformationCannotBeReadFails) {
   sqlsim({"status", "MSSQLSERVER", "sales", "suspect"});
   zkrun::ProgramRun backup = run({"backup", "sales", "full"});

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "background.h"
 #include "filetext_testutil.h"
 #include "outputcheck.h"
 #include "registry.h"
@@ -237,6 +239,10 @@ TEST_F(Zarnaksqlc, ParseErrors) {
       {{"r", "db1,db2", "/standby=u"}, 1210, "ZUD0108E", ""},
       {{"r", "db", "/reloc=a,b", "/to=x"}, 1211, "ZUD0109E", ""},
       {{"r", "db", "/into=x*"}, 1212, "ZUD0110E", "         dbname INTO\n"},
+      {{"r", "db", "log=*", "/stopat=2026-13-45 99:00:00"},
+       1214,
+       "ZUD0113E",
+       "r db log=* /stopat=2026-13-45 99:00:00\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
@@ -275,6 +281,32 @@ TEST_F(Zarnaksqlc, PrunesTheActivityLog) {
   result = run({"q", "zarnak"});
   EXPECT_FALSE(has(result.out, "ZUD5057I"));
   EXPECT_TRUE(has(fileText(log().string()), "an old line"));
+}
+
+// Without a configuration file every run prunes the log at its start. Runs at the same time
+// keep every entry that each of them wrote, two each (the start and the end of the query): a
+// pruning never drops another run's entries.
+TEST_F(Zarnaksqlc, ParallelRunsThatEachPruneTheLogKeepEveryEntry) {
+  constexpr int kRuns = 4;
+  constexpr int kRounds = 25;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<Background>> runs;
+    for (int r = 0; r < kRuns; ++r) {
+      fs::path out = m_Root.path() / ("run" + std::to_string(r) + ".txt");
+      runs.push_back(std::make_unique<Background>(std::vector<std::string>{"q", "sql"}, out));
+    }
+    for (auto& run : runs) EXPECT_NE(run->exitCode(), 0) << run->out();
+  }
+  auto count = [](const std::string& text, const std::string& part) {
+    int found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      found++;
+    return found;
+  };
+  std::string text = fileText(log().string());
+  EXPECT_EQ(count(text, "ZUD5221I Query of the SQL Server started."), kRuns * kRounds);
+  EXPECT_EQ(count(text, "ZUD5092E The command ended with return code"), kRuns * kRounds);
+  EXPECT_FALSE(fs::exists(log().string() + ".lock"));
 }
 
 TEST_F(Zarnaksqlc, Tracing) {

@@ -13,8 +13,8 @@
 #include "msgout.h"
 #include "msgrepo.h"
 #include "nlsformatcheck.h"
-#include "nlsglob.h"
 #include "nlsnumber.h"
+#include "nlssetup.h"
 
 namespace {
 

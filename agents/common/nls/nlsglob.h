@@ -1,6 +1,7 @@
 // The process-wide national-language state: the string-function table, the message repository,
-// the output callbacks of each severity and the switches the front end sets. nlsSetup builds it
-// at the start of main, before any thread starts; nlsCleanup takes it down at the end.
+// the output callbacks of each severity and the switches the front end sets. It is a record
+// that every message service reads; nlsSetup and nlsCleanup (nlssetup.h), above those services,
+// build it at the start of main, before any thread starts, and take it down at the end.
 //
 // Concurrency: the switches and callbacks are set before threads start and only read
 // afterwards. The NLS mutex (m_NlsMutex) guards the repository record: its cache, its stream
@@ -36,16 +37,8 @@ struct NlsGlobals {
   psMutex m_NlsMutex;  // guards *m_RepositoryP
 };
 
-// Clears the state, fills the string-function table, creates the repository record and the
-// NLS mutex and copies the nine callbacks (null array: none). Returns the state.
-NlsGlobals* nlsSetup(const nlsOutputCallback callbacks[NLS_NUM_SEVERITIES]);
-
 // The one state, also before nlsSetup (then all zero).
 NlsGlobals* nlsGlobals();
-
-// Releases the table, flushes the cache, frees the repository record and destroys the mutex.
-// May run twice.
-void nlsCleanup();
 
 // Holds the NLS mutex for a scope (none exists before nlsSetup or after nlsCleanup). The mutex
 // is recursive, so a holder may call the message operations. Whoever also needs the activity

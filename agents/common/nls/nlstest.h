@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "root.h"
 
 namespace nlstest {

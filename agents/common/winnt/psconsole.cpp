@@ -149,11 +149,14 @@ void echo(const std::string& text) {
   }
 }
 
-std::string readHiddenEntry(int capacity) {
+// *endedP tells whether the input ended before any key came.
+std::string readHiddenEntry(int capacity, bool* endedP) {
   CRawTerminal raw(STDIN_FILENO);
   CPsKeyEditor editor(capacity);
-  for (;;) {
+  *endedP = false;
+  for (bool first = true;; first = false) {
     int key = readKey();
+    *endedP = first && key == kEndOfInput;
     if (ended(key)) break;
     std::string shown;
     bool done = editor.apply(key, &shown);
@@ -164,12 +167,16 @@ std::string readHiddenEntry(int capacity) {
 }
 
 // One line of standard input without its line end; what does not fit is read and dropped.
-std::string readPlainLine(int capacity) {
+// *endedP tells whether the input ended before any byte of a line came.
+std::string readPlainLine(int capacity, bool* endedP) {
   std::string line;
   int byte;
+  bool any = false;
   while (!ended(byte = readByte()) && byte != '\n') {
+    any = true;
     if (byte != '\r' && line.size() < size_t(capacity)) line.push_back(char(byte));
   }
+  *endedP = !any && byte == kEndOfInput;
   return line;
 }
 
@@ -207,10 +214,14 @@ int psStdoutRedirected() {
 int psReadPassword(char* bufferP, int size) {
   if (size < 1) return 0;
   int capacity = size - 1;
-  std::string text = isatty(STDIN_FILENO) ? readHiddenEntry(capacity) : readPlainLine(capacity);
-  if (inputCancel().raised.load()) text.clear();
+  bool inputEnded = false;
+  std::string text = isatty(STDIN_FILENO) ? readHiddenEntry(capacity, &inputEnded)
+                                          : readPlainLine(capacity, &inputEnded);
+  bool cancelled = inputCancel().raised.load();
+  if (cancelled) text.clear();
   memcpy(bufferP, text.c_str(), text.size() + 1);
-  return inputCancel().raised.load() ? -1 : int(text.size());
+  if (cancelled) return PS_READ_CANCELLED;
+  return inputEnded ? PS_READ_ENDED : int(text.size());
 }
 
 int psWaitForEnterKey() {

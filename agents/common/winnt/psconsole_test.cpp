@@ -145,17 +145,19 @@ TEST(PsReadPassword, ReadsPlainLinesWhenInputIsNoTerminal) {
   close(fds[1]);
   char password[64];
   std::vector<std::string> read;
+  std::vector<int> lengths;
   {
     StreamSwap in(STDIN_FILENO, fds[0]);
     for (int i = 0; i < 6; i++) {
-      int length = psReadPassword(password, sizeof password);
-      EXPECT_EQ(size_t(length), strlen(password));
+      lengths.push_back(psReadPassword(password, sizeof password));
       read.push_back(password);
     }
   }
   close(fds[0]);
   EXPECT_EQ(read,
             (std::vector<std::string>{"secret", std::string(63, 'p'), "next", "", "rest", ""}));
+  // An empty line is an empty entry; the end of the input is none at all.
+  EXPECT_EQ(lengths, (std::vector<int>{6, 63, 4, 0, 4, PS_READ_ENDED}));
 }
 
 TEST(PsConsole, WaitForEnterKeyTakesOneLine) {

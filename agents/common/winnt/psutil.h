@@ -58,8 +58,12 @@ void psGetConsoleSize(int* rowsP, int* columnsP);
 int psStdoutRedirected();
 // Reads a hidden entry of at most size - 1 characters: on a terminal a one-line editor that
 // echoes '*' (backspace, delete, arrows, insert mode; Enter ends), otherwise one plain line of
-// standard input. Returns the length of the text, or -1 (the text empty) when the console
-// input was cancelled (psCancelConsoleInput), before or while it waited.
+// standard input. Returns the length of the text; PS_READ_CANCELLED (the text empty) when the
+// console input was cancelled (psCancelConsoleInput), before or while it waited;
+// PS_READ_ENDED (the text empty) when the input ended before a character or a line end came,
+// which is no password at all, unlike an empty line.
+constexpr int PS_READ_CANCELLED = -1;
+constexpr int PS_READ_ENDED = -2;
 int psReadPassword(char* bufferP, int size);
 // Reads keys without echo until Enter (or the end of input). Returns 0, or -1 when the console
 // input was cancelled.

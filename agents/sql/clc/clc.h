@@ -72,7 +72,8 @@ struct ClcRun {
   char apiErrorText[1024] = {};      // the library's text of a failed set-up
 };
 
-// The process-wide preferences object (the log is gLogP of the activity log).
+// The process-wide preferences object, made by the start-up's second pass (clcstart.cpp) and
+// freed by CleanUp (the log is gLogP of the activity log).
 extern CPreferences* gPreferencesP;
 
 // Runs the command line; returns the first failing agent return code (0 on success).
@@ -103,8 +104,9 @@ int clcStartSql(ClcRun* runP);
 void clcStopSql();
 // The password callback of the storage logon: prompts on the console and reads a hidden entry
 // (a plain line when standard input is not a terminal). Returns 0 (the output filled, or a
-// message that asks for nothing), 101 when the console input was cancelled, 423 when nothing
-// was entered, 422 when the two entries of a new password differ.
+// message that asks for nothing), 101 when the console input was cancelled, 102 when it ended
+// before an entry came, 423 when nothing was entered, 422 when the two entries of a new
+// password differ.
 int clcPasswordPrompt(int promptKind, int flag, const char* currentP, const char* nodeNameP,
                       char* outP, int outSize, const char* storedP);
 // Turns Ctrl-C, Ctrl-Break, closing the terminal and shutdown (SIGINT, SIGQUIT, SIGHUP,
@@ -134,5 +136,5 @@ int displayHelp(const int* msgNumsP);
 // flags are indexed by the meta-data's flag bits (SQL_META_FLAG_COUNT of them).
 void clcPrintOptions(const uint32_t* flagsP);
 
-// Prints the message of a return code with one text insert.
+// Prints the message of a return code with one text insert (clcprint.cpp, below every step).
 void clcPrintRcMessage(int rc, const char* insertP);

@@ -30,6 +30,7 @@ enum : int {
   MSG_FILE = 5079,
   MSG_GROUP = 5080,
   MSG_BACKUP_LINE = 5081,
+  MSG_BACKUP_LINE_ONE_STRIPE = 5099,
   MSG_AGENT_VERSION = 5082,
   MSG_ACTIVE_COUNT = 5083,
   MSG_INACTIVE_COUNT = 5084,
@@ -62,9 +63,8 @@ const struct {
     {SQL_META_FLAG_TORN_PAGE_DETECTION, "Torn page detection\n"},
 };
 
-// The backup type names as shown, 9 characters each, by backup type.
-const char* const kTypeNames[] = {"Full     ", "DiffFull ", "Log      ", "Group    ",
-                                  "File     ", "Set      ", "invalid"};
+// The backup type names as shown, by backup type; the counts of the types align them.
+const char* const kTypeNames[] = {"Full", "DiffFull", "Log", "Group", "File", "Set", "invalid"};
 
 const char* size64(pkInt64 value, char* textP) {
   nlsFormatInt64(value, textP, NUMBER_TEXT_SIZE);
@@ -181,7 +181,8 @@ void printBackup(const MoxtarMetaInfo& entry, const OptionsInfo& o) {
   nlprintf(MSG_TYPE, kTypeNames[names.type]);
   if (names.type == BACKUP_TYPE_FILE) nlprintf(MSG_FILE, names.other);
   if (names.type == BACKUP_TYPE_GROUP) nlprintf(MSG_GROUP, names.other);
-  nlprintf(MSG_BACKUP_LINE, entry.objState == PELK_ACTIVE ? "Active" : "Inactive", date,
+  nlprintf(info.numStripes == 1 ? MSG_BACKUP_LINE_ONE_STRIPE : MSG_BACKUP_LINE,
+           entry.objState == PELK_ACTIVE ? "Active" : "Inactive", date,
            size64(info.backupSize64, size), eriTimeProcessName(entry, identity), info.numStripes);
   if (o.bCompatibilityInfo != 0) {
     printCompatibility(entry, info);

@@ -22,7 +22,8 @@ int verifyNewPassword(OptionsInfo& o) {
     nlprintf(agentRcMessage(RC_VERIFY_PROMPT));
     int length = psReadPassword(verifyP, OPT_HUBLOR_NAME_SIZE);
     nlprintf(CLC_MSG_NEW_LINE);
-    if (length < 0) return RC_CANCELED_BY_USER;
+    if (length == PS_READ_CANCELLED) return RC_CANCELED_BY_USER;
+    if (length == PS_READ_ENDED) return RC_PASSWORD_NOT_READ;
   }
   if (verifyP[0] == '\0') return RC_VERIFY_EMPTY;
   if (std::strcmp(verifyP, o.szNewHublorPassword) != 0) return RC_VERIFY_DIFFERS;

@@ -12,10 +12,8 @@
 #include "msgfile.h"
 #include "msgout.h"
 #include "msgrepo.h"
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "psutil.h"
-
-CPreferences* gPreferencesP = nullptr;
 
 namespace {
 
@@ -50,12 +48,6 @@ void reportCommand(ClcRun* runP) {
 }
 
 }  // namespace
-
-void clcPrintRcMessage(int rc, const char* insertP) {
-  char text[CLC_MSG_BUFFER_LEN + 1];
-  nlsprintf(text, sizeof text, agentRcMessage(rc), insertP);
-  nlprintf(CLC_MSG_LINE, text);
-}
 
 int CleanUp(int cleanUpReason) {
   std::lock_guard<std::mutex> hold(s_CleanUpMutex);

@@ -19,6 +19,8 @@
 #include "pkfile.h"
 #include "psutil.h"
 
+CPreferences* gPreferencesP = nullptr;
+
 namespace {
 
 constexpr int RC_NO_REPOSITORY = 400;

@@ -93,12 +93,14 @@ void printLine(int msgNum) {
   nlprintf(CLC_MSG_NEW_LINE);
 }
 
-// Reads a hidden entry of at most 64 characters and ends the prompt's line; false when the
-// console input was cancelled.
-bool readHidden(char* bufferP, int size) {
+// Reads a hidden entry of at most 64 characters and ends the prompt's line. 0; the prompt's
+// code when the console input was cancelled or ended before an entry came.
+int readHidden(char* bufferP, int size) {
   int length = psReadPassword(bufferP, std::min(size, PROMPT_MAX));
   nlprintf(CLC_MSG_NEW_LINE);
-  return length >= 0;
+  if (length == PS_READ_CANCELLED) return PELK_PW_CANCELLED;
+  if (length == PS_READ_ENDED) return PELK_PW_NOT_READ;
+  return RC_OK;
 }
 
 // Asks for a new password twice; the output gets it when both entries are equal and not
@@ -107,13 +109,15 @@ int readNewTwice(int promptMsg, const char* insertP, char* outP, int outSize) {
   char first[PROMPT_MAX] = "";
   char second[PROMPT_MAX] = "";
   nlprintf(promptMsg, insertP);
-  if (!readHidden(first, sizeof first)) return PELK_PW_CANCELLED;
+  int rc = readHidden(first, sizeof first);
+  if (rc != RC_OK) return rc;
   if (first[0] == '\0') {
     printLine(MSG_NOTHING_ENTERED);
     return RC_PROMPT_EMPTY;
   }
   nlprintf(MSG_VERIFY_NEW);
-  if (!readHidden(second, sizeof second)) return PELK_PW_CANCELLED;
+  rc = readHidden(second, sizeof second);
+  if (rc != RC_OK) return rc;
   if (second[0] == '\0') {
     printLine(MSG_NOTHING_ENTERED);
     return RC_PROMPT_EMPTY;
@@ -128,7 +132,8 @@ int readNewTwice(int promptMsg, const char* insertP, char* outP, int outSize) {
 
 // A single hidden entry; an empty one is reported when reportEmpty says so.
 int readOnce(char* outP, int outSize, bool reportEmpty) {
-  if (!readHidden(outP, outSize)) return PELK_PW_CANCELLED;
+  int rc = readHidden(outP, outSize);
+  if (rc != RC_OK) return rc;
   if (outP[0] != '\0') return RC_OK;
   if (reportEmpty) printLine(MSG_NOTHING_ENTERED);
   return RC_PROMPT_EMPTY;

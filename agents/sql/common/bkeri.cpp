@@ -62,6 +62,8 @@ struct DSqlBackupDatabaseEri::Run {
   uint32_t skipped = 0;
   uint32_t inactivated = 0;
   int inactivationRc = 0;
+  char inactivationText[ERI_MSG_BUFFER_LEN + 1] = "";  // the first failed inactivation's
+  bool outcomeLogged = false;                          // the message buffer's text is logged
   bool serverLogDue = false;
   double seconds = 0;
   uint64_t bytes = 0;
@@ -231,6 +233,7 @@ int DSqlBackupDatabaseEri::logon(Run& run) {
     memset(&session, 0, sizeof session);
     int16_t code = gPelkApiObjP->Logon(&run.status, &session.apiSessInfo, &session.pelkHandle);
     if (code == PELK_PW_CANCELLED) return RC_CANCELED_BY_USER;
+    if (code == PELK_PW_NOT_READ) return RC_PASSWORD_NOT_READ;
     if (code != 0) {
       size_t length = 0;
       gPelkApiObjP->GetApiError(&run.status, 0, code, m_ParmsP->msgBufferP, m_ParmsP->msgBufferLen,
@@ -300,8 +303,10 @@ void DSqlBackupDatabaseEri::bindObjects(Run& run) {
 
 namespace {
 
-// Takes the database's one active full backup out of the list into *fullP: 0, or 419 when
-// there is none or more than one.
+constexpr int kNothingFound = 114;
+
+// Takes the database's one active full backup out of the list into *fullP: 0, 1319 when there
+// is none (another run inactivated the new one meanwhile), 419 when there are several.
 int takeActiveFull(MoxtarMetaList& list, MoxtarMetaInfo* fullP) {
   bool found = false;
   for (MoxtarMetaInfo* p = list.getFirst(); p != nullptr;) {
@@ -319,7 +324,7 @@ int takeActiveFull(MoxtarMetaList& list, MoxtarMetaInfo* fullP) {
   }
   if (found) return RC_OK;
   TRACE_LINE(TRC_ERI, "Unable to locate an active full backup for the database.\n");
-  return RC_INTERNAL_ERROR;
+  return RC_NO_ACTIVE_FULL;
 }
 
 // Leaves in the list only the backups made before the full backup.
@@ -338,12 +343,14 @@ void keepOlderThan(MoxtarMetaList& list, const MoxtarMetaInfo& full) {
 }
 
 // The database's active backups made before its active full backup, inactivated by the
-// request, which queries them first: 0, the query's code, 419 without one active full backup,
-// or the inactivation's code. *countP: how many were inactivated.
+// request, which queries them first: 0, the query's code, 1319 without an active full backup
+// (none active at all included), 419 with several, or the inactivation's code. *countP: how
+// many were inactivated.
 int inactivateBeforeFull(CInactivateBackupsEri& request, const CInactivateBackupsParms& parms,
                          uint32_t* countP) {
   MoxtarMetaList& list = *parms.qryBuListP;
   int rc = request.queryStoredBackups();
+  if (rc == kNothingFound) return RC_NO_ACTIVE_FULL;
   if (rc != RC_OK) return rc;
   MoxtarMetaInfo full;
   rc = takeActiveFull(list, &full);
@@ -390,7 +397,16 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
   request.SetCancelPtr(GetCancelPtr());
   request.SetHublorApiInstance(&run.status, &sessionP->apiSessInfo, sessionP->pelkHandle);
   int rc = inactivateBeforeFull(request, parms, countP);
-  if (rc != RC_OK) logTextOrRcMessage(work, rc);
+  if (rc == RC_OK) TRACE_RETURN(rc);
+  if (rc == RC_NO_ACTIVE_FULL) {
+    nlsprintf(work, sizeof work, agentRcMessage(rc), infoP->sqlDatabaseElementP->szSqlDatabaseName);
+  }
+  logTextOrRcMessage(work, rc);
+  if (run.inactivationText[0] == '\0') {
+    char why[ERI_MSG_BUFFER_LEN + 1];
+    snprintf(run.inactivationText, sizeof run.inactivationText, "%s",
+             textOrRcMessage(work, rc, why, sizeof why));
+  }
   TRACE_RETURN(rc);
 }
 
@@ -500,8 +516,12 @@ int DSqlBackupDatabaseEri::settle(Run& run, int rc) {
   if (GetCancelStatus() != 0) return RC_CANCELED_BY_USER;
   if (run.selected == 0) return RC_NOTHING_SELECTED;
   if (m_ParmsP->bIncludeLogBackup != 0) run.selected *= 2;
-  if (run.selected != run.done + run.skipped || run.inactivationRc != RC_OK) return RC_NOT_ALL_DONE;
-  return RC_OK;
+  if (run.selected != run.done + run.skipped) return RC_NOT_ALL_DONE;
+  if (run.inactivationRc == RC_OK) return RC_OK;
+  // Every object was backed up: the inactivation that failed is the outcome, already logged.
+  snprintf(m_ParmsP->msgBufferP, m_ParmsP->msgBufferLen, "%s", run.inactivationText);
+  run.outcomeLogged = true;
+  return RC_NOT_ALL_DONE;
 }
 
 // The record backupDbList reads: the request's settings and the run's sessions, server, types
@@ -584,6 +604,6 @@ int DSqlBackupDatabaseEri::ProcessRequestDetails() {
   run.timer.stop();
   rc = settle(run, rc);
   writeSummary(run, rc);
-  if (rc != RC_OK) logTextOrRcMessage(m_ParmsP->msgBufferP, rc);
+  if (rc != RC_OK && !run.outcomeLogged) logTextOrRcMessage(m_ParmsP->msgBufferP, rc);
   TRACE_RETURN(rc);
 }

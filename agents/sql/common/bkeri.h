@@ -15,7 +15,9 @@
 // which the database-information query, the SQL access layer and every transfer share.
 //
 // Codes: 0; 415 cancelled; 418 a logon, logoff or storage failure (the interface's text in the
-// message buffer); 402 not every object was backed up, or an inactivation failed; 1909 nothing
+// message buffer); 402 not every object was backed up, or an inactivation failed (when every
+// object was backed up, the inactivation's text is the message: 1319 when the new full backup
+// was no longer active to be found, another run having inactivated it meanwhile); 1909 nothing
 // was selected; 502, 421, or a code of the SQL access layer.
 #pragma once
 
@@ -30,6 +32,7 @@ struct CInactivateBackupsParms;
 
 constexpr int RC_NOTHING_SELECTED = 1909;
 constexpr int RC_NAME_NOT_STORABLE = 1317;
+constexpr int RC_NO_ACTIVE_FULL = 1319;
 
 class DSqlBackupDatabaseEri : public DBaseQueryEri {
  public:

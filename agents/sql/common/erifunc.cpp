@@ -163,14 +163,15 @@ int runCommandRequest(Parms* parmsP, uint32_t first, uint32_t last, void (*logSt
 }
 
 // Asks the callback for a password the caller did not give: 0 when there is one; 415 when the
-// user cancelled the prompt; the callback's code (422: the two entries differ), or 423 when the
-// answer is empty.
+// user cancelled the prompt; 424 when the input ended before an answer; the callback's code
+// (422: the two entries differ), or 423 when the answer is empty.
 int askPassword(const pelkApiLogonInfo& logon, int kind, char* passwordP, char* currentP) {
   if (passwordP[0] != '\0') return RC_OK;
   if (logon.pwCallbackP == nullptr) return RC_NOTHING_ENTERED;
   int rc =
       logon.pwCallbackP(kind, 0, nullptr, logon.nodeNameP, passwordP, PELK_PASSWORD_SIZE, currentP);
   if (rc == PELK_PW_CANCELLED) return RC_CANCELED_BY_USER;
+  if (rc == PELK_PW_NOT_READ) return RC_PASSWORD_NOT_READ;
   if (passwordP[0] != '\0') return RC_OK;
   return rc != RC_OK ? rc : RC_NOTHING_ENTERED;
 }

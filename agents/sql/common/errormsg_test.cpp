@@ -43,6 +43,7 @@ const Row kRows[] = {
     {421, 5},
     {422, 267},
     {423, 258},
+    {424, 262},
     {426, 5061},
     {427, 5406},
     {428, 5407},
@@ -69,6 +70,7 @@ const Row kRows[] = {
     {1210, 108},
     {1211, 109},
     {1212, 110},
+    {1214, 113},
     {1213, 5065},
     {1301, 303},
     {1302, 304},
@@ -79,6 +81,7 @@ const Row kRows[] = {
     {1315, 212},
     {1316, 210},
     {1318, 5121},
+    {1319, 5126},
     {1320, 214},
     {1900, 5424},
     {1901, 5429},
@@ -121,7 +124,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 85);
+  EXPECT_EQ(gAgentRcMessageCount, 88);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

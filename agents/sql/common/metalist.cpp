@@ -2,14 +2,19 @@
 // through one CRestoreMeta, in retrievals of up to META_MAX_GET_LIST objects.
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "agtlog.h"
 #include "agttrc.h"
 #include "errormsg.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
+#include "msgout.h"
+#include "objname.h"
 
 namespace {
+
+constexpr int kMsgFileInfoNotRead = 5122;
 
 int compareEntries(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
   return compareRestoreOrder(aP, bP);
@@ -40,7 +45,7 @@ class CMetaListReader {
     m_EntryText[0] = '\0';
     if (!m_Open) begin(entryP);
     if (entryP->nActionRc == RC_OK) runEntry(entryP, statusMilliSeconds, statusFunctionP);
-    if (entryP->nActionRc != RC_OK) logFailure(entryP->nActionRc);
+    if (entryP->nActionRc != RC_OK) reportFailure(entryP);
     if (m_Open) m_Remaining--;
     if (m_Open && m_Remaining == 0 && !isCancelled(m_CancelledP)) return end();
     return RC_OK;
@@ -53,6 +58,7 @@ class CMetaListReader {
   double m_Seconds = 0;
   uint64_t m_Bytes = 0;
   char m_MsgText[PELK_RCMSG_SIZE] = "";
+  char m_FirstFailure[PELK_RCMSG_SIZE] = "";  // the backup named, then the reason
 
  private:
   void begin(MoxtarMetaInfo* firstP) {
@@ -90,7 +96,27 @@ class CMetaListReader {
     snprintf(m_EntryText, sizeof m_EntryText, "%s", textP != nullptr ? textP : "");
   }
 
-  void logFailure(int rc) { logTextOrRcMessage(m_EntryText, rc); }
+  // Names the backup whose meta-data object could not be read, with the reason, in the
+  // activity log; the first such failure is kept for the caller's message.
+  void reportFailure(MoxtarMetaInfo* entryP) {
+    char db[OBJ_NAME_MAX_HL_LENGTH + 1] = "";
+    char other[OBJ_NAME_MAX_HL_LENGTH + 1] = "";
+    extractHlNames(entryP->objName.hl, db, other);
+    objInfo info{};
+    objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info);
+    char made[DATE_TIME_TEXT_SIZE];
+    dateFormat(&info.id.backupTime, made);
+    const char* typeP = entryP->objName.ll[0] != '\0' ? entryP->objName.ll + 1 : "";
+    char named[PELK_RCMSG_SIZE];
+    nlsprintf(named, sizeof named, kMsgFileInfoNotRead, typeP, db, made);
+    char reason[PELK_RCMSG_SIZE];
+    const char* reasonP = textOrRcMessage(m_EntryText, entryP->nActionRc, reason, sizeof reason);
+    std::string text = std::string(named) + "\n" + reasonP;
+    if (gLogP != nullptr) gLogP->LogActivityLog(text.c_str());
+    if (m_FirstFailure[0] == '\0') {
+      snprintf(m_FirstFailure, sizeof m_FirstFailure, "%s", text.c_str());
+    }
+  }
 
   int end() {
     m_Open = false;
@@ -143,6 +169,9 @@ int restoreMetaList(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
   *totalSecondsP = reader.m_Seconds;
   *totalBytesP = reader.m_Bytes;
   if (rc == RC_OK && isCancelled(cancelledP)) rc = RC_CANCELED_BY_USER;
-  if (rc == RC_OK && reader.m_Restored != moxtarMetaInfoList->getCount()) rc = RC_NOT_ALL_DONE;
+  if (rc == RC_OK && reader.m_Restored != moxtarMetaInfoList->getCount()) {
+    snprintf(msgBufferP, PELK_RCMSG_SIZE, "%s", reader.m_FirstFailure);
+    rc = RC_NOT_ALL_DONE;
+  }
   TRACE_RETURN(rc);
 }

@@ -104,11 +104,12 @@ class CRestoreMeta : public CPcm {
 
 // Reads the meta-data object of every entry of the list (each must carry its database element
 // with both lists) and sorts the list into restore order first. Each entry's own outcome is
-// left in its nActionRc; a failure is written to the activity log. A retrieval that was begun
-// is always ended, also after a cancel or a failure of the last entry.
+// left in its nActionRc; a failure is written to the activity log, naming the backup, with the
+// storage server's reason. A retrieval that was begun is always ended, also after a cancel or a
+// failure of the last entry.
 // Returns 0 when every entry was read, 415 when cancelled, 418 when ending a retrieval failed
 // (the interface's text in msgBufferP, of at least PELK_RCMSG_SIZE bytes), 402 when some entry
-// was not read.
+// was not read (the first such backup named, with the reason, in msgBufferP).
 int restoreMetaList(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
                     CLinkedList<MoxtarMetaInfo>* moxtarMetaInfoList, uint32_t* numRestoredP,
                     uint32_t bMountWait, uint32_t bufferSize, uint32_t numBuffers,

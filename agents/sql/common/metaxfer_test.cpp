@@ -156,7 +156,11 @@ TEST_F(MetaTransferTest, FourHundredFiftyObjectsInRetrievalsOfTwoHundred) {
   uint32_t restored = 0;
   EXPECT_EQ(restore(listed, &restored), 402u);
   EXPECT_EQ(restored, 449u);
-  EXPECT_STREQ(m_MsgBuffer, "");
+  // The backup that was not read is named, with the storage server's reason.
+  std::string text = m_MsgBuffer;
+  EXPECT_NE(text.find("The file information of the FULL backup of db400 made"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("cannot be read:\nHUB2015S"), std::string::npos) << text;
   int index = 0;
   for (MoxtarMetaInfo* p = listed.list.getFirst(); p != nullptr;
        p = listed.list.getNext(p), index++) {

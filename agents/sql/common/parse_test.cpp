@@ -155,6 +155,48 @@ TEST_F(Parse, ListsAndNamesAtTheirLimits) {
   }
 }
 
+// STOPAT and AFTER take a date and time for SQL Server: one whose date or time has a field out
+// of its range is refused before anything is restored; shapes the parser does not know (month
+// names, words) are left to SQL Server.
+TEST_F(Parse, AStopPointThatIsNoDateOrTimeIsRefused) {
+  const struct {
+    const char* value;
+    int rc;
+  } cases[] = {
+      {"2026-12-01 10:45:00", RC_OK},
+      {"2026-12-01T10:45:00.123", RC_OK},
+      {"12/01/2026 10:45", RC_OK},
+      {"02/29/2028 11:59:59PM", RC_OK},
+      {"20261201", RC_OK},
+      {"Dec 1 2026 10:45AM", RC_OK},
+      {"noon", RC_OK},
+      {"2026-13-45 99:00:00", RC_PARSE_BAD_DATE_TIME},
+      {"2026-02-29", RC_PARSE_BAD_DATE_TIME},
+      {"2026-12-01 24:00:00", RC_PARSE_BAD_DATE_TIME},
+      {"2026-12-01 10:60", RC_PARSE_BAD_DATE_TIME},
+      {"2026-12-01 10:45:61", RC_PARSE_BAD_DATE_TIME},
+      {"13/01/2026", RC_PARSE_BAD_DATE_TIME},
+      {"20261301", RC_PARSE_BAD_DATE_TIME},
+      {"2026-12", RC_PARSE_BAD_DATE_TIME},
+      {"Dec 1 2026 13:00PM", RC_PARSE_BAD_DATE_TIME},
+  };
+  const std::vector<std::string> options[] = {{"/stopat="}, {"/stopatmark=m", "/after="}};
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& option : options) {
+      std::vector<std::string> words = {"r", "db", "log=*"};
+      words.insert(words.end(), option.begin(), option.end());
+      words.back() += c.value;
+      SCOPED_TRACE(words.back());
+      TestCommandLine line(words);
+      initializeOptions(&m_Options);
+      EXPECT_EQ(parseClcCmdLine(line.argc(), line.argv(), &m_Options), c.rc);
+      if (c.rc == RC_OK) continue;
+      ASSERT_NE(m_Options.pszErrorArg, nullptr);
+      EXPECT_EQ(std::string(m_Options.pszErrorArg), words.back());  // the option shown
+    }
+  }
+}
+
 // An empty word where database names go names nothing: refused for every command that takes
 // them, never a list that matches no database.
 TEST_F(Parse, AnEmptyDatabaseNameIsRefused) {

@@ -39,6 +39,11 @@ int parseSetObjectArguments(int argc, char* argv[], int* indexP, const ParseComm
 // The Set keywords, each row with its value parser (parsesetval.cpp).
 extern const ParseCommandRow gParseSetKeywords[];
 
+// A date and time for SQL Server (STOPAT, AFTER): 0, or 1214 when a word of the text has the
+// shape of a date (year-month-day, month/day/year, yyyymmdd) or of a time (hours:minutes with
+// seconds, fractions, AM or PM) and a field out of its range. Words of other shapes (month
+// names, for one) are left to SQL Server.
+int parseDateTime(const char* textP);
 // A decimal number that is the whole text (after the optional cut at the first ","), within
 // minimum..maximum: 0, else 1202.
 int parseNumber(const char* textP, int32_t minimum, int32_t maximum, bool upToComma,

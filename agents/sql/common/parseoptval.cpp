@@ -47,6 +47,14 @@ int textValue(const char* valueP, OptionsInfo* o) {
   return RC_OK;
 }
 
+// A date and time text (parseDateTime); Given as in textValue.
+template <auto Field, auto Given>
+int dateTimeValue(const char* valueP, OptionsInfo* o) {
+  int rc = parseDateTime(valueP);
+  if (rc != RC_OK) return rc;
+  return textValue<Field, nullptr, Given>(valueP, o);
+}
+
 // "Yes" or "No"; without a value the default, or 1203 when Default is negative.
 template <auto Field, int Default>
 int yesNoValue(const char* valueP, OptionsInfo* o) {
@@ -211,7 +219,7 @@ const ParseOptionRow gParseOptions[] = {
      numberValue<&O::nAdjustKbEstimate, INT32_MIN, INT32_MAX, kKeepsValue, true>},
     {"ADJUSTPERcenthublorestimate", 2,
      numberValue<&O::nAdjustPercentEstimate, INT32_MIN, INT32_MAX, kKeepsValue, true>},
-    {"AFTER", 3, textValue<&O::szAfter, nullptr, &O::bAfter>},
+    {"AFTER", 3, dateTimeValue<&O::szAfter, &O::bAfter>},
     {"ALl", 4, flagValue<&O::bAll, 1>},
     {"BUFFers", 5, numberValue<&O::nBuffers, 1, 8, 3>},
     {"BUFFERSIze", 6, numberValue<&O::nBufferSize, 64, 8192, 1024>},
@@ -245,7 +253,7 @@ const ParseOptionRow gParseOptions[] = {
     {"SQLSERVer", 35, parseSqlServerArguments},
     {"SQLUSer", 36, textValue<&O::szSqlUser, kSqlUser, &O::bSqlUser>},
     {"STANDby", 37, parseStandbyArguments},
-    {"STOPAT", 38, textValue<&O::szStopAt, nullptr, &O::bStopAt>},
+    {"STOPAT", 38, dateTimeValue<&O::szStopAt, &O::bStopAt>},
     {"STOPATMark", 39, textValue<&O::szMarkName, nullptr, &O::bStopAtMark>},
     {"STOPBEFOREMark", 40, textValue<&O::szMarkName, nullptr, &O::bStopBeforeMark>},
     {"STRIPes", 41, parseStripesArguments},

@@ -432,7 +432,9 @@ int CRestoreDb::stripeEnded(uint32_t index, int rc) {
     TRACE_LINE(TRC_ENGINE, "PCM[ %d ] completed successfully.\n", static_cast<int>(index));
     return RC_OK;
   }
-  if (rc == RC_CANCELED_BY_USER || rc == RC_RING_CANCELLED) {
+  // A stripe that failed after the user's cancel failed because of it (SQL Server aborts the
+  // device set): the restore was cancelled, no device failed.
+  if (rc == RC_CANCELED_BY_USER || rc == RC_RING_CANCELLED || cancelRequested()) {
     TRACE_LINE(TRC_ENGINE,
                rc == RC_CANCELED_BY_USER ? "PCM[ %d ] was cancelled.\n"
                                          : "PCM[ %d ] was internally cancelled.\n",

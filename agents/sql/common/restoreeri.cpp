@@ -9,6 +9,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "errormsg.h"
+#include "metaxfer.h"
 #include "msgout.h"
 #include "restorelist.h"
 #include "sqlapi.h"
@@ -348,6 +349,7 @@ int CRestoreBackupsEri::logonSession() {
   int16_t code =
       gPelkApiObjP->Logon(m_pelkApiStatusObjP, &session.apiSessInfo, &session.pelkHandle);
   if (code == kLogonCancelled) return RC_CANCELED_BY_USER;
+  if (code == PELK_PW_NOT_READ) return putRcMessage(RC_PASSWORD_NOT_READ);
   if (code != PELK_RC_OK) return putApiFailure(code, "Logon");
   session.connected = 1;
   if (m_Sessions.addTail(&session) == RC_OK) return RC_OK;
@@ -434,6 +436,9 @@ int CRestoreBackupsEri::prepareRestore(uint32_t* foundP) {
   if (!running(rc)) return rc;
   if (gLogP != nullptr) gLogP->LogActivityLog(kMsgRestoreStarted, m_Server.szSqlServerName);
   rc = queryBackups();
+  // Only the reading of the backups' meta-data objects ends the query with 402; it logged the
+  // backup it could not read, with the reason, which is also the request's text.
+  m_TextLogged = rc == RC_NOT_ALL_DONE;
   *foundP = m_ParmsP->qryBuListP->getCount();
   traceList("Restore-AFTER Query");
   if (!running(rc)) return rc;
@@ -547,6 +552,6 @@ int CRestoreBackupsEri::ProcessRequestDetails() {
   restoreLists();
   rc = settle(run, rc);
   if (run.restoring) reportFinish(run, rc);
-  if (rc != RC_OK) logTextOrRcMessage(m_ErrorTextP, rc);
+  if (rc != RC_OK && !m_TextLogged) logTextOrRcMessage(m_ErrorTextP, rc);
   TRACE_RETURN(rc);
 }

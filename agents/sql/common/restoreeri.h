@@ -72,4 +72,5 @@ class CRestoreBackupsEri : public DSqlQueryBackupEri {
     CLinkedList<SqlMetaFileInfo> files;
   };
   std::list<COwnLists> m_OwnLists;
+  bool m_TextLogged = false;  // the failure's text is in the activity log already
 };

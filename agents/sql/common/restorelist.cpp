@@ -28,6 +28,9 @@ constexpr int kMsgRestoreFailed = 3005;
 constexpr int kMsgRestoreCancelled = 3012;
 constexpr int kMsgBackupFailed = 5110;
 constexpr int kMsgSkipped = 5121;
+constexpr int kMsgSkippedStopReached = 5123;
+constexpr int kMsgRestoreCancelledByUser = 5124;
+constexpr int kMsgLeftRestoring = 5125;
 constexpr int kMsgIncompleteBackup = 5456;
 constexpr char kStatusRestoring[] = "Loading";
 
@@ -79,6 +82,7 @@ class CRestoreListRun {
   uint32_t m_Restored = 0;
   uint32_t m_Skipped = 0;
   char m_StopWarning[RESTORE_ITEM_TEXT_SIZE] = "";  // the last database a stop point missed
+  char m_CancelText[RESTORE_ITEM_TEXT_SIZE] = "";   // the restore the user's cancel ended
   double m_Seconds = 0;
   uint64_t m_Bytes = 0;
 
@@ -91,8 +95,10 @@ class CRestoreListRun {
   int runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP);
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   void checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
+  bool leftRestoring(const CDestination& destination);
+  void reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination);
   void reportEnd(MoxtarMetaInfo* entryP);
-  void logOutcome(MoxtarMetaInfo* entryP);
+  void logOutcome(MoxtarMetaInfo* entryP, int skipRc);
   void writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination);
   void sendText(const char* textP);
 
@@ -125,7 +131,8 @@ void CRestoreListRun::sendText(const char* textP) {
   m_StatusFunctionP(status);
 }
 
-// A skip when the previous entry into the same destination did not end restored.
+// A skip when the previous entry into the same destination did not end restored: it failed,
+// or the stop point was reached before it (SQL Server refused it, or it was skipped for that).
 int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination) {
   MoxtarMetaInfo* previousP = m_ListP->getPrevious(entryP);
   if (previousP == nullptr) return RC_OK;
@@ -136,9 +143,10 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
     m_Parms.bPreviousRestoreWasLog = isLogBackup(previousP) ? 1 : 0;
     return RC_OK;
   }
-  nlsprintf(m_ItemText, sizeof m_ItemText, kMsgSkipped);
+  bool stopReached = !failed && previousP->nActionRc == RC_SQL_RESTORE_4306;
+  nlsprintf(m_ItemText, sizeof m_ItemText, stopReached ? kMsgSkippedStopReached : kMsgSkipped);
   m_Skipped++;
-  return RC_SKIPPED;
+  return stopReached ? RC_SQL_RESTORE_4306 : RC_SKIPPED;
 }
 
 // RECOVERY only on the last of consecutive entries into one destination.
@@ -229,13 +237,35 @@ void CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestinatio
   if (!stops || m_Parms.bStandby == 1 || gSqlApiP == nullptr || !isLogBackup(entryP) ||
       !lastInto(entryP, destination))
     return;
-  char state[64] = "";
-  int rc = gSqlApiP->GetSqlDatabaseStatus(destination.name, state, sizeof state, m_CancelledP);
-  if (rc != RC_OK || strcmp(state, kStatusRestoring) != 0) return;
+  if (!leftRestoring(destination)) return;
   TRACE_LINE(TRC_ENGINE, "The stop point was not reached: %s is left restoring.\n",
              destination.name);
   nlsprintf(m_StopWarning, sizeof m_StopWarning, agentRcMessage(RC_STOP_NOT_REACHED),
             destination.name);
+}
+
+// True when SQL Server tells that the database is restoring. Read also after the user's
+// cancel, which must not end this look.
+bool CRestoreListRun::leftRestoring(const CDestination& destination) {
+  if (gSqlApiP == nullptr) return false;
+  char state[64] = "";
+  uint32_t notCancelled = 0;
+  int rc = gSqlApiP->GetSqlDatabaseStatus(destination.name, state, sizeof state, &notCancelled);
+  return rc == RC_OK && strcmp(state, kStatusRestoring) == 0;
+}
+
+// A restore that the user's cancel ended, however its transfer failed then: said once, as a
+// cancel, with the database left restoring when it is. The text is the item's and the list's.
+void CRestoreListRun::reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination) {
+  m_ActionRc = RC_CANCELED_BY_USER;
+  nlsprintf(m_ItemText, sizeof m_ItemText, kMsgRestoreCancelledByUser,
+            afterDelimiter(entryP->objName.hl));
+  if (leftRestoring(destination)) {
+    size_t used = strlen(m_ItemText);
+    m_ItemText[used++] = '\n';
+    nlsprintf(m_ItemText + used, sizeof m_ItemText - used, kMsgLeftRestoring, destination.name);
+  }
+  snprintf(m_CancelText, sizeof m_CancelText, "%s", m_ItemText);
 }
 
 void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
@@ -250,9 +280,13 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
   m_StatusFunctionP(status);
 }
 
-void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP) {
-  if (m_ActionRc == RC_OK || gLogP == nullptr) return;
-  gLogP->LogActivityLog(kMsgBackupFailed, afterDelimiter(entryP->objName.hl));
+// A backup skipped as the stop point was reached did not fail: only the reason is logged. A
+// cancel is logged with the request's outcome, which is its text.
+void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
+  if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER || gLogP == nullptr) return;
+  if (skipRc != RC_SQL_RESTORE_4306) {
+    gLogP->LogActivityLog(kMsgBackupFailed, afterDelimiter(entryP->objName.hl));
+  }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
 }
 
@@ -294,20 +328,25 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   MoxtarBackupList objects;
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
-  if (m_ActionRc == RC_OK) m_ActionRc = checkPrevious(entryP, destination);
+  int skipRc = m_ActionRc == RC_OK ? checkPrevious(entryP, destination) : RC_OK;
+  // Skipped as the stop point was reached: the entry keeps 1917, so the next ones are too.
+  if (skipRc != RC_OK) m_ActionRc = RC_SKIPPED;
   if (m_ActionRc == RC_OK) decideRecovery(entryP, destination);
   if (m_ActionRc == RC_OK) m_ActionRc = logonFirstSession();
   if (m_ActionRc == RC_OK) m_ActionRc = findDataObjects(entryP, &objects);
   if (m_ActionRc == RC_OK) reportBegin(entryP, destination);
   if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects);
   if (runRc == RC_OK) checkStopReached(entryP, destination);
+  if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_CancelledP) != 0) {
+    reportCancel(entryP, destination);
+  }
   reportEnd(entryP);
-  logOutcome(entryP);
+  logOutcome(entryP, skipRc);
   writeServerLog(entryP, destination);
   objects.freeAll();
   // The entry keeps its own outcome; a run that SQL Server ended with 1917 keeps that code, so
   // that later entries into its destination are skipped.
-  entryP->nActionRc = runRc >= 0 ? runRc : m_ActionRc;
+  entryP->nActionRc = runRc >= 0 ? runRc : (skipRc != RC_OK ? skipRc : m_ActionRc);
 }
 
 }  // namespace
@@ -335,7 +374,10 @@ int restoreDbList(RestoreListJob* jobP) {
   job.skipped = run.m_Skipped;
   job.totalSeconds = run.m_Seconds;
   job.totalBytes = run.m_Bytes;
-  if (eriIsCancelled(job.cancelP) != 0) TRACE_RETURN(RC_CANCELED_BY_USER);
+  if (eriIsCancelled(job.cancelP) != 0) {
+    snprintf(job.msgBufferP, RESTORE_ITEM_TEXT_SIZE, "%s", run.m_CancelText);
+    TRACE_RETURN(RC_CANCELED_BY_USER);
+  }
   if (run.m_Restored + run.m_Skipped != job.backupsP->getCount()) {
     TRACE_RETURN(RC_NOT_ALL_DONE);
   }

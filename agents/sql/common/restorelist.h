@@ -7,7 +7,8 @@
 //
 // Each entry's nActionRc keeps its own outcome afterwards: 0 restored; 1917 restored, SQL
 // Server having refused a stop point an earlier log restore passed (reported as 0; later
-// entries into that destination are skipped); 1318 skipped; else the failure's code.
+// entries into that destination are skipped, saying that the stop point was reached, and keep
+// 1917 as well); 1318 skipped; else the failure's code.
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //
@@ -15,6 +16,9 @@
 // does not reach leaves that database restoring; its state is read back after that log, and
 // the call then ends with 1918 and a warning naming the database in msgBufferP, the entries
 // still counted as restored.
+//
+// A restore that the user's cancel ends is reported as cancelled (item and list), with the
+// database left restoring when it is, in msgBufferP as well.
 //
 // Codes: 0; 419 no storage-server session; 415 cancelled; 402 not every entry was restored or
 // skipped; 1918 a stop point was not reached.

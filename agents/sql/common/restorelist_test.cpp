@@ -136,7 +136,7 @@ TEST_F(RestoreListTest, AChainRecoversOnlyOnItsLastBackup) {
 
 // A point in time inside the second log: the third log is refused with SQL Server's 4306 and
 // counts as restored (reported as 0, kept as 1917); a later backup into that database is
-// skipped.
+// skipped as the stop point was reached, and keeps 1917 too, for any after it.
 TEST_F(RestoreListTest, AStopPointInsideTheSecondLogEndsTheChainThere) {
   std::vector<StoredBackup> chain;
   chain.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
@@ -150,7 +150,7 @@ TEST_F(RestoreListTest, AStopPointInsideTheSecondLogEndsTheChainThere) {
   snprintf(m_Parms.szDateTime, sizeof m_Parms.szDateTime, "%s",
            sqlengine::formatSqlTime(kLogBase + 3500).c_str());
   ASSERT_EQ(restoreList(), 0) << m_Msg;
-  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0, 0, 1917, 1318}));
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0, 0, 1917, 1917}));
   EXPECT_EQ(endCodes(), (std::vector<uint32_t>{0, 0, 0, 0, 1318}));
   EXPECT_EQ(m_Restored, 4u);
   EXPECT_EQ(m_Skipped, 1u);

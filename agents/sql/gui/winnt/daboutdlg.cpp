@@ -42,9 +42,6 @@ void DAboutDlg::onInitDialog() {
   windowP->SetBackgroundStyle(wxBG_STYLE_PAINT);
   windowP->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { paint(); });
   windowP->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { endDialog(zkui::kIdOk); });
-  // The box has no control to hold the focus: it takes it itself, so that Escape closes it.
-  windowP->SetCanFocus(true);
-  windowP->CallAfter([windowP] { windowP->SetFocus(); });
   if (m_timeoutMs > 0) setTimer(kCloseTimer, m_timeoutMs);
 }
 

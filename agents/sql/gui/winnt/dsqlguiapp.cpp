@@ -32,7 +32,7 @@
 #include "msgfile.h"
 #include "msgout.h"
 #include "msgrepo.h"
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "pelkapid.h"
 #include "psutil.h"
 #include "resbundle.h"

@@ -28,7 +28,7 @@
 #include "frame.h"
 #include "msgfile.h"
 #include "msgrepo.h"
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "pelkapi_testutil.h"
 #include "psutil.h"
 #include "resbundle.h"

@@ -11,7 +11,7 @@
 #include "agtrc.h"
 #include "msgfile.h"
 #include "msgrepo.h"
-#include "nlsglob.h"
+#include "nlssetup.h"
 #include "nlstestenv.h"
 #include "root.h"
 

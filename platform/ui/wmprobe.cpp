@@ -1,0 +1,134 @@
+// For wm_test: on the display it is given, once a window manager runs there, plays one case and
+// prints what it saw.
+//   placement  a main window with a tool bar, given a placement (300, 200, 500 x 400) before it
+//              shows, as a program restores the one it kept: prints "x y width height"
+//   escape-dialog  a modal dialog without controls (an about box) gets a real Escape key:
+//              prints its end code
+//   escape-sheet   a property sheet gets a real Escape key after Apply: prints its end code
+#include <X11/Xlib.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "frame.h"
+#include "propsheet.h"
+#include "resbundle.h"
+#include "uiapp.h"
+#include "uidriver.h"
+
+namespace {
+
+bool windowManagerRuns() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                     &type, &format, &count, &after, &data);
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(display);
+  return count > 0;
+}
+
+void placement() {
+  auto* frameP = new wxFrame(nullptr, wxID_ANY, "placed");
+  wxToolBar* barP = frameP->CreateToolBar();
+  barP->AddTool(1, wxString(), wxBitmap(16, 16));
+  barP->Realize();
+  {
+    zkui::PlacementTracker tracker(frameP);
+    zkui::WindowPlacement kept;
+    kept.normal = zkui::Rect{300, 200, 500, 400};
+    tracker.apply(kept);
+    frameP->Show();
+    zkui::drive::pumpUntil([frameP] { return frameP->IsShownOnScreen(); });
+    zkui::drive::pump(500);
+    wxRect r = frameP->GetRect();
+    std::printf("%d %d %d %d\n", r.x, r.y, r.width, r.height);
+  }
+  frameP->Destroy();
+}
+
+// Runs `first` once the modal window is up, then types Escape as a user does; the window ends
+// by itself within 3 s when the key does not reach it.
+class EscapeLater {
+ public:
+  EscapeLater(std::function<void()> first, std::function<void()> giveUp) {
+    m_key.Bind(wxEVT_TIMER, [first](wxTimerEvent&) {
+      first();
+      zkui::drive::pump(200);
+      wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    m_key.StartOnce(700);
+    m_end.Bind(wxEVT_TIMER, [giveUp](wxTimerEvent&) { giveUp(); });
+    m_end.StartOnce(3000);
+  }
+
+ private:
+  wxTimer m_key, m_end;
+};
+
+std::shared_ptr<const zkui::ResourceBundle> loadBundle() {
+  std::string path = "/tmp/wmprobe-" + std::to_string(getpid()) + ".zrc";
+  std::ofstream(path) << "dialog 100 0 0 300 200 \"About\" resizable\nend\n"
+                         "dialog 131 0 0 300 120 \"General\" child\n"
+                         "  edit 1001 10 10 200 26 \"\"\nend\n";
+  std::shared_ptr<const zkui::ResourceBundle> bundle;
+  zkui::ResourceBundle::load(path, bundle, nullptr);
+  std::remove(path.c_str());
+  return bundle;
+}
+
+void escapeDialog() {
+  zkui::Dialog about(100, nullptr);
+  EscapeLater later([] {}, [&about] { about.endDialog(99); });
+  std::printf("%d\n", about.doModal());
+}
+
+void escapeSheet() {
+  zkui::PropertyPage page(131);
+  zkui::PropertySheet sheet("Configuration", nullptr);
+  sheet.addPage(&page);
+  EscapeLater later(
+      [&] {
+        page.setModified();
+        wxWindow* applyP = sheet.window()->FindWindow(zkui::kIdApply);
+        applyP->SetFocus();  // as a click on it does
+        zkui::drive::pump(100);
+        sheet.apply();
+      },
+      [&sheet] { sheet.window()->EndModal(99); });
+  std::printf("%d\n", sheet.doModal());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!windowManagerRuns()) {
+    if (std::chrono::steady_clock::now() > deadline) return 3;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  int uiArgc = 1;
+  if (zkui::uiStart(uiArgc, argv) != zkui::kUiOk) return 2;
+  zkui::setCurrentResources(loadBundle());
+  if (mode == "placement") placement();
+  if (mode == "escape-dialog") escapeDialog();
+  if (mode == "escape-sheet") escapeSheet();
+  zkui::setCurrentResources(nullptr);
+  zkui::uiStop();
+  return 0;
+}

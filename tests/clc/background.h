@@ -1,0 +1,89 @@
+// Runs zarnaksqlc in the background, as a user leaves it running in another window: its
+// standard input a pipe, its standard output a file that a test waits on, its end awaited or
+// forced, and signals sent to it.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filetext_testutil.h"
+#include "outputcheck.h"
+
+extern char** environ;
+
+// The program started in the background with a pipe for its standard input and a file for its
+// standard output.
+class Background {
+ public:
+  // environment: "NAME=value" entries added to this process's own.
+  Background(const std::vector<std::string>& args, const std::filesystem::path& outFile,
+             const std::vector<std::string>& environment = {})
+      : m_Out(outFile) {
+    std::vector<std::string> words = {ZARNAKSQLC_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int in[2];
+    EXPECT_EQ(pipe(in), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> variables(environment.begin(), environment.end());
+    for (char** p = environ; *p != nullptr; p++) variables.push_back(*p);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&m_Pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    m_Input = in[1];
+  }
+  ~Background() {
+    if (m_Input >= 0) close(m_Input);
+    if (m_Pid > 0) {
+      kill(m_Pid, SIGKILL);
+      waitpid(m_Pid, nullptr, 0);
+    }
+  }
+  // Waits until the file holds the text; false after 20 seconds.
+  static bool waitFor(const std::filesystem::path& file, const std::string& text) {
+    for (int i = 0; i < 400; i++) {
+      if (std::filesystem::exists(file) && has(fileText(file.string()), text)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void signal(int signo) { kill(m_Pid, signo); }
+  // The exit status; -1 when the program did not end within 20 seconds (it is then killed).
+  int exitCode() {
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 400 && ended == 0; i++) {
+      ended = waitpid(m_Pid, &status, WNOHANG);
+      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (ended == 0) return -1;  // the destructor kills it
+    m_Pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string out() const { return fileText(m_Out.string()); }
+
+ private:
+  std::filesystem::path m_Out;
+  pid_t m_Pid = 0;
+  int m_Input = -1;
+};
