@@ -21,7 +21,6 @@
 
 namespace {
 
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 const std::string kServers = "SQL Server:";
