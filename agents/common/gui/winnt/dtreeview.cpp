@@ -200,6 +200,37 @@ int DTreeView::ciDeleteAllItems() {
   TRACE_RETURN(m_ctrl->deleteAllItems() ? 1 : 0);
 }
 
+void DTreeView::expandItem(HTREEITEM item) {
+  if (OnItemexpanding(item, true)) return;
+  ciExpand(item, TVE_EXPAND);
+}
+
+DTreeView::WalkEnd DTreeView::ciWalkTo(const std::vector<std::string>& parts,
+                                       const std::function<WalkStep(HTREEITEM item)>& step) {
+  WalkEnd end;
+  HTREEITEM parent = nullptr;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    TRACE_LINE(TRC_GUI, "looking for tree item with text '%s'\n", parts[i].c_str());
+    HTREEITEM found = ciFindItem(parts[i], parent);
+    if (found == nullptr) {
+      TRACE_LINE(TRC_GUI, "   did not find item, ending expansion\n");
+      return end;
+    }
+    end.item = found;
+    WalkStep what = step(found);
+    if (what == WalkStep::Stop) return end;
+    if (what == WalkStep::Select || i + 1 == parts.size()) {
+      TRACE_LINE(TRC_GUI, "   highlighting item\n");
+      GetTreeCtrl()->selectItem(found);
+      end.whole = i + 1 == parts.size();
+      return end;
+    }
+    expandItem(found);
+    parent = found;
+  }
+  return end;
+}
+
 void DTreeView::ciDeleteTree() {
   ciDeleteAllItems();
   freeResults();

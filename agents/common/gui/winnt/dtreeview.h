@@ -25,6 +25,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,23 @@ class DTreeView : public DTreeCtrlEvents {
                                                      const std::string& defaultText);
   // The parts of such a text made with NUL as the separator, up to its first empty part.
   static std::vector<std::string> ciSplitQualifiedText(const std::string& path);
+  // Expands the item as a user does: the expanding handler fills it first (and may refuse).
+  void expandItem(HTREEITEM item);
+  // What a walk down a remembered path does at an item it found.
+  enum class WalkStep {
+    Go,      // expand it and go on below it (at the last part: select it)
+    Select,  // select it and end the walk there
+    Stop,    // end the walk there, selecting nothing
+  };
+  struct WalkEnd {
+    HTREEITEM item = nullptr;  // the last item found, null when none was
+    bool whole = false;        // every part was found, item is the last part's
+  };
+  // Walks from the first level down the parts (ciSplitQualifiedText), each looked up among the
+  // children of the item found before; `step` tells for each item found how to go on. The
+  // refresh of the controllers' trees returns with it to the item that was selected.
+  WalkEnd ciWalkTo(const std::vector<std::string>& parts,
+                   const std::function<WalkStep(HTREEITEM item)>& step);
   // Sets the class-wide settings; the special image.
   virtual int ciSetTreeDefaults(int specialImage, int specialSelectedImage, int stateImageMode);
   // Sets the pictures of every other sibling, not their records; 1 (null item or no window: 0).

@@ -15,37 +15,6 @@ namespace {
 
 enum : int { MSG_TOP_LABEL = 5749 };
 
-// Walks from the first root down the path, expanding (and so filling) each item on the way;
-// the item of the last part, selected, or null when a part is not found.
-HTREEITEM walkTo(DBackupTreeBase* viewP, const std::vector<std::string>& parts) {
-  HTREEITEM parent = nullptr;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    TRACE_LINE(TRC_GUI, "looking for tree item with text '%s'\n", parts[i].c_str());
-    HTREEITEM found = viewP->ciFindItem(parts[i], parent);
-    if (found == nullptr) {
-      TRACE_LINE(TRC_GUI, "   did not find item, ending expansion\n");
-      return nullptr;
-    }
-    TRACE_LINE(TRC_GUI, "   found item\n");
-    if (i + 1 < parts.size()) {
-      viewP->expandItem(found);
-      parent = found;
-      continue;
-    }
-    TRACE_LINE(TRC_GUI, "   highlighting item\n");
-    viewP->GetTreeCtrl()->selectItem(found);
-    // The servers root opens; so does a database of the groups/files window, whose list is its
-    // groups.
-    DTreeNodeData* nodeP = viewP->ciGetItemData(found);
-    int32_t kind = nodeP != nullptr ? nodeP->m_kind : -1;
-    if (kind == BNODE_SERVERS || (kind == BNODE_DATABASE && viewP->groupsFiles())) {
-      viewP->expandItem(found);
-    }
-    return found;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void DBackupController::treeDelete(int which) {
@@ -100,6 +69,16 @@ void DBackupController::cgRefreshView(DTreeView* treeP, int kind) {
   renewSqlAccess(guiOptions(), &rc);
   if (rc != RC_OK) TRACE_LINE(TRC_GUI, "The new SQL access object reports rc = %d\n", rc);
   DApplicationController::cgTVInit(viewP);
-  lvUpdate(which, walkTo(viewP, DTreeView::ciSplitQualifiedText(path)));
+  // Down to the item that was selected (none when a part is gone); the servers root opens, and
+  // so does a database of the groups/files window, whose list is its groups.
+  DTreeView::WalkEnd end = viewP->ciWalkTo(DTreeView::ciSplitQualifiedText(path),
+                                           [](HTREEITEM) { return DTreeView::WalkStep::Go; });
+  HTREEITEM found = end.whole ? end.item : nullptr;
+  DTreeNodeData* nodeP = found != nullptr ? viewP->ciGetItemData(found) : nullptr;
+  int32_t foundKind = nodeP != nullptr ? nodeP->m_kind : -1;
+  if (foundKind == BNODE_SERVERS || (foundKind == BNODE_DATABASE && viewP->groupsFiles())) {
+    viewP->expandItem(found);
+  }
+  lvUpdate(which, found);
   resetWindow(1 - which);
 }

@@ -76,11 +76,6 @@ void DBackupTreeBase::OnInitialUpdate() {
 }
 
 // The control does not report the program's own expansions: the fill runs here first.
-void DBackupTreeBase::expandItem(HTREEITEM item) {
-  if (OnItemexpanding(item, true)) return;
-  ciExpand(item, TVE_EXPAND);
-}
-
 void DBackupTreeBase::refreshList(HTREEITEM item) {
   DBackupController* controllerP = backupController();
   if (controllerP == nullptr) return;

@@ -37,8 +37,6 @@ class DBackupTreeBase : public DTreeView, public DControlledView {
 
   // The first update of the window: the first items, check pictures as item pictures.
   void OnInitialUpdate();
-  // Expands the item as the user's expansion does, filling it first when it is not filled.
-  void expandItem(HTREEITEM item);
 
   // The item of a record; null for none.
   HTREEITEM itemOf(const void* recordP) const;

@@ -322,62 +322,7 @@ int DInactivateController::cgTVDelete() {
   return 0;
 }
 
-namespace {
-
-// The texts of a path whose parts each end with a NUL; it ends with an empty part.
-std::vector<std::string> pathParts(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t end = path.find('\0'); end != std::string::npos && end != start;
-       end = path.find('\0', start)) {
-    parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-HTREEITEM findSibling(DInactivateTreeView* treeP, HTREEITEM item, const std::string& text) {
-  TRACE_LINE(TRC_GUI, "looking for tree item with text '%s'\n", text.c_str());
-  for (; item != nullptr; item = treeP->ciGetSibling(item)) {
-    std::string label = treeP->GetTreeCtrl()->getText(item);
-    TRACE_LINE(TRC_GUI, "   comparing to tree item '%s'\n", label.c_str());
-    if (label == text) return item;
-  }
-  return nullptr;
-}
-
-// Walks from the first root down the path, expanding (and so filling) each item on the way but
-// a server's; the item where the walk stopped.
-HTREEITEM walkTo(DInactivateTreeView* treeP, const std::vector<std::string>& parts,
-                 const std::string& top) {
-  HTREEITEM item = treeP->ciGetChild(nullptr);
-  HTREEITEM last = nullptr;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    HTREEITEM found = findSibling(treeP, item, parts[i]);
-    if (found == nullptr) {
-      TRACE_LINE(TRC_GUI, "   did not find item, ending expansion\n");
-      break;
-    }
-    last = found;
-    DTreeNodeData* nodeP = treeP->ciGetItemData(found);
-    if (nodeP != nullptr && nodeP->m_kind == INODE_SERVER) {
-      TRACE_LINE(TRC_GUI, "Expanded down to the SQL Server Level. Ending expansion there.\n");
-      break;
-    }
-    TRACE_LINE(TRC_GUI, "   found item\n");
-    if (i + 1 == parts.size()) {
-      TRACE_LINE(TRC_GUI, "   highlighting item\n");
-      treeP->GetTreeCtrl()->selectItem(found);
-      if (parts[i] == top) treeP->expandItem(found);
-      break;
-    }
-    treeP->expandItem(found);
-    item = treeP->ciGetChild(found);
-  }
-  return last;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int DInactivateController::cgRefreshView(DTreeView* viewP, int) {
   TRACE_ENTRY(TRC_GUI, "DInactivateController::cgRefreshView");
@@ -391,7 +336,15 @@ int DInactivateController::cgRefreshView(DTreeView* viewP, int) {
   if (DInactivatePageView* pageP = getPage()) cgLVDelete(pageP->listCtrl());
   cgTVDelete();
   cgTVInit(treeP);
-  std::vector<std::string> parts = pathParts(path);
-  HTREEITEM last = parts.empty() ? nullptr : walkTo(treeP, parts, top);
+  // Down to the item that was selected, ending unselected at a server (its backups are listed
+  // on demand), the top item opened again.
+  std::vector<std::string> parts = DTreeView::ciSplitQualifiedText(path);
+  DTreeView::WalkEnd end = treeP->ciWalkTo(parts, [treeP](HTREEITEM item) {
+    DTreeNodeData* nodeP = treeP->ciGetItemData(item);
+    bool server = nodeP != nullptr && nodeP->m_kind == INODE_SERVER;
+    return server ? DTreeView::WalkStep::Stop : DTreeView::WalkStep::Go;
+  });
+  if (end.whole && parts.back() == top) treeP->expandItem(end.item);
+  HTREEITEM last = end.item;
   TRACE_RETURN(cgLVUpdate(last));
 }

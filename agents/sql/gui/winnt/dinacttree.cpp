@@ -79,11 +79,6 @@ void DInactivateTreeView::OnInitialUpdate() {
 }
 
 // The control does not report the program's own expansions: the fill runs here first.
-void DInactivateTreeView::expandItem(HTREEITEM item) {
-  if (OnItemexpanding(item, true)) return;
-  ciExpand(item, TVE_EXPAND);
-}
-
 void DInactivateTreeView::updateList(HTREEITEM item) {
   TRACE_LINE(TRC_GUI, "Updating list view\n");
   if (DInactivateController* controllerP = inactivateController()) controllerP->cgLVUpdate(item);

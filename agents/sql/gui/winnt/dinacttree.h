@@ -45,8 +45,6 @@ class DInactivateTreeView : public DTreeView, public DControlledView {
   // The first update of the window: the first items, the first one expanded, check pictures
   // for the items added later.
   void OnInitialUpdate();
-  // Expands the item as the user's expansion does, filling it first when it is not filled.
-  void expandItem(HTREEITEM item);
 
   DInactivateMarks& marks(const void* recordP) { return m_marks[recordP]; }
   HTREEITEM itemOf(const void* recordP) const;

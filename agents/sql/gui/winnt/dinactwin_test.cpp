@@ -15,6 +15,7 @@
 namespace {
 
 using zkui::drive::pump;
+using zkui::drive::pumpUntil;
 
 // Runs each command at once and keeps the command and the names of the backups it was sent.
 class InactivateRecorder : public DCommandRunner {
@@ -61,7 +62,7 @@ class InactivateWindow : public RestoreWindowsFixture<StoredBackupFixture> {
   }
   DInactivateFrame* openInactivate() {
     theRootController().openView(FRAME_INACTIVATE);
-    pump(50);
+    pumpUntil([this] { return m_frameP->currentPage() == FRAME_INACTIVATE; });
     return dynamic_cast<DInactivateFrame*>(m_frameP->childFrame(FRAME_INACTIVATE));
   }
   static wxTreeItemId item(DInactivateFrame* frameP, const std::vector<std::string>& path) {
@@ -121,7 +122,7 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
   };
   for (const Shown& s : kShown) {
     ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, s.path), zkui::HitPart::Label));
-    pump(50);
+    EXPECT_TRUE(pumpUntil([&] { return listP->GetColumnCount() == s.columns; }));
     EXPECT_EQ(listP->GetColumnCount(), s.columns) << s.path.back();
     ASSERT_EQ(listP->GetItemCount(), s.rows) << s.path.back();
     wxListItem header;
@@ -135,17 +136,17 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
   ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, "SRV1", "Sales", "log"}),
                                      zkui::HitPart::Picture));
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
-  pump(50);
+  EXPECT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 3; }));
   EXPECT_EQ(rowImage(listP, 2), S_CHECK);
   EXPECT_EQ(rowImage(listP, 0), S_CLEAR);
   ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Picture));
-  pump(50);
+  EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(sales) == S_PARTIAL; }));
   EXPECT_EQ(treeP->GetItemImage(item(frameP, {kServers, "SRV1", "Sales", "full"})), S_CHECK);
   EXPECT_EQ(treeP->GetItemImage(sales), S_PARTIAL);
   shoot(m_frameP, "zarnaksql-inactivate.png");
 
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
-  pump(50);
+  EXPECT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 0; }));
   EXPECT_EQ(m_runner.command, uint32_t{ERI_CMD_INACTIVATE_ALL});  // a full and a log
   EXPECT_EQ(m_runner.sent.size(), 2u);
   EXPECT_EQ(active("SRV1"), std::vector<std::string>{"\\difffull"});
@@ -165,28 +166,27 @@ TEST_F(InactivateWindow, ThePageKeepsItsTabAndStaysOpen) {
   wxTreeCtrl* treeP = frameP->treeWindow();
   ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers})));
   ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers}), zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP);
+  EXPECT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 2; }));
   ASSERT_EQ(listP->GetItemCount(), 2);
 
   // Enter and Escape leave the page and its list as they are.
   DInactivatePage* pageP = frameP->inactivateTabView()->page();
   ASSERT_TRUE(zkui::drive::key(WXK_RETURN, 0, pageP->window()));
   ASSERT_TRUE(zkui::drive::key(WXK_ESCAPE, 0, pageP->window()));
-  pump(50);
+  pump(50);  // nothing is to happen: a fixed time is what there is to wait
   EXPECT_TRUE(pageP->window()->IsShown());
   EXPECT_EQ(listP->GetItemCount(), 2);
 
   // Inactivate with nothing checked sends nothing.
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
-  pump(50);
+  EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
   EXPECT_EQ(m_runner.command, 0u);
   EXPECT_EQ(m_boxes, std::vector<std::string>{messageText(5722)});
 
   // Another tab brings its window to the front; this view stays on "Inactivate".
   ASSERT_TRUE(frameP->inactivateTabView()->tabControl()->clickTab(FRAME_RESTORE));
-  pump(50);
-  EXPECT_EQ(m_frameP->currentPage(), FRAME_RESTORE);
+  EXPECT_TRUE(pumpUntil([&] { return m_frameP->currentPage() == FRAME_RESTORE; }));
   EXPECT_EQ(frameP->inactivateTabView()->tabControl()->selection(), FRAME_INACTIVATE);
   EXPECT_NE(m_frameP->childFrame(FRAME_RESTORE), nullptr);
 
@@ -194,7 +194,10 @@ TEST_F(InactivateWindow, ThePageKeepsItsTabAndStaysOpen) {
   // storage server for its servers again.
   ASSERT_NE(openInactivate(), nullptr);
   ASSERT_TRUE(zkui::drive::menu(m_frameP, ID_VIEW_REFRESH));
-  pump(50);
+  EXPECT_TRUE(pumpUntil([&] {
+    wxTreeItemId top = item(frameP, {kServers});
+    return top.IsOk() && treeP->GetSelection() == top;
+  }));
   wxTreeItemId servers = item(frameP, {kServers});
   ASSERT_TRUE(servers.IsOk());
   EXPECT_EQ(treeP->GetSelection(), servers);

@@ -13,7 +13,7 @@ namespace {
 constexpr size_t DMSG_CAPTION_SIZE = 256;
 
 std::mutex gCaptionMutex;
-char gDefaultCaption[DMSG_CAPTION_SIZE] = "";  // guarded by gCaptionMutex
+char gDefaultCaption[DMSG_CAPTION_SIZE] = "";  // guarded by gCaptionMutex; empty: the name
 
 struct DMsgKindRow {
   int kind;
@@ -36,7 +36,7 @@ const DMsgKindRow* kindRow(int kind) {
 
 std::string defaultCaption() {
   std::lock_guard<std::mutex> lock(gCaptionMutex);
-  return gDefaultCaption;
+  return gDefaultCaption[0] != '\0' ? gDefaultCaption : DMSG_PROGRAM_NAME;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ int showMessageBox(const char* textP, int kind, const char* captionP) {
   if (!textP || std::strlen(textP) > DMSG_TEXT_MAX) TRACE_RETURN(0);
   const DMsgKindRow* rowP = kindRow(kind);
   if (!rowP) TRACE_RETURN(0);
-  std::string caption = captionP ? captionP : defaultCaption();
+  std::string caption = captionP != nullptr && captionP[0] != '\0' ? captionP : defaultCaption();
   int answer = zkui::messageBox(nullptr, textP, caption, rowP->style | zkui::kMbTaskModal);
   TRACE_RETURN(rowP->yesAnswer == 0 || answer == rowP->yesAnswer ? 1 : 0);
 }

@@ -9,12 +9,15 @@
 #include <cstddef>
 
 constexpr size_t DMSG_TEXT_MAX = 3584;  // bytes of a text, without its terminator
+// The program's name: the title of a box that names none, also before the message repository
+// gives the caption (setDefaultCaption).
+constexpr char DMSG_PROGRAM_NAME[] = "Zarnak for SQL Server";
 
 // Message kinds.
 enum DMsgKind { DMSG_ERROR = 1, DMSG_RETRYCANCEL = 2, DMSG_INFORMATION = 3, DMSG_YESNO = 4 };
 
-// Shows the text in a box of the kind, with the caption (null: the default caption). Returns 1
-// for an error or information box, 1 when Retry or Yes was chosen, otherwise 0; 0 without
+// Shows the text in a box of the kind, with the caption (null or empty: the default caption).
+// Returns 1 for an error or information box, 1 when Retry or Yes was chosen, otherwise 0; 0 without
 // showing anything for a text over DMSG_TEXT_MAX bytes or an unknown kind.
 int showMessageBox(const char* textP, int kind, const char* captionP);
 // Formats message number (its low 16 bits) of the repository and shows it as above.
@@ -23,5 +26,6 @@ int showMessageNumber(int messageNumber, int kind, const char* captionP);
 // state.
 void showInformationBox(const char* textP);
 void showErrorBox(const char* textP);
-// Copies the text (cut to the buffer's size) into the process-wide default caption.
+// Copies the text (cut to the buffer's size) into the process-wide default caption; null or
+// empty gives the program's name back.
 void setDefaultCaption(const char* textP);

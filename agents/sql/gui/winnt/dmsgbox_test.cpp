@@ -30,6 +30,20 @@ class DMsgBoxTest : public nlstest::NlsFixture {
   zkui::MessageBoxHook m_previous;
 };
 
+// A box whose caller names no title has the program's name, also before the repository gave
+// the caption.
+TEST_F(DMsgBoxTest, ABoxWithoutTitleHasTheProgramsName) {
+  setDefaultCaption("");
+  showMessageBox("first", DMSG_ERROR, nullptr);
+  showMessageBox("second", DMSG_INFORMATION, "");
+  setDefaultCaption("Zarnak SQL");
+  showMessageBox("third", DMSG_ERROR, "");
+  ASSERT_EQ(m_asked.size(), 3u);
+  EXPECT_EQ(m_asked[0].caption, "Zarnak for SQL Server");
+  EXPECT_EQ(m_asked[1].caption, "Zarnak for SQL Server");
+  EXPECT_EQ(m_asked[2].caption, "Zarnak SQL");
+}
+
 TEST_F(DMsgBoxTest, EachKindHasItsIconButtonsAndResult) {
   struct Case {
     int kind;

@@ -75,6 +75,7 @@ void DRelocate::editRow(long row) {
   wxTextCtrl* editP = listP->EditLabel(row);
   if (editP == nullptr) return;
   m_editRow = row;
+  ++m_editsOpened;
   // No length limit in the editor: it would cut a longer text silently; the end of the edit
   // refuses it whole.
   editP->Bind(wxEVT_CHAR_HOOK, &DRelocate::onEditKey, this);

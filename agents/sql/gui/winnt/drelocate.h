@@ -47,8 +47,9 @@ class DRelocate : public DFciDialog {
   CLinkedList<DRelocateEntry>* m_listP = nullptr;
   DRelocateEntry* m_firstP = nullptr;
 
-  // The row whose label is open for editing, -1 for none.
+  // The row whose label is open for editing, -1 for none; how many edits have been opened.
   long editingRow() const { return m_editRow; }
+  int editsOpened() const { return m_editsOpened; }
 
  protected:
   void onInitDialog() override;
@@ -68,6 +69,7 @@ class DRelocate : public DFciDialog {
 
   std::vector<DRelocateEntry*> m_rows;  // the entry of each row
   long m_editRow = -1;
+  int m_editsOpened = 0;
   int m_lastKey = -1;      // the arrow key that ended the last edit, -1 for none
   bool m_refused = false;  // an edit ended with a name too long since OK began
 };

@@ -17,7 +17,6 @@
 
 namespace {
 
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 class RestoreDialogs : public RestoreWindowsFixture<StoredBackupFixture> {
@@ -102,12 +101,18 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
     rows = listP->GetItemCount();
     firstColumn = listP->GetItemText(1, 1).utf8_string();
     ASSERT_TRUE(pumpUntil([&] { return dialog.editingRow() == 0; }));
+    // Each arrow ends the edit and opens the next one; Enter only ends it.
     auto step = [&](const char* textP, int key) {
       wxTextCtrl* editP = listP->GetEditControl();
       ASSERT_NE(editP, nullptr);
+      int opened = dialog.editsOpened();
       if (textP != nullptr) zkui::drive::type(editP, textP);
       zkui::drive::key(key, 0, editP);
-      pump(100);
+      EXPECT_TRUE(pumpUntil([&] {
+        return key == WXK_RETURN
+                   ? dialog.editingRow() < 0
+                   : dialog.editsOpened() > opened && listP->GetEditControl() != nullptr;
+      }));
       editing.push_back(dialog.editingRow());
     };
     step(nullptr, WXK_UP);  // the first row stays

@@ -20,6 +20,7 @@ namespace {
 using zkui::drive::click;
 using zkui::drive::find;
 using zkui::drive::pump;
+using zkui::drive::pumpUntil;
 
 const std::string kServers = "SQL Servers";
 
@@ -86,8 +87,9 @@ class RestorePage : public RestoreWindowsFixture<StoredBackupFixture> {
     wxTreeCtrl* treeP = frameP->treeWindow();
     EXPECT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers})));
     EXPECT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers, "SRV1"})));
-    EXPECT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, "SRV1", db})));
-    pump(50);
+    wxTreeItemId dbItem = item(frameP, {kServers, "SRV1", db});
+    EXPECT_TRUE(zkui::drive::clickItem(treeP, dbItem));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == dbItem; }));
     return frameP;
   }
   static DRestorePageBase* page(DRestoreFrame* frameP) { return frameP->restoreTabView()->page(); }
@@ -99,10 +101,10 @@ class RestorePage : public RestoreWindowsFixture<StoredBackupFixture> {
     wxTreeItemId child = treeP->GetFirstChild(dbItem, cookie);
     for (int i = 0; i < index; i++) child = treeP->GetNextChild(dbItem, cookie);
     EXPECT_TRUE(zkui::drive::clickItem(treeP, child, zkui::HitPart::Picture));
-    pump(50);
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(child) == S_CHECK; }));
     // The list follows the tree when its rows are shown again.
     EXPECT_TRUE(zkui::drive::clickItem(treeP, dbItem));
-    pump(50);
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == dbItem; }));
   }
   // Right-clicks the row; the enabled states of the pop-up's three entries ("" when no menu).
   std::string rightClick(DRestoreFrame* frameP, int listId, long row) {
@@ -179,7 +181,7 @@ TEST_F(RestorePage, StripesOutsideOneToSixtyFourAreRefused) {
         click(IDC_RESTORE_REPLACE, frameP));  // replace, which a refused Restore does not copy
     ASSERT_TRUE(zkui::drive::type(IDC_RESTORE_STRIPES, text, frameP));
     ASSERT_TRUE(click(IDC_RESTORE_RESTORE, frameP));
-    pump(50);
+    EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(o.nStripes, 7);
     EXPECT_EQ(o.bReplace, 0u);
@@ -287,7 +289,7 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
     if (pass == 1) checkInTree(frameP, "Sales", 0);
     m_boxes.clear();
     ASSERT_TRUE(click(IDC_RESTORE_POINT_IN_TIME, frameP));
-    pump(50);
+    EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], messageText(5801));
   }

@@ -98,11 +98,6 @@ void DRestoreTreeBase::OnInitialUpdate() {
 }
 
 // The control does not report the program's own expansions: the fill runs here first.
-void DRestoreTreeBase::expandItem(HTREEITEM item) {
-  if (OnItemexpanding(item, true)) return;
-  ciExpand(item, TVE_EXPAND);
-}
-
 int32_t DRestoreTreeBase::kindOf(HTREEITEM item) {
   auto* recordP = static_cast<DTreeNodeData*>(GetTreeCtrl()->getParam(item));
   return recordP != nullptr ? recordP->m_kind : -1;

@@ -87,9 +87,6 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   // window), the first items, the first one expanded, check pictures as item pictures.
   void OnInitialUpdate();
 
-  // Expands the item as the user's expansion does, filling it first when it is not filled.
-  void expandItem(HTREEITEM item);
-
   // Sets the picture after a click and adjusts the neighbours (smart selection).
   virtual void ciSmartSelect(HTREEITEM item, int picture) = 0;
 

@@ -13,39 +13,6 @@ namespace {
 
 enum : int { MSG_TOP_LABEL = 5750 };
 
-// Walks from the first root down the path, expanding (and so filling) each item on the way;
-// the last item found, selected.
-HTREEITEM walkTo(DRestoreTreeBase* viewP, const std::vector<std::string>& parts,
-                 const std::string& top) {
-  HTREEITEM parent = nullptr;
-  HTREEITEM last = nullptr;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    TRACE_LINE(TRC_GUI, "looking for tree item with text '%s'\n", parts[i].c_str());
-    HTREEITEM found = viewP->ciFindItem(parts[i], parent);
-    if (found == nullptr) {
-      TRACE_LINE(TRC_GUI, "   did not find item, ending expansion\n");
-      break;
-    }
-    last = found;
-    DTreeNodeData* recordP = viewP->ciGetItemData(found);
-    if (recordP != nullptr && isBackupNode(recordP->m_kind)) {
-      TRACE_LINE(TRC_GUI, "Expanded down to the HUBLOR Backups Level. Ending expansion there.\n");
-      viewP->GetTreeCtrl()->selectItem(found);
-      break;
-    }
-    TRACE_LINE(TRC_GUI, "   found item\n");
-    if (i + 1 < parts.size()) {
-      viewP->expandItem(found);
-      parent = found;
-      continue;
-    }
-    TRACE_LINE(TRC_GUI, "   highlighting item\n");
-    viewP->GetTreeCtrl()->selectItem(found);
-    if (parts[i] == top) viewP->expandItem(found);
-  }
-  return last;
-}
-
 }  // namespace
 
 int DRestoreController::treeDelete(int which) {
@@ -102,8 +69,15 @@ int DRestoreController::cgRefreshView(DTreeView* treeP, int kind) {
   std::string path = viewP->ciGetQualifiedSelectedItemText('\0', top);
   if (kind == FRAME_RESTORE || kind == FRAME_RESTORE_GF) treeDelete(kind == FRAME_RESTORE ? 0 : 1);
   cgTVInit(viewP);
+  // Down to the item that was selected, ending at a backup, the top item opened again.
   std::vector<std::string> parts = DTreeView::ciSplitQualifiedText(path);
-  HTREEITEM last = parts.empty() ? nullptr : walkTo(viewP, parts, top);
+  DTreeView::WalkEnd end = viewP->ciWalkTo(parts, [viewP](HTREEITEM item) {
+    DTreeNodeData* recordP = viewP->ciGetItemData(item);
+    bool backup = recordP != nullptr && isBackupNode(recordP->m_kind);
+    return backup ? DTreeView::WalkStep::Select : DTreeView::WalkStep::Go;
+  });
+  if (end.whole && parts.back() == top) viewP->expandItem(end.item);
+  HTREEITEM last = end.item;
   lvUpdate(which, last);
   resetWindow(1 - which);
   TRACE_RETURN(RC_OK);

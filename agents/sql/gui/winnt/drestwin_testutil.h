@@ -72,7 +72,7 @@ class RestoreWindowsFixture : public Base {
   // Brings the restore window of the kind to the front, made on first use.
   DRestoreFrame* open(int kind) {
     theRootController().openView(kind);
-    zkui::drive::pump(50);
+    zkui::drive::pumpUntil([this, kind] { return m_frameP->currentPage() == kind; });
     return dynamic_cast<DRestoreFrame*>(m_frameP->childFrame(kind));
   }
   static wxTreeItemId item(DRestoreFrame* frameP, const std::vector<std::string>& path) {

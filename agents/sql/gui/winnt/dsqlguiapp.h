@@ -21,6 +21,7 @@
 #include "dapp.h"
 #include "dappctl.h"
 #include "dguiopts.h"
+#include "dmsgbox.h"
 #include "frame.h"
 #include "optinfo.h"
 #include "profile.h"
@@ -28,7 +29,7 @@
 class DMainFrame;
 
 constexpr char DSQLGUI_BUNDLE_NAME[] = "zarnaksqlgeng.zrc";
-constexpr char DSQLGUI_CAPTION[] = "Zarnak for SQL Server";
+constexpr const char* DSQLGUI_CAPTION = DMSG_PROGRAM_NAME;
 constexpr char DSQLGUI_PROFILE_NAME[] = "zarnaksql.ini";
 constexpr int DSQLGUI_RC_NO_RESOURCES = 700;
 constexpr int DSQLGUI_RC_NO_REPOSITORY = 400;
