@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dguiopts.h"
 #include "dmainfrm.h"
 #include "dpagetab.h"
 #include "drestpage.h"
@@ -187,6 +188,12 @@ TEST_F(WindowsFit, EveryWindowShowsItsTextsWholeAtTheDefaultSize) {
     theRootController().openView(w.kind);
     pump(200);
     ASSERT_EQ(m_frameP->currentPage(), w.kind) << w.shot;
+    // The longest summary of a point in time the restore page shows.
+    if (wxWindow* summaryP = zkui::drive::find(IDC_RESTORE_PIT_SUMMARY, m_frameP)) {
+      summaryP->SetLabel(
+          "The log is restored up to just before the mark end_of_month_close set after "
+          "12/31/2026 23:59:59.");
+    }
     EXPECT_EQ(clippedIn(m_frameP), "") << w.shot;
     shoot(m_frameP, w.shot);
   }
@@ -215,6 +222,9 @@ TEST_F(WindowsFit, EveryDialogShowsItsTextsWhole) {
         }
         tabsP->clickTab(0);
       });
+  snprintf(guiOptions().szHublorPassword, sizeof guiOptions().szHublorPassword, "%s", "secret");
+  checkModal(
+      "fit-storage-server.png", [&] { m_frameP->onAboutStorageServer(); }, 2015);
   // The dialogs as their templates make them.
   const struct {
     int templateId;
