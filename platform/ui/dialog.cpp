@@ -1,8 +1,10 @@
 #include "dialog.h"
 
+#include <dlfcn.h>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -66,6 +68,24 @@ class DialogHost {
 };
 
 namespace {
+const int kPageScrollStep = 10;  // pixels a scroll bar's arrow moves a page
+
+// The toolkit's theme draws scroll bars as thin marks over the content until the pointer comes
+// near; a page shows its bars whole, so that the user sees at once that there is more of it.
+// The toolkit is reached by name at run time, as for the compact controls (uiapp.cpp).
+void showWholeScrollBars(wxWindow* windowP) {
+  using GetType = unsigned long (*)();
+  using IsA = int (*)(void*, unsigned long);
+  using SetOverlay = void (*)(void*, int);
+  auto getType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"));
+  auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  auto setOverlay = reinterpret_cast<SetOverlay>(
+      dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling"));
+  void* widgetP = windowP->GetHandle();
+  if (!getType || !isA || !setOverlay || !widgetP || !isA(widgetP, getType())) return;
+  setOverlay(widgetP, 0);
+}
+
 // A dialog's keys (Escape, Enter, F1) reach it through the window with the focus; a dialog
 // without a control that takes the focus (an about box of a picture) takes it itself.
 void takeFocusWithoutControls(wxWindow* windowP) {
@@ -99,8 +119,15 @@ int Dialog::makeWindow() {
   const DialogTemplate& t = *m_templateP;
   bool page = (t.style & kDialogChild) && m_parentP && !m_modal;
   if (page) {
-    m_windowP = new wxPanel(m_parentP, wxID_ANY, wxPoint(t.rect.x, t.rect.y),
-                            wxSize(t.rect.width, t.rect.height), wxTAB_TRAVERSAL);
+    // A page made smaller than its template scrolls over the template's area, as a form view
+    // does, in place of cutting off what lies beyond its edges.
+    auto* pageP = new wxScrolledWindow(m_parentP, wxID_ANY, wxPoint(t.rect.x, t.rect.y),
+                                       wxSize(t.rect.width, t.rect.height),
+                                       wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL);
+    pageP->SetScrollRate(kPageScrollStep, kPageScrollStep);
+    pageP->SetVirtualSize(t.rect.width, t.rect.height);
+    showWholeScrollBars(pageP);
+    m_windowP = pageP;
   } else {
     long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX;
     if (t.style & kDialogResizable) style |= wxRESIZE_BORDER;

@@ -9,7 +9,9 @@
 // when the dialog's window is gone.
 //
 // Template styles: a "child" template makes a borderless page inside its parent (a modeless
-// page of a tab view or a card), any other a dialog box; "resizable" lets the user size it.
+// page of a tab view or a card), any other a dialog box; "resizable" lets the user size it. A
+// page's area is at least its template's (its virtual size): made smaller, it shows scroll bars
+// over that area instead of cutting off the controls beyond its edges.
 // Control ids are the template's ids, so control(id) finds them; ids 1 and 2 are the OK and
 // Cancel commands.
 //

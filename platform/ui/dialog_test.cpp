@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -35,6 +36,10 @@ dialog 100 0 0 320 170 "Settings"
   static 1006 10 120 200 20 "idle"
   button 1 130 135 80 28 "OK" default
   button 2 220 135 80 28 "Cancel"
+end
+dialog 200 0 0 300 200 "" child
+  static 2001 10 10 280 20 "top"
+  button 2002 10 165 80 28 "Bottom"
 end
 )";
 
@@ -359,6 +364,43 @@ TEST_F(DialogWindow, EveryDialogFitsTheScreenItOpensOn) {
   // The chooser keeps room to work in.
   EXPECT_GE(shown.back().second.width, 640);
   EXPECT_GE(shown.back().second.height, 480);
+}
+
+// A page is never cut: made smaller than its template, it scrolls over the template's area,
+// and at its template's size or larger it has no scroll bars.
+TEST_F(DialogWindow, APageSmallerThanItsTemplateScrollsOverIt) {
+  TempBundle bundle(kBundle);
+  auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(500, 400));
+  owner->Show();
+  Dialog page(200, owner);
+  ASSERT_EQ(0, page.create());
+  wxWindow* w = page.window();
+  const struct {
+    wxSize size;
+    bool horizontal, vertical;
+  } cases[] = {{{300, 200}, false, false},
+               {{400, 300}, false, false},
+               {{200, 120}, true, true},
+               {{400, 120}, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.x) + "x" + std::to_string(c.size.y));
+    w->SetSize(c.size);
+    drive::pump(20);
+    EXPECT_EQ(c.horizontal, w->HasScrollbar(wxHORIZONTAL));
+    EXPECT_EQ(c.vertical, w->HasScrollbar(wxVERTICAL));
+    wxSize area = w->GetVirtualSize();
+    EXPECT_GE(area.x, 300);
+    EXPECT_GE(area.y, 200);
+  }
+  // Scrolled to its end, the control at the bottom shows.
+  auto* scrolled = dynamic_cast<wxScrolledWindow*>(w);
+  ASSERT_NE(nullptr, scrolled);
+  scrolled->Scroll(0, 1000);
+  drive::pump(20);
+  wxRect bottom = page.control(2002)->GetRect();
+  EXPECT_GE(bottom.y, 0);
+  EXPECT_LE(bottom.GetBottom(), w->GetClientSize().y);
+  owner->Destroy();
 }
 
 }  // namespace

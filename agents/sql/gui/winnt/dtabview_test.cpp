@@ -76,26 +76,33 @@ TEST_F(TabViewTest, TabStripKeepsItsMarginAndNeverShrinksBelowTheTemplate) {
   EXPECT_EQ(160, view.minTabHeight());
   EXPECT_EQ(wxRect(7, 7, 286, 186), view.tabControl()->GetRect());  // 300x200 view less 14
 
+  // A view smaller than its template (300x200) scrolls: a scroll bar takes its breadth from
+  // the view's client area.
   struct Case {
     wxSize view;
     wxSize tab;
+    bool bar;  // a horizontal scroll bar under the view
   };
   const Case cases[] = {
-      {{500, 400}, {486, 386}},  // larger: the view less the margins
-      {{100, 80}, {240, 160}},   // smaller: the template's size
-      {{250, 400}, {240, 386}},  // each direction on its own
+      {{500, 400}, {486, 386}, false},  // larger: the view less the margins
+      {{100, 80}, {240, 160}, true},    // smaller: the template's size
+      {{250, 400}, {240, 386}, true},   // each direction on its own
   };
   view.addPages();
   for (const Case& c : cases) {
     view.window()->SetSize(c.view);
     pump(20);
-    EXPECT_EQ(c.tab, view.tabControl()->GetSize()) << c.view.x << "x" << c.view.y;
+    EXPECT_EQ(c.bar, view.window()->HasScrollbar(wxHORIZONTAL));
+    wxSize tab = c.tab;
+    int client = view.window()->GetClientSize().y;
+    if (c.bar && tab.y > 160) tab.y = client - 14;
+    EXPECT_EQ(tab, view.tabControl()->GetSize()) << c.view.x << "x" << c.view.y;
     EXPECT_EQ(wxPoint(7, 7), view.tabControl()->GetPosition());
     // The page keeps its origin and reaches to 7 pixels inside the tab strip.
     wxRect page = view.m_pages[0]->GetRect();
     EXPECT_EQ(wxPoint(4, 28), page.GetPosition());
-    EXPECT_EQ(c.tab.x - 7, page.GetRight() + 1);
-    EXPECT_EQ(c.tab.y - 7, page.GetBottom() + 1);
+    EXPECT_EQ(tab.x - 7, page.GetRight() + 1);
+    EXPECT_EQ(tab.y - 7, page.GetBottom() + 1);
   }
 }
 

@@ -1,0 +1,300 @@
+// Every window and dialog of zarnaksql shows its texts whole at the main window's default size
+// (818x536) on a 1024x768 screen: no text wider or taller than its control, no control out of
+// its window or over another one, a page smaller than its content scrolls, and the progress
+// dialog's message line shows a message of two lines. With ZARNAK_SCREENSHOTS set, each window
+// is written there as a PNG file.
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dguiopts.h"
+#include "dmainfrm.h"
+#include "dpagetab.h"
+#include "drestpage.h"
+#include "dsqlguiapp_testutil.h"
+#include "dstatus.h"
+#include "tabstrip.h"
+
+namespace {
+
+using guitest::ZarnaksqlStart;
+using zkui::drive::pump;
+using zkui::drive::pumpUntil;
+
+std::string nameOf(wxWindow* w) {
+  std::ostringstream out;
+  out << wxString(w->GetClassInfo()->GetClassName()).utf8_string() << " " << w->GetId() << " \""
+      << w->GetLabel().utf8_string() << "\"";
+  return out.str();
+}
+
+// The lines a label takes when its words wrap at `width` (a label wraps at its width).
+int wrappedLines(wxWindow* w, const wxString& text, int width) {
+  int lines = 0;
+  for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+    ++lines;
+    wxString line;
+    for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+      wxString longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && w->GetTextExtent(longer).x > width) {
+        ++lines;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+  }
+  return lines;
+}
+
+// A window whose children the templates place (the frame and the splitter place their own).
+bool isContainer(wxWindow* w) {
+  return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxDialog*>(w) ||
+         dynamic_cast<zkui::TabStrip*>(w);
+}
+
+// What a user could not read whole under `w`: texts wider or taller than their controls, tabs
+// cut by their strip, controls out of their window's area (a scrolled page's whole area), and
+// controls over one another (group boxes and tab strips hold controls and are left out).
+void findClipped(wxWindow* w, std::vector<std::string>& out) {
+  if (!w->IsShown()) return;
+  wxSize size = w->GetSize();
+  wxString label = w->GetLabel();
+  if (dynamic_cast<wxStaticBox*>(w)) {
+    if (!label.empty() && w->GetTextExtent(label).x + 16 > size.x)
+      out.push_back(nameOf(w) + ": the text is wider than the group");
+  } else if (dynamic_cast<wxStaticText*>(w)) {
+    int lines = wrappedLines(w, label, size.x);
+    if (!label.empty() && lines * w->GetCharHeight() > size.y)
+      out.push_back(nameOf(w) + ": " + std::to_string(lines) + " lines do not fit " +
+                    std::to_string(size.y) + " pixels");
+  } else if (dynamic_cast<wxButton*>(w)) {
+    if (w->GetTextExtent(wxControl::RemoveMnemonics(label)).x + 12 > size.x)
+      out.push_back(nameOf(w) + ": the text is wider than the button");
+  } else if (dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxRadioButton*>(w)) {
+    wxSize best = w->GetBestSize();
+    if (best.x > size.x || best.y > size.y)
+      out.push_back(nameOf(w) + ": needs " + std::to_string(best.x) + "x" + std::to_string(best.y) +
+                    ", has " + std::to_string(size.x) + "x" + std::to_string(size.y));
+  } else if (auto* tabsP = dynamic_cast<zkui::TabStrip*>(w)) {
+    for (int i = 0; i < tabsP->itemCount(); ++i) {
+      wxClientDC dc(tabsP);
+      dc.SetFont(tabsP->GetFont());
+      wxRect r = tabsP->itemRect(i);
+      if (r.GetRight() >= tabsP->GetClientSize().x ||
+          dc.GetTextExtent(wxString::FromUTF8(tabsP->itemText(i))).x > r.width)
+        out.push_back(nameOf(w) + ": tab \"" + tabsP->itemText(i) + "\" is cut");
+    }
+  }
+  if (!isContainer(w)) {
+    for (wxWindow* childP : w->GetChildren()) {
+      if (!childP->IsTopLevel()) findClipped(childP, out);
+    }
+    return;
+  }
+  wxSize area = w->GetVirtualSize();
+  std::vector<wxWindow*> shown;
+  for (wxWindow* childP : w->GetChildren()) {
+    if (childP->IsTopLevel() || !childP->IsShown()) continue;
+    wxRect r = childP->GetRect();
+    if (auto* scrolledP = dynamic_cast<wxScrolledWindow*>(w))
+      r.Offset(scrolledP->CalcUnscrolledPosition(wxPoint(0, 0)));
+    if (r.x < 0 || r.y < 0 || r.GetRight() >= area.x || r.GetBottom() >= area.y)
+      out.push_back(nameOf(childP) + ": out of its window");
+    if (!dynamic_cast<wxStaticBox*>(childP) && !dynamic_cast<zkui::TabStrip*>(childP)) {
+      for (wxWindow* otherP : shown) {
+        if (otherP->GetRect().Intersects(childP->GetRect()))
+          out.push_back(nameOf(childP) + ": over " + nameOf(otherP));
+      }
+      shown.push_back(childP);
+    }
+    findClipped(childP, out);
+  }
+}
+
+std::string clippedIn(wxWindow* w) {
+  std::vector<std::string> found;
+  findClipped(w, found);
+  std::string text;
+  for (const std::string& f : found) text += "\n  " + f;
+  return text;
+}
+
+class WindowsFit : public ZarnaksqlStart {
+ protected:
+  void SetUp() override {
+    ZarnaksqlStart::SetUp();
+    if (IsSkipped()) return;
+    demoSqlServer();
+    ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+    m_frameP = m_app.mainFrame();
+    ASSERT_NE(m_frameP, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return m_frameP->IsShownOnScreen(); }));
+    m_frameP->SetSize(0, 0, 818, 536);
+    pump(100);
+  }
+  void TearDown() override {
+    if (m_frameP != nullptr) {
+      m_frameP->Close();
+      pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+      m_app.exitInstance();
+    }
+    ZarnaksqlStart::TearDown();
+  }
+  // Runs `open`, which shows a modal dialog; checks and shoots the dialog, then closes it with
+  // `closeId`, or with its close box when it has no such button.
+  void checkModal(const std::string& shot, const std::function<void()>& open, int closeId,
+                  const std::function<void(wxDialog&)>& more = nullptr) {
+    bool seen = false;
+    zkui::drive::whenModal([&](wxDialog& d) {
+      seen = true;
+      pump(100);
+      EXPECT_EQ(clippedIn(&d), "") << shot;
+      if (more) more(d);
+      shoot(&d, shot);
+      if (!zkui::drive::click(closeId, &d)) zkui::drive::close(&d);
+    });
+    open();
+    EXPECT_TRUE(seen) << shot;
+  }
+
+  DMainFrame* m_frameP = nullptr;
+};
+
+TEST_F(WindowsFit, EveryWindowShowsItsTextsWholeAtTheDefaultSize) {
+  const struct {
+    int kind;
+    const char* shot;
+  } kWindows[] = {
+      {FRAME_BACKUP, "fit-backup.png"},         {FRAME_BACKUP_GF, "fit-backup-gf.png"},
+      {FRAME_RESTORE, "fit-restore.png"},       {FRAME_RESTORE_GF, "fit-restore-gf.png"},
+      {FRAME_INACTIVATE, "fit-inactivate.png"},
+  };
+  for (const auto& w : kWindows) {
+    theRootController().openView(w.kind);
+    pump(200);
+    ASSERT_EQ(m_frameP->currentPage(), w.kind) << w.shot;
+    // The longest summary of a point in time the restore page shows.
+    if (wxWindow* summaryP = zkui::drive::find(IDC_RESTORE_PIT_SUMMARY, m_frameP)) {
+      summaryP->SetLabel(
+          "The log is restored up to just before the mark end_of_month_close set after "
+          "12/31/2026 23:59:59.");
+    }
+    EXPECT_EQ(clippedIn(m_frameP), "") << w.shot;
+    shoot(m_frameP, w.shot);
+  }
+}
+
+TEST_F(WindowsFit, EveryDialogShowsItsTextsWhole) {
+  checkModal(
+      "fit-login.png", [&] { m_frameP->onSqlLogin(); }, zkui::kIdCancel);
+  checkModal(
+      "fit-sqlinfo.png", [&] { m_frameP->onSqlServerInfo(); }, zkui::kIdOk);
+  checkModal(
+      "fit-about.png", [&] { m_frameP->onAbout(); }, zkui::kIdOk);
+  checkModal(
+      "fit-config-general.png", [&] { m_frameP->onConfiguration(); }, zkui::kIdCancel,
+      [&](wxDialog& d) {
+        zkui::TabStrip* tabsP = nullptr;
+        for (wxWindow* c : d.GetChildren()) {
+          if (auto* t = dynamic_cast<zkui::TabStrip*>(c)) tabsP = t;
+        }
+        ASSERT_NE(tabsP, nullptr);
+        for (int i = 1; i < tabsP->itemCount(); ++i) {
+          ASSERT_TRUE(tabsP->clickTab(i));
+          pump(100);
+          EXPECT_EQ(clippedIn(&d), "") << "configuration page " << i;
+          shoot(&d, "fit-config-" + std::to_string(i) + ".png");
+        }
+        tabsP->clickTab(0);
+      });
+  snprintf(guiOptions().szHublorPassword, sizeof guiOptions().szHublorPassword, "%s", "secret");
+  checkModal(
+      "fit-storage-server.png", [&] { m_frameP->onAboutStorageServer(); }, 2015);
+  // The dialogs as their templates make them.
+  const struct {
+    int templateId;
+    const char* shot;
+  } kDialogs[] = {
+      {502, "fit-password.png"}, {503, "fit-password-new.png"}, {504, "fit-password-change.png"},
+      {149, "fit-into.png"},     {150, "fit-standby.png"},      {147, "fit-relocate.png"},
+      {118, "fit-pit.png"},
+  };
+  for (const auto& t : kDialogs) {
+    zkui::Dialog dialog(t.templateId, m_frameP);
+    checkModal(
+        t.shot, [&] { dialog.doModal(); }, zkui::kIdCancel);
+  }
+}
+
+// The message line holds a message of two lines, as a failure's text often is.
+TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
+  CStatus status;
+  status.setStatusCommand(3);
+  checkModal(
+      "fit-progress.png", [&] { status.doModal(); }, IDC_STATUS_OK,
+      [&](wxDialog& d) {
+        wxWindow* lineP = zkui::drive::find(IDC_STATUS_MESSAGE, &d);
+        ASSERT_NE(lineP, nullptr);
+        std::string text =
+            "ANS1017E (RC-50) Session rejected: TCP/IP connection failure. The storage server "
+            "at host backup-server-01 did not answer within the time-out of 60 seconds.";
+        lineP->SetLabel(wxString::FromUTF8(text));
+        EXPECT_GE(wrappedLines(lineP, lineP->GetLabel(), lineP->GetSize().x), 2);
+        EXPECT_EQ(clippedIn(&d), "");
+        status.enableOkButton();
+      });
+}
+
+// A window made smaller than its default scrolls its tab view (a form view smaller than its
+// template) over the whole of the view's area, in place of cutting the page off.
+TEST_F(WindowsFit, AFormViewSmallerThanItsContentScrolls) {
+  theRootController().openView(FRAME_RESTORE);
+  pump(100);
+  m_frameP->SetSize(0, 0, 640, 400);
+  pump(200);
+  auto* childP = dynamic_cast<DTreePageFrame*>(m_frameP->childFrame(FRAME_RESTORE));
+  ASSERT_NE(childP, nullptr);
+  for (DControlledView* viewP : {childP->tabView(), childP->page()}) {
+    auto* dialogP = dynamic_cast<zkui::Dialog*>(viewP);
+    ASSERT_NE(dialogP, nullptr);
+    wxWindow* windowP = dialogP->window();
+    const zkui::Rect& t = dialogP->dialogTemplate()->rect;
+    EXPECT_GE(windowP->GetVirtualSize().x, t.width) << dialogP->templateId();
+    EXPECT_GE(windowP->GetVirtualSize().y, t.height) << dialogP->templateId();
+    bool smaller = windowP->GetClientSize().y < t.height;
+    EXPECT_EQ(windowP->HasScrollbar(wxVERTICAL), smaller) << dialogP->templateId();
+  }
+  auto* viewP = dynamic_cast<zkui::Dialog*>(childP->tabView());
+  EXPECT_TRUE(viewP->window()->HasScrollbar(wxVERTICAL));
+  EXPECT_EQ(clippedIn(viewP->window()), "");
+  shoot(m_frameP, "fit-restore-small.png");
+  // Scrolled down to its end, the view shows the page's Restore button.
+  auto* scrolledP = dynamic_cast<wxScrolledWindow*>(viewP->window());
+  ASSERT_NE(scrolledP, nullptr);
+  scrolledP->Scroll(0, 1000);
+  pump(100);
+  wxWindow* restoreP = zkui::drive::find(IDC_RESTORE_RESTORE, scrolledP);
+  ASSERT_NE(restoreP, nullptr);
+  wxRect view = scrolledP->GetScreenRect(), button = restoreP->GetScreenRect();
+  EXPECT_TRUE(view.Contains(button))
+      << view.x << "," << view.y << " " << view.width << "x" << view.height << " does not hold "
+      << button.x << "," << button.y << " " << button.width << "x" << button.height;
+  shoot(m_frameP, "fit-restore-small-scrolled.png");
+}
+
+}  // namespace
