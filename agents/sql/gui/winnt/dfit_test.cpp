@@ -251,8 +251,8 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
         wxWindow* lineP = zkui::drive::find(IDC_STATUS_MESSAGE, &d);
         ASSERT_NE(lineP, nullptr);
         std::string text =
-            "ANS1017E (RC-50) Session rejected: TCP/IP connection failure. The storage server "
-            "at host backup-server-01 did not answer within the time-out of 60 seconds.";
+            "ZUD0419E The storage server refused the session: the network connection failed. "
+            "The server at host backup-server-01 did not answer within 60 seconds.";
         lineP->SetLabel(wxString::FromUTF8(text));
         EXPECT_GE(wrappedLines(lineP, lineP->GetLabel(), lineP->GetSize().x), 2);
         EXPECT_EQ(clippedIn(&d), "");
