@@ -234,6 +234,7 @@ TEST_F(BackupBrowse, TheListsShowTheirColumnsAndRows) {
       all.singleUser = true;
   ASSERT_TRUE(instance().setOptions("stock", all).ok());
   ASSERT_TRUE(instance().setLevels("stock", 80, 539, true).ok());
+  ASSERT_TRUE(instance().addUsedPages("sales", "sales_data", 200).ok());
   HTREEITEM servers = open(*m_db, {kServers});
   std::string name = server();
   m_db->ctrlP->userLeftClick(servers, DTreeHit::Label);
@@ -260,8 +261,11 @@ TEST_F(BackupBrowse, TheListsShowTheirColumnsAndRows) {
             "Only, Read only, Single user");
   EXPECT_EQ(row("stock")[3], "80");
   EXPECT_EQ(row("sales")[4], "");
-  EXPECT_EQ(row("sales")[1],
-            std::to_string(pkInt64ToNative(db(m_db->view, "sales")->u64DbDataSpaceUsed)));
+  // Sizes read as zarnaksqlc prints them: digits in groups of three.
+  std::string used = std::to_string(pkInt64ToNative(db(m_db->view, "sales")->u64DbDataSpaceUsed));
+  ASSERT_GT(used.size(), 3u);
+  for (int at = static_cast<int>(used.size()) - 3; at > 0; at -= 3) used.insert(at, ",");
+  EXPECT_EQ(row("sales")[1], used);
   // An offline database shows its state and is not read.
   EXPECT_EQ(row("offline")[4], "Offline");
   EXPECT_EQ(db(m_db->view, "offline")->bDbInfoIsLoaded, 0);

@@ -60,12 +60,6 @@ void setHeader(DListCtrl* listP, const Column (&columns)[N]) {
   }
 }
 
-std::string bytes(pkInt64 value) {
-  char text[PK_INT64_TEXT_SIZE] = "";
-  pkInt64ToString(value, text, 10);
-  return text;
-}
-
 // The options of a database, each after ", " but the first.
 std::string databaseOptions(const SqlDatabaseElement& db) {
   struct Option {
@@ -264,8 +258,8 @@ void DBackupController::cgUpdateDb(DBackupTreeBase* viewP, DListCtrl* listP, int
   if (dbP->bDbInfoIsLoaded == 0) return;
   char level[16] = "";
   std::snprintf(level, sizeof level, "%d", static_cast<int>(dbP->lDbCompatibilityLevel));
-  listP->setItemText(at, 1, bytes(dbP->u64DbDataSpaceUsed));
-  listP->setItemText(at, 2, bytes(dbP->u64DbLogSpaceUsed));
+  listP->setItemText(at, 1, listNumber(dbP->u64DbDataSpaceUsed));
+  listP->setItemText(at, 2, listNumber(dbP->u64DbLogSpaceUsed));
   listP->setItemText(at, 3, level);
   if (dbP->szSqlDatabaseStatus[0] == '\0') listP->setItemText(at, 4, databaseOptions(*dbP));
 }
@@ -275,7 +269,7 @@ void DBackupController::cgUpdateGroupList(DTreeNodeData* nodeP, DBackupTreeBase*
   cgSetGroupHeader(listP);
   eachChild<SqlGroupElement>(nodeP, [&](int row, SqlGroupElement* gP) {
     int at = listP->insertItem(row, gP->szGroupName, stateOf(viewP, gP), viewP->itemOf(gP));
-    if (at >= 0) listP->setItemText(at, 1, bytes(gP->u64GroupSpaceUsed));
+    if (at >= 0) listP->setItemText(at, 1, listNumber(gP->u64GroupSpaceUsed));
   });
 }
 
@@ -292,7 +286,7 @@ void DBackupController::cgUpdateFile(DBackupTreeBase* viewP, DListCtrl* listP, i
   int at = listP->insertItem(row, fileP->szFileLogicalName, state, viewP->itemOf(fileP));
   if (at < 0) return;
   listP->setItemText(at, 1, trimRight(fileP->szFilePhysicalName));
-  listP->setItemText(at, 2, bytes(fileP->u64FileSpaceUsed));
+  listP->setItemText(at, 2, listNumber(fileP->u64FileSpaceUsed));
 }
 
 namespace {
