@@ -4,7 +4,7 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
-#include "drestctl.h"
+#include "drestree.h"
 #include "errormsg.h"
 #include "msgbox.h"
 
