@@ -4,6 +4,7 @@
 #include <new>
 
 #include "agtrc.h"
+#include "dappctl.h"
 
 void DApplication::ciExit(int exitCode) {
   ciCleanUp();
@@ -20,4 +21,9 @@ int DApplication::ciStartUp() {
 void DApplication::ciCleanUp() {
   delete m_informerP;
   m_informerP = nullptr;
+}
+
+wxImageList* applicationImages() {
+  DApplication* appP = DApplicationController::getApplication();
+  return appP != nullptr ? appP->images() : nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include "dcontrol.h"
 
+class wxImageList;
+
 class DApplication {
  public:
   DApplication() = default;
@@ -20,6 +22,10 @@ class DApplication {
   // Deletes the informer when there is one.
   virtual void ciCleanUp();
 
+  // The application's pictures (the image list of the trees and the lists' check pictures);
+  // none in the base.
+  virtual wxImageList* images() { return nullptr; }
+
   DInformer* informer() const { return m_informerP; }
   bool exited() const { return m_exited; }
   int exitCode() const { return m_exitCode; }
@@ -31,3 +37,7 @@ class DApplication {
   int m_exitCode = 0;
   bool m_endProcess = true;
 };
+
+// The pictures of the application registered with the controllers
+// (DApplicationController::setApplication); null while none is registered or it has none.
+wxImageList* applicationImages();

@@ -1,5 +1,8 @@
 // The application controller, the frame controller, the root controller and the window
-// controllers' wiring, behind view interfaces so that the wiring is tested without windows.
+// controllers' wiring, behind view interfaces so that the wiring is tested without windows. The
+// wiring (openView, the make...Controller functions, deleteControllers) is defined in
+// dappwire.cpp, above the backup, restore and inactivate controllers that it makes and that
+// derive from the classes here.
 //
 // The chain in a running program: each page, tab view and tree view of a window holds its
 // window's controller (backup, restore or inactivate); those have the frame controller as

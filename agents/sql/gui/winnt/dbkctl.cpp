@@ -65,12 +65,6 @@ int databaseImage(const SqlDatabaseElement& db, int serverImage, bool noSelect) 
 
 }  // namespace
 
-std::string backupText(int msgNum, const char* insertP) {
-  char text[ERI_MESSAGE_SIZE] = "";
-  nlsprintf(text, sizeof text, msgNum, insertP);
-  return text;
-}
-
 uint32_t backupCommandOfType(int backupType) {
   static const uint32_t kCommands[] = {ERI_CMD_BACKUP_FULL, ERI_CMD_BACKUP_DIFF,
                                        ERI_CMD_BACKUP_LOG,  ERI_CMD_BACKUP_GROUP,
@@ -85,6 +79,15 @@ DBackupTreeBase* DBackupController::backupTree(int which) const {
 
 DBackupPageView* DBackupController::backupPage(int which) const {
   return dynamic_cast<DBackupPageView*>(parts(which).pageP);
+}
+
+int DBackupController::cgPageBackupType(int which) {
+  DBackupPageView* pageP = backupPage(which);
+  return pageP != nullptr ? pageP->getBackupType() : -1;
+}
+
+void DBackupController::cgUpdatePageListState(int which, DBackupTreeBase* viewP) {
+  if (DBackupPageView* pageP = backupPage(which)) cgUpdateListState(pageP->listCtrl(), viewP);
 }
 
 DBackupTreeView* DBackupController::getDbTreeView() const {

@@ -4,9 +4,9 @@
 // pages' lists, turns a click on a row's check picture into a change of the tree's check
 // pictures, rebuilds a window on refresh and turns the check marks into one backup command.
 //
-// The windows: a backup window's tree view is a DBackupTreeBase and its page a DBackupPageView
-// (below); the application controller's wiring (dappctl.h) gives both to the controller.
-// Neither is owned.
+// The windows: a backup window's tree view is a DBackupTreeBase (which asks the controller
+// through DBackupTreeFiller) and its page a DBackupPageView (below); the application controller's
+// wiring (dappctl.h) gives both to the controller. Neither is owned.
 //
 // Failures: a failed server or database list shows the message of its code in a box; a failed
 // read of a database's groups and files shows message 5422 with the server's text when a list
@@ -18,36 +18,12 @@
 #include <string>
 
 #include "dappctl.h"
+#include "dbktree.h"
 #include "dlistctrl.h"
 #include "dtreeview.h"
 
-class DBackupTreeBase;
-class DBackupTreeView;
 struct SqlDatabaseElement;
 struct SqlFileElement;
-
-// Node kinds of the backup trees: the kind word of each item's record.
-enum DBackupNodeKind : int32_t {
-  BNODE_TOP = 0,       // the first root item
-  BNODE_SERVERS = 1,   // the root of the SQL servers
-  BNODE_SERVER = 2,    // one SQL server
-  BNODE_DATABASE = 3,  // one database
-  BNODE_GROUP = 4,     // a file group (groups/files window)
-  BNODE_FILE = 5,      // a file (groups/files window)
-};
-
-// The backup types of the pages, as the controller takes them.
-enum DBackupType : int {
-  BACKUP_FULL = 0,
-  BACKUP_DIFF = 1,
-  BACKUP_LOG = 2,
-  BACKUP_GROUP = 3,
-  BACKUP_FILE = 4,
-  BACKUP_SET = 5,
-};
-
-// The page types of the groups/files page (its radio buttons).
-enum DBackupGFType : int { GF_GROUP = 0, GF_FILE = 1, GF_SET = 2 };
 
 // What the controller uses of a backup page.
 class DBackupPageView {
@@ -69,7 +45,7 @@ class DBackupPageView {
   virtual void enableLogEstimate(bool) {}
 };
 
-class DBackupController : public DTwoWindowController {
+class DBackupController : public DTwoWindowController, public DBackupTreeFiller {
  public:
   using DTwoWindowController::DTwoWindowController;
 
@@ -82,14 +58,14 @@ class DBackupController : public DTwoWindowController {
   int whichTree(const DTreeView* viewP) const;
 
   // --- Queries and tree (expanding an item of kind 1, 2 or 3).
-  void cgGetAndInstallSqlServerList(HTREEITEM root, DBackupTreeBase* viewP);
+  void cgGetAndInstallSqlServerList(HTREEITEM root, DBackupTreeBase* viewP) override;
   // expandFlag: the database items show an expand button (groups/files window).
-  void cgGetAndInstallSqlDbList(HTREEITEM server, DBackupTreeBase* viewP, int expandFlag);
-  void cgGetAndInstallSqlFileinfo(HTREEITEM database, DBackupTreeBase* viewP);
+  void cgGetAndInstallSqlDbList(HTREEITEM server, DBackupTreeBase* viewP, int expandFlag) override;
+  void cgGetAndInstallSqlFileinfo(HTREEITEM database, DBackupTreeBase* viewP) override;
 
   // --- List views.
-  void cgLVUpdate(HTREEITEM item);
-  void cgGFLVUpdate(HTREEITEM item);
+  void cgLVUpdate(HTREEITEM item) override;
+  void cgGFLVUpdate(HTREEITEM item) override;
   void cgLVDelete(DListCtrl* listP);
   void cgSetServerHeader(DListCtrl* listP);
   void cgSetDbHeader(DListCtrl* listP);
@@ -113,6 +89,9 @@ class DBackupController : public DTwoWindowController {
   void cgToggleItemState(int row, DListCtrl* listP, DBackupTreeBase* viewP);
   void cgToggleGroupState(int row, DListCtrl* listP, DBackupTreeBase* viewP);
   void cgUpdateListState(DListCtrl* listP, DBackupTreeBase* viewP);
+  // The tree's questions about a page (DBackupTreeFiller).
+  int cgPageBackupType(int which) override;
+  void cgUpdatePageListState(int which, DBackupTreeBase* viewP) override;
 
   // --- Refresh: empties the window's tree and list, makes a new SQL access object, builds the
   // first items again and walks down to the item that was selected; the other backup window
@@ -142,6 +121,3 @@ class DBackupController : public DTwoWindowController {
 // The command number of a backup type (3 full, 1 differential, 5 log, 4 group, 2 file, 6 set);
 // 0 for any other.
 uint32_t backupCommandOfType(int backupType);
-
-// The text of a message of the repository, with one text insert.
-std::string backupText(int msgNum, const char* insertP = "");

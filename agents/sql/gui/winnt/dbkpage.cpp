@@ -8,11 +8,11 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dapp.h"
 #include "dbktree.h"
 #include "ddx.h"
 #include "dguiopts.h"
 #include "dsqlaccess.h"
-#include "dsqlguiapp.h"
 #include "eriparms.h"
 #include "pelkqueryeri.h"
 #include "spin.h"

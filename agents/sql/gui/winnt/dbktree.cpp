@@ -4,7 +4,8 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
-#include "dbkctl.h"
+#include "msgout.h"
+#include "pelkqueryeri.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ bool isCheckPicture(int picture) {
 
 }  // namespace
 
+std::string backupText(int msgNum, const char* insertP) {
+  char text[ERI_MESSAGE_SIZE] = "";
+  nlsprintf(text, sizeof text, msgNum, insertP);
+  return text;
+}
+
 DBackupTreeBase::DBackupTreeBase(int frameKind) : m_frameKind(frameKind) {
   DTreeStartEntry top = dtvMakeStartEntry(backupText(MSG_TOP_LABEL).c_str(), kTopImage, BNODE_TOP);
   if (m_treeStart.addTail(&top) != RC_OK) return;
@@ -48,8 +55,8 @@ DController* DBackupTreeBase::setController(DController* controllerP) {
   return DControlledView::setController(controllerP);
 }
 
-DBackupController* DBackupTreeBase::backupController() const {
-  return dynamic_cast<DBackupController*>(getController());
+DBackupTreeFiller* DBackupTreeBase::treeFiller() const {
+  return dynamic_cast<DBackupTreeFiller*>(getController());
 }
 
 HTREEITEM DBackupTreeBase::itemOf(const void* recordP) const {
@@ -77,7 +84,7 @@ void DBackupTreeBase::OnInitialUpdate() {
 
 // The control does not report the program's own expansions: the fill runs here first.
 void DBackupTreeBase::refreshList(HTREEITEM item) {
-  DBackupController* controllerP = backupController();
+  DBackupTreeFiller* controllerP = treeFiller();
   if (controllerP == nullptr) return;
   if (groupsFiles()) {
     controllerP->cgGFLVUpdate(item);
@@ -91,7 +98,7 @@ bool DBackupTreeBase::OnItemexpanding(HTREEITEM item, bool) {
   if (!haveWindow("OnItemexpanding")) return true;
   DTreeNodeData* nodeP = ciGetItemData(item);
   if (nodeP == nullptr || nodeP->pLL != nullptr) return false;
-  DBackupController* controllerP = backupController();
+  DBackupTreeFiller* controllerP = treeFiller();
   if (controllerP == nullptr) return false;
   switch (nodeP->m_kind) {
     case BNODE_SERVERS:
@@ -129,10 +136,9 @@ void DBackupTreeBase::OnLButtonDown(HTREEITEM item, DTreeHit hit) {
 }
 
 void DBackupGFTreeView::spreadClick(HTREEITEM item, DTreeNodeData* nodeP, int picture) {
-  DBackupController* controllerP = backupController();
+  DBackupTreeFiller* controllerP = treeFiller();
   if (nodeP->m_kind != BNODE_FILE || controllerP == nullptr) return;
-  DBackupPageView* pageP = controllerP->backupPage(1);
-  if (pageP == nullptr || pageP->getBackupType() != GF_GROUP) return;
+  if (controllerP->cgPageBackupType(1) != GF_GROUP) return;
   ciPropogateImageToSiblings(item, picture);
   ciPropogateImageToParent(item, picture);
 }
@@ -159,9 +165,7 @@ void DBackupTreeView::ciUpdateImages(int backupType) {
   }
   HTREEITEM up = lastChecked != nullptr ? lastChecked : last;
   if (up != nullptr) ciPropogateImageUp(up);
-  DBackupController* controllerP = backupController();
-  DBackupPageView* pageP = controllerP != nullptr ? controllerP->backupPage(0) : nullptr;
-  if (pageP != nullptr) controllerP->cgUpdateListState(pageP->listCtrl(), this);
+  if (DBackupTreeFiller* controllerP = treeFiller()) controllerP->cgUpdatePageListState(0, this);
 }
 
 DBackupTreeBase* asBackupTree(DControlledView* viewP) {

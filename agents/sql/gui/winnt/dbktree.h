@@ -1,6 +1,7 @@
 // The check-box trees of the two backup windows: DBackupTreeView (servers and databases) and
-// DBackupGFTreeView (down to file groups and files). Each fills itself through the backup
-// controller (dbkctl.h) the first time a branch is expanded, and keeps the SQL Server's answers
+// DBackupGFTreeView (down to file groups and files). Each fills itself through the controller that
+// the wiring gave it (DBackupTreeFiller below, which the backup controller of dbkctl.h
+// implements) the first time a branch is expanded, and keeps the SQL Server's answers
 // whose items it shows in four lists of its own: servers, databases, groups and files. The
 // engine's records carry no word for the tree: the view keeps each record's item beside it.
 //
@@ -13,13 +14,62 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "dappctl.h"
 #include "dtreeview.h"
 #include "sqltypes.h"
 
-class DBackupController;
+// Node kinds of the backup trees: the kind word of each item's record.
+enum DBackupNodeKind : int32_t {
+  BNODE_TOP = 0,       // the first root item
+  BNODE_SERVERS = 1,   // the root of the SQL servers
+  BNODE_SERVER = 2,    // one SQL server
+  BNODE_DATABASE = 3,  // one database
+  BNODE_GROUP = 4,     // a file group (groups/files window)
+  BNODE_FILE = 5,      // a file (groups/files window)
+};
+
+// The backup types of the pages, as the controller takes them.
+enum DBackupType : int {
+  BACKUP_FULL = 0,
+  BACKUP_DIFF = 1,
+  BACKUP_LOG = 2,
+  BACKUP_GROUP = 3,
+  BACKUP_FILE = 4,
+  BACKUP_SET = 5,
+};
+
+// The page types of the groups/files page (its radio buttons).
+enum DBackupGFType : int { GF_GROUP = 0, GF_FILE = 1, GF_SET = 2 };
+
+// The text of a message of the repository, with one text insert.
+std::string backupText(int msgNum, const char* insertP = "");
+
+class DBackupTreeBase;
+
+// What a backup tree asks of the controller that fills it. The backup controller (dbkctl.h)
+// implements it; the tree, below the controller, knows it by this interface only.
+class DBackupTreeFiller {
+ public:
+  virtual ~DBackupTreeFiller() = default;
+  // Expanding an item of kind 1, 2 or 3: the servers, a server's databases (expandFlag: the
+  // database items show an expand button), a database's groups and files.
+  virtual void cgGetAndInstallSqlServerList(HTREEITEM root, DBackupTreeBase* viewP) = 0;
+  virtual void cgGetAndInstallSqlDbList(HTREEITEM server, DBackupTreeBase* viewP,
+                                        int expandFlag) = 0;
+  virtual void cgGetAndInstallSqlFileinfo(HTREEITEM database, DBackupTreeBase* viewP) = 0;
+  // Shows the item's rows in the page's list of the database and of the groups/files window.
+  virtual void cgLVUpdate(HTREEITEM item) = 0;
+  virtual void cgGFLVUpdate(HTREEITEM item) = 0;
+  // The backup type of the page of window `which` (DBackupType, DBackupGFType); -1 without a
+  // page.
+  virtual int cgPageBackupType(int which) = 0;
+  // Refreshes the state pictures of the rows of the list of window `which`'s page from the
+  // tree; nothing without a page.
+  virtual void cgUpdatePageListState(int which, DBackupTreeBase* viewP) = 0;
+};
 
 class DBackupTreeBase : public DTreeView, public DControlledView {
  public:
@@ -29,7 +79,8 @@ class DBackupTreeBase : public DTreeView, public DControlledView {
 
   DController* setController(DController* controllerP) override;
   DController* getController() const { return DTreeView::getController(); }
-  DBackupController* backupController() const;
+  // The controller that fills the tree, as the wiring gave it; null for none.
+  DBackupTreeFiller* treeFiller() const;
   // FRAME_BACKUP or FRAME_BACKUP_GF.
   int frameKind() const { return m_frameKind; }
   bool groupsFiles() const { return m_frameKind == FRAME_BACKUP_GF; }

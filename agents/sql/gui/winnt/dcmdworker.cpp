@@ -14,7 +14,6 @@
 #include "dbkrecord.h"
 #include "dguiopts.h"
 #include "dsqlaccess.h"
-#include "dsqlguiapp.h"
 #include "dstatus.h"
 #include "erifunc.h"
 #include "errormsg.h"

@@ -18,29 +18,10 @@
 #include <cstdint>
 
 #include "dappctl.h"
+#include "dinacttree.h"
 #include "dlistctrl.h"
 #include "dtreeview.h"
 #include "eriqryparms.h"
-
-class DInactivateTreeView;
-
-// Node kinds of the inactivate tree: the kind word of each item's record.
-enum DInactivateNodeKind : int32_t {
-  INODE_TOP = 0,       // the first root item
-  INODE_SERVERS = 1,   // the storage server's SQL servers
-  INODE_SERVER = 2,    // one SQL server with backups
-  INODE_DATABASE = 3,  // one database of it
-  INODE_FULL = 6,      // its active backups, by type
-  INODE_DIFF = 7,
-  INODE_LOG = 8,
-  INODE_GROUP = 9,
-  INODE_FILE = 10,
-  INODE_SET = 11,
-};
-
-inline bool isInactivateBackupNode(int32_t kind) {
-  return kind >= INODE_FULL && kind <= INODE_SET;
-}
 
 // What the controller uses of the inactivate page: its list, the tree item whose list it shows,
 // and its list operations.
@@ -56,7 +37,7 @@ class DInactivatePageView {
   virtual void ciUpdateListState() = 0;
 };
 
-class DInactivateController : public DWindowController {
+class DInactivateController : public DWindowController, public DInactivateTreeFiller {
  public:
   using DWindowController::DWindowController;
 
@@ -75,11 +56,11 @@ class DInactivateController : public DWindowController {
   // --- Queries and tree.
   // The SQL servers under the servers item: 0, or the query's code (113: no server has backups)
   // or extractServerName's. Once installed, 0 without asking again.
-  int cgGetAndInstallSqlServerList(HTREEITEM item, DInactivateTreeView* treeP);
+  int cgGetAndInstallSqlServerList(HTREEITEM item, DInactivateTreeView* treeP) override;
   // The server item's databases and their active backups of the six types, each item with the
   // server's picture: 0, or the query's code (114: message 5719, and the item loses its expand
   // button). Leaves the options record's compatibility information on.
-  int cgGetAndInstallSqlBackupList(HTREEITEM item, DInactivateTreeView* treeP);
+  int cgGetAndInstallSqlBackupList(HTREEITEM item, DInactivateTreeView* treeP) override;
 
   // --- Inactivation.
   // The Inactivate button: the checked backups go to the inactivation; a checked server that
@@ -105,7 +86,7 @@ class DInactivateController : public DWindowController {
   int cgTVDelete();
 
   // --- List view.
-  int cgLVUpdate(HTREEITEM item);
+  int cgLVUpdate(HTREEITEM item) override;
   void cgLVDelete(DListCtrl* listP);
   void cgSetServerHeader(DListCtrl* listP);
   void cgSetDbHeader(DListCtrl* listP);

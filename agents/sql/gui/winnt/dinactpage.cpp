@@ -1,9 +1,9 @@
 #include "dinactpage.h"
 
 #include "agttrc.h"
+#include "dapp.h"
 #include "dinacttree.h"
 #include "dpagechild.h"
-#include "dsqlguiapp.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
-#include "dinactctl.h"
-#include "drestctl.h"
+#include "drestree.h"
 #include "errormsg.h"
 #include "msgbox.h"
 
@@ -46,8 +45,8 @@ DController* DInactivateTreeView::setController(DController* controllerP) {
   return DControlledView::setController(controllerP);
 }
 
-DInactivateController* DInactivateTreeView::inactivateController() const {
-  return dynamic_cast<DInactivateController*>(getController());
+DInactivateTreeFiller* DInactivateTreeView::treeFiller() const {
+  return dynamic_cast<DInactivateTreeFiller*>(getController());
 }
 
 HTREEITEM DInactivateTreeView::itemOf(const void* recordP) const {
@@ -81,7 +80,7 @@ void DInactivateTreeView::OnInitialUpdate() {
 // The control does not report the program's own expansions: the fill runs here first.
 void DInactivateTreeView::updateList(HTREEITEM item) {
   TRACE_LINE(TRC_GUI, "Updating list view\n");
-  if (DInactivateController* controllerP = inactivateController()) controllerP->cgLVUpdate(item);
+  if (DInactivateTreeFiller* controllerP = treeFiller()) controllerP->cgLVUpdate(item);
 }
 
 bool DInactivateTreeView::OnItemexpanding(HTREEITEM item, bool) {
@@ -98,7 +97,7 @@ bool DInactivateTreeView::OnItemexpanding(HTREEITEM item, bool) {
                0);
     return false;
   }
-  DInactivateController* controllerP = inactivateController();
+  DInactivateTreeFiller* controllerP = treeFiller();
   if (controllerP == nullptr) return false;
   if (recordP->m_kind == INODE_SERVERS) {
     TRACE_LINE(TRC_GUI, "Calling cgGetAndInstallSqlServerList)\n");

@@ -1,6 +1,7 @@
 // The check-box tree of the inactivate window: the storage server's SQL servers, their
-// databases and their active backups. It fills itself through the inactivate controller
-// (dinactctl.h) the first time a branch is expanded, and keeps the query results whose items it
+// databases and their active backups. It fills itself through the controller that the wiring
+// gave it (DInactivateTreeFiller below, which the inactivate controller of dinactctl.h
+// implements) the first time a branch is expanded, and keeps the query results whose items it
 // shows in lists of its own. A click on an item's check picture toggles it (partly checked
 // becomes checked); its subtree and its ancestors follow; a click on the picture or the label
 // shows the item in the page's list.
@@ -24,7 +25,38 @@
 #include "eriqryparms.h"
 #include "moxtarutil.h"
 
-class DInactivateController;
+// Node kinds of the inactivate tree: the kind word of each item's record.
+enum DInactivateNodeKind : int32_t {
+  INODE_TOP = 0,       // the first root item
+  INODE_SERVERS = 1,   // the storage server's SQL servers
+  INODE_SERVER = 2,    // one SQL server with backups
+  INODE_DATABASE = 3,  // one database of it
+  INODE_FULL = 6,      // its active backups, by type
+  INODE_DIFF = 7,
+  INODE_LOG = 8,
+  INODE_GROUP = 9,
+  INODE_FILE = 10,
+  INODE_SET = 11,
+};
+
+inline bool isInactivateBackupNode(int32_t kind) {
+  return kind >= INODE_FULL && kind <= INODE_SET;
+}
+
+class DInactivateTreeView;
+
+// What the tree asks of the controller that fills it. The inactivate controller (dinactctl.h)
+// implements it; the tree, below the controller, knows it by this interface only.
+class DInactivateTreeFiller {
+ public:
+  virtual ~DInactivateTreeFiller() = default;
+  // The SQL servers under the servers item: 0, or the query's code.
+  virtual int cgGetAndInstallSqlServerList(HTREEITEM item, DInactivateTreeView* treeP) = 0;
+  // The server item's databases and their active backups: 0, or the query's code.
+  virtual int cgGetAndInstallSqlBackupList(HTREEITEM item, DInactivateTreeView* treeP) = 0;
+  // Shows the item's rows in the page's list.
+  virtual int cgLVUpdate(HTREEITEM item) = 0;
+};
 
 struct DInactivateMarks {
   HTREEITEM item = nullptr;  // the record's item; null when it has none
@@ -39,7 +71,8 @@ class DInactivateTreeView : public DTreeView, public DControlledView {
 
   DController* setController(DController* controllerP) override;
   DController* getController() const { return DTreeView::getController(); }
-  DInactivateController* inactivateController() const;
+  // The controller that fills the tree, as the wiring gave it; null for none.
+  DInactivateTreeFiller* treeFiller() const;
   int getContextHelpId() override { return 14; }
 
   // The first update of the window: the first items, the first one expanded, check pictures

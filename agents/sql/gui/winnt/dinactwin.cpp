@@ -21,8 +21,8 @@ DInactivateFrame::~DInactivateFrame() {
 }
 
 void DInactivateFrame::refreshView() {
-  DInactivateController* controllerP =
-      m_treeP != nullptr ? m_treeP->inactivateController() : nullptr;
+  auto* controllerP =
+      m_treeP != nullptr ? dynamic_cast<DInactivateController*>(m_treeP->getController()) : nullptr;
   if (controllerP == nullptr) return;
   controllerP->cgRefreshView(m_treeP.get(), FRAME_INACTIVATE);
 }

@@ -17,7 +17,6 @@
 #include "dpasswd.h"
 #include "dplacement.h"
 #include "dsplash.h"
-#include "dsqlguiapp.h"
 #include "dsqlinfo.h"
 #include "dsqllogin.h"
 #include "erifunc.h"

@@ -20,6 +20,7 @@
 #include "dappctl.h"
 #include "dconfig.h"
 #include "dfcidlg.h"
+#include "dpasswd.h"
 #include "frame.h"
 #include "profile.h"
 
@@ -82,7 +83,10 @@ class DChildFrame : public wxPanel, public DChildFrameView {
 using DChildFrameFactory =
     std::function<DChildFrame*(wxWindow* parentP, int kind, const std::string& title)>;
 
-class DMainFrame : public wxFrame, public DMainFrameView, public DConfigOwner {
+class DMainFrame : public wxFrame,
+                   public DMainFrameView,
+                   public DConfigOwner,
+                   public DPasswordAsker {
  public:
   // The options record and the profile must outlive the frame. The default placement is taken
   // from the layer's screen area (zkui::screenArea).
@@ -132,7 +136,7 @@ class DMainFrame : public wxFrame, public DMainFrameView, public DConfigOwner {
   void onHelpKey();
   // A password request of the storage-manager client (dpasswd.h): shows the request's dialog
   // and fills the buffer.
-  void onPasswordRequest(int request, char* bufferP, int bufferSize);
+  void onPasswordRequest(int request, char* bufferP, int bufferSize) override;
 
  private:
   void onClose(wxCloseEvent& event);

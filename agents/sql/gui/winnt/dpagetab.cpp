@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "dsqlguiapp.h"
+#include "dapp.h"
 #include "dtreeview.h"
 #include "dwxtree.h"
 

@@ -7,10 +7,9 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dappctl.h"
 #include "ddx.h"
 #include "dfcidlg.h"
-#include "dmainfrm.h"
-#include "dsqlguiapp.h"
 #include "erifunc.h"
 #include "help.h"
 #include "msgout.h"
@@ -223,7 +222,7 @@ void runPasswordDialog(int request, wxWindow* parentP, char* bufferP, int buffer
 void askPasswordOnMainWindow(int request, char* bufferP, int bufferSize) {
   copyBounded(bufferP, bufferSize, "");
   zkui::callOnUiThread(zkui::appCallTarget(), [&] {
-    auto* frameP = dynamic_cast<DMainFrame*>(DApplicationController::getMainFrame());
+    auto* frameP = dynamic_cast<DPasswordAsker*>(DApplicationController::getMainFrame());
     if (frameP != nullptr) return frameP->onPasswordRequest(request, bufferP, bufferSize);
     runPasswordDialog(request, nullptr, bufferP, bufferSize);
   });

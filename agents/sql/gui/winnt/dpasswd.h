@@ -92,11 +92,20 @@ class DPasswordChange : public zkui::Dialog {
   const char* m_optionFileP = nullptr;
 };
 
+// The window that the password requests of the engine reach (the main frame implements it):
+// shows the request's dialog (runPasswordDialog) and fills the buffer. User-interface thread.
+class DPasswordAsker {
+ public:
+  virtual ~DPasswordAsker() = default;
+  virtual void onPasswordRequest(int request, char* bufferP, int bufferSize) = 0;
+};
+
 // User-interface thread: shows the dialog of the request over the parent and copies its
 // password into the buffer (emptied first, at most bufferSize - 1 characters) on OK.
 void runPasswordDialog(int request, wxWindow* parentP, char* bufferP, int bufferSize);
 
-// Any thread: has the main window run the request's dialog (runPasswordDialog) and waits.
+// Any thread: has the main window, when it is a DPasswordAsker, run the request's dialog (else
+// runPasswordDialog without a parent) and waits.
 void askPasswordOnMainWindow(int request, char* bufferP, int bufferSize);
 
 // The storage-manager password callback of the windowed program: any thread;

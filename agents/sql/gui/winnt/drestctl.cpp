@@ -117,12 +117,6 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
 
 }  // namespace
 
-std::string restoreText(int msgNum, const char* insertP) {
-  char text[ERI_MESSAGE_SIZE] = "";
-  nlsprintf(text, sizeof text, msgNum, insertP);
-  return text;
-}
-
 void DRestoreController::restoreMessage(int msgNum, const char* insertP) {
   zkui::messageBox(nullptr, restoreText(msgNum, insertP), restoreText(MSG_CAPTION),
                    zkui::kMbOk | zkui::kMbIconInformation | zkui::kMbTaskModal);

@@ -21,10 +21,9 @@
 
 #include "dappctl.h"
 #include "dlistctrl.h"
+#include "drestree.h"
 #include "dtreeview.h"
 
-class DRestoreTreeBase;
-struct DRelocateEntry;
 struct MoxtarMetaInfo;
 struct SqlMetaGroupInfo;
 struct SqlMetaFileInfo;
@@ -71,7 +70,7 @@ class DRestoreSettingsDialogs {
   virtual void editRelocations(CLinkedList<DRelocateEntry>* listP, DRelocateEntry* firstP) = 0;
 };
 
-class DRestoreController : public DTwoWindowController {
+class DRestoreController : public DTwoWindowController, public DRestoreTreeFiller {
  public:
   using DTwoWindowController::DTwoWindowController;
 
@@ -88,15 +87,15 @@ class DRestoreController : public DTwoWindowController {
 
   // --- Queries and tree.
   // The SQL servers under the servers item: 0 or the query's code (113: no server has backups).
-  int cgGetAndInstallSqlServerList(HTREEITEM item, DRestoreTreeBase* viewP);
+  int cgGetAndInstallSqlServerList(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // A server's databases and backups in the database tree (full, differential, log) and in the
   // groups/files tree (full, log, group, file, set): 0 or the query's code.
-  int cgGetAndInstallSqlBackupList(HTREEITEM item, DRestoreTreeBase* viewP);
-  int cgGetAndInstallSqlBackupGFList(HTREEITEM item, DRestoreTreeBase* viewP);
+  int cgGetAndInstallSqlBackupList(HTREEITEM item, DRestoreTreeBase* viewP) override;
+  int cgGetAndInstallSqlBackupGFList(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // A backup's file groups and files: 0, or the query's code. With 402 (the backup's meta-data
   // could not be read) and the page's query mount wait off, message 5823 is shown and the view
   // is refreshed once the current event has been handled (never while its items are in use).
-  int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP);
+  int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // Shows (1) or takes away (0) the expand buttons of the full backups of the database tree;
   // taking them away removes their groups and files, so that a later expansion installs them
   // again.
@@ -105,8 +104,8 @@ class DRestoreController : public DTwoWindowController {
   void cgRemoveNode(DRestoreTreeBase* viewP, HTREEITEM item);
 
   // --- List views.
-  void cgLVUpdate(HTREEITEM item);
-  void cgGFLVUpdate(HTREEITEM item);
+  void cgLVUpdate(HTREEITEM item) override;
+  void cgGFLVUpdate(HTREEITEM item) override;
   void cgLVDelete(DListCtrl* listP);
   void cgSetServerHeader(DListCtrl* listP);
   void cgSetDbHeader(DListCtrl* listP);
@@ -181,34 +180,9 @@ class DRestoreController : public DTwoWindowController {
   int m_deferredRefreshKind = 0;
 };
 
-// Node kinds of the restore trees: the kind word of each item's record.
-enum DRestoreNodeKind : int32_t {
-  RNODE_TOP = 0,       // the first root item
-  RNODE_SERVERS = 1,   // the SQL servers known to the storage server
-  RNODE_SERVER = 2,    // one SQL server
-  RNODE_DATABASE = 3,  // one database
-  RNODE_GROUP = 4,     // a file group inside a backup
-  RNODE_FILE = 5,      // a file inside a file group
-  RNODE_FULL = 6,
-  RNODE_DIFF = 7,
-  RNODE_LOG = 8,
-  RNODE_GROUP_BACKUP = 9,
-  RNODE_FILE_BACKUP = 10,
-  RNODE_SET_BACKUP = 11,
-  RNODE_NO_ITEM = 13,  // a backup of a type the tree does not show
-};
-
 // Fills the page's list for the node by its kind, as both restore pages do: the servers, the
 // databases of a server, the backups of a database, the files of a group, one file, and for a
 // backup its file groups once they are installed (in the database tree only with partial
 // restore on), else its details.
 void restoreUpdateList(DRestoreController* controllerP, DRestoreTreeBase* viewP, DListCtrl* listP,
                        DTreeNodeData* nodeP, int partial);
-
-// The text of a message of the repository, with one text insert.
-std::string restoreText(int msgNum, const char* insertP = "");
-
-// Whether the kind is a backup's (6 to 11).
-inline bool isBackupNode(int32_t kind) {
-  return kind >= RNODE_FULL && kind <= RNODE_SET_BACKUP;
-}

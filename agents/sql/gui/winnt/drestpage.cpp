@@ -7,11 +7,11 @@
 #include <algorithm>
 
 #include "agttrc.h"
+#include "dapp.h"
 #include "ddx.h"
 #include "dguiopts.h"
 #include "dmsgbox.h"
 #include "drestree.h"
-#include "dsqlguiapp.h"
 #include "dsqlinforows.h"
 #include "dsqlpit.h"
 #include "menus.h"

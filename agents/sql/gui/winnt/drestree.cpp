@@ -6,10 +6,10 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
-#include "drestctl.h"
 #include "errormsg.h"
 #include "msgbox.h"
 #include "msgout.h"
+#include "pelkqueryeri.h"
 
 namespace {
 
@@ -37,6 +37,12 @@ bool isFileBackup(int32_t kind) {
 
 }  // namespace
 
+std::string restoreText(int msgNum, const char* insertP) {
+  char text[ERI_MESSAGE_SIZE] = "";
+  nlsprintf(text, sizeof text, msgNum, insertP);
+  return text;
+}
+
 DRestoreTreeBase::DRestoreTreeBase(int frameKind) : m_frameKind(frameKind) {
   DTreeStartEntry top = dtvMakeStartEntry(restoreText(MSG_TOP_LABEL).c_str(), kTopImage, RNODE_TOP);
   if (m_treeStart.addTail(&top) != RC_OK) return;
@@ -55,8 +61,8 @@ DController* DRestoreTreeBase::setController(DController* controllerP) {
   return DControlledView::setController(controllerP);
 }
 
-DRestoreController* DRestoreTreeBase::restoreController() const {
-  return dynamic_cast<DRestoreController*>(getController());
+DRestoreTreeFiller* DRestoreTreeBase::treeFiller() const {
+  return dynamic_cast<DRestoreTreeFiller*>(getController());
 }
 
 HTREEITEM DRestoreTreeBase::itemOf(const void* recordP) const {
@@ -104,7 +110,7 @@ int32_t DRestoreTreeBase::kindOf(HTREEITEM item) {
 }
 
 int DRestoreTreeBase::listServers(HTREEITEM item) {
-  int rc = restoreController()->cgGetAndInstallSqlServerList(item, this);
+  int rc = treeFiller()->cgGetAndInstallSqlServerList(item, this);
   if (rc == RC_OK) return rc;
   if (rc == RC_NO_SERVERS) {
     ciSetChildren(item, 0);
@@ -118,7 +124,7 @@ int DRestoreTreeBase::listServers(HTREEITEM item) {
 }
 
 int DRestoreTreeBase::listBackups(HTREEITEM item) {
-  DRestoreController* controllerP = restoreController();
+  DRestoreTreeFiller* controllerP = treeFiller();
   int rc = groupsFiles() ? controllerP->cgGetAndInstallSqlBackupGFList(item, this)
                          : controllerP->cgGetAndInstallSqlBackupList(item, this);
   if (rc == RC_OK) return rc;
@@ -132,7 +138,7 @@ int DRestoreTreeBase::listBackups(HTREEITEM item) {
 }
 
 void DRestoreTreeBase::refreshList(HTREEITEM item) {
-  DRestoreController* controllerP = restoreController();
+  DRestoreTreeFiller* controllerP = treeFiller();
   if (controllerP == nullptr) return;
   if (groupsFiles()) {
     controllerP->cgGFLVUpdate(item);
@@ -146,7 +152,7 @@ bool DRestoreTreeBase::OnItemexpanding(HTREEITEM item, bool) {
   if (!haveWindow("OnItemexpanding")) return true;
   DTreeNodeData* recordP = ciGetItemData(item);
   if (recordP == nullptr || recordP->pLL != nullptr) return false;
-  DRestoreController* controllerP = restoreController();
+  DRestoreTreeFiller* controllerP = treeFiller();
   if (controllerP == nullptr) return false;
   int32_t kind = recordP->m_kind;
   if (kind == RNODE_SERVERS && listServers(item) != RC_OK) return false;

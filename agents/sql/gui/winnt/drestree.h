@@ -1,6 +1,7 @@
 // The check-box trees of the two restore windows: DRestoreTreeView (whole databases) and
-// DRestoreGFTreeView (file groups and files). Each fills itself lazily through the restore
-// controller (drestctl.h), the first time a branch is expanded, and keeps the query results
+// DRestoreGFTreeView (file groups and files). Each fills itself lazily through the controller
+// that the wiring gave it (DRestoreTreeFiller below, which the restore controller of drestctl.h
+// implements), the first time a branch is expanded, and keeps the query results
 // whose items it shows in lists of its own. A click on an item's check picture toggles it and
 // applies the tree's smart selection, which keeps the checked backups of one database a
 // restore chain; after a click and after the expansion of the selected item the controller
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 
 #include "dappctl.h"
@@ -24,7 +26,50 @@
 #include "eriqryparms.h"
 #include "moxtarutil.h"
 
-class DRestoreController;
+// Node kinds of the restore trees: the kind word of each item's record.
+enum DRestoreNodeKind : int32_t {
+  RNODE_TOP = 0,       // the first root item
+  RNODE_SERVERS = 1,   // the SQL servers known to the storage server
+  RNODE_SERVER = 2,    // one SQL server
+  RNODE_DATABASE = 3,  // one database
+  RNODE_GROUP = 4,     // a file group inside a backup
+  RNODE_FILE = 5,      // a file inside a file group
+  RNODE_FULL = 6,
+  RNODE_DIFF = 7,
+  RNODE_LOG = 8,
+  RNODE_GROUP_BACKUP = 9,
+  RNODE_FILE_BACKUP = 10,
+  RNODE_SET_BACKUP = 11,
+  RNODE_NO_ITEM = 13,  // a backup of a type the tree does not show
+};
+
+// Whether the kind is a backup's (6 to 11).
+inline bool isBackupNode(int32_t kind) {
+  return kind >= RNODE_FULL && kind <= RNODE_SET_BACKUP;
+}
+
+// The text of a message of the repository, with one text insert.
+std::string restoreText(int msgNum, const char* insertP = "");
+
+class DRestoreTreeBase;
+
+// What a restore tree asks of the controller that fills it. The restore controller
+// (drestctl.h) implements it; the tree, below the controller, knows it by this interface only.
+class DRestoreTreeFiller {
+ public:
+  virtual ~DRestoreTreeFiller() = default;
+  // The SQL servers under the servers item: 0 or the query's code.
+  virtual int cgGetAndInstallSqlServerList(HTREEITEM item, DRestoreTreeBase* viewP) = 0;
+  // A server's databases and backups in the database tree and in the groups/files tree: 0 or
+  // the query's code.
+  virtual int cgGetAndInstallSqlBackupList(HTREEITEM item, DRestoreTreeBase* viewP) = 0;
+  virtual int cgGetAndInstallSqlBackupGFList(HTREEITEM item, DRestoreTreeBase* viewP) = 0;
+  // A backup's file groups and files: 0, or the query's code.
+  virtual int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) = 0;
+  // Shows the item's rows in the page's list of the database and of the groups/files window.
+  virtual void cgLVUpdate(HTREEITEM item) = 0;
+  virtual void cgGFLVUpdate(HTREEITEM item) = 0;
+};
 
 // The per-database settings of a restore, chosen from the page's pop-up menu. Each entry
 // belongs to one backup's database record (dbInfoP); the entries of one record follow each
@@ -77,7 +122,8 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
 
   DController* setController(DController* controllerP) override;
   DController* getController() const { return DTreeView::getController(); }
-  DRestoreController* restoreController() const;
+  // The controller that fills the tree, as the wiring gave it; null for none.
+  DRestoreTreeFiller* treeFiller() const;
   // FRAME_RESTORE or FRAME_RESTORE_GF.
   int frameKind() const { return m_frameKind; }
   bool groupsFiles() const { return m_frameKind == FRAME_RESTORE_GF; }

@@ -82,11 +82,6 @@ std::string programDir() {
 
 }  // namespace
 
-wxImageList* applicationImages() {
-  auto* appP = dynamic_cast<DSqlGuiApp*>(DApplicationController::getApplication());
-  return appP != nullptr ? &appP->imageList() : nullptr;
-}
-
 DSqlGuiApp::~DSqlGuiApp() {
   if (gInstanceP == this) gInstanceP = nullptr;
 }

@@ -36,10 +36,6 @@ constexpr int DSQLGUI_RC_NO_REPOSITORY = 400;
 constexpr int DSQLGUI_IMAGE_COUNT = 10;
 extern const int DSQLGUI_IMAGE_IDS[DSQLGUI_IMAGE_COUNT];
 
-// The application's pictures (the image list of the trees and the lists' check pictures); null
-// while the application registered with the controllers is not a DSqlGuiApp.
-wxImageList* applicationImages();
-
 class DSqlGuiApp : public DApplication {
  public:
   DSqlGuiApp() = default;
@@ -64,6 +60,7 @@ class DSqlGuiApp : public DApplication {
 
   DMainFrame* mainFrame() const { return m_frameP; }
   wxImageList& imageList() { return m_imageList; }
+  wxImageList* images() override { return &m_imageList; }
   zkui::Profile* profile() const { return m_profileP.get(); }
 
  private:
