@@ -388,22 +388,53 @@ bool clickRow(wxWindow* listP, long row, HitPart part, Mouse how) {
   return true;
 }
 
+namespace {
+
+// The running event loop, or one of its own made active while none runs (a test before the
+// application's loop starts).
+class ActiveLoop {
+ public:
+  ActiveLoop()
+      : m_own(wxEventLoopBase::GetActive() ? nullptr : wxTheApp->GetTraits()->CreateEventLoop()),
+        m_activate(m_own ? m_own.get() : wxEventLoopBase::GetActive()) {}
+  // Dispatches the pending events and the application's queued ones, then one idle pass;
+  // whether there was anything to do or a window asks for more idle time.
+  bool runPending() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    bool busy = false;
+    for (; loop->Pending(); busy = true) loop->Dispatch();
+    busy = busy || wxTheApp->HasPendingEvents();
+    wxTheApp->ProcessPendingEvents();
+    return wxTheApp->ProcessIdle() || busy;
+  }
+
+ private:
+  std::unique_ptr<wxEventLoopBase> m_own;
+  wxEventLoopActivator m_activate;
+};
+
+}  // namespace
+
 void pump(int ms) {
   pumpUntil([] { return false; }, ms);
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::unique_ptr<wxEventLoopBase> ownLoop;
-  if (!wxEventLoopBase::GetActive()) ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
-  wxEventLoopActivator activate(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  ActiveLoop active;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    while (loop->Pending()) loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
+    active.runPending();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool drain(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  ActiveLoop active;
+  while (active.runPending()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
   }
   return true;
 }

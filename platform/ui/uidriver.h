@@ -81,6 +81,10 @@ void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how);
 void pump(int ms);
 // Runs the event loop until done() or `timeoutMs`; returns done().
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the pending events and the idle handlers until no event is pending and no window asks
+// for more idle time (one idle pass at least); false when that is still not so after
+// `timeoutMs`. For a step after which nothing in particular is awaited, only what it queued.
+bool drain(int timeoutMs = 2000);
 
 // The innermost modal dialog shown (the file chooser included), or null.
 wxDialog* activeModal();

@@ -21,7 +21,8 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
+using zkui::drive::pumpUntil;
 
 const std::string kServers = "SQL Server:";
 
@@ -66,11 +67,7 @@ class BackupWindows : public RestoreWindowsFixture<SqlServerHere> {
     RestoreWindowsFixture::TearDown();
   }
 
-  DBackupFrame* openBackup(int kind) {
-    theRootController().openView(kind);
-    pump(50);
-    return dynamic_cast<DBackupFrame*>(m_frameP->childFrame(kind));
-  }
+  DBackupFrame* openBackup(int kind) { return dynamic_cast<DBackupFrame*>(openFrame(kind)); }
   static wxTreeItemId item(DBackupFrame* frameP, const std::vector<std::string>& path) {
     return zkui::drive::treeItem(frameP->treeWindow(), path);
   }
@@ -116,9 +113,10 @@ TEST_F(BackupWindows, TheDatabasesWindowChoosesTheTypeAndBacksUpTheCheckedDataba
   wxTreeItemId serverItem = expand(frameP, {kServers, name});
   ASSERT_TRUE(serverItem.IsOk());
   ASSERT_TRUE(zkui::drive::clickItem(treeP, serverItem, zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP, 1023);
   ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() >= 2; }))
+      << "the server's databases are not listed";
   EXPECT_EQ(listP->GetColumnCount(), 5);
   int sales = rowOf(listP, "sales");
   int trunc = rowOf(listP, "trunc");
@@ -128,26 +126,29 @@ TEST_F(BackupWindows, TheDatabasesWindowChoosesTheTypeAndBacksUpTheCheckedDataba
 
   // A log backup: the truncate choice and the log estimate open, trunc cannot be chosen.
   ASSERT_TRUE(zkui::drive::click(1008, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return rowImage(listP, trunc) == S_NOSELECT; }))
+      << "a log backup leaves trunc choosable";
   EXPECT_TRUE(zkui::drive::find(1022, frameP)->IsEnabled());
   EXPECT_TRUE(zkui::drive::find(1195, frameP)->IsEnabled());
   EXPECT_FALSE(zkui::drive::find(1020, frameP)->IsEnabled());
   EXPECT_EQ(rowImage(listP, trunc), S_NOSELECT);
   ASSERT_TRUE(zkui::drive::click(1007, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return rowImage(listP, trunc) == S_CLEAR; }))
+      << "a full backup leaves trunc unchoosable";
   EXPECT_TRUE(zkui::drive::find(1020, frameP)->IsEnabled());
   EXPECT_FALSE(zkui::drive::find(1195, frameP)->IsEnabled());
   EXPECT_EQ(rowImage(listP, trunc), S_CLEAR);
 
   // A click on a row's picture checks its database in the tree.
   ASSERT_TRUE(zkui::drive::clickRow(listP, sales, zkui::HitPart::Picture));
-  pump(50);
   wxTreeItemId salesItem = item(frameP, {kServers, name, "sales"});
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(salesItem) != S_CLEAR; }))
+      << "the row's click does not reach the tree";
   EXPECT_EQ(treeP->GetItemImage(salesItem), S_CHECK);
   EXPECT_EQ(treeP->GetItemImage(serverItem), S_PARTIAL);
   shoot(m_frameP, "zarnaksql-backup-databases.png");
   ASSERT_TRUE(zkui::drive::click(1024, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_runner.command != 0; })) << "no backup is run";
   EXPECT_EQ(m_runner.command, 1u);
   EXPECT_EQ(m_runner.taken, std::vector<std::string>{"sales"});
   EXPECT_EQ(guiOptions().nDiffEstimate, 20);
@@ -161,7 +162,7 @@ TEST_F(BackupWindows, AValueOutOfRangeStopsTheBackup) {
   ASSERT_NE(frameP, nullptr);
   ASSERT_TRUE(zkui::drive::type(1091, "70", frameP));
   ASSERT_TRUE(zkui::drive::click(1024, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the user is not told";
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_NE(m_boxes[0].find("from 1 to 64"), std::string::npos) << m_boxes[0];
   EXPECT_EQ(m_runner.command, 0u);
@@ -171,7 +172,8 @@ TEST_F(BackupWindows, TheGroupsAndFilesWindowTakesWholeGroups) {
   DBackupFrame* dbP = openBackup(FRAME_BACKUP);
   ASSERT_NE(dbP, nullptr);
   ASSERT_TRUE(dbP->backupTabView()->tabControl()->clickTab(FRAME_BACKUP_GF));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_frameP->currentPage() == FRAME_BACKUP_GF; }))
+      << "the groups and files window does not come to the front";
   EXPECT_EQ(m_frameP->currentPage(), FRAME_BACKUP_GF);
   auto* frameP = dynamic_cast<DBackupFrame*>(m_frameP->childFrame(FRAME_BACKUP_GF));
   ASSERT_NE(frameP, nullptr);
@@ -185,19 +187,22 @@ TEST_F(BackupWindows, TheGroupsAndFilesWindowTakesWholeGroups) {
   // A group backup: one file's click takes its group.
   wxTreeItemId data = item(frameP, {kServers, name, "sales", "PRIMARY", "sales_data"});
   ASSERT_TRUE(zkui::drive::clickItem(treeP, data, zkui::HitPart::Picture));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(data) != S_CLEAR; }))
+      << "the file's click does not check it";
   EXPECT_EQ(treeP->GetItemImage(item(frameP, {kServers, name, "sales", "PRIMARY", "sales_data2"})),
             S_CHECK);
   wxTreeItemId primary = item(frameP, {kServers, name, "sales", "PRIMARY"});
   ASSERT_TRUE(zkui::drive::clickItem(treeP, primary, zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP, 1111);
+  ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() != 0; }))
+      << "the group's files are not listed";
   ASSERT_EQ(listP->GetItemCount(), 2);
   EXPECT_EQ(listP->GetColumnCount(), 3);
   EXPECT_EQ(rowImage(listP, 1), S_CHECK);
   shoot(m_frameP, "zarnaksql-backup-groups-files.png");
   ASSERT_TRUE(zkui::drive::click(1094, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_runner.command != 0; })) << "no group backup is run";
   EXPECT_EQ(m_runner.command, 4u);
   EXPECT_EQ(m_runner.taken, (std::vector<std::string>{"sales+g", "sales/PRIMARY"}));
   EXPECT_EQ(rowImage(listP, 1), S_CLEAR);
@@ -205,10 +210,11 @@ TEST_F(BackupWindows, TheGroupsAndFilesWindowTakesWholeGroups) {
   // A file backup takes the file alone.
   ASSERT_TRUE(zkui::drive::click(1099, frameP));
   ASSERT_TRUE(zkui::drive::clickRow(listP, 1, zkui::HitPart::Picture));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return rowImage(listP, 1) == S_CHECK; }))
+      << "the file's row is not checked";
   EXPECT_EQ(rowImage(listP, 0), S_CLEAR);
   ASSERT_TRUE(zkui::drive::click(1094, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_runner.command != 0; })) << "no file backup is run";
   EXPECT_EQ(m_runner.command, 2u);
   EXPECT_EQ(m_runner.taken,
             (std::vector<std::string>{"sales+f", "sales/PRIMARY+f", "sales/PRIMARY/sales_data2"}));
@@ -224,9 +230,9 @@ TEST_F(BackupWindows, ARefreshComesBackToTheSelectedDatabase) {
   ASSERT_TRUE(expand(frameP, {kServers, name}).IsOk());
   wxTreeCtrl* treeP = frameP->treeWindow();
   ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, name, "sales"})));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection().IsOk(); })) << "sales is not selected";
   ASSERT_TRUE(zkui::drive::menu(m_frameP, ID_VIEW_REFRESH));
-  pump(50);
+  EXPECT_TRUE(drain());
   ASSERT_TRUE(treeP->GetSelection().IsOk());
   EXPECT_EQ(treeP->GetItemText(treeP->GetSelection()), "sales");
   wxListCtrl* listP = list(frameP, 1023);
@@ -246,8 +252,8 @@ TEST_F(BackupWindows, AVersion7ServerTakes32StripesAndNoLogEstimate) {
   EXPECT_EQ(stripesSpinP->max(), 32);
   ASSERT_TRUE(expand(frameP, {kServers}).IsOk());
   ASSERT_TRUE(zkui::drive::click(1008, frameP));
-  pump(50);
-  EXPECT_TRUE(zkui::drive::find(1022, frameP)->IsEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return zkui::drive::find(1022, frameP)->IsEnabled(); }))
+      << "a log backup does not open the truncate choice";
   EXPECT_FALSE(zkui::drive::find(1195, frameP)->IsEnabled());
 }
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
+using zkui::drive::pumpUntil;
 
 // Runs each command at once and keeps the command and the names of the backups it was sent.
 class InactivateRecorder : public DCommandRunner {
@@ -60,9 +61,7 @@ class InactivateWindow : public RestoreWindowsFixture<StoredBackupFixture> {
     storeBackup(staff);
   }
   DInactivateFrame* openInactivate() {
-    theRootController().openView(FRAME_INACTIVATE);
-    pump(50);
-    return dynamic_cast<DInactivateFrame*>(m_frameP->childFrame(FRAME_INACTIVATE));
+    return dynamic_cast<DInactivateFrame*>(openFrame(FRAME_INACTIVATE));
   }
   static wxTreeItemId item(DInactivateFrame* frameP, const std::vector<std::string>& path) {
     return zkui::drive::treeItem(frameP->treeWindow(), path);
@@ -121,7 +120,8 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
   };
   for (const Shown& s : kShown) {
     ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, s.path), zkui::HitPart::Label));
-    pump(50);
+    ASSERT_TRUE(pumpUntil([&] { return listP->GetColumnCount() == s.columns; }))
+        << s.path.back() << ": the list does not show its columns";
     EXPECT_EQ(listP->GetColumnCount(), s.columns) << s.path.back();
     ASSERT_EQ(listP->GetItemCount(), s.rows) << s.path.back();
     wxListItem header;
@@ -135,17 +135,20 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
   ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, "SRV1", "Sales", "log"}),
                                      zkui::HitPart::Picture));
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 3; }))
+      << "the database's backups are not listed";
   EXPECT_EQ(rowImage(listP, 2), S_CHECK);
   EXPECT_EQ(rowImage(listP, 0), S_CLEAR);
   ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Picture));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return rowImage(listP, 0) != S_CLEAR; }))
+      << "the row's click does not check it";
   EXPECT_EQ(treeP->GetItemImage(item(frameP, {kServers, "SRV1", "Sales", "full"})), S_CHECK);
   EXPECT_EQ(treeP->GetItemImage(sales), S_PARTIAL);
   shoot(m_frameP, "zarnaksql-inactivate.png");
 
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_runner.command != 0 && listP->GetItemCount() == 0; }))
+      << "the inactivation is not run, or the list is not emptied after it";
   EXPECT_EQ(m_runner.command, uint32_t{ERI_CMD_INACTIVATE_ALL});  // a full and a log
   EXPECT_EQ(m_runner.sent.size(), 2u);
   EXPECT_EQ(active("SRV1"), std::vector<std::string>{"\\difffull"});
@@ -165,27 +168,28 @@ TEST_F(InactivateWindow, ThePageKeepsItsTabAndStaysOpen) {
   wxTreeCtrl* treeP = frameP->treeWindow();
   ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers})));
   ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers}), zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() != 0; })) << "no server is listed";
   ASSERT_EQ(listP->GetItemCount(), 2);
 
   // Enter and Escape leave the page and its list as they are.
   DInactivatePage* pageP = frameP->inactivateTabView()->page();
   ASSERT_TRUE(zkui::drive::key(WXK_RETURN, 0, pageP->window()));
   ASSERT_TRUE(zkui::drive::key(WXK_ESCAPE, 0, pageP->window()));
-  pump(50);
+  EXPECT_TRUE(drain());
   EXPECT_TRUE(pageP->window()->IsShown());
   EXPECT_EQ(listP->GetItemCount(), 2);
 
   // Inactivate with nothing checked sends nothing.
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the user is not told";
   EXPECT_EQ(m_runner.command, 0u);
   EXPECT_EQ(m_boxes, std::vector<std::string>{messageText(5722)});
 
   // Another tab brings its window to the front; this view stays on "Inactivate".
   ASSERT_TRUE(frameP->inactivateTabView()->tabControl()->clickTab(FRAME_RESTORE));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_frameP->currentPage() == FRAME_RESTORE; }))
+      << "the restore window does not come to the front";
   EXPECT_EQ(m_frameP->currentPage(), FRAME_RESTORE);
   EXPECT_EQ(frameP->inactivateTabView()->tabControl()->selection(), FRAME_INACTIVATE);
   EXPECT_NE(m_frameP->childFrame(FRAME_RESTORE), nullptr);
@@ -194,7 +198,8 @@ TEST_F(InactivateWindow, ThePageKeepsItsTabAndStaysOpen) {
   // storage server for its servers again.
   ASSERT_NE(openInactivate(), nullptr);
   ASSERT_TRUE(zkui::drive::menu(m_frameP, ID_VIEW_REFRESH));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 0; }))
+      << "the refresh does not empty the list";
   wxTreeItemId servers = item(frameP, {kServers});
   ASSERT_TRUE(servers.IsOk());
   EXPECT_EQ(treeP->GetSelection(), servers);

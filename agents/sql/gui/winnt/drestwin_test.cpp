@@ -9,7 +9,7 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
 using zkui::drive::pumpUntil;
 
 class RestoreWindows : public RestoreWindowsFixture<StoredBackupFixture> {
@@ -64,9 +64,10 @@ TEST_F(RestoreWindows, TheDatabaseWindowBrowsesTheStoredBackups) {
   ASSERT_TRUE(sales.IsOk());
   EXPECT_EQ(treeP->GetChildrenCount(sales, false), 4u);
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP, 1113);
   ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() != 0; }))
+      << "the database's backups are not listed";
   EXPECT_EQ(listP->GetItemCount(), 4);
   EXPECT_EQ(listP->GetColumnCount(), 8);
   EXPECT_EQ(listP->GetItemText(1, 0), "difffull");
@@ -76,11 +77,12 @@ TEST_F(RestoreWindows, TheDatabaseWindowBrowsesTheStoredBackups) {
   // The last log takes the full, the differential and the log between them.
   wxTreeItemId lastLog = treeP->GetLastChild(sales);
   ASSERT_TRUE(zkui::drive::clickItem(treeP, lastLog, zkui::HitPart::Picture));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(lastLog) == S_CHECK; }))
+      << "the last log's click does not check it";
   wxTreeItemIdValue cookie;
   EXPECT_EQ(treeP->GetItemImage(treeP->GetFirstChild(sales, cookie)), S_CHECK);
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
-  pump(50);
+  EXPECT_TRUE(drain());
   std::vector<int> images;
   for (int row = 0; row < listP->GetItemCount(); ++row) images.push_back(rowImage(listP, row));
   EXPECT_EQ(images, (std::vector<int>{S_CHECK, S_CHECK, S_CHECK, S_CHECK}));
@@ -88,14 +90,16 @@ TEST_F(RestoreWindows, TheDatabaseWindowBrowsesTheStoredBackups) {
 
   // A click on a row's picture clears it in the tree as well.
   ASSERT_TRUE(zkui::drive::clickRow(listP, 2, zkui::HitPart::Picture));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return rowImage(listP, 2) == S_CLEAR; }))
+      << "the row's click does not clear it";
   wxTreeItemId firstLog =
       treeP->GetNextSibling(treeP->GetNextSibling(treeP->GetFirstChild(sales, cookie)));
   EXPECT_EQ(treeP->GetItemImage(firstLog), S_CLEAR);
 
   // One backup's details.
   ASSERT_TRUE(zkui::drive::clickItem(treeP, firstLog, zkui::HitPart::Label));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetColumnCount() != 8; }))
+      << "the backup's details are not shown";
   EXPECT_EQ(listP->GetColumnCount(), 15);
   shoot(m_frameP, "zarnaksql-restore-detail.png");
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
@@ -108,7 +112,8 @@ TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
   ASSERT_TRUE(zkui::drive::expand(dbP->treeWindow(), item(dbP, {kServers})));
   // The groups/files tab opens that window; this view keeps its own tab.
   ASSERT_TRUE(dbP->restoreTabView()->tabControl()->clickTab(FRAME_RESTORE_GF));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return m_frameP->currentPage() == FRAME_RESTORE_GF; }))
+      << "the groups and files window does not come to the front";
   EXPECT_EQ(dbP->restoreTabView()->tabControl()->selection(), FRAME_RESTORE);
   EXPECT_EQ(m_frameP->currentPage(), FRAME_RESTORE_GF);
   auto* gfP = dynamic_cast<DRestoreFrame*>(m_frameP->childFrame(FRAME_RESTORE_GF));
@@ -121,15 +126,20 @@ TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
   wxTreeItemId full = item(gfP, {kServers, "SRV1", "Sales", "full"});
   ASSERT_TRUE(zkui::drive::expand(gfTreeP, full));
   ASSERT_TRUE(zkui::drive::clickItem(gfTreeP, full, zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(gfP, 1121);
+  ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() != 0; }))
+      << "the full backup's groups are not listed";
   EXPECT_EQ(listP->GetItemText(0, 0), "PRIMARY");
   shoot(m_frameP, "zarnaksql-restore-gf.png");
 
   // Show inactive rebuilds the tree and walks back to the selection; the database window
   // goes back to its first level.
   ASSERT_TRUE(zkui::drive::click(1117, gfP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] {
+    return !item(dbP, {kServers, "SRV1"}).IsOk();
+  })) << "the database window is not built again";
+  EXPECT_TRUE(drain());
   wxTreeItemId selected = gfTreeP->GetSelection();
   ASSERT_TRUE(selected.IsOk());
   EXPECT_EQ(gfTreeP->GetItemText(selected), "full");
@@ -137,7 +147,7 @@ TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
   EXPECT_TRUE(item(dbP, {kServers}).IsOk());
   // So does the main window's refresh of the window in front.
   ASSERT_TRUE(zkui::drive::menu(m_frameP, ID_VIEW_REFRESH));
-  pump(50);
+  EXPECT_TRUE(drain());
   ASSERT_TRUE(gfTreeP->GetSelection().IsOk());
   EXPECT_EQ(gfTreeP->GetItemText(gfTreeP->GetSelection()), "full");
 
@@ -165,18 +175,20 @@ TEST_F(RestoreWindows, PartialRestoreGivesFullBackupsTheirGroups) {
   ASSERT_NE(partialP, nullptr);
   EXPECT_TRUE(partialP->IsEnabled());
   ASSERT_TRUE(zkui::drive::click(partialP));
-  pump(50);
-  EXPECT_TRUE(treeP->ItemHasChildren(full));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->ItemHasChildren(full); }))
+      << "a partial restore does not give the full backup its groups";
   ASSERT_TRUE(zkui::drive::clickItem(treeP, full, zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP, 1113);
-  EXPECT_EQ(listP->GetColumnCount(), 1);
+  ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetColumnCount() == 1; }))
+      << "the full backup's list does not show its groups' column";
   ASSERT_TRUE(zkui::drive::expand(treeP, full));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() != 0; }))
+      << "the full backup's groups are not listed";
   EXPECT_EQ(listP->GetItemText(0, 0), "PRIMARY");
   shoot(m_frameP, "zarnaksql-restore-partial.png");
   ASSERT_TRUE(zkui::drive::click(partialP));
-  pump(50);
+  EXPECT_TRUE(drain());
   EXPECT_FALSE(treeP->ItemHasChildren(item(frameP, {kServers, "SRV1", "Sales", "full"})));
 }
 
