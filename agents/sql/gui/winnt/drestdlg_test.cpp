@@ -3,6 +3,7 @@
 // ZARNAK_SCREENSHOTS set, the dialogs are written there as PNG files.
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <cstdio>
 #include <string>
@@ -17,7 +18,7 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
 using zkui::drive::pumpUntil;
 
 class RestoreDialogs : public RestoreWindowsFixture<StoredBackupFixture> {
@@ -106,8 +107,11 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
       wxTextCtrl* editP = listP->GetEditControl();
       ASSERT_NE(editP, nullptr);
       if (textP != nullptr) zkui::drive::type(editP, textP);
+      wxWeakRef<wxTextCtrl> editor(editP);
       zkui::drive::key(key, 0, editP);
-      pump(100);
+      // The key ends the edit, from a posted call; Up and Down open the next row's from another.
+      EXPECT_TRUE(pumpUntil([&] { return !editor; })) << "the key does not end the edit";
+      EXPECT_TRUE(drain());
       editing.push_back(dialog.editingRow());
     };
     step(nullptr, WXK_UP);  // the first row stays
