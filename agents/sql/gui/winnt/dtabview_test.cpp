@@ -12,7 +12,7 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
 using zkui::drive::pumpUntil;
 
 const char kBundle[] = R"(
@@ -62,7 +62,7 @@ class TabViewTest : public zkui::UiTest {
   }
   void TearDown() override {
     if (m_frame) m_frame->Destroy();
-    pump(20);
+    EXPECT_TRUE(drain());  // the frame's deletion when next idle
   }
   wxFrame* m_frame = nullptr;
 };
@@ -87,8 +87,10 @@ TEST_F(TabViewTest, TabStripKeepsItsMarginAndNeverShrinksBelowTheTemplate) {
   };
   view.addPages();
   for (const Case& c : cases) {
+    wxSize before = view.tabControl()->GetSize();
     view.window()->SetSize(c.view);
-    pump(20);
+    ASSERT_TRUE(pumpUntil([&] { return view.tabControl()->GetSize() != before; }))
+        << c.view.x << "x" << c.view.y << ": the tab strip does not follow the view";
     EXPECT_EQ(c.tab, view.tabControl()->GetSize()) << c.view.x << "x" << c.view.y;
     EXPECT_EQ(wxPoint(7, 7), view.tabControl()->GetPosition());
     // The page keeps its origin and reaches to 7 pixels inside the tab strip.
@@ -115,14 +117,15 @@ TEST_F(TabViewTest, ChangingTabsHidesTheOldPageBeforeShowingTheNew) {
 
   // A close sent to the view leaves it open; Escape does not end it either.
   EXPECT_FALSE(view.window()->Close());
-  pump(20);
+  EXPECT_TRUE(drain());
   EXPECT_NE(nullptr, view.window());
 }
 
 TEST_F(TabViewTest, AlignToRectMovesIntoTheParentsCoordinates) {
   auto* ref = new wxPanel(m_frame, wxID_ANY, wxPoint(100, 50), wxSize(200, 100));
   auto* box = new wxPanel(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(40, 20));
-  pump(20);
+  ASSERT_TRUE(pumpUntil([&] { return ref->IsShownOnScreen() && box->IsShownOnScreen(); }))
+      << "the panels do not show";
   DPageChildWnd helper;
   helper.alignWindowToRect(box, ref, 16 | 8, 5, 3, nullptr);  // into the bottom right corner
   EXPECT_EQ(wxRect(255, 127, 40, 20), box->GetRect());
