@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/button.h>
@@ -16,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -448,9 +450,49 @@ void whenModal(const std::function<void(wxDialog&)>& script) {
   new ModalWatch(script);
 }
 
+// Waits until the toolkit has drawn a new frame of the window's top-level window: its controls
+// draw what changed at the display's next frame, not when they are changed. The toolkit is
+// reached by name at run time, as uiapp.cpp does: its headers are not part of the build. True at
+// once when there is no frame clock to wait for.
+static bool drawFrame(wxWindow* windowP, int timeoutMs) {
+  using WidgetWindow = void* (*)(void*);
+  using FrameClock = void* (*)(void*);
+  using FrameCounter = long long (*)(void*);
+  using RequestPhase = void (*)(void*, int);
+  auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto frameClock = reinterpret_cast<FrameClock>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_clock"));
+  auto counter =
+      reinterpret_cast<FrameCounter>(dlsym(RTLD_DEFAULT, "gdk_frame_clock_get_frame_counter"));
+  auto request =
+      reinterpret_cast<RequestPhase>(dlsym(RTLD_DEFAULT, "gdk_frame_clock_request_phase"));
+  using DefaultSettings = void* (*)();
+  using SetProperty = void (*)(void*, const char*, ...);
+  auto settings =
+      reinterpret_cast<DefaultSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto set = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  void* widget = wxGetTopLevelParent(windowP)->GetHandle();
+  if (!widgetWindow || !frameClock || !counter || !request || !settings || !set || !widget) {
+    return true;
+  }
+  // A control's change fades in over a fifth of a second; without the fades, one frame shows
+  // the end of every change.
+  set(settings(), "gtk-enable-animations", 0, nullptr);
+  void* window = widgetWindow(widget);
+  void* clock = window ? frameClock(window) : nullptr;
+  if (!clock) return true;
+  const int kPhasePaint = 1 << 4;  // GDK_FRAME_CLOCK_PHASE_PAINT
+  long long before = counter(clock);
+  request(clock, kPhasePaint);
+  return pumpUntil([&] { return counter(clock) > before; }, timeoutMs);
+}
+
 // The X server's own picture of the screen: reading it back through the toolkit's screen
-// device context gives what was painted first, not what is shown now.
+// device context gives what was painted first, not what is shown now. The window draws what it
+// has pending first, and the server has drawn that before this other connection reads it back.
 int screenshot(wxWindow* windowP, const std::string& pngPath) {
+  if (windowP && !drawFrame(windowP, 2000)) return 1;
+  wxDisplayInfo toolkit = wxGetDisplayInfo();
+  if (toolkit.type == wxDisplayX11 && toolkit.dpy) XSync(static_cast<Display*>(toolkit.dpy), False);
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;
   Window root = DefaultRootWindow(display);

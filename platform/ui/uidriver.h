@@ -93,7 +93,8 @@ wxDialog* activeModal();
 void whenModal(const std::function<void(wxDialog&)>& script);
 
 // Writes a PNG of what the screen shows inside the window's outer rectangle (the whole screen
-// for null). 0, or 1 when the picture cannot be taken or written.
+// for null), once the window has painted what it had pending. 0, or 1 when the picture cannot be
+// taken or written.
 int screenshot(wxWindow* windowP, const std::string& pngPath);
 
 }  // namespace zkui::drive

@@ -100,7 +100,7 @@ class RestoreWindowsFixture : public Base {
     const char* dirP = std::getenv("ZARNAK_SCREENSHOTS");
     if (dirP == nullptr) return;
     std::filesystem::create_directories(dirP);
-    zkui::drive::pump(300);
+    EXPECT_TRUE(zkui::drive::drain());  // the layout that waits for idle time
     EXPECT_EQ(zkui::drive::screenshot(windowP, std::string(dirP) + "/" + name), 0);
   }
 
