@@ -24,7 +24,6 @@
 
 namespace {
 
-using guitest::pump;
 using guitest::pumpUntil;
 using zkui::drive::click;
 using zkui::drive::find;

@@ -37,7 +37,6 @@ namespace {
 
 using guitest::computerName;
 using guitest::ZarnaksqlStart;
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPlacement) {

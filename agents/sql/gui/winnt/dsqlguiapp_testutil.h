@@ -31,7 +31,6 @@
 
 namespace guitest {
 
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 inline std::string computerName() {
