@@ -75,7 +75,7 @@ TEST_F(HelpFromTheProgram, HelpContentsOpensTheInstalledDocument) {
   EXPECT_EQ(fileText(args.c_str()), "file://" + (root / "doc" / "zarnaksql.html").string() + "\n");
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   m_app.mainFrame()->Close();
-  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 }
 

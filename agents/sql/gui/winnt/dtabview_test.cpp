@@ -58,7 +58,8 @@ class TabViewTest : public zkui::UiTest {
     if (IsSkipped()) return;
     m_frame = new wxFrame(nullptr, wxID_ANY, "frame", wxPoint(0, 0), wxSize(600, 500));
     m_frame->Show();
-    pumpUntil([this] { return m_frame->IsShownOnScreen(); });
+    ASSERT_TRUE(pumpUntil([this] { return m_frame->IsShownOnScreen(); }))
+        << "the frame does not show";
   }
   void TearDown() override {
     if (m_frame) m_frame->Destroy();
