@@ -10,7 +10,7 @@
 
 #include "agtrc.h"
 #include "frame.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 #include "uidriver.h"
 #include "uitestutil.h"
 

@@ -13,7 +13,7 @@
 
 #include "dsqlaccess.h"
 #include "msgbox.h"
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 #include "optinfo.h"
 #include "resbundle.h"
 #include "sqlapi_testenv.h"
