@@ -328,7 +328,7 @@ bool clickItem(wxWindow* treeP, const wxTreeItemId& item, HitPart part, Mouse ho
   auto* tree = dynamic_cast<wxTreeCtrl*>(treeP);
   if (!tree || !item.IsOk()) return false;
   tree->EnsureVisible(item);
-  pump(20);  // the tree lays its items out when idle
+  drain();  // the tree lays its items out and scrolls when idle
   wxRect row;
   if (!tree->GetBoundingRect(item, row, false)) return false;
   row.SetLeft(0);
@@ -375,7 +375,7 @@ bool clickRow(wxWindow* listP, long row, HitPart part, Mouse how) {
   auto* list = dynamic_cast<wxListCtrl*>(listP);
   if (!list || row < 0 || row >= list->GetItemCount()) return false;
   list->EnsureVisible(row);
-  pump(20);
+  drain();  // the list lays its rows out and scrolls when idle
   wxRect rect;
   if (!list->GetItemRect(row, rect, wxLIST_RECT_BOUNDS)) return false;
   wxWindow* rows = inputWindow(list);
