@@ -12,7 +12,7 @@
 
 #include "filetext_testutil.h"
 #include "msgout.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "filetext_testutil.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 #include "pelkapi.h"
 #include "pelkapi_testutil.h"
 #include "psthread.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "filetext_testutil.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 #include "pcmend_testutil.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "hublorctl.h"
 #include "msgfile.h"
 #include "msgrepo.h"
+#include "nls_testutil.h"
 #include "nlssetup.h"
-#include "nlstest.h"
 
 namespace {
 

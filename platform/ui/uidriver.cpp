@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/button.h>
@@ -16,6 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -326,7 +328,7 @@ bool clickItem(wxWindow* treeP, const wxTreeItemId& item, HitPart part, Mouse ho
   auto* tree = dynamic_cast<wxTreeCtrl*>(treeP);
   if (!tree || !item.IsOk()) return false;
   tree->EnsureVisible(item);
-  pump(20);  // the tree lays its items out when idle
+  drain();  // the tree lays its items out and scrolls when idle
   wxRect row;
   if (!tree->GetBoundingRect(item, row, false)) return false;
   row.SetLeft(0);
@@ -373,7 +375,7 @@ bool clickRow(wxWindow* listP, long row, HitPart part, Mouse how) {
   auto* list = dynamic_cast<wxListCtrl*>(listP);
   if (!list || row < 0 || row >= list->GetItemCount()) return false;
   list->EnsureVisible(row);
-  pump(20);
+  drain();  // the list lays its rows out and scrolls when idle
   wxRect rect;
   if (!list->GetItemRect(row, rect, wxLIST_RECT_BOUNDS)) return false;
   wxWindow* rows = inputWindow(list);
@@ -388,22 +390,53 @@ bool clickRow(wxWindow* listP, long row, HitPart part, Mouse how) {
   return true;
 }
 
+namespace {
+
+// The running event loop, or one of its own made active while none runs (a test before the
+// application's loop starts).
+class ActiveLoop {
+ public:
+  ActiveLoop()
+      : m_own(wxEventLoopBase::GetActive() ? nullptr : wxTheApp->GetTraits()->CreateEventLoop()),
+        m_activate(m_own ? m_own.get() : wxEventLoopBase::GetActive()) {}
+  // Dispatches the pending events and the application's queued ones, then one idle pass;
+  // whether there was anything to do or a window asks for more idle time.
+  bool runPending() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    bool busy = false;
+    for (; loop->Pending(); busy = true) loop->Dispatch();
+    busy = busy || wxTheApp->HasPendingEvents();
+    wxTheApp->ProcessPendingEvents();
+    return wxTheApp->ProcessIdle() || busy;
+  }
+
+ private:
+  std::unique_ptr<wxEventLoopBase> m_own;
+  wxEventLoopActivator m_activate;
+};
+
+}  // namespace
+
 void pump(int ms) {
   pumpUntil([] { return false; }, ms);
 }
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::unique_ptr<wxEventLoopBase> ownLoop;
-  if (!wxEventLoopBase::GetActive()) ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
-  wxEventLoopActivator activate(ownLoop ? ownLoop.get() : wxEventLoopBase::GetActive());
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  ActiveLoop active;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    while (loop->Pending()) loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
+    active.runPending();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool drain(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  ActiveLoop active;
+  while (active.runPending()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
   }
   return true;
 }
@@ -417,9 +450,49 @@ void whenModal(const std::function<void(wxDialog&)>& script) {
   new ModalWatch(script);
 }
 
+// Waits until the toolkit has drawn a new frame of the window's top-level window: its controls
+// draw what changed at the display's next frame, not when they are changed. The toolkit is
+// reached by name at run time, as uiapp.cpp does: its headers are not part of the build. True at
+// once when there is no frame clock to wait for.
+static bool drawFrame(wxWindow* windowP, int timeoutMs) {
+  using WidgetWindow = void* (*)(void*);
+  using FrameClock = void* (*)(void*);
+  using FrameCounter = long long (*)(void*);
+  using RequestPhase = void (*)(void*, int);
+  auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto frameClock = reinterpret_cast<FrameClock>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_clock"));
+  auto counter =
+      reinterpret_cast<FrameCounter>(dlsym(RTLD_DEFAULT, "gdk_frame_clock_get_frame_counter"));
+  auto request =
+      reinterpret_cast<RequestPhase>(dlsym(RTLD_DEFAULT, "gdk_frame_clock_request_phase"));
+  using DefaultSettings = void* (*)();
+  using SetProperty = void (*)(void*, const char*, ...);
+  auto settings =
+      reinterpret_cast<DefaultSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto set = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  void* widget = wxGetTopLevelParent(windowP)->GetHandle();
+  if (!widgetWindow || !frameClock || !counter || !request || !settings || !set || !widget) {
+    return true;
+  }
+  // A control's change fades in over a fifth of a second; without the fades, one frame shows
+  // the end of every change.
+  set(settings(), "gtk-enable-animations", 0, nullptr);
+  void* window = widgetWindow(widget);
+  void* clock = window ? frameClock(window) : nullptr;
+  if (!clock) return true;
+  const int kPhasePaint = 1 << 4;  // GDK_FRAME_CLOCK_PHASE_PAINT
+  long long before = counter(clock);
+  request(clock, kPhasePaint);
+  return pumpUntil([&] { return counter(clock) > before; }, timeoutMs);
+}
+
 // The X server's own picture of the screen: reading it back through the toolkit's screen
-// device context gives what was painted first, not what is shown now.
+// device context gives what was painted first, not what is shown now. The window draws what it
+// has pending first, and the server has drawn that before this other connection reads it back.
 int screenshot(wxWindow* windowP, const std::string& pngPath) {
+  if (windowP && !drawFrame(windowP, 2000)) return 1;
+  wxDisplayInfo toolkit = wxGetDisplayInfo();
+  if (toolkit.type == wxDisplayX11 && toolkit.dpy) XSync(static_cast<Display*>(toolkit.dpy), False);
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;
   Window root = DefaultRootWindow(display);

@@ -81,6 +81,10 @@ void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how);
 void pump(int ms);
 // Runs the event loop until done() or `timeoutMs`; returns done().
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the pending events and the idle handlers until no event is pending and no window asks
+// for more idle time (one idle pass at least); false when that is still not so after
+// `timeoutMs`. For a step after which nothing in particular is awaited, only what it queued.
+bool drain(int timeoutMs = 2000);
 
 // The innermost modal dialog shown (the file chooser included), or null.
 wxDialog* activeModal();
@@ -89,7 +93,8 @@ wxDialog* activeModal();
 void whenModal(const std::function<void(wxDialog&)>& script);
 
 // Writes a PNG of what the screen shows inside the window's outer rectangle (the whole screen
-// for null). 0, or 1 when the picture cannot be taken or written.
+// for null), once the window has painted what it had pending. 0, or 1 when the picture cannot be
+// taken or written.
 int screenshot(wxWindow* windowP, const std::string& pngPath);
 
 }  // namespace zkui::drive

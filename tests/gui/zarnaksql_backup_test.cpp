@@ -16,7 +16,6 @@
 namespace {
 
 using guitest::computerName;
-using guitest::pump;
 using guitest::pumpUntil;
 
 class BackupFromTheWindow : public guitest::ZarnaksqlStart {
@@ -42,20 +41,23 @@ TEST_F(BackupFromTheWindow, ABackupFromTheWindowIsListedAndRestoredByZarnaksqlc)
   wxTreeItemId sales = zkui::drive::treeItem(treeP, {"SQL Server:", server, "sales"});
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Picture));
   ASSERT_TRUE(zkui::drive::clickItem(treeP, serverItem, zkui::HitPart::Label));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == serverItem; }))
+      << "the server is not selected";
   shoot(m_app.mainFrame(), "zarnaksql-backup-window.png");
 
   Progress progress;
   answerProgress(&progress, "zarnaksql-backup-progress.png");
   ASSERT_TRUE(zkui::drive::click(1024, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
+      << "the backup does not end";
+  EXPECT_TRUE(zkui::drive::drain());
   EXPECT_TRUE(progress.prompted);
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   EXPECT_EQ(treeP->GetItemImage(sales), S_CLEAR);
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   m_app.mainFrame()->Close();
-  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 
   zkrun::ProgramRun query = zarnaksqlc({"q", "hublor", "sales"});

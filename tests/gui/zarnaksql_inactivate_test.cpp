@@ -20,7 +20,6 @@
 namespace {
 
 using guitest::computerName;
-using guitest::pump;
 using guitest::pumpUntil;
 
 // Answers every password prompt of the storage server with "secret" while it lives (the
@@ -80,7 +79,8 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   auto* backupP = dynamic_cast<DBackupFrame*>(mainP->childFrame(FRAME_BACKUP));
   ASSERT_NE(backupP, nullptr);
   ASSERT_TRUE(backupP->backupTabView()->tabControl()->clickTab(FRAME_INACTIVATE));
-  pump(50);
+  EXPECT_TRUE(pumpUntil([&] { return mainP->currentPage() == FRAME_INACTIVATE; }))
+      << "the inactivate window does not come to the front";
   ASSERT_EQ(mainP->currentPage(), FRAME_INACTIVATE);
   auto* frameP = dynamic_cast<DInactivateFrame*>(mainP->childFrame(FRAME_INACTIVATE));
   ASSERT_NE(frameP, nullptr);
@@ -105,25 +105,28 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   // The list: a database's backups, one backup's details (SQL Server 2000: no version 7 columns).
   auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_INACTIVATE_LIST, frameP));
   ASSERT_NE(listP, nullptr);
-  ASSERT_TRUE(zkui::drive::clickItem(
-      treeP, zkui::drive::treeItem(treeP, {kServers, server, "sales", "full"})));
-  pump(50);
+  wxTreeItemId full = zkui::drive::treeItem(treeP, {kServers, server, "sales", "full"});
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, full));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == full; })) << "full is not selected";
   EXPECT_EQ(listP->GetColumnCount(), 14);
   EXPECT_EQ(listP->GetItemText(0, 12).rfind("8.", 0), 0u) << listP->GetItemText(0, 12);
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; })) << "sales is not selected";
   EXPECT_EQ(listP->GetColumnCount(), 7);
   ASSERT_EQ(listP->GetItemCount(), 3);
   ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Picture));
   ASSERT_TRUE(zkui::drive::clickRow(listP, 1, zkui::HitPart::Picture));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(sales) != S_CLEAR; }))
+      << "the rows' clicks do not reach the tree";
   EXPECT_EQ(treeP->GetItemImage(sales), S_PARTIAL);
   shoot(mainP, "zarnaksql-inactivate-window.png");
 
   Progress progress;
   answerProgress(&progress, "zarnaksql-inactivate-progress.png");
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
+      << "the inactivation does not end";
+  EXPECT_TRUE(zkui::drive::drain());
   EXPECT_FALSE(progress.caption.empty());
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   // Built again down to the server, which is found but not expanded; the list is empty.
@@ -132,7 +135,7 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   EXPECT_FALSE(treeP->IsExpanded(serverItem));
   EXPECT_EQ(listP->GetItemCount(), 0);
   mainP->Close();
-  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 
   zkrun::ProgramRun query = zarnaksqlc({"q", "hublor", "sales", "/all"});

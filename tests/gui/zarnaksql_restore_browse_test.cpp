@@ -9,7 +9,7 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::pumpUntil;
 
 class RestoreBrowse : public RestoreWindowsFixture<SqlMachine> {};
 
@@ -40,14 +40,17 @@ TEST_F(RestoreBrowse, TheRestoreWindowsListTheBackupsZarnaksqlcMade) {
             (std::vector<std::string>{"full", "difffull", "log", "log"}));
 
   ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
-  pump(50);
   wxListCtrl* listP = list(frameP, 1113);
+  ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() != 0; }))
+      << "the database's backups are not listed";
   ASSERT_EQ(listP->GetItemCount(), 4);
   EXPECT_EQ(listP->GetItemText(3, 0), "log");
   EXPECT_EQ(listP->GetItemText(3, 1), "Active");
   // The full backup's details: what SQL Server 2000 stored, without the version 7 columns.
   ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, server, "sales", "full"})));
-  pump(50);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetColumnCount() != 8; }))
+      << "the full backup's details are not shown";
   EXPECT_EQ(listP->GetColumnCount(), 15);
   EXPECT_EQ(listP->GetItemText(0, 13).rfind("8.0.", 0), 0u) << listP->GetItemText(0, 13);
   shoot(m_frameP, "zarnaksql-restore-e2e.png");
@@ -70,7 +73,9 @@ TEST_F(RestoreBrowse, TheRestoreWindowsListTheBackupsZarnaksqlcMade) {
       zkui::drive::childTexts(gfTreeP, item(gfP, {kServers, server, "sales", "full", "PRIMARY"})),
       std::vector<std::string>{"sales_data"});
   ASSERT_TRUE(zkui::drive::clickItem(gfTreeP, full));
-  pump(50);
+  ASSERT_NE(list(gfP, 1121), nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return list(gfP, 1121)->GetItemCount() != 0; }))
+      << "the full backup's groups are not listed";
   EXPECT_EQ(list(gfP, 1121)->GetItemText(0, 0), "PRIMARY");
   shoot(m_frameP, "zarnaksql-restore-gf-e2e.png");
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];

@@ -27,7 +27,7 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
 using zkui::drive::pumpUntil;
 
 class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
@@ -107,13 +107,17 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
     change("sales", c.pointInTime ? 9 : 8);
     ASSERT_NE(sums("sales"), backedUp);
     ASSERT_TRUE(zkui::drive::clickItem(treeP, sales));
-    pump(50);
+    ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; }))
+        << "sales is not selected";
+    EXPECT_TRUE(drain());
     wxListCtrl* listP = list(frameP, IDC_RESTORE_LIST);
     ASSERT_EQ(listP->GetItemCount(), 4);
     for (long row = 0; row < 4; ++row) {
       ASSERT_TRUE(zkui::drive::clickRow(listP, row, zkui::HitPart::Picture));
     }
-    pump(50);
+    ASSERT_TRUE(pumpUntil([&] {
+      return treeP->GetItemImage(treeP->GetLastChild(sales)) != S_CLEAR;
+    })) << "the rows' clicks do not reach the tree";
     wxTreeItemIdValue cookie;
     for (wxTreeItemId b = treeP->GetFirstChild(sales, cookie); b.IsOk();
          b = treeP->GetNextChild(sales, cookie)) {
@@ -138,7 +142,7 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
         zkui::drive::click(zkui::kIdOk, &d);
       });
       ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, frameP));
-      pump(50);
+      EXPECT_TRUE(drain());  // the dialog has come and gone in the click
       EXPECT_STREQ(o.szStopAt, "20261201 10:30:00");
       char summary[DMSG_TEXT_MAX + 1];
       nlsprintf(summary, sizeof summary, 5724, "12/01/2026", "10:30:00");
@@ -155,7 +159,9 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
       zkui::drive::click(IDC_STATUS_OK, &dialog);
     });
     ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
-    pump(50);
+    ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
+        << "the restore does not end";
+    EXPECT_TRUE(drain());
     EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
     EXPECT_EQ(o.nStripes, 2);
 

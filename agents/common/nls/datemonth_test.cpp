@@ -2,7 +2,7 @@
 
 #include "dateutil.h"
 #include "dslnklst.h"
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 #include "pstime.h"
 
 namespace {

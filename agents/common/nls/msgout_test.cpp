@@ -12,7 +12,7 @@
 
 #include "agtlog.h"
 #include "msgrepo.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "catalogue.h"
 #include "msgout.h"
+#include "nls_testutil.h"
 #include "nlstable.h"
-#include "nlstest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 
 namespace {
 

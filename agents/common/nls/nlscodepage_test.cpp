@@ -7,7 +7,7 @@
 #include <string>
 
 #include "filetext_testutil.h"
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 #include "root.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agtmem.h"
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 
 namespace {
 

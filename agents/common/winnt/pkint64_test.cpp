@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "msgfile.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 #include "root.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "instance.h"
 #include "machine.h"
 #include "msgformat.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 #include "sqlapi.h"
 
 namespace sqlapitest {

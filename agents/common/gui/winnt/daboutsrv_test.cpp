@@ -10,7 +10,7 @@
 
 #include "agtrc.h"
 #include "frame.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 #include "uidriver.h"
 #include "uitestutil.h"
 
@@ -191,8 +191,11 @@ TEST_F(AboutServer, OnAShortScreenItIsAsHighAsTheScreenLessFiveAndOnlyItsWidthCh
     int height = 0, fieldRight = 0, clientRight = 0;
     zkui::drive::whenModal([&](wxDialog& d) {
       height = d.GetSize().GetHeight();
-      d.SetSize(d.GetSize().GetWidth() + 120, height + 80);
-      zkui::drive::pump(100);
+      int width = d.GetSize().GetWidth() + 120;
+      d.SetSize(width, height + 80);
+      EXPECT_TRUE(zkui::drive::pumpUntil([&] { return d.GetSize().GetWidth() == width; }))
+          << "the dialog does not take the new width";
+      EXPECT_TRUE(zkui::drive::drain());  // the layout that follows the size
       EXPECT_EQ(d.GetSize().GetHeight(), height);
       fieldRight = zkui::drive::find(IDC_ABOUTSRV_DOMAIN, &d)->GetRect().GetRight() + 1;
       clientRight = d.GetClientSize().GetWidth();

@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <string>
@@ -86,11 +87,13 @@ class TreeWindowTest : public zkui::UiTest {
     m_model = add(m_server, "model", S_NOSELECT);
     m_frameP->Show();
     m_frameP->Layout();
-    drive::pump(100);
+    ASSERT_TRUE(drive::pumpUntil([this] { return m_treeP->IsShownOnScreen(); }))
+        << "the tree does not show";
+    EXPECT_TRUE(drive::drain());  // the tree lays its items out when idle
   }
   void TearDown() override {
     if (m_frameP) m_frameP->Destroy();
-    drive::pump(20);
+    EXPECT_TRUE(drive::drain());  // the frame's deletion when next idle
   }
 
   HTREEITEM add(HTREEITEM parent, const std::string& text, int image, int hasChildren = 0) {
@@ -108,7 +111,7 @@ class TreeWindowTest : public zkui::UiTest {
   int picture(HTREEITEM h) { return m_treeP->GetItemImage(DWxTreeCtrl::idOf(h)); }
   void screenshot(const std::string& name) {
     if (const char* dirP = std::getenv("ZARNAK_SCREENSHOTS")) {
-      drive::pump(150);  // the tree repaints changed rows when idle
+      EXPECT_TRUE(drive::drain());  // the tree lays changed rows out when idle
       EXPECT_EQ(drive::screenshot(m_frameP, std::string(dirP) + "/" + name + ".png"), 0);
     }
   }
@@ -180,9 +183,10 @@ TEST_F(TreeWindowTest, F1AndRightClickAskForTheTreesHelpTopic) {
 }
 
 TEST_F(TreeWindowTest, ViewLeftWithoutItsWindowTouchesNothing) {
+  wxWeakRef<wxFrame> frame(m_frameP);
   m_frameP->Destroy();
   m_frameP = nullptr;
-  drive::pump(50);
+  ASSERT_TRUE(drive::pumpUntil([&] { return !frame; })) << "the frame is not gone";
   EXPECT_FALSE(m_view.GetTreeCtrl()->exists());
   EXPECT_EQ(m_view.ciGetChild(nullptr), nullptr);
   EXPECT_EQ(m_view.ciSetImage(m_sales, S_CHECK, S_CHECK), nullptr);

@@ -24,7 +24,6 @@
 
 namespace {
 
-using guitest::pump;
 using guitest::pumpUntil;
 using zkui::drive::click;
 using zkui::drive::find;
@@ -45,7 +44,7 @@ class ZarnaksqlDialogs : public guitest::ZarnaksqlStart {
   void TearDown() override {
     if (m_frameP != nullptr) {
       m_frameP->Close();
-      pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+      EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
       m_app.exitInstance();
     }
     zkui::setFileChooserHook(nullptr);
@@ -332,7 +331,8 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt
   keyed.setBitmapId(DABOUT_BITMAP_ID);
   bool focused = false;
   zkui::drive::whenModal([&](wxDialog& d) {
-    zkui::drive::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000);
+    EXPECT_TRUE(zkui::drive::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000))
+        << "nothing has the focus";
     wxWindow* focusP = wxWindow::FindFocus();
     focused = focusP != nullptr && wxGetTopLevelParent(focusP) == &d;
     zkui::drive::key(WXK_ESCAPE);

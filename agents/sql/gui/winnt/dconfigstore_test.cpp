@@ -12,7 +12,7 @@
 #include "agtpref.h"
 #include "agtrc.h"
 #include "dateutil.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 
 namespace {
 

@@ -32,7 +32,6 @@
 namespace {
 
 using guitest::ZarnaksqlStart;
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 std::string nameOf(wxWindow* w) {
@@ -145,12 +144,12 @@ class WindowsFit : public ZarnaksqlStart {
     ASSERT_NE(m_frameP, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return m_frameP->IsShownOnScreen(); }));
     m_frameP->SetSize(0, 0, 818, 536);
-    pump(100);
+    EXPECT_TRUE(zkui::drive::drain());
   }
   void TearDown() override {
     if (m_frameP != nullptr) {
       m_frameP->Close();
-      pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+      EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
       m_app.exitInstance();
     }
     ZarnaksqlStart::TearDown();
@@ -162,7 +161,7 @@ class WindowsFit : public ZarnaksqlStart {
     bool seen = false;
     zkui::drive::whenModal([&](wxDialog& d) {
       seen = true;
-      pump(100);
+      EXPECT_TRUE(zkui::drive::drain());
       EXPECT_EQ(clippedIn(&d), "") << shot;
       if (more) more(d);
       shoot(&d, shot);
@@ -186,7 +185,7 @@ TEST_F(WindowsFit, EveryWindowShowsItsTextsWholeAtTheDefaultSize) {
   };
   for (const auto& w : kWindows) {
     theRootController().openView(w.kind);
-    pump(200);
+    EXPECT_TRUE(zkui::drive::drain());
     ASSERT_EQ(m_frameP->currentPage(), w.kind) << w.shot;
     // The longest summary of a point in time the restore page shows.
     if (wxWindow* summaryP = zkui::drive::find(IDC_RESTORE_PIT_SUMMARY, m_frameP)) {
@@ -216,7 +215,7 @@ TEST_F(WindowsFit, EveryDialogShowsItsTextsWhole) {
         ASSERT_NE(tabsP, nullptr);
         for (int i = 1; i < tabsP->itemCount(); ++i) {
           ASSERT_TRUE(tabsP->clickTab(i));
-          pump(100);
+          EXPECT_TRUE(zkui::drive::drain());
           EXPECT_EQ(clippedIn(&d), "") << "configuration page " << i;
           shoot(&d, "fit-config-" + std::to_string(i) + ".png");
         }
@@ -264,9 +263,9 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
 // template) over the whole of the view's area, in place of cutting the page off.
 TEST_F(WindowsFit, AFormViewSmallerThanItsContentScrolls) {
   theRootController().openView(FRAME_RESTORE);
-  pump(100);
+  EXPECT_TRUE(zkui::drive::drain());
   m_frameP->SetSize(0, 0, 640, 400);
-  pump(200);
+  EXPECT_TRUE(zkui::drive::drain());
   auto* childP = dynamic_cast<DTreePageFrame*>(m_frameP->childFrame(FRAME_RESTORE));
   ASSERT_NE(childP, nullptr);
   for (DControlledView* viewP : {childP->tabView(), childP->page()}) {
@@ -287,7 +286,7 @@ TEST_F(WindowsFit, AFormViewSmallerThanItsContentScrolls) {
   auto* scrolledP = dynamic_cast<wxScrolledWindow*>(viewP->window());
   ASSERT_NE(scrolledP, nullptr);
   scrolledP->Scroll(0, 1000);
-  pump(100);
+  EXPECT_TRUE(zkui::drive::drain());
   wxWindow* restoreP = zkui::drive::find(IDC_RESTORE_RESTORE, scrolledP);
   ASSERT_NE(restoreP, nullptr);
   wxRect view = scrolledP->GetScreenRect(), button = restoreP->GetScreenRect();

@@ -174,7 +174,7 @@ TEST_F(InactivateWindow, ThePageKeepsItsTabAndStaysOpen) {
   DInactivatePage* pageP = frameP->inactivateTabView()->page();
   ASSERT_TRUE(zkui::drive::key(WXK_RETURN, 0, pageP->window()));
   ASSERT_TRUE(zkui::drive::key(WXK_ESCAPE, 0, pageP->window()));
-  pump(50);  // nothing is to happen: a fixed time is what there is to wait
+  EXPECT_TRUE(zkui::drive::drain());  // nothing is to happen: what is pending runs, then the checks
   EXPECT_TRUE(pageP->window()->IsShown());
   EXPECT_EQ(listP->GetItemCount(), 2);
 

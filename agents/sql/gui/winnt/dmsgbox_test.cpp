@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "msgbox.h"
-#include "nlstest.h"
+#include "nls_testutil.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // ZARNAK_SCREENSHOTS set, the dialogs are written there as PNG files.
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <cstdio>
 #include <string>
@@ -107,6 +108,7 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
       ASSERT_NE(editP, nullptr);
       int opened = dialog.editsOpened();
       if (textP != nullptr) zkui::drive::type(editP, textP);
+      wxWeakRef<wxTextCtrl> editor(editP);
       zkui::drive::key(key, 0, editP);
       EXPECT_TRUE(pumpUntil([&] {
         return key == WXK_RETURN

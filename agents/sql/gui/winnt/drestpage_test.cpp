@@ -18,8 +18,8 @@
 namespace {
 
 using zkui::drive::click;
+using zkui::drive::drain;
 using zkui::drive::find;
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 const std::string kServers = "SQL Servers";
@@ -89,7 +89,8 @@ class RestorePage : public RestoreWindowsFixture<StoredBackupFixture> {
     EXPECT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers, "SRV1"})));
     wxTreeItemId dbItem = item(frameP, {kServers, "SRV1", db});
     EXPECT_TRUE(zkui::drive::clickItem(treeP, dbItem));
-    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == dbItem; }));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == dbItem; }))
+        << db << " not selected";
     return frameP;
   }
   static DRestorePageBase* page(DRestoreFrame* frameP) { return frameP->restoreTabView()->page(); }
@@ -100,11 +101,21 @@ class RestorePage : public RestoreWindowsFixture<StoredBackupFixture> {
     wxTreeItemIdValue cookie;
     wxTreeItemId child = treeP->GetFirstChild(dbItem, cookie);
     for (int i = 0; i < index; i++) child = treeP->GetNextChild(dbItem, cookie);
+    int image = treeP->GetItemImage(child);
     EXPECT_TRUE(zkui::drive::clickItem(treeP, child, zkui::HitPart::Picture));
-    EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(child) == S_CHECK; }));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(child) != image; }))
+        << db << " " << index << ": the click does not change the check";
     // The list follows the tree when its rows are shown again.
     EXPECT_TRUE(zkui::drive::clickItem(treeP, dbItem));
-    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == dbItem; }));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == dbItem; }))
+        << db << " not selected";
+    EXPECT_TRUE(drain());
+  }
+  // Clicks Restore with nothing checked and waits until the controller says so.
+  void restoreWithNothingChecked(int id, DRestoreFrame* frameP) {
+    size_t told = m_boxes.size();
+    ASSERT_TRUE(click(id, frameP));
+    ASSERT_TRUE(pumpUntil([&] { return m_boxes.size() > told; })) << "Restore says nothing";
   }
   // Right-clicks the row; the enabled states of the pop-up's three entries ("" when no menu).
   std::string rightClick(DRestoreFrame* frameP, int listId, long row) {
@@ -116,7 +127,7 @@ class RestorePage : public RestoreWindowsFixture<StoredBackupFixture> {
     });
     EXPECT_TRUE(zkui::drive::clickRow(list(frameP, listId), row, zkui::HitPart::Label,
                                       zkui::drive::Mouse::Right));
-    pump(50);
+    EXPECT_TRUE(drain());
     zkui::setPopupMenuHook(nullptr);
     return states;
   }
@@ -131,8 +142,7 @@ TEST_F(RestorePage, RestoreCopiesTheOptionsIntoTheOptionsRecord) {
     ASSERT_NE(frameP, nullptr);
     // The defaults: mount wait and recovery on, the others off.
     o.bPartial = 1;  // left from the other page
-    ASSERT_TRUE(click(ids.restore, frameP));
-    pump(50);
+    restoreWithNothingChecked(ids.restore, frameP);
     EXPECT_EQ(std::vector<uint32_t>({o.bAll, o.bReplace, o.bDboOnly, o.bPartial, o.bMountWait,
                                      o.bQueryMountWait, o.bRecovery}),
               std::vector<uint32_t>({0, 0, 0, 0, 1, 0, 1}));
@@ -147,8 +157,7 @@ TEST_F(RestorePage, RestoreCopiesTheOptionsIntoTheOptionsRecord) {
     }
     ASSERT_TRUE(zkui::drive::type(ids.stripes, "12", frameP));
     o.bReplace = 0;
-    ASSERT_TRUE(click(ids.restore, frameP));
-    pump(50);
+    restoreWithNothingChecked(ids.restore, frameP);
     EXPECT_EQ(std::vector<uint32_t>({o.bAll, o.bReplace, o.bDboOnly, o.bPartial, o.bMountWait,
                                      o.bQueryMountWait, o.bRecovery}),
               std::vector<uint32_t>({0, 1, 1, ids.partial != 0 ? 1u : 0u, 0, 1, 0}));
@@ -157,10 +166,9 @@ TEST_F(RestorePage, RestoreCopiesTheOptionsIntoTheOptionsRecord) {
     ASSERT_TRUE(click(ids.mountWait, frameP));
     EXPECT_EQ(o.bMountWait, 1u);
     ASSERT_TRUE(click(ids.showInactive, frameP));
-    pump(50);
+    EXPECT_TRUE(drain());
     EXPECT_EQ(o.bAll, 0u);
-    ASSERT_TRUE(click(ids.restore, frameP));
-    pump(50);
+    restoreWithNothingChecked(ids.restore, frameP);
     EXPECT_EQ(o.bAll, 1u);
   }
   // Nothing is checked: each Restore reached the controller, which says so (message 5721).
@@ -181,7 +189,7 @@ TEST_F(RestorePage, StripesOutsideOneToSixtyFourAreRefused) {
         click(IDC_RESTORE_REPLACE, frameP));  // replace, which a refused Restore does not copy
     ASSERT_TRUE(zkui::drive::type(IDC_RESTORE_STRIPES, text, frameP));
     ASSERT_TRUE(click(IDC_RESTORE_RESTORE, frameP));
-    EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the user is not told";
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(o.nStripes, 7);
     EXPECT_EQ(o.bReplace, 0u);
@@ -200,7 +208,7 @@ TEST_F(RestorePage, EnterAndEscapeLeaveThePagesOpen) {
     wxWindow* pageP = page(frameP)->window();
     ASSERT_TRUE(zkui::drive::focus(find(ids.replace, frameP)));
     for (int key : {WXK_RETURN, WXK_ESCAPE}) ASSERT_TRUE(zkui::drive::key(key));
-    pump(50);
+    EXPECT_TRUE(drain());
     EXPECT_TRUE(pageP->IsShownOnScreen()) << ids.kind;
     EXPECT_EQ(page(frameP)->endCode(), 0);
   }
@@ -236,16 +244,19 @@ TEST_F(RestorePage, ThePopUpMenuFollowsTheBackupsKind) {
   controllerP->setName("");
 
   // A log of SQL Server 7 cannot be relocated.
-  ASSERT_TRUE(
-      zkui::drive::clickItem(frameP->treeWindow(), item(frameP, {kServers, "SRV1", "Legacy"})));
-  pump(50);
+  wxTreeItemId legacy = item(frameP, {kServers, "SRV1", "Legacy"});
+  ASSERT_TRUE(zkui::drive::clickItem(frameP->treeWindow(), legacy));
+  ASSERT_TRUE(pumpUntil([&] { return frameP->treeWindow()->GetSelection() == legacy; }))
+      << "Legacy is not selected";
   checkInTree(frameP, "Legacy", 1);
   EXPECT_EQ(rightClick(frameP, IDC_RESTORE_LIST, 1), "101");
   EXPECT_EQ(rightClick(frameP, IDC_RESTORE_LIST, 0), "111");
 
   // The databases of a server are no backups: no menu.
-  ASSERT_TRUE(zkui::drive::clickItem(frameP->treeWindow(), item(frameP, {kServers, "SRV1"})));
-  pump(50);
+  wxTreeItemId srv1 = item(frameP, {kServers, "SRV1"});
+  ASSERT_TRUE(zkui::drive::clickItem(frameP->treeWindow(), srv1));
+  ASSERT_TRUE(pumpUntil([&] { return frameP->treeWindow()->GetSelection() == srv1; }))
+      << "SRV1 is not selected";
   EXPECT_EQ(rightClick(frameP, IDC_RESTORE_LIST, 0), "");
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }
@@ -270,8 +281,10 @@ TEST_F(RestorePage, TheGroupsFilesMenuNeedsADatabaseSelected) {
   checkInTree(frameP, "Sales", 3);
   EXPECT_EQ(rightClick(frameP, IDC_RESTOREGF_LIST, 3), "110");
   // With the server selected the rows are its databases: no menu, checked or not.
-  ASSERT_TRUE(zkui::drive::clickItem(frameP->treeWindow(), item(frameP, {kServers, "SRV1"})));
-  pump(50);
+  wxTreeItemId srv1 = item(frameP, {kServers, "SRV1"});
+  ASSERT_TRUE(zkui::drive::clickItem(frameP->treeWindow(), srv1));
+  ASSERT_TRUE(pumpUntil([&] { return frameP->treeWindow()->GetSelection() == srv1; }))
+      << "SRV1 is not selected";
   for (long row : {0L, 1L}) EXPECT_EQ(rightClick(frameP, IDC_RESTOREGF_LIST, row), "");
 }
 
@@ -289,7 +302,7 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
     if (pass == 1) checkInTree(frameP, "Sales", 0);
     m_boxes.clear();
     ASSERT_TRUE(click(IDC_RESTORE_POINT_IN_TIME, frameP));
-    EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the user is not told";
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], messageText(5801));
   }
@@ -356,7 +369,7 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
   for (const Case& c : cases) {
     zkui::drive::whenModal(c.choose);
     ASSERT_TRUE(click(IDC_RESTORE_POINT_IN_TIME, frameP));
-    pump(50);
+    EXPECT_TRUE(drain());  // the dialog has come and gone in the click
     EXPECT_EQ(zkui::drive::text(summaryP), c.summary);
     EXPECT_EQ(summaryP->IsEnabled(), c.enabled);
     std::string flags;

@@ -7,6 +7,7 @@
 
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,8 +57,9 @@ class RestoreWindowsFixture : public Base {
   }
   void TearDown() override {
     if (!zkui::uiTestHaveDisplay()) return;
+    wxWeakRef<wxWindow> frame(m_frameP);
     if (m_frameP != nullptr) m_frameP->Destroy();
-    zkui::drive::pump(50);
+    EXPECT_TRUE(zkui::drive::pumpUntil([&] { return !frame; })) << "the main window is not gone";
     DApplicationController::deleteControllers();
     DApplicationController::setMainFrame(nullptr);
     DApplicationController::setApplication(nullptr);
@@ -69,12 +71,16 @@ class RestoreWindowsFixture : public Base {
     Base::TearDown();
   }
 
-  // Brings the restore window of the kind to the front, made on first use.
-  DRestoreFrame* open(int kind) {
+  // Brings the window of the kind to the front, made on first use; null when it did not come.
+  DChildFrame* openFrame(int kind) {
     theRootController().openView(kind);
-    zkui::drive::pumpUntil([this, kind] { return m_frameP->currentPage() == kind; });
-    return dynamic_cast<DRestoreFrame*>(m_frameP->childFrame(kind));
+    bool shown = zkui::drive::pumpUntil(
+        [&] { return m_frameP->childFrame(kind) != nullptr && m_frameP->currentPage() == kind; });
+    EXPECT_TRUE(shown) << "the window of kind " << kind << " does not come to the front";
+    EXPECT_TRUE(zkui::drive::drain());
+    return m_frameP->childFrame(kind);
   }
+  DRestoreFrame* open(int kind) { return dynamic_cast<DRestoreFrame*>(openFrame(kind)); }
   static wxTreeItemId item(DRestoreFrame* frameP, const std::vector<std::string>& path) {
     return zkui::drive::treeItem(frameP->treeWindow(), path);
   }
@@ -94,7 +100,7 @@ class RestoreWindowsFixture : public Base {
     const char* dirP = std::getenv("ZARNAK_SCREENSHOTS");
     if (dirP == nullptr) return;
     std::filesystem::create_directories(dirP);
-    zkui::drive::pump(300);
+    EXPECT_TRUE(zkui::drive::drain());  // the layout that waits for idle time
     EXPECT_EQ(zkui::drive::screenshot(windowP, std::string(dirP) + "/" + name), 0);
   }
 

@@ -16,7 +16,7 @@ class DSplashTest : public zkui::UiTest {
   void TearDown() override {
     if (DSplash::c_pSplashWnd) DSplash::c_pSplashWnd->hideSplashScreen();
     EnableSplashScreen(false);
-    zkui::drive::pump(50);
+    EXPECT_TRUE(zkui::drive::drain());  // the windows' deletion when next idle
   }
   static wxImage picture() {
     wxImage image(300, 260);
@@ -55,18 +55,20 @@ TEST_F(DSplashTest, AClickClosesItAndDoesNotReachTheWindowBelow) {
   button->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++pressed; });
   frame->Show();
   ASSERT_TRUE(pumpUntil([&] { return button->IsShownOnScreen(); }));
-  zkui::drive::pump(100);
+  EXPECT_TRUE(zkui::drive::drain());
   EnableSplashScreen(true);
   ShowSplashScreen(frame);
   ASSERT_NE(nullptr, DSplash::c_pSplashWnd);
-  zkui::drive::pump(100);
+  ASSERT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd->IsShownOnScreen(); }))
+      << "the splash window does not show";
+  EXPECT_TRUE(zkui::drive::drain());
 
   wxUIActionSimulator user;
   wxPoint centre = button->GetScreenRect().GetPosition() + wxSize(60, 20);
   user.MouseMove(centre);
   user.MouseClick();
   EXPECT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd == nullptr; }, 900));  // before the timer
-  zkui::drive::pump(100);
+  EXPECT_TRUE(zkui::drive::drain());  // the rest of the click, which the splash swallows
   EXPECT_EQ(0, pressed);
   user.MouseClick();  // with the splash gone the button gets it
   EXPECT_TRUE(pumpUntil([&] { return pressed == 1; }));

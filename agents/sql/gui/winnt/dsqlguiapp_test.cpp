@@ -37,7 +37,6 @@ namespace {
 
 using guitest::computerName;
 using guitest::ZarnaksqlStart;
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPlacement) {
@@ -113,7 +112,7 @@ TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPl
   // Closing stores the placement. (Maximising needs a window manager, which the test display
   // has not; the flag's storage is tested with the placement rules.)
   frameP->Close();
-  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
   std::string profile = profileText();
   EXPECT_NE(profile.find("Rect=0102 0115 0921 0652"), std::string::npos) << profile;
@@ -134,7 +133,7 @@ TEST_F(ZarnaksqlStart, TheStoredLoginIsReadFirstAndAnUnreachableSqlServerDoesNot
   EXPECT_STREQ(guiOptions().szSqlPassword, "pw1");
   ASSERT_NE(m_app.mainFrame(), nullptr);
   m_app.mainFrame()->Close();
-  pumpUntil([] { return !anyTopLevelWindow(); }, 3000);
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 }
 

@@ -31,7 +31,6 @@
 
 namespace guitest {
 
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 inline std::string computerName() {
@@ -84,7 +83,7 @@ class ZarnaksqlStart : public StorageFixture {
     const char* dirP = std::getenv("ZARNAK_SCREENSHOTS");
     if (dirP == nullptr || windowP == nullptr) return;
     std::filesystem::create_directories(dirP);
-    pump(300);
+    EXPECT_TRUE(zkui::drive::drain());  // the layout that waits for idle time
     EXPECT_EQ(zkui::drive::screenshot(windowP, std::string(dirP) + "/" + name), 0);
   }
   static bool anyTopLevelWindow() { return !wxTopLevelWindows.IsEmpty(); }

@@ -13,7 +13,7 @@
 
 #include "dsqlaccess.h"
 #include "msgbox.h"
-#include "nlstestenv.h"
+#include "nlstable_testutil.h"
 #include "optinfo.h"
 #include "resbundle.h"
 #include "sqlapi_testenv.h"
@@ -139,7 +139,7 @@ class PitDialog : public sqlapitest::SqlApiObjectFixture {
     const char* dirP = std::getenv("ZARNAK_SCREENSHOTS");
     if (dirP == nullptr) return;
     std::filesystem::create_directories(dirP);
-    zkui::drive::pump(300);
+    EXPECT_TRUE(zkui::drive::drain());  // the layout that waits for idle time
     EXPECT_EQ(zkui::drive::screenshot(&d, std::string(dirP) + "/" + name), 0);
   }
   void storeStopAtMark(const char* mark, const char* after) {
@@ -233,7 +233,8 @@ TEST_F(PitDialog, AnEmptyMarkIsRefusedAndCancelKeepsTheRecord) {
   EXPECT_EQ(run([&](wxDialog& d) {
               click(IDC_PIT_ATMARK, &d);
               click(zkui::kIdOk, &d);
-              zkui::drive::pump(50);
+              EXPECT_TRUE(zkui::drive::pumpUntil([&] { return !m_boxes.empty(); }))
+                  << "the empty mark is not refused";
               stillOpen = zkui::drive::activeModal() == &d && d.IsShown();
               click(zkui::kIdCancel, &d);
             }),

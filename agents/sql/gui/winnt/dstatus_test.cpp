@@ -38,7 +38,6 @@
 namespace {
 
 using zkui::drive::find;
-using zkui::drive::pump;
 using zkui::drive::pumpUntil;
 
 std::mutex gShownMutex;
@@ -139,7 +138,7 @@ class ProgressDialog : public StorageFixture {
     const char* dirP = std::getenv("ZARNAK_SCREENSHOTS");
     if (dirP == nullptr || windowP == nullptr) return;
     std::filesystem::create_directories(dirP);
-    pump(300);
+    EXPECT_TRUE(zkui::drive::drain());  // the layout that waits for idle time
     EXPECT_EQ(zkui::drive::screenshot(windowP, std::string(dirP) + "/" + name), 0);
   }
   static std::vector<std::string> shown() {
@@ -214,7 +213,7 @@ TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommand
     EXPECT_FALSE(zkui::drive::click(IDC_STATUS_OK, &dialog));
     zkui::drive::close(&dialog);
     zkui::drive::key(WXK_F4, zkui::drive::kKeyAlt, &dialog);
-    pump(100);  // nothing is to happen: a fixed time is what there is to wait
+    EXPECT_TRUE(zkui::drive::drain());  // what the gestures queued: nothing is to come of it
     EXPECT_TRUE(dialog.IsShown());
     EXPECT_FALSE(status.okEnabled());
     // The dialog cannot be made smaller than it started; made larger, the buttons stay at the

@@ -12,7 +12,7 @@
 
 namespace {
 
-using zkui::drive::pump;
+using zkui::drive::drain;
 using zkui::drive::pumpUntil;
 
 const char kBundle[] = R"(
@@ -58,11 +58,12 @@ class TabViewTest : public zkui::UiTest {
     if (IsSkipped()) return;
     m_frame = new wxFrame(nullptr, wxID_ANY, "frame", wxPoint(0, 0), wxSize(600, 500));
     m_frame->Show();
-    pumpUntil([this] { return m_frame->IsShownOnScreen(); });
+    ASSERT_TRUE(pumpUntil([this] { return m_frame->IsShownOnScreen(); }))
+        << "the frame does not show";
   }
   void TearDown() override {
     if (m_frame) m_frame->Destroy();
-    pump(20);
+    EXPECT_TRUE(drain());  // the frame's deletion when next idle
   }
   wxFrame* m_frame = nullptr;
 };
@@ -91,7 +92,7 @@ TEST_F(TabViewTest, TabStripKeepsItsMarginAndNeverShrinksBelowTheTemplate) {
   view.addPages();
   for (const Case& c : cases) {
     view.window()->SetSize(c.view);
-    pump(20);
+    EXPECT_TRUE(zkui::drive::drain());
     EXPECT_EQ(c.bar, view.window()->HasScrollbar(wxHORIZONTAL));
     wxSize tab = c.tab;
     int client = view.window()->GetClientSize().y;
@@ -122,14 +123,15 @@ TEST_F(TabViewTest, ChangingTabsHidesTheOldPageBeforeShowingTheNew) {
 
   // A close sent to the view leaves it open; Escape does not end it either.
   EXPECT_FALSE(view.window()->Close());
-  pump(20);
+  EXPECT_TRUE(drain());
   EXPECT_NE(nullptr, view.window());
 }
 
 TEST_F(TabViewTest, AlignToRectMovesIntoTheParentsCoordinates) {
   auto* ref = new wxPanel(m_frame, wxID_ANY, wxPoint(100, 50), wxSize(200, 100));
   auto* box = new wxPanel(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(40, 20));
-  pump(20);
+  ASSERT_TRUE(pumpUntil([&] { return ref->IsShownOnScreen() && box->IsShownOnScreen(); }))
+      << "the panels do not show";
   DPageChildWnd helper;
   helper.alignWindowToRect(box, ref, 16 | 8, 5, 3, nullptr);  // into the bottom right corner
   EXPECT_EQ(wxRect(255, 127, 40, 20), box->GetRect());

@@ -1,4 +1,4 @@
-#include "nlstest.h"
+#include "nls_testutil.h"
 
 #include <fstream>
 #include <sstream>
