@@ -20,6 +20,10 @@ enum : int { MSG_HELP_RELOCATE = 5709, MSG_RELOCATE_TOO_LONG = 5824 };
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr int kPhysicalMinWidth = 305;
 constexpr int kLogicalMinWidth = 140;
+// The columns as the user sees them: the logical name first, then the physical name, which the
+// user edits.
+constexpr int kLogicalColumn = 0;
+constexpr int kPhysicalColumn = 1;
 
 // The larger of the minimum and five quarters of the header's width.
 int columnWidth(wxListCtrl* listP, const std::string& header, int minimum) {
@@ -37,11 +41,13 @@ void DRelocate::setLVHeader() {
   wxListCtrl* listP = list();
   std::string physical = zkui::resString(IDS_RELOCATE_PHYSICAL).value_or("");
   std::string logical = zkui::resString(IDS_RELOCATE_LOGICAL).value_or("");
-  // The physical name is the row's label, the one part of a row that can be edited in place.
-  listP->InsertColumn(0, wxString::FromUTF8(physical), wxLIST_FORMAT_LEFT,
-                      columnWidth(listP, physical, kPhysicalMinWidth));
-  listP->InsertColumn(1, wxString::FromUTF8(logical), wxLIST_FORMAT_LEFT,
+  // The logical name comes first although the physical name is the one the user edits: the
+  // layer's list edits only a row's label in place, so the label holds the logical name and
+  // the editor is moved over the physical name's cell (editRow).
+  listP->InsertColumn(kLogicalColumn, wxString::FromUTF8(logical), wxLIST_FORMAT_LEFT,
                       columnWidth(listP, logical, kLogicalMinWidth));
+  listP->InsertColumn(kPhysicalColumn, wxString::FromUTF8(physical), wxLIST_FORMAT_LEFT,
+                      columnWidth(listP, physical, kPhysicalMinWidth));
 }
 
 void DRelocate::onInitDialog() {
@@ -55,8 +61,8 @@ void DRelocate::onInitDialog() {
        entryP != nullptr && m_listP != nullptr && entryP->dbInfoP == m_firstP->dbInfoP;
        entryP = m_listP->getNext(entryP)) {
     long row = static_cast<long>(m_rows.size());
-    listP->InsertItem(row, wxString::FromUTF8(entryP->szPhysicalName));
-    listP->SetItem(row, 1, wxString::FromUTF8(entryP->szLogicalName));
+    listP->InsertItem(row, wxString::FromUTF8(entryP->szLogicalName));
+    listP->SetItem(row, kPhysicalColumn, wxString::FromUTF8(entryP->szPhysicalName));
     m_rows.push_back(entryP);
   }
   listP->Bind(wxEVT_LIST_END_LABEL_EDIT, &DRelocate::onEndLabelEdit, this);
@@ -74,6 +80,14 @@ void DRelocate::editRow(long row) {
   listP->EnsureVisible(row);
   wxTextCtrl* editP = listP->EditLabel(row);
   if (editP == nullptr) return;
+  // The editor opens on the label; it moves over the physical name and takes its text.
+  wxRect cell;
+  if (listP->GetSubItemRect(row, kPhysicalColumn, cell)) {
+    wxPoint origin = editP->GetParent()->GetPosition();
+    editP->SetSize(cell.x - origin.x, cell.y - origin.y, cell.width, cell.height);
+  }
+  editP->ChangeValue(listP->GetItemText(row, kPhysicalColumn));
+  editP->SelectAll();
   m_editRow = row;
   ++m_editsOpened;
   // No length limit in the editor: it would cut a longer text silently; the end of the edit
@@ -109,21 +123,22 @@ void DRelocate::onEditKey(wxKeyEvent& event) {
 void DRelocate::onEndLabelEdit(wxListEvent& event) {
   long row = event.GetIndex();
   m_editRow = -1;
+  // The label keeps the logical name whatever the edit gave: the text is the physical name's.
+  event.Veto();
   std::string text = event.GetLabel().utf8_string();
   wxListCtrl* listP = list();
   bool known = listP != nullptr && row >= 0 && row < static_cast<long>(m_rows.size());
-  if (known && !event.IsEditCancelled() && text != listP->GetItemText(row).utf8_string()) {
+  if (known && !event.IsEditCancelled() &&
+      text != listP->GetItemText(row, kPhysicalColumn).utf8_string()) {
     // An empty text keeps the name; a text too long for the record is refused and the row
     // opens again with it, so that the user shortens it.
     if (text.size() > DRELOCATE_MAX_CHARS) {
-      event.Veto();
       m_lastKey = -1;
       refuseLongName(row, text);
       return;
     }
-    if (text.empty()) {
-      event.Veto();
-    } else {
+    if (!text.empty()) {
+      listP->SetItem(row, kPhysicalColumn, wxString::FromUTF8(text));
       m_rows[row]->changed = 1;
     }
   }
@@ -169,8 +184,8 @@ bool DRelocate::onCommand(int id) {
   return true;
 }
 
-// The labels of the changed entries become their physical names; a name refused as too long
-// keeps the dialog open.
+// The physical names of the changed entries are written back; a name refused as too long keeps
+// the dialog open.
 void DRelocate::onOK() {
   wxListCtrl* listP = list();
   m_refused = false;
@@ -182,7 +197,7 @@ void DRelocate::onOK() {
     DRelocateEntry* entryP = m_rows[row];
     if (entryP->changed == 0) continue;
     std::snprintf(entryP->szPhysicalName, sizeof entryP->szPhysicalName, "%s",
-                  listP->GetItemText(row).utf8_string().c_str());
+                  listP->GetItemText(row, kPhysicalColumn).utf8_string().c_str());
   }
   endDialog(zkui::kIdOk);
 }

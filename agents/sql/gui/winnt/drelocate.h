@@ -1,15 +1,15 @@
 // The relocate dialog (template 147) of the restore windows' per-database settings: the files
-// of one database, each row with its physical file name (the row's label, edited in place) and
-// its logical name, so that the user can give files new physical names for the restore.
+// of one database, each row with its logical name and then its physical file name, which is
+// edited in place, so that the user can give files new physical names for the restore.
 //
 // The caller sets m_listP (the tree's relocate entries) and m_firstP (the database's first
 // entry) and runs the dialog (doModal). It shows the run of entries that follows m_firstP while
-// they belong to the same database, edits the labels and, on OK, writes every label whose entry
-// the user changed back into the entry's physical name. Editing: the first row's label is open
+// they belong to the same database, edits the physical names and, on OK, writes every name whose
+// entry the user changed back into the entry. Editing: the first row's physical name is open
 // for editing when the dialog shows; a click on a row, or Left or Right on the list, opens the
 // selected row's; Up and Down end the edit and open the row above or below (the same row at
 // either end); Enter ends the edit where it is, Escape drops it; neither closes the dialog while
-// a label is open. An edit ended with an empty text keeps the name; a text of more than 260
+// a name is open. An edit ended with an empty text keeps the name; a text of more than 260
 // bytes (what the entry holds) is refused with message 5824, which names the file and the
 // limit, and the row opens again with the text; OK then keeps the dialog open, so no name is
 // ever cut short. User-interface thread only.
@@ -47,7 +47,7 @@ class DRelocate : public DFciDialog {
   CLinkedList<DRelocateEntry>* m_listP = nullptr;
   DRelocateEntry* m_firstP = nullptr;
 
-  // The row whose label is open for editing, -1 for none; how many edits have been opened.
+  // The row whose physical name is open for editing, -1 for none; how many edits have been opened.
   long editingRow() const { return m_editRow; }
   int editsOpened() const { return m_editsOpened; }
 

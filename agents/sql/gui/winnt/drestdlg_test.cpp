@@ -78,9 +78,10 @@ TEST_F(RestoreDialogs, IntoAndUndoFileEditsStopAtTheirLongestText) {
   }
 }
 
-// The dialog shows one database's files; Up and Down move the edit between rows and stay at
-// the ends, an empty label keeps the name, Enter ends the edit without closing, and OK writes
-// the changed names back.
+// The dialog shows one database's files, the logical name first and the physical name, which
+// the editor covers, after it; Up and Down move the edit between rows and stay at the ends, an
+// empty label keeps the name, Enter ends the edit without closing, and OK writes the changed names
+// back.
 TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   SqlHublorDbElement books{};
   SqlHublorDbElement other{};
@@ -93,15 +94,25 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   dialog.m_listP = &list;
   dialog.m_firstP = list.getFirst();
   int rows = 0;
-  std::string firstColumn;
+  std::string firstColumn, secondColumn, firstHeader, edited;
+  bool editorOnPhysical = false;
   std::vector<long> editing;
   bool openAfterEnter = false;
   zkui::drive::whenModal([&](wxDialog& d) {
     auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
     ASSERT_NE(listP, nullptr);
     rows = listP->GetItemCount();
-    firstColumn = listP->GetItemText(1, 1).utf8_string();
+    firstColumn = listP->GetItemText(1, 0).utf8_string();
+    secondColumn = listP->GetItemText(1, 1).utf8_string();
+    wxListItem header;
+    header.SetMask(wxLIST_MASK_TEXT);
+    listP->GetColumn(0, header);
+    firstHeader = header.GetText().utf8_string();
     ASSERT_TRUE(pumpUntil([&] { return dialog.editingRow() == 0; }));
+    edited = zkui::drive::text(listP->GetEditControl());
+    // The editor stands right of the logical name's column.
+    wxPoint at = listP->ScreenToClient(listP->GetEditControl()->GetScreenPosition());
+    editorOnPhysical = at.x >= listP->GetColumnWidth(0) - 1;
     // Each arrow ends the edit and opens the next one; Enter only ends it.
     auto step = [&](const char* textP, int key) {
       wxTextCtrl* editP = listP->GetEditControl();
@@ -130,6 +141,10 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   EXPECT_EQ(dialog.doModal(), zkui::kIdOk);
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(firstColumn, "books_g2");
+  EXPECT_EQ(secondColumn, "/data/books_g2.ndf");
+  EXPECT_EQ(firstHeader, "Logical File Name");
+  EXPECT_EQ(edited, "/data/books.mdf");
+  EXPECT_TRUE(editorOnPhysical);
   EXPECT_EQ(editing, (std::vector<long>{0, 1, 2, 2, 1, -1}));
   EXPECT_TRUE(openAfterEnter);
   std::vector<std::string> names;
