@@ -18,10 +18,11 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <set>
 #include <thread>
 
 #include "datetime.h"
@@ -53,12 +54,12 @@ void send(wxWindow* controlP, wxEventType type, int value) {
 class ModalWatch : public wxTimer {
  public:
   explicit ModalWatch(std::function<void(wxDialog&)> script) : m_script(std::move(script)) {
-    for (wxWindow* w : wxTopLevelWindows) m_before.insert(w);
+    for (wxWindow* w : wxTopLevelWindows) m_before.emplace_back(w);
     Start(20);
   }
   void Notify() override {
     wxDialog* d = activeModal();
-    if (!d || m_before.count(d) || !d->IsShownOnScreen()) return;
+    if (!d || existedBefore(d) || !d->IsShownOnScreen()) return;
     Stop();
     auto script = std::move(m_script);
     // The watch goes before the script runs: the script may end the loop that owns the timer.
@@ -67,8 +68,14 @@ class ModalWatch : public wxTimer {
   }
 
  private:
+  // Weak references: a dialog made after a window of before was destroyed may take its address.
+  bool existedBefore(wxWindow* w) const {
+    return std::any_of(m_before.begin(), m_before.end(),
+                       [w](const wxWeakRef<wxWindow>& ref) { return ref.get() == w; });
+  }
+
   std::function<void(wxDialog&)> m_script;
-  std::set<wxWindow*> m_before;
+  std::vector<wxWeakRef<wxWindow>> m_before;
 };
 
 void sendMouse(wxWindow* w, wxEventType type, const wxPoint& pt) {

@@ -374,24 +374,43 @@ TEST_F(RestoreRun, ARefreshAskedForDuringARestoreWaitsForItsEnd) {
   books();
   HTREEITEM booksItem = open(db(), "Books");
   click(db(), child(db(), booksItem, 0));
+  // A mark on the items of the tree as it stands: a tree built again has none. (Item handles
+  // are addresses, which a new tree may take again, so they cannot tell.)
+  DMemTreeCtrl& tree = *db().ctrlP;
+  auto databases = [&tree](HTREEITEM server) {
+    std::vector<std::string> names;
+    for (HTREEITEM item = tree.getChild(server); item != nullptr;
+         item = tree.getNextSibling(item)) {
+      names.push_back(tree.getText(item));
+    }
+    return names;
+  };
+  HTREEITEM server = tree.getParent(booksItem);
+  for (HTREEITEM item = tree.getChild(server); item != nullptr; item = tree.getNextSibling(item)) {
+    if (item != booksItem) tree.setText(item, tree.getText(item) + " (before)");
+  }
+  std::vector<std::string> before = databases(server);
   guiOptions().bPartial = 1;
   armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
-  std::string duringRestore;
+  std::vector<std::string> duringRestore;
   m_catcher.during = [&] {
     clearFaults();
     runPosted();
-    duringRestore = db().ctrlP->getText(booksItem);
+    duringRestore = databases(server);
   };
   EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
   ASSERT_EQ(m_catcher.sent.size(), 1u);
   EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Books full"}));
   EXPECT_EQ(m_boxes, (std::vector<std::string>{text(5823)}));
-  EXPECT_EQ(duringRestore, "Books");
+  EXPECT_EQ(duringRestore, before);
   // Built again afterwards, back down to the selected backup.
-  EXPECT_EQ(db().ctrlP->getText(booksItem), "");
-  HTREEITEM selected = db().ctrlP->getSelection();
-  EXPECT_EQ(db().ctrlP->getText(selected), "full");
-  EXPECT_EQ(db().ctrlP->getText(db().ctrlP->getParent(selected)), "Books");
+  HTREEITEM selected = tree.getSelection();
+  EXPECT_EQ(tree.getText(selected), "full");
+  HTREEITEM books = tree.getParent(selected);
+  EXPECT_EQ(tree.getText(books), "Books");
+  for (const std::string& name : databases(tree.getParent(books))) {
+    EXPECT_EQ(name.find("(before)"), std::string::npos) << name;
+  }
   EXPECT_TRUE(m_posted.empty());
 }
 

@@ -257,7 +257,9 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
     DStatusBoard board;
     board.setCommand(c.command);
     DStatusChange change;
-    if (c.cancelledItem != 0) ASSERT_EQ(board.report(end(415), &change), 0);
+    if (c.cancelledItem != 0) {
+      ASSERT_EQ(board.report(end(415), &change), 0);
+    }
     ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
     EXPECT_EQ(board.operationLine(), c.line) << c.command << " " << c.rc;
     EXPECT_EQ(change.overallPos, c.rc == 0 ? 100 : DSTATUS_UNCHANGED);
