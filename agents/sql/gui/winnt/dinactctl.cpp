@@ -100,6 +100,34 @@ HTREEITEM addItem(DInactivateTreeView* treeP, HTREEITEM parent, const std::strin
   return item;
 }
 
+// Adds a database item under the server's item for each summary from firstP on, each with its
+// backups' items; a backup of a kind the tree does not show gets none. Returns the count.
+int32_t addDatabaseItems(DInactivateTreeView* treeP, HTREEITEM serverItem, DbSummaryElement* firstP,
+                         int image) {
+  int32_t added = 0;
+  MoxtarMetaList& backups = treeP->m_backupList;
+  for (DbSummaryElement* dbP = firstP; dbP != nullptr; dbP = treeP->m_dbList.getNext(dbP)) {
+    ++added;
+    HTREEITEM dbItem = addItem(treeP, serverItem, dbP->szDbName, INODE_DATABASE, 0, image, dbP);
+    if (DTreeNodeData* dbNodeP = treeP->ciGetItemData(dbItem)) {
+      dbNodeP->pLL = &backups;
+      dbNodeP->first = dbP->firstP;
+      dbNodeP->count = static_cast<int32_t>(dbP->count);
+    }
+    MoxtarMetaInfo* entryP = dbP->firstP;
+    for (uint32_t i = 0; i < dbP->count && entryP != nullptr;
+         ++i, entryP = backups.getNext(entryP)) {
+      int32_t kind = backupKindOf(*entryP);
+      if (kind < 0) {
+        treeP->marks(entryP).item = nullptr;
+        continue;
+      }
+      addItem(treeP, dbItem, kTypeWords[kind - INODE_FULL], kind, 0, image, entryP);
+    }
+  }
+  return added;
+}
+
 // The options' query record as the restore windows fill it (drestquery.h), with what the
 // inactivate controller adds from the options: database elements for the compatibility
 // information, backups in any state, the backups' file information.
@@ -202,26 +230,7 @@ int DInactivateController::cgGetAndInstallSqlBackupList(HTREEITEM item,
     TRACE_RETURN(rc);
   }
   DbSummaryElement* firstNewP = lastBeforeP != nullptr ? dbs.getNext(lastBeforeP) : dbs.getFirst();
-  int32_t added = 0;
-  MoxtarMetaList& backups = treeP->m_backupList;
-  for (DbSummaryElement* dbP = firstNewP; dbP != nullptr; dbP = dbs.getNext(dbP), ++added) {
-    HTREEITEM dbItem = addItem(treeP, item, dbP->szDbName, INODE_DATABASE, 0, image, dbP);
-    if (DTreeNodeData* dbNodeP = treeP->ciGetItemData(dbItem)) {
-      dbNodeP->pLL = &backups;
-      dbNodeP->first = dbP->firstP;
-      dbNodeP->count = static_cast<int32_t>(dbP->count);
-    }
-    MoxtarMetaInfo* entryP = dbP->firstP;
-    for (uint32_t i = 0; i < dbP->count && entryP != nullptr;
-         ++i, entryP = backups.getNext(entryP)) {
-      int32_t kind = backupKindOf(*entryP);
-      if (kind < 0) {
-        treeP->marks(entryP).item = nullptr;
-        continue;
-      }
-      addItem(treeP, dbItem, kTypeWords[kind - INODE_FULL], kind, 0, image, entryP);
-    }
-  }
+  int32_t added = addDatabaseItems(treeP, item, firstNewP, image);
   // Only this server's databases: the list holds every server's expanded so far.
   serverP->pLL = &dbs;
   serverP->first = firstNewP;
@@ -321,8 +330,6 @@ int DInactivateController::cgTVDelete() {
   treeP->ciDeleteTree();
   return 0;
 }
-
-namespace {}  // namespace
 
 int DInactivateController::cgRefreshView(DTreeView* viewP, int) {
   TRACE_ENTRY(TRC_GUI, "DInactivateController::cgRefreshView");

@@ -44,10 +44,6 @@ std::string configFileName(const std::string& path) {
   return path.substr(cut + 1);
 }
 
-DChildFrame* makePlaceholder(wxWindow* parentP, int kind, const std::string& title) {
-  return new DChildFrame(parentP, kind, title);
-}
-
 }  // namespace
 
 const char* childFrameTitle(int kind) {
@@ -58,25 +54,8 @@ const char* childFrameTitle(int kind) {
 }
 
 DChildFrame::DChildFrame(wxWindow* parentP, int kind, const std::string& title)
-    : DChildFrame(parentP, kind, title, true) {}
-
-DChildFrame::DChildFrame(wxWindow* parentP, int kind, const std::string& title, bool placeholder)
     : wxPanel(parentP, wxID_ANY), m_kind(kind), m_title(title) {
   SetName(title);
-  if (placeholder) makePlaceholderPage();
-}
-
-bool DChildFrame::makePlaceholderPage() {
-  auto pageP = std::make_unique<DFciDialog>(DPLACEHOLDER_TEMPLATE_ID, this);
-  if (pageP->create() != 0) return false;
-  pageP->setItemText(DPLACEHOLDER_TITLE_ID, m_title);
-  m_pageP = std::move(pageP);
-  layoutPage();
-  return true;
-}
-
-void DChildFrame::layoutPage() {
-  if (m_pageP && m_pageP->window() != nullptr) m_pageP->window()->SetSize(GetClientSize());
 }
 
 void DMainFrame::setChildFrameFactory(int kind, DChildFrameFactory factory) {
@@ -167,8 +146,7 @@ int DMainFrame::createFrame(int kind) {
   DChildFrame* frameP = m_frames[kind];
   if (frameP == nullptr) {
     const DChildFrameFactory& factory = gFactories[kind];
-    frameP = factory ? factory(m_cardsP, kind, childFrameTitle(kind))
-                     : makePlaceholder(m_cardsP, kind, childFrameTitle(kind));
+    frameP = factory ? factory(m_cardsP, kind, childFrameTitle(kind)) : nullptr;
     if (frameP == nullptr || frameP->page() == nullptr) {
       if (frameP != nullptr) frameP->Destroy();
       std::string text = std::string(childFrameTitle(kind)) + " create failed";

@@ -6,8 +6,8 @@
 // and carries the menu commands of the SQL Server login and information dialogs, the Inactivate
 // tab option, refresh and help. User-interface thread only.
 //
-// The five windows are DChildFrame objects made by a factory per kind; until a window of its
-// own is registered for a kind (setChildFrameFactory), the kind gets a plain placeholder page.
+// The five windows are DChildFrame objects made by the factory registered for their kind
+// (setChildFrameFactory); a kind without one cannot be opened.
 #pragma once
 
 #include <wx/frame.h>
@@ -29,8 +29,6 @@ struct OptionsInfo;
 constexpr int DMAINFRAME_MENU_ID = 128;
 constexpr int DMAINFRAME_TOOLBAR_ID = 128;
 constexpr int DMAINFRAME_ICON_ID = 128;
-constexpr int DPLACEHOLDER_TEMPLATE_ID = 600;
-constexpr int DPLACEHOLDER_TITLE_ID = 601;
 
 // Menu commands (the toolkit takes ids below 32768).
 enum DMainFrameCommand : int {
@@ -51,32 +49,26 @@ enum DMainFrameCommand : int {
 // One of the five windows: a card of the main frame with its tree view, tab view and page.
 class DChildFrame : public wxPanel, public DChildFrameView {
  public:
-  DChildFrame(wxWindow* parentP, int kind, const std::string& title);
   int kind() const { return m_kind; }
   const std::string& title() const { return m_title; }
 
   DControlledView* treeView() override { return nullptr; }
   DControlledView* tabView() override { return nullptr; }
-  DControlledView* page() override { return m_pageP.get(); }
   // Shows (true) or hides the Inactivate tab as fifth tab of a backup or restore window.
   virtual void setShowInactivateTab(bool show) { m_showInactivateTab = show; }
   bool showsInactivateTab() const { return m_showInactivateTab; }
   // Lays the page out after the window was moved or sized.
-  virtual void layoutPage();
+  virtual void layoutPage() {}
   // Builds the window's tree again through its controller.
   virtual void refreshView() {}
 
  protected:
-  // A window that makes its own parts: no placeholder page.
-  DChildFrame(wxWindow* parentP, int kind, const std::string& title, bool placeholder);
-  // The placeholder page: template 600 with the window's title; false when it cannot be made.
-  bool makePlaceholderPage();
+  DChildFrame(wxWindow* parentP, int kind, const std::string& title);
 
  private:
   int m_kind;
   std::string m_title;
   bool m_showInactivateTab = false;
-  std::unique_ptr<DFciDialog> m_pageP;
 };
 
 // Makes the window of a kind inside the card stack; null when it cannot be made.

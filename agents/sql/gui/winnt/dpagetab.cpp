@@ -91,7 +91,7 @@ void DPageTabView::showInactivateTab(int show) {
 }
 
 DTreePageFrame::DTreePageFrame(wxWindow* parentP, int kind, const std::string& title)
-    : DChildFrame(parentP, kind, title, false) {}
+    : DChildFrame(parentP, kind, title) {}
 
 void DTreePageFrame::build(DTreeView& tree, const std::function<void()>& initTree,
                            const DTabViewMaker& makeTabView) {
