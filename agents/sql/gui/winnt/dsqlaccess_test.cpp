@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "sqlapi.h"
@@ -29,18 +30,19 @@ TEST_F(SqlAccess, ARenewWaitsForNoCommandAndNeverReplacesTheObjectInUse) {
   CSqlApi* firstP = gSqlApiP;
   ASSERT_NE(firstP, nullptr);
 
-  std::atomic<bool> holding{false}, release{false};
+  std::promise<void> holding, release;
+  std::future<void> released = release.get_future();
   std::thread command([&] {
     std::unique_lock<std::mutex> lock = lockSqlAccess();  // a command runs
-    holding = true;
-    while (!release) std::this_thread::yield();
+    holding.set_value();
+    released.wait_for(std::chrono::seconds(30));
   });
-  while (!holding) std::this_thread::yield();
+  EXPECT_EQ(holding.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   int rc = -1;
   EXPECT_FALSE(renewSqlAccess(options, &rc));
   EXPECT_EQ(gSqlApiP, firstP);
   EXPECT_EQ(rc, -1);
-  release = true;
+  release.set_value();
   command.join();
 
   EXPECT_TRUE(renewSqlAccess(options, &rc));
