@@ -241,6 +241,17 @@ TEST_F(Registration, ATricklingPeerTimesOutWithinTheAttempt) {
   }
 }
 
+// Redirections that each come just inside the time-out share it with the request: the chain
+// times out instead of taking the time-out once for each of its seven requests.
+TEST_F(Registration, SlowRedirectionsShareTheTimeOut) {
+  Reply slowRedirection{
+      {"HTTP/1.0 302 Moved\r\n", std::string("Location: /again") + kGatewayPath + "\r\n\r\n"}};
+  slowRedirection.pauseMs = 600;  // 1.2 s a reply, to its close
+  Origin origin({slowRedirection});
+  EXPECT_EQ("219 The request timed out. ", send(origin.address(), 2));
+  EXPECT_EQ(2u, origin.requests().size());
+}
+
 // A reply or a proxy script past 1 MiB is refused once it passes that size, however it would
 // end (one of exactly 1 MiB is read whole); the debug log keeps only the reply's first part.
 TEST_F(Registration, RepliesAndScriptsAreCapped) {
