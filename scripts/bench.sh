@@ -39,3 +39,4 @@ run build/bench/hublor/hublor_bench --mb "$mb"
 run build/bench/stripes/stripes_bench --mb "$mb"
 run build/bench/entries/entry_bench --mb "$mb"
 run build/bench/clc/clc_bench --mb "$mb"
+run build/bench/registration/regtransport_bench

@@ -321,12 +321,15 @@ int CRegConnection::sendRegistration(const std::string& query, int timeout,
     }
     serverIp = regResolveOrThrow(server);
   }
+  // One time-out for the request and the redirections that follow it, so that a chain of slow
+  // redirections cannot take it once for each.
+  CRegDeadline deadline(timeout);
   int redirections = 0;
   bool redirected = true;
   while (redirected && redirections < kMaxRedirections) {
     redirected = false;
     std::string request = regRequestText(type, target, gatewayPath, query);
-    std::string reply = attempt(type, target, serverIp, serverPort, request, timeout);
+    std::string reply = attempt(type, target, serverIp, serverPort, request, deadline);
     if (replyP != nullptr) *replyP = reply;
     switch (regEvaluateReply(reply, gatewayPath, target)) {
       case RegReply::Redirected:
@@ -346,7 +349,7 @@ int CRegConnection::sendRegistration(const std::string& query, int timeout,
 
 std::string CRegConnection::attempt(int type, const CRegTarget& target, std::uint32_t serverIp,
                                     std::uint16_t serverPort, const std::string& request,
-                                    int timeout) {
+                                    const CRegDeadline& deadline) {
   CRegSocket socket(m_cancel.get());
   // A target port out of range makes an invalid host address, as a connect to it would say.
   std::uint16_t targetPort = 0;
@@ -358,7 +361,6 @@ std::string CRegConnection::attempt(int type, const CRegTarget& target, std::uin
   std::uint32_t ip = type == kConnectionDirect ? m_ip : serverIp;
   std::uint16_t port = type == kConnectionDirect ? targetPort : serverPort;
   regDiag() << target.host << ":" << target.port << target.pathPrefix << '\n';
-  CRegDeadline deadline(timeout);
   regConnectOrThrow(socket, ip, port, deadline);
   if (type == kConnectionSocks) socksConnect(socket, m_ip, targetPort, deadline);
   long sent = socket.send(request.data(), request.size());

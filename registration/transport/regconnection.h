@@ -87,17 +87,19 @@ class CRegConnection {
   // Sends to the server that the connect switch chooses; 1 on success, else throws.
   int sendToServer(const std::string& query);
   // The whole exchange with the server text "host[:port][/path]"; 1 when the reply held the
-  // success marker, else throws. replyP, when given, receives the last reply.
+  // success marker, else throws. replyP, when given, receives the last reply. timeout seconds
+  // bound the fetch of a proxy script, and then the request with its redirections together.
   int sendRegistration(const std::string& query, int timeout, const std::string& serverText,
                        const std::string& gatewayPath, std::string* replyP);
 
  private:
   void transmissionThread(CRegConnectingView& dialog);
-  // One request on a new socket, its connect, SOCKS answer and reply within one deadline of
-  // timeout seconds; the reply. A target port that is not 1 to 65535 fails as an invalid host
-  // address (the table's 10049).
+  // One request on a new socket, its connect, SOCKS answer and reply before the deadline of
+  // the request and its redirections; the reply. A target port that is not 1 to 65535 fails as
+  // an invalid host address (the table's 10049).
   std::string attempt(int type, const CRegTarget& target, std::uint32_t serverIp,
-                      std::uint16_t serverPort, const std::string& request, int timeout);
+                      std::uint16_t serverPort, const std::string& request,
+                      const CRegDeadline& deadline);
   // The SOCKS 4 request and a whole grant of version 0, with nothing after it (message 1509).
   void socksConnect(CRegSocket& socket, std::uint32_t targetIp, std::uint16_t targetPort,
                     const CRegDeadline& deadline);

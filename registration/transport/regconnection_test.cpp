@@ -219,8 +219,11 @@ TEST_F(Registration, SilenceTimesOut) {
 }
 
 // A peer that sends a byte every half second keeps each wait short: the time-out bounds the
-// whole attempt, direct, through a proxy, for the proxy script and for the SOCKS reply.
+// whole attempt, direct, through a proxy, for the proxy script and for the SOCKS reply. (A
+// time-out of each wait would read the trickle to its end, or the SOCKS grant and then the
+// origin's success.)
 TEST_F(Registration, ATricklingPeerTimesOutWithinTheAttempt) {
+  Origin ok({replyOf(kOk)});
   for (const std::string path : {"direct", "proxy", "script", "socks"}) {
     std::string head = path == "script" ? "function F(u,h) {" : "HTTP/1.0 200 OK\r\n\r\n";
     Origin peer({regtest::trickle(head, 500, 60000)});
@@ -232,10 +235,21 @@ TEST_F(Registration, ATricklingPeerTimesOutWithinTheAttempt) {
     if (path == "socks") explorer(1, "socks=" + socks.address());
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("219 The request timed out. ",
-              send(path == "direct" ? peer.address() : "127.0.0.1:1", 2))
+              send(path == "direct" ? peer.address() : ok.address(), 2))
         << path;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << path;
   }
+}
+
+// Redirections that each come just inside the time-out share it with the request: the chain
+// times out instead of taking the time-out once for each of its seven requests.
+TEST_F(Registration, SlowRedirectionsShareTheTimeOut) {
+  Reply slowRedirection{
+      {"HTTP/1.0 302 Moved\r\n", std::string("Location: /again") + kGatewayPath + "\r\n\r\n"}};
+  slowRedirection.pauseMs = 600;  // 1.2 s a reply, to its close
+  Origin origin({slowRedirection});
+  EXPECT_EQ("219 The request timed out. ", send(origin.address(), 2));
+  EXPECT_EQ(2u, origin.requests().size());
 }
 
 // A reply or a proxy script past 1 MiB is refused once it passes that size, however it would
@@ -488,14 +502,20 @@ TEST_F(Transmission, ADialogThatStartsLateEndsItself) {
   EXPECT_EQ("ok", run(late));
 }
 
+// A cancel ends the wait for a silent server at once, as it does the fetch of a proxy script
+// from a silent one (the time-out is 45 s).
 TEST_F(Transmission, CancelWhileTheServerIsSilent) {
-  Origin origin({regtest::silence()});
-  setenv("TAMREL_SERVER_HOST", origin.address().c_str(), 1);
-  TestDialog dialog(0, 300);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(1u, origin.requests().size());
+  for (bool script : {false, true}) {
+    SCOPED_TRACE(script ? "proxy script" : "direct");
+    Origin origin({regtest::silence()});
+    setenv("TAMREL_SERVER_HOST", origin.address().c_str(), 1);
+    if (script) explorer(0, "", "http://" + origin.address() + "/proxy.pac");
+    TestDialog dialog(0, 300);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(1u, origin.requests().size());
+  }
 }
 
 // A script of upper-case return statements just under the size cap is read at once, so a

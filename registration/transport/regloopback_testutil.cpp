@@ -266,26 +266,28 @@ void SocksServer::serve(int fd) {
     case Mode::Refuse:
       sendAll(fd, std::string("\0\x5b\0\0\0\0\0\0", 8));
       return;
-    case Mode::BadVersion:
-      sendAll(fd, std::string("\x04\x5a\0\0\0\0\0\0", 8));
-      return;
     case Mode::Eager:
       sendAll(fd, std::string("\0\x5a\0\0\0\0\0\0", 8) + "HTTP/1.0 200 OK\r\n\r\nRESULT1=SUCCESS");
       readRequest(fd);
       return;
-    case Mode::Trickle: {
-      Reply grant{{}, false, kSocksTrickleMs};
-      for (char byte : std::string("\0\x5a\0\0\0\0\0\0", 8)) grant.chunks.emplace_back(1, byte);
-      play(fd, grant);
-      holdUntilClosed(fd);
-      return;
-    }
     case Mode::Grant:
+    case Mode::BadVersion:
+    case Mode::Trickle:
       break;
   }
   if (!ok) return;
-  sendAll(fd, std::string("\0\x5a\0\0\0\0\0\0", 8));
-  relay(fd, port, readRequest(fd));
+  // The grant (of version 4 for BadVersion, one byte at a time for Trickle), then the relay.
+  std::string grant("\0\x5a\0\0\0\0\0\0", 8);
+  if (m_mode == Mode::BadVersion) grant[0] = 4;
+  Reply reply{{grant}, false, 0};
+  if (m_mode == Mode::Trickle) {
+    reply = Reply{{}, false, kSocksTrickleMs};
+    for (char byte : grant) reply.chunks.emplace_back(1, byte);
+  }
+  play(fd, reply);
+  // A client that refused the grant closes without a request: nothing to relay.
+  std::string request = readRequest(fd);
+  if (!request.empty()) relay(fd, port, request);
 }
 
 void setRegString(HKEY root, const std::string& key, const std::string& name,

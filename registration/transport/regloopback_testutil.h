@@ -116,9 +116,9 @@ class HttpProxy : public LoopbackServer {
 
 class SocksServer : public LoopbackServer {
  public:
-  // Grant relays to the origin; Refuse, Short (4 bytes) and BadVersion (a grant whose version
-  // byte is 4) answer and close; Eager sends the grant and a success reply at once; Trickle
-  // sends the grant one byte every 1.5 s, then stays silent.
+  // Grant relays to the origin; Refuse and Short (4 bytes) answer and close; Eager sends the
+  // grant and a success reply at once; BadVersion (a grant whose version byte is 4) and Trickle
+  // (the grant one byte every 1.5 s) then relay as Grant does.
   enum class Mode { Grant, Refuse, Silent, Short, BadVersion, Eager, Trickle };
   explicit SocksServer(Mode mode);
   ~SocksServer() override;

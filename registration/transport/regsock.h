@@ -1,7 +1,7 @@
 // The wizard's sockets: IPv4 stream sockets over POSIX, reporting failures with the Windows
 // socket error numbers that the wizard's messages are keyed by (regSockError maps errno, and
 // regLookUpHost the resolver's answers). Every wait, the connect's included, lasts at most
-// until a deadline, the end of the attempt it belongs to, and ends early when the socket's
+// until a deadline, the end of the exchange it belongs to, and ends early when the socket's
 // cancel is raised.
 //
 // Threads: a socket is used by one thread; its cancel may be raised from any other.
@@ -69,8 +69,8 @@ class CRegCancel {
   std::atomic<bool> m_raised{false};
 };
 
-// The end of one attempt: the time-out in whole seconds from its start. Each wait of the
-// attempt gets what is left, so a peer that sends a byte now and then cannot stretch it; once
+// The end of one exchange: the time-out in whole seconds from its start. Each wait of the
+// exchange gets what is left, so a peer that sends a byte now and then cannot stretch it; once
 // it has passed (at once for a time-out of 0 or less) a wait is a poll.
 class CRegDeadline {
  public:
