@@ -51,8 +51,8 @@ class CMutexHold {
 }  // namespace
 
 CTrace::CTrace()
-    : m_FlagsP(nullptr),
-      m_Active(0),
+    : m_Active(0),
+      m_OnMask(0),
       m_ToFile(0),
       m_TraceFileP(nullptr),
       m_FileMutex(nullptr),
@@ -63,7 +63,6 @@ CTrace::CTrace()
   m_TraceFileName[0] = '\0';
   psMutexInit(&m_FileMutex, 0);
   psMutexInit(&m_HeaderMutex, 0);
-  m_FlagsP = m_Flags;
 }
 
 // Runs at program exit for gTrace: closes the file and frees the header table.
@@ -84,7 +83,19 @@ int CTrace::setFlag(int index, int value) {
     bool takes = index == TRC_DETAILED || (index == TRC_ALL && !kept) || index == k;
     if (takes) m_Flags[k].store(value, std::memory_order_relaxed);
   }
+  CMutexHold headerHold(m_HeaderMutex);
+  updateOnMask();
   return RC_OK;
+}
+
+void CTrace::updateOnMask() {
+  uint32_t mask = 0;
+  if (m_Active.load(std::memory_order_relaxed) != 0) {
+    for (int k = 0; k < TRC_NUM_CATEGORIES; k++) {
+      if (m_Flags[k].load(std::memory_order_relaxed) != 0) mask |= 1u << k;
+    }
+  }
+  m_OnMask.store(mask, std::memory_order_relaxed);
 }
 
 int CTrace::open(const char* nameP) {
@@ -105,6 +116,7 @@ int CTrace::open(const char* nameP) {
   }
   if (m_TraceFileName[0] != '\0') writeBanner();
   m_Active.store(1);
+  updateOnMask();
   return RC_OK;
 }
 
@@ -242,6 +254,7 @@ void CTrace::close() {
   CMutexHold headerHold(m_HeaderMutex);
   CMutexHold fileHold(m_FileMutex);
   m_Active.store(0);
+  updateOnMask();
   if (m_TraceFileP != nullptr) {
     fflush(m_TraceFileP);
     fclose(m_TraceFileP);
@@ -270,28 +283,28 @@ CTraceFunction::CTraceFunction(int category, const char* nameP, const char* file
   va_start(args, argsFormatP);
   vsnprintf(argsText, sizeof argsText, argsFormatP, args);
   va_end(args);
-  enter(argsText);
+  enter(call(), argsText);
 }
 
-void CTraceFunction::enter(const char* argsTextP) {
-  gTrace.header(m_FileP, m_Line);
-  if (m_FrameP != nullptr) {
-    m_FrameP->enterRtn(m_NameP, m_ContextP);
+void CTraceFunction::enter(TraceCall call, const char* argsTextP) {
+  gTrace.header(call.fileP, call.line);
+  if (call.frameP != nullptr) {
+    call.frameP->enterRtn(call.nameP, call.contextP);
     return;
   }
-  gTrace.printf("Enter %s%s", m_NameP, argsTextP);
+  gTrace.printf("Enter %s%s", call.nameP, argsTextP);
 }
 
-void CTraceFunction::leave() {
-  if (m_Form == TraceExitForm::kSuccessOnly && m_HasRc && m_Rc != RC_OK) return;
-  gTrace.header(m_FileP, m_Line);
-  if (m_FrameP != nullptr) {
-    m_FrameP->exitRtn(m_NameP, m_HasRc ? m_Rc : 0, m_ContextP);
+void CTraceFunction::leave(TraceCall call) {
+  if (call.form == TraceExitForm::kSuccessOnly && call.hasRc && call.rc != RC_OK) return;
+  gTrace.header(call.fileP, call.line);
+  if (call.frameP != nullptr) {
+    call.frameP->exitRtn(call.nameP, call.hasRc ? call.rc : 0, call.contextP);
     return;
   }
-  if (m_HasRc && m_Form == TraceExitForm::kCode) {
-    gTrace.printf("Exit %s, %s = %d\n", m_NameP, m_LabelP, m_Rc);
+  if (call.hasRc && call.form == TraceExitForm::kCode) {
+    gTrace.printf("Exit %s, %s = %d\n", call.nameP, call.labelP, call.rc);
   } else {
-    gTrace.printf("Exit %s\n", m_NameP);
+    gTrace.printf("Exit %s\n", call.nameP);
   }
 }

@@ -6,12 +6,12 @@
 // active and no file is open, each piece goes to the front end's echo hook instead.
 //
 // A trace site tests isOn(category) and only then writes header() and printf(); the macros
-// below do exactly that, so an untraced site costs three word loads and no call.
+// below do exactly that, so an untraced site costs one word load, a bit test and no call.
 //
 // Concurrency: any thread traces. m_HeaderMutex guards the header table; m_FileMutex guards the
 // file; open and close hold both, so the file may be switched while other threads trace.
-// Lock order: m_HeaderMutex before m_FileMutex. The flags, m_Active and m_ToFile are atomic
-// words read without a lock.
+// Lock order: m_HeaderMutex before m_FileMutex. The flags, m_Active, m_OnMask and m_ToFile are
+// atomic words read without a lock; m_OnMask is written under m_HeaderMutex.
 #pragma once
 
 #include <atomic>
@@ -87,9 +87,8 @@ class CTrace {
   // Sets category `index` (0..25) to `value`; TRC_ALL and TRC_DETAILED set groups. Returns 0.
   int setFlag(int index, int value);
   bool isOn(int category) const {
-    const std::atomic<int32_t>* flagsP = m_FlagsP;
-    return category >= 0 && flagsP != nullptr && m_Active.load(std::memory_order_relaxed) != 0 &&
-           flagsP[category].load(std::memory_order_relaxed) != 0;
+    return static_cast<unsigned>(category) < TRC_NUM_CATEGORIES &&
+           (m_OnMask.load(std::memory_order_relaxed) >> category & 1u) != 0;
   }
   // First half of a line: the caller's source path and line.
   void header(const char* fileP, int line);
@@ -111,10 +110,15 @@ class CTrace {
   void writeBanner();
   void writeFile(const char* textP, size_t length);
   void echo(const char* textP);
+  // Sets m_OnMask from the flags and m_Active; the caller holds m_HeaderMutex.
+  void updateOnMask();
 
-  std::atomic<int32_t>* m_FlagsP;
   std::atomic<int32_t> m_Flags[TRC_NUM_CATEGORIES];
   std::atomic<int32_t> m_Active;
+  // Bit k set while tracing is active and category k is on: what a trace site tests. Zero in
+  // static storage, so a site reached before the constructor ran traces nothing.
+  std::atomic<uint32_t> m_OnMask;
+  static_assert(TRC_NUM_CATEGORIES <= 32, "a category is a bit of m_OnMask");
   std::atomic<int32_t> m_ToFile;
   FILE* m_TraceFileP;                        // guarded by m_FileMutex
   char m_TraceFileName[TRC_FILE_NAME_SIZE];  // guarded by m_HeaderMutex and m_FileMutex
@@ -140,15 +144,32 @@ struct TraceFrame {
   void (*exitRtn)(const char* nameP, int rc, const void* contextP);
 };
 
+// What a traced function's entry and exit lines say: the guard's record, completed by a traced
+// return.
+struct TraceCall {
+  int category;
+  const char* nameP;
+  const char* fileP;
+  int line;
+  TraceExitForm form;
+  const char* labelP;
+  int rc;
+  bool hasRc;
+  const TraceFrame* frameP;
+  const void* contextP;
+};
+
 // The guard of a traced function: writes "Enter %s\n" on construction (or "Enter %s" and the
 // arguments' text) and the exit line on destruction, each only while the category is on.
-// A module's own frame (TraceFrame) replaces both lines.
+// A module's own frame (TraceFrame) replaces both lines. The record goes to the line writers
+// by value, so that the guard's address is never taken: while the category is off, the record
+// stays in registers and constants and the guard costs its two tests.
 class CTraceFunction {
  public:
   CTraceFunction(int category, const char* nameP, const char* fileP, int line,
                  TraceExitForm form = TraceExitForm::kCode)
       : m_Category(category), m_NameP(nameP), m_FileP(fileP), m_Line(line), m_Form(form) {
-    if (gTrace.isOn(category)) enter("\n");
+    if (gTrace.isOn(category)) enter(call(), "\n");
   }
   // The entry line goes on with the arguments' text: argsFormatP starts with its own separator
   // from the name and ends with "\n".
@@ -164,10 +185,10 @@ class CTraceFunction {
         m_Form(TraceExitForm::kCode),
         m_FrameP(&frame),
         m_ContextP(contextP) {
-    if (gTrace.isOn(category)) enter("\n");
+    if (gTrace.isOn(category)) enter(call(), "\n");
   }
   ~CTraceFunction() {
-    if (gTrace.isOn(m_Category)) leave();
+    if (gTrace.isOn(m_Category)) leave(call());
   }
   CTraceFunction(const CTraceFunction&) = delete;
   CTraceFunction& operator=(const CTraceFunction&) = delete;
@@ -183,8 +204,12 @@ class CTraceFunction {
   }
 
  private:
-  void enter(const char* argsTextP);
-  void leave();
+  TraceCall call() const {
+    return {m_Category, m_NameP, m_FileP, m_Line,   m_Form,
+            m_LabelP,   m_Rc,    m_HasRc, m_FrameP, m_ContextP};
+  }
+  static void enter(TraceCall call, const char* argsTextP);
+  static void leave(TraceCall call);
 
   int m_Category;
   const char* m_NameP;

@@ -62,6 +62,18 @@ TEST(TraceFlags, AllLeavesTheVoluminousCategoriesAndDetailedSetsEveryOne) {
   for (int k = 0; k < TRC_NUM_CATEGORIES; k++) EXPECT_FALSE(flagOn(k)) << k;
 }
 
+TEST(TraceFlags, ClosingTheTraceTurnsEveryCategoryOffUntilTheNextOpen) {
+  EchoHookForTest hook(nullptr);
+  ASSERT_EQ(gTrace.open(""), 0);
+  gTrace.setFlag(TRC_DETAILED, 1);
+  gTrace.close();
+  for (int k = 0; k < TRC_NUM_CATEGORIES; k++) EXPECT_FALSE(flagOn(k)) << k;
+  gTrace.setFlag(TRC_PCM, 1);  // a flag set while closed counts from the next open
+  EXPECT_FALSE(flagOn(TRC_PCM));
+  ASSERT_EQ(gTrace.open(""), 0);
+  for (int k = 0; k < TRC_NUM_CATEGORIES; k++) EXPECT_TRUE(flagOn(k)) << k;
+}
+
 TEST(TraceFlags, NothingIsOnBeforeOpenWhateverTheFlags) {
   CTrace trace;
   trace.setFlag(TRC_DETAILED, 1);
@@ -346,6 +358,26 @@ TEST(TraceFunction, EntryAndExitLinesOnlyWhileTheCategoryIsOn) {
   const std::vector<std::string> expected = {"Enter tracedFunction()",
                                              "Exit tracedFunction(), rc = 415",
                                              "Enter tracedProcedure()", "Exit tracedProcedure()"};
+  EXPECT_EQ(trace.texts(), expected);
+}
+
+// Switches the guard's category on or off in the middle of the function.
+int switchesItsCategory(int rc, int on) {
+  TRACE_ENTRY(TRC_GENERAL, "switchesItsCategory()");
+  gTrace.setFlag(TRC_GENERAL, on);
+  TRACE_RETURN(rc);
+}
+
+// The guard tests its category at the entry and again at the exit: a category switched on while
+// the function runs gives the exit line with the returned code, one switched off the entry line
+// alone.
+TEST(TraceFunction, ACategorySwitchedWhileTheFunctionRunsGivesTheLineOfItsNewState) {
+  TraceFileForTest trace({TRC_GENERAL});
+  gTrace.setFlag(TRC_GENERAL, 0);
+  EXPECT_EQ(switchesItsCategory(7, 1), 7);
+  EXPECT_EQ(switchesItsCategory(8, 0), 8);
+  const std::vector<std::string> expected = {"Exit switchesItsCategory(), rc = 7",
+                                             "Enter switchesItsCategory()"};
   EXPECT_EQ(trace.texts(), expected);
 }
 

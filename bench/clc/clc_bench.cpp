@@ -225,10 +225,13 @@ void printMemoryRows(const long peakKb[2]) {
   double limitMb = 4.0 * kBuffers * kBufferKb / 1024 + 32;
   const char* kinds[] = {"backup", "restore"};
   for (int kind = 0; kind < 2; ++kind) {
-    if (peakKb[kind] <= 0) continue;
-    double peakMb = static_cast<double>(peakKb[kind]) / 1024;
     std::string what = std::string("zarnaksqlc peak MiB, whole process, ") + kinds[kind] +
                        " 4 stripes vs 4 x 3 x 1 MiB + 32";
+    if (peakKb[kind] <= 0) {
+      std::printf("%-64s FAILED: no run's peak was read\n", what.c_str());
+      continue;
+    }
+    double peakMb = static_cast<double>(peakKb[kind]) / 1024;
     std::printf("%-64s %10.1f %10.1f %7s %7.2f %7s  %s\n", what.c_str(), peakMb, limitMb, "",
                 limitMb / peakMb, "", ">= 1.0 (limit / peak)");
   }

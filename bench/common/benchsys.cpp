@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +29,9 @@ bool flushFile(const fs::path& file) {
   return ok;
 }
 
-// One "Name: N kB" line of /proc/self/status.
-long statusKb(const char* name) {
-  FILE* status = std::fopen("/proc/self/status", "r");
+// One "Name: N kB" line of the status file of /proc/self or /proc/<pid>.
+long statusKb(const char* name, const std::string& process = "self") {
+  FILE* status = std::fopen(("/proc/" + process + "/status").c_str(), "r");
   if (status == nullptr) return -1;
   std::string format = std::string(name) + ": %ld kB";
   char line[256];
@@ -203,11 +204,19 @@ BenchProcess benchWaitProcess(pid_t pid, double start) {
   BenchProcess run;
   int status = 0;
   rusage usage{};
-  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return run;
+  for (;;) {
+    if (pid < 0 || ::wait4(pid, &status, __WALL, &usage) != pid) return run;
+    if (!WIFSTOPPED(status)) break;
+    // Stops come only from the trace of benchRunProcess. At its exit stop the process still has
+    // its memory: its own peak is read then.
+    bool exitStop = status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8));
+    if (exitStop) run.peakKb = statusKb("VmHWM", std::to_string(pid));
+    bool signalStop = !exitStop && status >> 16 == 0;
+    ::ptrace(PTRACE_CONT, pid, nullptr, signalStop ? WSTOPSIG(status) : 0);
+  }
   run.wallSeconds = benchNow() - start;
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  run.peakKb = usage.ru_maxrss;
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
   return run;
@@ -216,5 +225,9 @@ BenchProcess benchWaitProcess(pid_t pid, double start) {
 BenchProcess benchRunProcess(const std::string& program, const std::vector<std::string>& args) {
   double start = 0;
   pid_t pid = benchStartProcess(program, args, &start);
+  // Traced for its exit stop alone: the peak that the kernel's resource count gives a spawned
+  // process counts from its parent's peak (the exec takes over the parent's high-water mark), so
+  // it is read from the process itself before it ends.
+  if (pid > 0) ::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEEXIT);
   return benchWaitProcess(pid, start);
 }

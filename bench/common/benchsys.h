@@ -56,7 +56,8 @@ int benchUsableProcessors();
 
 // A program run as a process of its own, from its start to its end, its output thrown away:
 // its exit code (-1 when it did not exit normally, 128 + N for signal N), the wall seconds from
-// just before the start to its end, its user + system seconds and its peak resident memory.
+// just before the start to its end, its user + system seconds and its own peak resident memory
+// (0 where it was not measured).
 struct BenchProcess {
   int exitCode = -1;
   double wallSeconds = -1;
@@ -67,5 +68,8 @@ struct BenchProcess {
 // *startP gets the clock just before the start.
 pid_t benchStartProcess(const std::string& program, const std::vector<std::string>& args,
                         double* startP);
+// Waits for the process started so; its peak memory is not measured.
 BenchProcess benchWaitProcess(pid_t pid, double start);
+// Starts and waits; the peak memory is the process's own, read at its exit (0 where the process
+// could not be traced).
 BenchProcess benchRunProcess(const std::string& program, const std::vector<std::string>& args);

@@ -306,7 +306,9 @@ TEST_F(ZarnaksqlcHublor, TheLogonAsksForWhatTheServerWants) {
 }
 
 // End of input at a password prompt is no password: the program ends without a logon (a logon
-// would make the process kill itself here), saying that no password could be read.
+// would make the process kill itself here), saying that no password could be read. The input
+// ends at once when it is an empty file, and also when the program was started with its
+// standard input closed, where a file it opens itself would otherwise take the input's place.
 TEST_F(ZarnaksqlcHublor, EndOfInputAtAPasswordPromptMakesNoLogon) {
   std::string empty = (m_Root.path() / "empty.txt").string();
   std::ofstream(empty).close();
@@ -316,14 +318,19 @@ TEST_F(ZarnaksqlcHublor, EndOfInputAtAPasswordPromptMakesNoLogon) {
       {"changehublorpassword"},
       {"changehublorpassword", "secret", "fresh"},  // the verification is asked for
   };
-  for (const std::vector<std::string>& args : commands) {
-    SCOPED_TRACE(args.back());
-    zkrun::ProgramRun result =
-        zkrun::runProgram(ZARNAKSQLC_PATH, args, empty, {"HUBLOR_FAULTS=pelkInit kill"});
-    EXPECT_EQ(result.signal, 0) << result.out;
-    EXPECT_EQ(result.exitCode, status(424)) << result.out;
-    EXPECT_TRUE(has(result.out, "No password could be read")) << result.out;
-    EXPECT_FALSE(has(result.out, "refused")) << result.out;
+  for (bool closed : {false, true}) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(args.back() + (closed ? ", input closed" : ", input empty"));
+      std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" <&-", ZARNAKSQLC_PATH};
+      shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+      zkrun::ProgramRun result =
+          closed ? zkrun::runProgram("/bin/sh", shellArgs, "", {"HUBLOR_FAULTS=pelkInit kill"})
+                 : zkrun::runProgram(ZARNAKSQLC_PATH, args, empty, {"HUBLOR_FAULTS=pelkInit kill"});
+      EXPECT_EQ(result.signal, 0) << result.out;
+      EXPECT_EQ(result.exitCode, status(424)) << result.out;
+      EXPECT_TRUE(has(result.out, "No password could be read")) << result.out;
+      EXPECT_FALSE(has(result.out, "refused")) << result.out;
+    }
   }
 }
 

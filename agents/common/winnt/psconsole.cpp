@@ -211,6 +211,15 @@ int psStdoutRedirected() {
   return isatty(STDOUT_FILENO) ? 0 : 1;
 }
 
+void psOpenMissingStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: every number below it is open by now.
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
+
 int psReadPassword(char* bufferP, int size) {
   if (size < 1) return 0;
   int capacity = size - 1;

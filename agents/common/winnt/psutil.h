@@ -56,6 +56,11 @@ int psGetOsVersion(uint32_t* majorP, uint32_t* minorP, uint32_t* buildP, uint32_
 void psGetConsoleSize(int* rowsP, int* columnsP);
 // Non-zero when standard output is not a terminal.
 int psStdoutRedirected();
+// Opens /dev/null in place of each standard stream (input, output, error) the process was
+// started without, so that no file the program opens later takes that stream's number: a closed
+// standard input would otherwise hand the password prompt the bytes of that file. Once, before
+// anything else is opened.
+void psOpenMissingStandardStreams();
 // Reads a hidden entry of at most size - 1 characters: on a terminal a one-line editor that
 // echoes '*' (backspace, delete, arrows, insert mode; Enter ends), otherwise one plain line of
 // standard input. Returns the length of the text; PS_READ_CANCELLED (the text empty) when the
