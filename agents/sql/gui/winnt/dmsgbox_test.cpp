@@ -88,8 +88,9 @@ TEST_F(DMsgBoxTest, TextOfExactly3584BytesIsShownAndOneMoreIsNot) {
 }
 
 TEST_F(DMsgBoxTest, NumberedMessagesAndTheOutputRoutines) {
-  ASSERT_EQ(0, initRepository("5714 Z - - \"Zarnak Backup for SQL\"\n"
-                              "5721 E - - \"Select a SQL Server first.\"\n"));
+  ASSERT_EQ(
+      0, initRepository("5714 GUI_CAPTION Z - - \"Zarnak Backup for SQL\"\n"
+                        "5721 GUI_RESTORE_NOTHING_CHECKED E - - \"Select a SQL Server first.\"\n"));
   setDefaultCaption("caption one");
   EXPECT_EQ(1, showMessageNumber(0x10000 + 5721, DMSG_ERROR, nullptr));  // low 16 bits
   showInformationBox("done");
