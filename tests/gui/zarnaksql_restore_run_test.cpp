@@ -144,9 +144,8 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
       ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, frameP));
       EXPECT_TRUE(drain());  // the dialog has come and gone in the click
       EXPECT_STREQ(o.szStopAt, "20261201 10:30:00");
-      char summary[DMSG_TEXT_MAX + 1];
-      nlsprintf(summary, sizeof summary, 5724, "12/01/2026", "10:30:00");
-      EXPECT_EQ(zkui::drive::text(summaryP), summary);
+      EXPECT_EQ(zkui::drive::text(summaryP),
+                messageText(zmsg::GUI_PIT_STOP_AT, "12/01/2026", "10:30:00"));
       EXPECT_TRUE(summaryP->IsEnabled());
       shoot(m_frameP, "zarnaksql-restore-run-page.png");
     }
@@ -193,7 +192,7 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
     }
     EXPECT_EQ(o.bStopAt, 0u);
     EXPECT_STREQ(o.szStopAt, "");
-    EXPECT_EQ(zkui::drive::text(summaryP), messageText(5729));
+    EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
     EXPECT_FALSE(summaryP->IsEnabled());
   }
 }

@@ -99,17 +99,37 @@ bool readInserts(const std::string& word, std::vector<NlsArgType>* insertsP, std
   return true;
 }
 
+// A capital, then capitals, digits and underscores: a C++ name that no keyword takes.
+bool isSymbol(const std::string& word) {
+  return !word.empty() && word[0] >= 'A' && word[0] <= 'Z' &&
+         std::all_of(word.begin(), word.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+         });
+}
+
 bool parseLine(const std::string& line, Message* msgP, std::string* errorP) {
   size_t pos = 0;
   std::string number = nextWord(line, pos);
+  std::string symbol = nextWord(line, pos);
   std::string severity = nextWord(line, pos);
   std::string response = nextWord(line, pos);
   std::string inserts = nextWord(line, pos);
   if (!readNumber(number, &msgP->number))
     return *errorP = "the message number must be 1 to 65535", false;
+  if (!isSymbol(symbol)) {
+    return *errorP = "the symbol '" + symbol +
+                     "' is not a capital followed by capitals, digits and underscores",
+           false;
+  }
+  msgP->symbol = symbol;
   int sev = severity.size() == 1 ? nlsSeverityOf(severity[0]) : -1;
-  if (sev < 0 || sev > static_cast<int>(NLS_SEVERITY_MAX))
-    return *errorP = "the severity must be one of ZTRKIWES", false;
+  if (sev < 0 || sev > static_cast<int>(NLS_SEVERITY_MAX)) {
+    // A line of the form before symbols: its severity stands where the symbol goes.
+    bool symbolMissing = symbol.size() == 1 && nlsSeverityOf(symbol[0]) >= 0;
+    return *errorP = std::string("the severity must be one of ZTRKIWES") +
+                     (symbolMissing ? " (is the symbol missing?)" : ""),
+           false;
+  }
   msgP->severity = static_cast<unsigned>(sev);
   if (response.empty()) return *errorP = "the response is missing", false;
   msgP->response = response == "-" ? "" : response;
@@ -254,6 +274,7 @@ std::string insertTypeNames(const std::vector<NlsArgType>& types) {
 bool parseCatalogue(std::istream& in, const std::string& name, std::vector<Message>* messagesP,
                     std::vector<std::string>* errorsP) {
   std::map<unsigned, int> seen;
+  std::map<std::string, std::pair<unsigned, int>> symbols;  // number and line
   std::string line;
   for (int lineNo = 1; std::getline(in, line); ++lineNo) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -271,6 +292,13 @@ bool parseCatalogue(std::istream& in, const std::string& name, std::vector<Messa
     if (!fresh) {
       errorsP->push_back(where + "message " + std::to_string(msg.number) +
                          " is already defined on line " + std::to_string(it->second));
+      continue;
+    }
+    auto [named, freshName] = symbols.emplace(msg.symbol, std::make_pair(msg.number, lineNo));
+    if (!freshName) {
+      errorsP->push_back(where + "the symbol " + msg.symbol + " already names message " +
+                         std::to_string(named->second.first) + " on line " +
+                         std::to_string(named->second.second));
       continue;
     }
     messagesP->push_back(msg);
@@ -336,6 +364,19 @@ std::string insertTableSource(const std::vector<Message>& messages) {
   }
   source += "};\nconst size_t nlsAgentInsertCount = " + std::to_string(messages.size()) + ";\n";
   return source;
+}
+
+std::string messageIdsHeader(const std::vector<Message>& messages) {
+  std::string header =
+      "// Made by msgcompile from the message catalogue: each message's number by its symbol.\n"
+      "#pragma once\n\n"
+      "namespace zmsg {\n\n"
+      "enum Id : int {\n";
+  for (const Message& msg : messages) {
+    header += "  " + msg.symbol + " = " + std::to_string(msg.number) + ",\n";
+  }
+  header += "};\n\n}  // namespace zmsg\n";
+  return header;
 }
 
 }  // namespace msgc

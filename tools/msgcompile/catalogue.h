@@ -2,8 +2,10 @@
 // message repository built from it (layout in agents/common/nls/msgformat.h).
 //
 // Source: one message a line; blank lines and lines starting with '#' are skipped.
-//   number  severity  response  inserts  "text"
+//   number  symbol  severity  response  inserts  "text"
 //   number    1 to 65535, each at most once
+//   symbol    the message's name in C++: a capital, then capitals, digits and underscores;
+//             each at most once
 //   severity  one letter of Z T R K I W E S
 //   response  the response string, at most 7 characters; "-" for none
 //   inserts   the argument types in the order a caller passes them, separated by commas
@@ -24,6 +26,7 @@ namespace msgc {
 
 struct Message {
   unsigned number = 0;
+  std::string symbol;
   unsigned severity = 0;
   std::string response;
   std::vector<NlsArgType> inserts;
@@ -52,5 +55,9 @@ std::string insertTypeNames(const std::vector<NlsArgType>& types);
 // A C++ source that defines the agent's table of what each message's callers pass:
 // `const NlsInsertDecl nlsAgentInserts[]` in number order and `nlsAgentInsertCount`.
 std::string insertTableSource(const std::vector<Message>& messages);
+
+// A C++ header that names every message's number by its symbol:
+// `namespace zmsg { enum Id : int { SYMBOL = number, ... }; }` in number order.
+std::string messageIdsHeader(const std::vector<Message>& messages);
 
 }  // namespace msgc

@@ -1,5 +1,6 @@
-// msgcompile SOURCE OUTPUT [INSERTS]: compiles the message catalogue into the binary message
-// repository, and into INSERTS the C++ table of what each message's callers pass.
+// msgcompile SOURCE OUTPUT [INSERTS [IDS]]: compiles the message catalogue into the binary
+// message repository, into INSERTS the C++ table of what each message's callers pass, and into
+// IDS the C++ header that names each message's number by its symbol.
 // Any fault in the source is reported as "SOURCE:LINE: what" and nothing is written; each output
 // is written to a temporary file and renamed, so a build never sees half of one.
 #include <cstdio>
@@ -24,8 +25,8 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::cerr << "usage: msgcompile SOURCE OUTPUT [INSERTS]\n";
+  if (argc < 3 || argc > 5) {
+    std::cerr << "usage: msgcompile SOURCE OUTPUT [INSERTS [IDS]]\n";
     return 2;
   }
   std::ifstream in(argv[1]);
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!writeWhole(argv[2], bytes)) return 1;
-  if (argc == 4 && !writeWhole(argv[3], msgc::insertTableSource(messages))) return 1;
+  if (argc >= 4 && !writeWhole(argv[3], msgc::insertTableSource(messages))) return 1;
+  if (argc == 5 && !writeWhole(argv[4], msgc::messageIdsHeader(messages))) return 1;
   return 0;
 }

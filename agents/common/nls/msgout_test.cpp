@@ -19,17 +19,17 @@ namespace {
 using nlstest::NlsFixture;
 
 const char kCatalogue[] =
-    "1 Z - - \"plain\"\n"
-    "2 I - str \"info %s\"\n"
-    "3 W - str \"warning %s\"\n"
-    "4 E - int \"error %d\"\n"
-    "5 S - - \"severe\"\n"
-    "6 K - - \"kept\"\n"
-    "7 Z - str,int \"%2$d copies of %1$s, 100%%\"\n"
-    "8 Z - ullong,ptr,double,long,size \"%llu %p %.2f %ld %zu\"\n"
-    "9 Z - str \"[%s]\"\n"
-    "10 I - str,str \"%s and %s, 50%%\"\n"
-    "11 Z - llong,str,double,char \"%3$.1f|%2$-4s|%1$lld|%4$c\"\n";
+    "1 M1 Z - - \"plain\"\n"
+    "2 M2 I - str \"info %s\"\n"
+    "3 M3 W - str \"warning %s\"\n"
+    "4 M4 E - int \"error %d\"\n"
+    "5 M5 S - - \"severe\"\n"
+    "6 M6 K - - \"kept\"\n"
+    "7 M7 Z - str,int \"%2$d copies of %1$s, 100%%\"\n"
+    "8 M8 Z - ullong,ptr,double,long,size \"%llu %p %.2f %ld %zu\"\n"
+    "9 M9 Z - str \"[%s]\"\n"
+    "10 M10 I - str,str \"%s and %s, 50%%\"\n"
+    "11 M11 Z - llong,str,double,char \"%3$.1f|%2$-4s|%1$lld|%4$c\"\n";
 
 class MsgOut : public NlsFixture {
  protected:

@@ -53,8 +53,8 @@ class MsgRepo : public NlsFixture {
 };
 
 TEST_F(MsgRepo, FindsMessagesThroughTheIndexWithTheirPrefix) {
-  ASSERT_EQ(initRepository("1 Z - - \"first\"\n2 T - - \"second\"\n300 I - - \"info\"\n"
-                           "12345 E - - \"big\"\n"),
+  ASSERT_EQ(initRepository("1 M1 Z - - \"first\"\n2 M2 T - - \"second\"\n300 M300 I - - \"info\"\n"
+                           "12345 M12345 E - - \"big\"\n"),
             0);
   EXPECT_EQ(text(1), "first");
   EXPECT_EQ(text(2), "second");
@@ -72,7 +72,7 @@ TEST_F(MsgRepo, ReadsARecordWhoseIndexIsTwoFromByte64) {
 
 TEST_F(MsgRepo, JoinsTheSegmentsOfALongRecord) {
   std::string longText(1500, 'a');
-  ASSERT_EQ(initRepository("7 W YES - \"" + longText + "\"\n"), 0);
+  ASSERT_EQ(initRepository("7 M7 W YES - \"" + longText + "\"\n"), 0);
   EXPECT_EQ(text(7), "ZUD0007W " + longText);
   char response[8];
   EXPECT_EQ(nlsGetMsgResponse(7, response, sizeof(response)), 0);
@@ -81,7 +81,7 @@ TEST_F(MsgRepo, JoinsTheSegmentsOfALongRecord) {
 }
 
 TEST_F(MsgRepo, CacheKeepsTheMostRecentlyUsedAndEvictsTheLeast) {
-  ASSERT_EQ(initRepository("1 Z - - \"a\"\n2 Z - - \"b\"\n3 Z - - \"c\"\n", 2), 0);
+  ASSERT_EQ(initRepository("1 M1 Z - - \"a\"\n2 M2 Z - - \"b\"\n3 M3 Z - - \"c\"\n", 2), 0);
   nlsFindMsg(1);
   nlsFindMsg(2);
   nlsFindMsg(3);
@@ -93,7 +93,7 @@ TEST_F(MsgRepo, CacheKeepsTheMostRecentlyUsedAndEvictsTheLeast) {
 }
 
 TEST_F(MsgRepo, ACacheHitNeedsNoFile) {
-  ASSERT_EQ(initRepository("1 Z - - \"kept\"\n"), 0);
+  ASSERT_EQ(initRepository("1 M1 Z - - \"kept\"\n"), 0);
   EXPECT_EQ(text(1), "kept");
   std::remove(repositoryPath().c_str());
   writeBytes(withHeader(""));  // whatever the file holds now, the cached text serves
@@ -156,7 +156,7 @@ TEST_F(MsgRepo, AMessageLookedUpBeforeNlInitIsMissing) {
 }
 
 TEST_F(MsgRepo, MissingMessagesReportTheirInternalError) {
-  ASSERT_EQ(initRepository("1 Z - - \"a\"\n3 Z - - \"c\"\n"), 0);
+  ASSERT_EQ(initRepository("1 M1 Z - - \"a\"\n3 M3 Z - - \"c\"\n"), 0);
   EXPECT_EQ(nlprintf(2), 0);
   EXPECT_EQ(nlprintf(4000), 0);  // beyond the index
   auto texts = takeCaught();

@@ -16,12 +16,12 @@
 
 namespace {
 
-const char kCatalogue[] = R"cat(164 Z - uint,uint,uint "api %u.%u.%u"
-165 Z - uint,uint,uint,uint "server %u.%u.%u.%u"
-166 Z - - "(none)"
-5200 Z - - "on"
-5201 Z - - "off"
-5202 Z - - "client"
+const char kCatalogue[] = R"cat(164 ABOUT_CLIENT_VERSION Z - uint,uint,uint "api %u.%u.%u"
+165 ABOUT_SERVER_VERSION Z - uint,uint,uint,uint "server %u.%u.%u.%u"
+166 NOT_AVAILABLE Z - - "(none)"
+5200 WORD_ON Z - - "on"
+5201 WORD_OFF Z - - "off"
+5202 WORD_CLIENT_DECIDES Z - - "client"
 )cat";
 
 const char kBundle[] = R"(

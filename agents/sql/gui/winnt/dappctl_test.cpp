@@ -83,8 +83,9 @@ TEST_F(Controllers, MessagesClimbFromAWindowControllerToTheRoot) {
   commandInfo info{3, nullptr};
   m_runner.answer = 0;
   EXPECT_EQ(informController(pageController, INFORM_DO_COMMAND, &info), 0u);
-  m_runner.answer = 415;  // the runner's code comes back unchanged
-  EXPECT_EQ(informController(pageController, INFORM_DO_COMMAND, &info), 415u);
+  m_runner.answer = RC_CANCELED_BY_USER;  // the runner's code comes back unchanged
+  EXPECT_EQ(informController(pageController, INFORM_DO_COMMAND, &info),
+            static_cast<uint32_t>(RC_CANCELED_BY_USER));
   EXPECT_EQ(m_runner.commands, (std::vector<uint32_t>{3, 3}));
 
   // Id 0 stops at the frame controller; any other id is refused by the root with 419.

@@ -7,25 +7,21 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dbktree.h"
+#include "dmsgbox.h"
 #include "dsqlaccess.h"
 #include "dwaitcursor.h"
 #include "erifunc.h"
 #include "errormsg.h"
-#include "msgbox.h"
 #include "msgout.h"
 #include "sqlqueryeri.h"
 
 namespace {
 
-enum : int { MSG_CAPTION = 5714 };
-
 // The query's own message, which carries the SQL Server's reason; the code's message when the
 // query left none.
 void showRcBox(int rc, const char* messageP) {
   char text[ERI_MESSAGE_SIZE] = "";
-  zkui::messageBox(nullptr, textOrRcMessage(messageP, rc, text, sizeof text),
-                   backupText(MSG_CAPTION),
-                   zkui::kMbOk | zkui::kMbIconExclamation | zkui::kMbTaskModal);
+  showMessageBox(textOrRcMessage(messageP, rc, text, sizeof text), DMSG_WARNING);
 }
 
 // Removes every child item of the item (their records stay in the node list).

@@ -9,8 +9,8 @@
 // wiring (dappctl.h) gives both to the controller. Neither is owned.
 //
 // Failures: a failed server or database list shows the message of its code in a box; a failed
-// read of a database's groups and files shows message 5422 with the server's text when a list
-// needs it, and nothing when the tree or a backup needs it (the database then has no groups).
+// read of a database's groups and files shows zmsg::SQL_CALL_FAILED with the server's text when a
+// list needs it, and nothing when the tree or a backup needs it (the database then has no groups).
 // Every query runs on the user-interface thread under the SQL access lock (dsqlaccess.h).
 #pragma once
 

@@ -446,7 +446,7 @@ TEST_F(BackupBrowse, ADatabaseThatCannotBeReadIsDisabledAndShown) {
   EXPECT_EQ(m_db->ctrlP->getImage(stock), S_DISABLED);
 }
 
-// A SQL Server that refuses the login: message 5424 goes on after "the login:" with the
+// A SQL Server that refuses the login: zmsg::SQL_NOT_CONNECTED goes on after "the login:" with the
 // server's reason.
 TEST_F(BackupBrowse, ARefusedLoginIsShownWithItsReason) {
   freeSqlAccess();

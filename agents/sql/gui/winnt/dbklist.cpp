@@ -8,23 +8,11 @@
 #include "dbkctl.h"
 #include "dbktree.h"
 #include "dlistcols.h"
-#include "msgbox.h"
+#include "dmsgbox.h"
 #include "msgout.h"
 
 namespace {
 
-enum : int {
-  MSG_SQL_CALL_FAILED = 5422,
-  MSG_CAPTION = 5714,
-  MSG_COL_NAME = 5788,
-  MSG_COL_SPACE_USED = 5789,
-  MSG_COL_LOG_SPACE_USED = 5790,
-  MSG_COL_COMPAT_LEVEL = 5791,
-  MSG_COL_OPTIONS = 5792,
-  MSG_COL_PHYSICAL_NAME = 5793,
-  MSG_COL_VERSION = 5794,
-  MSG_COL_CLUSTERED = 5795,
-};
 constexpr size_t kHeaderSize = 20;      // a header's text with its terminator
 constexpr size_t kErrorTextMax = 1024;  // the failures collected for one box
 
@@ -34,19 +22,19 @@ struct Column {
   int minWidth;
 };
 
-constexpr Column kServerColumns[] = {{MSG_COL_NAME, DListAlign::Left, 130},
-                                     {MSG_COL_VERSION, DListAlign::Left, 80},
-                                     {MSG_COL_CLUSTERED, DListAlign::Centre, 80}};
-constexpr Column kDbColumns[] = {{MSG_COL_NAME, DListAlign::Left, 100},
-                                 {MSG_COL_SPACE_USED, DListAlign::Right, 80},
-                                 {MSG_COL_LOG_SPACE_USED, DListAlign::Right, 80},
-                                 {MSG_COL_COMPAT_LEVEL, DListAlign::Left, 80},
-                                 {MSG_COL_OPTIONS, DListAlign::Left, 800}};
-constexpr Column kGroupColumns[] = {{MSG_COL_NAME, DListAlign::Left, 150},
-                                    {MSG_COL_SPACE_USED, DListAlign::Right, 100}};
-constexpr Column kFileColumns[] = {{MSG_COL_NAME, DListAlign::Left, 100},
-                                   {MSG_COL_PHYSICAL_NAME, DListAlign::Left, 200},
-                                   {MSG_COL_SPACE_USED, DListAlign::Right, 80}};
+constexpr Column kServerColumns[] = {{zmsg::GUI_COL_NAME, DListAlign::Left, 130},
+                                     {zmsg::GUI_COL_VERSION, DListAlign::Left, 80},
+                                     {zmsg::GUI_COL_CLUSTERED, DListAlign::Centre, 80}};
+constexpr Column kDbColumns[] = {{zmsg::GUI_COL_NAME, DListAlign::Left, 100},
+                                 {zmsg::GUI_COL_SPACE_USED, DListAlign::Right, 80},
+                                 {zmsg::GUI_COL_LOG_SPACE_USED, DListAlign::Right, 80},
+                                 {zmsg::GUI_COL_COMPAT_LEVEL, DListAlign::Left, 80},
+                                 {zmsg::GUI_COL_OPTIONS, DListAlign::Left, 800}};
+constexpr Column kGroupColumns[] = {{zmsg::GUI_COL_NAME, DListAlign::Left, 150},
+                                    {zmsg::GUI_COL_SPACE_USED, DListAlign::Right, 100}};
+constexpr Column kFileColumns[] = {{zmsg::GUI_COL_NAME, DListAlign::Left, 100},
+                                   {zmsg::GUI_COL_PHYSICAL_NAME, DListAlign::Left, 200},
+                                   {zmsg::GUI_COL_SPACE_USED, DListAlign::Right, 80}};
 
 // Each column's header is its message, the width the larger of the minimum and five quarters
 // of the header's width.
@@ -54,8 +42,7 @@ template <size_t N>
 void setHeader(DListCtrl* listP, const Column (&columns)[N]) {
   if (listP == nullptr) return;
   for (size_t i = 0; i < N; ++i) {
-    char header[kHeaderSize] = "";
-    nlsprintf(header, sizeof header, columns[i].msgNum);
+    std::string header = messageText(columns[i].msgNum).substr(0, kHeaderSize - 1);
     listAddColumn(listP, static_cast<int>(i), header, columns[i].align, columns[i].minWidth);
   }
 }
@@ -105,8 +92,7 @@ void eachChild(DTreeNodeData* nodeP, RowFn rowFn) {
 }
 
 void showSqlFailure(const std::string& text) {
-  zkui::messageBox(nullptr, backupText(MSG_SQL_CALL_FAILED, text.c_str()), backupText(MSG_CAPTION),
-                   zkui::kMbOk | zkui::kMbIconExclamation | zkui::kMbTaskModal);
+  showMessageNumber(zmsg::SQL_CALL_FAILED, DMSG_WARNING, text.c_str());
 }
 
 // Appends a line to the collected failures while they stay within one box's share.

@@ -9,13 +9,10 @@
 #include "dbkctl.h"
 #include "dbktree.h"
 #include "dguiopts.h"
+#include "dmsgbox.h"
 #include "dsqlaccess.h"
 
-namespace {
-
-enum : int { MSG_TOP_LABEL = 5749 };
-
-}  // namespace
+namespace {}  // namespace
 
 void DBackupController::treeDelete(int which) {
   DBackupTreeBase* viewP = backupTree(which);
@@ -56,7 +53,8 @@ void DBackupController::cgRefreshView(DTreeView* treeP, int kind) {
     return;
   }
   TRACE_LINE(TRC_GUI, "Refreshing view\n");
-  std::string path = viewP->ciGetQualifiedSelectedItemText('\0', backupText(MSG_TOP_LABEL));
+  std::string path =
+      viewP->ciGetQualifiedSelectedItemText('\0', messageText(zmsg::GUI_BACKUP_TREE_TOP));
   DBackupPageView* pageP = backupPage(which);
   if (pageP != nullptr) {
     cgLVDelete(pageP->listCtrl());

@@ -9,15 +9,12 @@
 #include "dbkrecord.h"
 #include "dbktree.h"
 #include "dguiopts.h"
-#include "msgbox.h"
+#include "dmsgbox.h"
 
 namespace {
 
-enum : int { MSG_CAPTION = 5714, MSG_NOTHING_CHOSEN = 5720 };
-
 void showNothingChosen() {
-  zkui::messageBox(nullptr, backupText(MSG_NOTHING_CHOSEN), backupText(MSG_CAPTION),
-                   zkui::kMbOk | zkui::kMbIconInformation | zkui::kMbTaskModal);
+  showMessageNumber(zmsg::GUI_BACKUP_NOTHING_CHOSEN, DMSG_INFORMATION);
 }
 
 bool belongsTo(const SqlGroupElement* gP, const SqlDatabaseElement* dbP) {

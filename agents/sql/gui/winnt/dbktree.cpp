@@ -4,12 +4,12 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dmsgbox.h"
 #include "msgout.h"
 #include "pelkqueryeri.h"
 
 namespace {
 
-enum : int { MSG_TOP_LABEL = 5749, MSG_SERVERS_LABEL = 5752 };
 constexpr int kTopImage = 6;
 constexpr int kServersImage = 8;
 
@@ -32,17 +32,12 @@ bool isCheckPicture(int picture) {
 
 }  // namespace
 
-std::string backupText(int msgNum, const char* insertP) {
-  char text[ERI_MESSAGE_SIZE] = "";
-  nlsprintf(text, sizeof text, msgNum, insertP);
-  return text;
-}
-
 DBackupTreeBase::DBackupTreeBase(int frameKind) : m_frameKind(frameKind) {
-  DTreeStartEntry top = dtvMakeStartEntry(backupText(MSG_TOP_LABEL).c_str(), kTopImage, BNODE_TOP);
+  DTreeStartEntry top =
+      dtvMakeStartEntry(messageText(zmsg::GUI_BACKUP_TREE_TOP).c_str(), kTopImage, BNODE_TOP);
   if (m_treeStart.addTail(&top) != RC_OK) return;
-  DTreeStartEntry servers =
-      dtvMakeStartEntry(backupText(MSG_SERVERS_LABEL).c_str(), kServersImage, BNODE_SERVERS);
+  DTreeStartEntry servers = dtvMakeStartEntry(messageText(zmsg::GUI_SQL_SERVER_LABEL).c_str(),
+                                              kServersImage, BNODE_SERVERS);
   m_treeStart.addTail(&servers);
 }
 

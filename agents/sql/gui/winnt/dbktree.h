@@ -44,9 +44,6 @@ enum DBackupType : int {
 // The page types of the groups/files page (its radio buttons).
 enum DBackupGFType : int { GF_GROUP = 0, GF_FILE = 1, GF_SET = 2 };
 
-// The text of a message of the repository, with one text insert.
-std::string backupText(int msgNum, const char* insertP = "");
-
 class DBackupTreeBase;
 
 // What a backup tree asks of the controller that fills it. The backup controller (dbkctl.h)
@@ -73,7 +70,8 @@ class DBackupTreeFiller {
 
 class DBackupTreeBase : public DTreeView, public DControlledView {
  public:
-  // Adds the start entries: message 5749 (picture 6, kind 0), then 5752 (picture 8, kind 1).
+  // Adds the start entries: zmsg::GUI_BACKUP_TREE_TOP (picture 6, kind 0), then
+  // zmsg::GUI_SQL_SERVER_LABEL (picture 8, kind 1).
   explicit DBackupTreeBase(int frameKind);
   ~DBackupTreeBase() override;
 

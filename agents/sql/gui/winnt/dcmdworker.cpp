@@ -18,6 +18,7 @@
 #include "erifunc.h"
 #include "errormsg.h"
 #include "ffrc.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "psthread.h"
 #include "uicall.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr uint32_t kIdOk = 1;
-constexpr int MSG_COMMAND_ENDED_WITH = 5092;
 constexpr size_t kMessageBufferSize = ERI_MSG_BUFFER_LEN + 1;
 
 // Written by the user-interface thread only; read by every reporting thread.
@@ -147,7 +147,7 @@ std::vector<std::string> checkedNames(const commandInfo& info) {
 // A command that did not succeed ends the activity log's lines of its run with its code, as
 // the command-line program's run does.
 void logCommandEnd(int rc) {
-  if (rc != RC_OK && gLogP != nullptr) gLogP->LogActivityLog(MSG_COMMAND_ENDED_WITH, rc);
+  if (rc != RC_OK && gLogP != nullptr) gLogP->LogActivityLog(zmsg::COMMAND_ENDED_WITH_RC, rc);
 }
 
 // The request's text, else the message of its code, as the dialog's last report.

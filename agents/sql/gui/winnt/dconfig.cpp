@@ -15,14 +15,6 @@
 
 namespace {
 
-enum : int {
-  MSG_HELP_KEY = 5704,
-  MSG_TAB_GEN = 5745,
-  MSG_TAB_PERF = 5746,
-  MSG_TAB_LOG = 5747,
-  MSG_TAB_REG = 5748,
-};
-
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr int kPruneWaitMs = 500;
 constexpr int kMaxPruneDays = 9999;
@@ -108,7 +100,7 @@ bool DConfigPage::onNotify(const zkui::Notification& n) {
 }
 
 void DConfigPage::onHelpInfo(int) {
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_KEY)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_CONFIG)});
 }
 
 void DConfigPage::setSpinRange(int spinId, int min, int max) {
@@ -310,7 +302,8 @@ DConfigSheet::DConfigSheet(const std::string& caption, DConfigOwner* ownerP, wxW
 void DConfigSheet::prepareWindow() {
   if (window() == nullptr || window() == m_preparedP) return;
   m_preparedP = window();
-  const int titles[] = {MSG_TAB_GEN, MSG_TAB_PERF, MSG_TAB_LOG, MSG_TAB_REG};
+  const int titles[] = {zmsg::GUI_CONFIG_TAB_GENERAL, zmsg::GUI_CONFIG_TAB_PERFORMANCE,
+                        zmsg::GUI_CONFIG_TAB_LOG, zmsg::GUI_CONFIG_TAB_REGIONAL};
   for (int i = 0; i < pageCount(); i++) tabs()->setItemText(i, messageText(titles[i]));
   // Bound after the sheet's own button handler, so it comes first and replaces it for Apply.
   window()->Bind(

@@ -9,20 +9,11 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dateutil.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "psutil.h"
 
 namespace {
-
-enum : int {
-  MSG_FILE_NOT_OPENED = 201,
-  MSG_FILE_NOT_WRITTEN = 203,
-  MSG_PRUNE_FAILED = 5056,
-  MSG_PRUNED = 5057,
-  MSG_PRUNE_OFF = 5063,
-  MSG_PRUNE_NO_LOG = 5064,
-  MSG_NOT_STORED = 5715,
-};
 
 constexpr size_t kPathJoinMax = 1792;
 constexpr size_t kDirSize = 1025;
@@ -33,7 +24,7 @@ std::string decimal(int value) {
 
 // One row of the configuration file as the sheet writes it.
 struct StoreRow {
-  const char* nameP;  // the row's name in message 5715; null: never told
+  const char* nameP;  // the row's name in zmsg::GUI_SETTING_NOT_STORED; null: never told
   int keyword;
   std::string (*value)(const DConfigValues&);
   bool skipWhenEmpty;
@@ -180,12 +171,12 @@ DConfigStoreResult storePreferences(const DConfigValues& values, OptionsInfo& op
       result.fileRc = rc;
     }
     if ((rc == RC_PREF_NOT_STORED || rc == RC_PREF_BAD_VALUE) && row.nameP != nullptr) {
-      nlprintf(MSG_NOT_STORED, row.nameP);
+      nlprintf(zmsg::GUI_SETTING_NOT_STORED, row.nameP);
       if (row.keyword == PREF_LOGFILE) result.logFileRefused = true;
     }
   }
   if (result.fileRc != RC_OK) {
-    nlprintf(result.fileRc == RC_FILE_OPEN_FAILED ? MSG_FILE_NOT_OPENED : MSG_FILE_NOT_WRITTEN,
+    nlprintf(result.fileRc == RC_FILE_OPEN_FAILED ? zmsg::FILE_NOT_OPENED : zmsg::FILE_NOT_WRITTEN,
              options.szConfigFile);
   }
   return result;
@@ -213,12 +204,12 @@ DPruneResult pruneActivityLog(const std::string& logFile, int days, const std::s
 // A log that cannot be read (901) is a failure like any other: the user asked for the pruning.
 void reportPrune(const DPruneResult& result) {
   if (result.nameRc != RC_OK) {
-    nlprintf(MSG_PRUNE_NO_LOG, result.path.c_str());
+    nlprintf(zmsg::LOG_NOT_OPENED_NOT_PRUNED, result.path.c_str());
   } else if (result.pruneRc == RC_OK) {
-    nlprintf(MSG_PRUNED, result.path.c_str());
+    nlprintf(zmsg::LOG_PRUNED, result.path.c_str());
   } else if (result.pruneRc == RC_LOG_PRUNE_NOT_DUE) {
-    nlprintf(MSG_PRUNE_OFF, result.path.c_str());
+    nlprintf(zmsg::LOG_PRUNE_OFF, result.path.c_str());
   } else {
-    nlprintf(MSG_PRUNE_FAILED, result.path.c_str());
+    nlprintf(zmsg::LOG_PRUNE_FAILED, result.path.c_str());
   }
 }

@@ -2,10 +2,10 @@
 // from the configuration file, writing them back as preferences in a fixed order of rows, and
 // pruning the activity log at once. The sheet's pages (dconfig.h) only show and check them.
 //
-// Messages: a row refused with 410 or 420 is told by message 5715 with the row's name; a file
-// that cannot be opened (406) or written (411) by message 201 or 203 once, after the last row.
-// Pruning at once tells its outcome by 5057, 5063, 5056 or 5064. All go through nlprintf, so
-// the windowed program shows them in message boxes.
+// Messages: a row refused with 410 or 420 is told by zmsg::GUI_SETTING_NOT_STORED with the row's
+// name; a file that cannot be opened (406) or written (411) by zmsg::FILE_NOT_OPENED or
+// zmsg::FILE_NOT_WRITTEN once, after the last row. Pruning at once tells its outcome by 5057, 5063,
+// 5056 or 5064. All go through nlprintf, so the windowed program shows them in message boxes.
 //
 // User-interface thread only: the rows change the program's options record and activity log.
 #pragma once

@@ -16,16 +16,16 @@
 
 namespace {
 
-const char kCatalogue[] = R"(125 Z - str,str,int "%s %s pruning %d"
-126 Z - str,str "%s %s nothing"
-127 Z - str,str,uint,uint "%s %s pruned %u of %u"
-201 E - str "not opened %s"
-203 E - str "not written %s"
-5056 W - str "prune failed %s"
-5057 I - str "pruned %s"
-5063 W - str "prune off %s"
-5064 W - str "no log %s"
-5715 E - str "not stored %s"
+const char kCatalogue[] = R"(125 LOG_PRUNE_BEGIN Z - str,str,int "%s %s pruning %d"
+126 LOG_PRUNE_NOTHING Z - str,str "%s %s nothing"
+127 LOG_PRUNE_DONE Z - str,str,uint,uint "%s %s pruned %u of %u"
+201 FILE_NOT_OPENED E - str "not opened %s"
+203 FILE_NOT_WRITTEN E - str "not written %s"
+5056 LOG_PRUNE_FAILED W - str "prune failed %s"
+5057 LOG_PRUNED I - str "pruned %s"
+5063 LOG_PRUNE_OFF W - str "prune off %s"
+5064 LOG_NOT_OPENED_NOT_PRUNED W - str "no log %s"
+5715 GUI_SETTING_NOT_STORED E - str "not stored %s"
 )";
 
 std::string fileText(const std::string& path) {

@@ -2,9 +2,6 @@
 
 #include <wx/toplevel.h>
 
-#include "dmsgbox.h"
-#include "msgout.h"
-
 void fixDialogSize(zkui::Dialog& dialog) {
   if (dynamic_cast<wxTopLevelWindow*>(dialog.window()) == nullptr) return;
   wxSize size = dialog.window()->GetSize();
@@ -17,16 +14,4 @@ void DFciDialog::fixSize() {
 
 void DFciDialog::enableItem(int id, bool enable) {
   if (wxWindow* controlP = control(id)) controlP->Enable(enable);
-}
-
-std::string messageText(int msgNum) {
-  char text[DMSG_TEXT_MAX + 1] = "";
-  nlsprintf(text, sizeof text, msgNum);
-  return text;
-}
-
-std::string messageText(int msgNum, const char* insertP) {
-  char text[DMSG_TEXT_MAX + 1] = "";
-  nlsprintf(text, sizeof text, msgNum, insertP);
-  return text;
 }

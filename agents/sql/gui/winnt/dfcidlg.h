@@ -1,12 +1,13 @@
 // The dialog base of the windowed program's pages and dialogs: a dialog of the current resource
 // source tied to the controller it reports to (dappctl.h). Texts shown in the windows are
-// message texts of the repository, looked up by number.
+// message texts of the repository, looked up by their names (messageText, dmsgbox.h).
 #pragma once
 
 #include <string>
 
 #include "dappctl.h"
 #include "dialog.h"
+#include "dmsgbox.h"
 
 class DFciDialog : public zkui::Dialog, public DControlledView {
  public:
@@ -30,7 +31,3 @@ class DFciDialog : public zkui::Dialog, public DControlledView {
 // Keeps a dialog box at the size it was made with (see DFciDialog::fixSize), for dialogs that
 // do not derive from DFciDialog.
 void fixDialogSize(zkui::Dialog& dialog);
-
-// The text of a message of the repository (empty when there is none), with one text insert.
-std::string messageText(int msgNum);
-std::string messageText(int msgNum, const char* insertP);

@@ -6,13 +6,10 @@
 
 namespace {
 
-constexpr int MSG_HELP_NOT_OPENED = 263;  // the help cannot be opened: the reason
 constexpr char kHelpContents[] = "doc/zarnaksql.chm";
 
 void tellHelpNotOpened(const zkui::HelpCall&, const std::string& reason) {
-  char text[DMSG_TEXT_MAX];
-  nlsprintf(text, sizeof text, MSG_HELP_NOT_OPENED, reason.c_str());
-  showMessageBox(text, DMSG_ERROR, nullptr);
+  showMessageNumber(zmsg::GUI_HELP_NOT_OPENED, DMSG_ERROR, reason.c_str());
 }
 
 }  // namespace

@@ -11,22 +11,16 @@
 #include "agttrc.h"
 #include "dguiopts.h"
 #include "dinacttree.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestquery.h"
 #include "dwaitcursor.h"
 #include "erifunc.h"
-#include "msgbox.h"
 #include "objname.h"
 #include "parse.h"
 
 namespace {
 
-enum : int {
-  MSG_CAPTION = 5714,
-  MSG_NO_ACTIVE_BACKUPS = 5719,
-  MSG_NOTHING_CHECKED = 5722,
-  MSG_TOP_LABEL = 5751,
-};
 constexpr int RC_NOTHING_FOUND = 114;
 constexpr int RC_NOTHING_CHECKED = 1500;
 // The inactivation command of each backup type (BACKUP_TYPE_FULL to BACKUP_TYPE_SET), as the
@@ -73,13 +67,6 @@ void addSecondNames(MoxtarMetaList& selected, EriNameList* namesP) {
 // The backup types the tree shows, in the order of their kinds (6 to 11): the type word of the
 // backup's low-level name, compared whole.
 constexpr const char* kTypeWords[] = {"full", "difffull", "log", "group", "file", "set"};
-
-void showBox(int msgNum, unsigned icon) {
-  std::string text = restoreText(msgNum);
-  TRACE_LINE(TRC_GUI, "Displaying message box with text: %s\n", text.c_str());
-  zkui::messageBox(nullptr, text, restoreText(MSG_CAPTION),
-                   zkui::kMbOk | icon | zkui::kMbTaskModal);
-}
 
 // The kind of a backup's item, or -1 for a type word the tree does not show.
 int32_t backupKindOf(const MoxtarMetaInfo& entry) {
@@ -223,7 +210,7 @@ int DInactivateController::cgGetAndInstallSqlBackupList(HTREEITEM item,
   }
   if (rc == RC_NOTHING_FOUND) {
     treeP->ciSetChildren(item, 0);
-    showBox(MSG_NO_ACTIVE_BACKUPS, zkui::kMbIconInformation);
+    showMessageNumber(zmsg::GUI_INACTIVATE_NO_ACTIVE_BACKUPS, DMSG_INFORMATION);
   }
   if (rc != RC_OK) {
     TRACE_LINE(TRC_GUI, "Query of stored backups, rc = %d: %s\n", rc, request.msg);
@@ -253,7 +240,7 @@ int DInactivateController::markHublorDbListSelected(MoxtarMetaList& backups,
     ++*countP;
   }
   if (*countP == 0) {
-    showBox(MSG_NOTHING_CHECKED, 0);
+    showMessageNumber(zmsg::GUI_INACTIVATE_NOTHING_CHECKED, DMSG_PLAIN);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
   TRACE_RETURN(RC_OK);
@@ -338,7 +325,7 @@ int DInactivateController::cgRefreshView(DTreeView* viewP, int) {
     TRACE_LINE(TRC_GUI, "Inactivate tree view pointer is NULL\n");
     TRACE_RETURN(RC_OK);
   }
-  std::string top = restoreText(MSG_TOP_LABEL);
+  std::string top = messageText(zmsg::GUI_INACTIVATE_TREE_TOP);
   std::string path = treeP->ciGetQualifiedSelectedItemText('\0', top);
   if (DInactivatePageView* pageP = getPage()) cgLVDelete(pageP->listCtrl());
   cgTVDelete();

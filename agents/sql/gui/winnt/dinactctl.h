@@ -11,8 +11,8 @@
 // the controller, which owns neither. The tree view owns the query results.
 //
 // Codes: the server list returns the query's code and shows nothing (the tree view reports it);
-// the backup list shows message 5719 for 114 (no active backup) itself. User-interface thread
-// only.
+// the backup list shows zmsg::GUI_INACTIVATE_NO_ACTIVE_BACKUPS for 114 (no active backup) itself.
+// User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +58,8 @@ class DInactivateController : public DWindowController, public DInactivateTreeFi
   // or extractServerName's. Once installed, 0 without asking again.
   int cgGetAndInstallSqlServerList(HTREEITEM item, DInactivateTreeView* treeP) override;
   // The server item's databases and their active backups of the six types, each item with the
-  // server's picture: 0, or the query's code (114: message 5719, and the item loses its expand
-  // button). Leaves the options record's compatibility information on.
+  // server's picture: 0, or the query's code (114: zmsg::GUI_INACTIVATE_NO_ACTIVE_BACKUPS, and the
+  // item loses its expand button). Leaves the options record's compatibility information on.
   int cgGetAndInstallSqlBackupList(HTREEITEM item, DInactivateTreeView* treeP) override;
 
   // --- Inactivation.
@@ -68,7 +68,8 @@ class DInactivateController : public DWindowController, public DInactivateTreeFi
   // 5722 and nothing is sent. The result of the send, or the code that stopped it.
   int cgProcessInactivateList(DInactivateTreeView* treeP);
   // Copies every backup whose item is checked into *selectedP and marks it selected in the
-  // tree view; the others are unmarked. 0, or 1500 (message 5722) when none is checked.
+  // tree view; the others are unmarked. 0, or 1500 (zmsg::GUI_INACTIVATE_NOTHING_CHECKED) when none
+  // is checked.
   int markHublorDbListSelected(MoxtarMetaList& backups, MoxtarMetaList* selectedP,
                                DInactivateTreeView* treeP, uint32_t* countP);
   // Sends the record with the selected backups as command 50 and rebuilds the tree afterwards;

@@ -12,6 +12,7 @@
 #include "dinacttree.h"
 #include "dmemlist.h"
 #include "dmemtree.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "erifunc.h"
 #include "msgbox.h"
@@ -163,7 +164,6 @@ class InactivateBrowse : public StoredBackupFixture {
     }
     return names;
   }
-  static std::string text(int msgNum) { return restoreText(msgNum); }
 
   DRootController m_root;
   DFrameController m_frame;
@@ -199,14 +199,15 @@ TEST_F(InactivateBrowse, ExpandingListsEachServersActiveBackupsOnce) {
 }
 
 TEST_F(InactivateBrowse, FailedExpansionsAreTold) {
-  // No server has backups: 5810, and the servers item has nothing to expand.
+  // No server has backups: zmsg::GUI_NO_STORED_SERVERS, and the servers item has nothing to expand.
   HTREEITEM servers = expand({kServers});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(5810));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_NO_STORED_SERVERS));
   EXPECT_EQ(m_icons[0], zkui::kMbIconInformation);
   EXPECT_FALSE(m_ctrlP->hasChildren(servers));
 
-  // The storage server refusing the logon: 161 without an icon; the item keeps its button.
+  // The storage server refusing the logon: zmsg::GUI_STORAGE_LOGON_FAILED without an icon; the item
+  // keeps its button.
   stock();
   m_controllerP->cgRefreshView(m_treeP.get(), FRAME_INACTIVATE);
   m_boxes.clear();
@@ -214,11 +215,11 @@ TEST_F(InactivateBrowse, FailedExpansionsAreTold) {
   armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");
   servers = expand({kServers});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(161));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_STORAGE_LOGON_FAILED));
   EXPECT_EQ(m_icons[0], 0u);
   EXPECT_TRUE(m_ctrlP->hasChildren(servers));
 
-  // A server without an active backup: 5719, and its button goes.
+  // A server without an active backup: zmsg::GUI_INACTIVATE_NO_ACTIVE_BACKUPS, and its button goes.
   clearFaults();
   m_boxes.clear();
   m_icons.clear();
@@ -226,7 +227,7 @@ TEST_F(InactivateBrowse, FailedExpansionsAreTold) {
   armFault("pelkGetNextQObj nth=1 code=PELK_RC_NO_MATCH");
   HTREEITEM srv1 = expand({kServers, "SRV1"});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(5719));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_INACTIVATE_NO_ACTIVE_BACKUPS));
   EXPECT_EQ(m_icons[0], zkui::kMbIconInformation);
   EXPECT_FALSE(m_ctrlP->hasChildren(srv1));
 }
@@ -381,7 +382,7 @@ struct CheckCase {
   const char* name;
   std::vector<std::string> expanded;  // servers expanded before the checks
   std::vector<std::vector<std::string>> checked;
-  size_t sent;  // 0: nothing sent, message 5722
+  size_t sent;  // 0: nothing sent, zmsg::GUI_INACTIVATE_NOTHING_CHECKED
   size_t activeSrv1, activeSrv2;
 };
 
@@ -400,7 +401,7 @@ TEST_P(InactivateChecked, ACheckedServerNotExpandedGivesAllItsBackups) {
   m_controllerP->cgProcessInactivateList(m_treeP.get());
   if (c.sent == 0) {
     EXPECT_TRUE(m_runner.commands.empty());
-    EXPECT_EQ(m_boxes, std::vector<std::string>{text(5722)});
+    EXPECT_EQ(m_boxes, std::vector<std::string>{messageText(zmsg::GUI_INACTIVATE_NOTHING_CHECKED)});
   } else {
     EXPECT_EQ(m_runner.commands.size(), 1u);
     EXPECT_EQ(m_runner.sent.size(), c.sent);

@@ -4,35 +4,23 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dmsgbox.h"
 #include "drestree.h"
 #include "errormsg.h"
-#include "msgbox.h"
 
 namespace {
 
-enum : int {
-  MSG_STORAGE_LOGON_FAILED = 161,
-  MSG_CAPTION = 5714,
-  MSG_TOP_LABEL = 5751,
-  MSG_SERVERS_LABEL = 5753,
-  MSG_NO_SERVERS = 5810,
-};
 constexpr int kTopImage = 7;
 constexpr int kServersImage = 9;
-
-void showBox(const std::string& text, unsigned icon) {
-  TRACE_LINE(TRC_GUI, "Displaying message box with text: %s\n", text.c_str());
-  zkui::messageBox(nullptr, text, restoreText(MSG_CAPTION),
-                   zkui::kMbOk | icon | zkui::kMbTaskModal);
-}
 
 }  // namespace
 
 DInactivateTreeView::DInactivateTreeView() {
-  DTreeStartEntry top = dtvMakeStartEntry(restoreText(MSG_TOP_LABEL).c_str(), kTopImage, INODE_TOP);
+  DTreeStartEntry top =
+      dtvMakeStartEntry(messageText(zmsg::GUI_INACTIVATE_TREE_TOP).c_str(), kTopImage, INODE_TOP);
   if (m_treeStart.addTail(&top) != RC_OK) return;
-  DTreeStartEntry servers =
-      dtvMakeStartEntry(restoreText(MSG_SERVERS_LABEL).c_str(), kServersImage, INODE_SERVERS);
+  DTreeStartEntry servers = dtvMakeStartEntry(messageText(zmsg::GUI_TREE_SQL_SERVERS).c_str(),
+                                              kServersImage, INODE_SERVERS);
   m_treeStart.addTail(&servers);
 }
 
@@ -104,17 +92,16 @@ bool DInactivateTreeView::OnItemexpanding(HTREEITEM item, bool) {
     int rc = controllerP->cgGetAndInstallSqlServerList(item, this);
     if (rc == RC_NO_FILESPACE_MATCH) {
       ciSetChildren(item, 0);
-      showBox(restoreText(MSG_NO_SERVERS), zkui::kMbIconInformation);
+      showMessageNumber(zmsg::GUI_NO_STORED_SERVERS, DMSG_INFORMATION);
     } else if (rc == RC_API_CALL_FAILED) {
-      showBox(restoreText(MSG_STORAGE_LOGON_FAILED), 0);
+      showMessageNumber(zmsg::GUI_STORAGE_LOGON_FAILED, DMSG_PLAIN);
     } else if (rc != RC_OK) {
-      showBox(restoreText(agentRcMessage(rc)), zkui::kMbIconExclamation);
+      showMessageNumber(agentRcMessage(rc), DMSG_WARNING);
     }
     if (rc != RC_OK) return false;
   } else if (recordP->m_kind == INODE_SERVER) {
     int rc = controllerP->cgGetAndInstallSqlBackupList(item, this);
-    if (rc == RC_API_CALL_FAILED)
-      showBox(restoreText(agentRcMessage(rc)), zkui::kMbIconExclamation);
+    if (rc == RC_API_CALL_FAILED) showMessageNumber(agentRcMessage(rc), DMSG_WARNING);
     if (rc != RC_OK) return false;
   }
   if (GetTreeCtrl()->getSelection() == item) updateList(item);

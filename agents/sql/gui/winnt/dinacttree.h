@@ -12,9 +12,10 @@
 // marks of each record (its item, and for a backup's database record whether it is selected
 // for the inactivation) beside them.
 //
-// The expansion answers: a failed server list shows message 5810 (113, no server has backups;
-// the expand button goes), 161 (418) or the code's message; a failed backup list the message of
-// 418 (114 is told by the controller). User-interface thread only.
+// The expansion answers: a failed server list shows zmsg::GUI_NO_STORED_SERVERS (113, no server has
+// backups; the expand button goes), zmsg::GUI_STORAGE_LOGON_FAILED (418) or the code's message; a
+// failed backup list the message of 418 (114 is told by the controller). User-interface thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,8 @@ struct DInactivateMarks {
 
 class DInactivateTreeView : public DTreeView, public DControlledView {
  public:
-  // Adds the start entries: message 5751 (picture 7, kind 0), then 5753 (picture 9, kind 1).
+  // Adds the start entries: zmsg::GUI_INACTIVATE_TREE_TOP (picture 7, kind 0), then
+  // zmsg::GUI_TREE_SQL_SERVERS (picture 9, kind 1).
   DInactivateTreeView();
   ~DInactivateTreeView() override;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dmsgbox.h"
 #include "drestwin_testutil.h"
 #include "erifunc.h"
 #include "storedbackup_testutil.h"
@@ -182,7 +183,7 @@ TEST_F(InactivateWindow, ThePageKeepsItsTabAndStaysOpen) {
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
   EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); }));
   EXPECT_EQ(m_runner.command, 0u);
-  EXPECT_EQ(m_boxes, std::vector<std::string>{messageText(5722)});
+  EXPECT_EQ(m_boxes, std::vector<std::string>{messageText(zmsg::GUI_INACTIVATE_NOTHING_CHECKED)});
 
   // Another tab brings its window to the front; this view stays on "Inactivate".
   ASSERT_TRUE(frameP->inactivateTabView()->tabControl()->clickTab(FRAME_RESTORE));

@@ -1,11 +1,11 @@
 #include "dinto.h"
 
 #include "ddx.h"
+#include "dmsgbox.h"
 #include "help.h"
 
 namespace {
 
-enum : int { MSG_HELP_INTO = 5710 };
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 
 }  // namespace
@@ -23,6 +23,6 @@ void DInto::doDataExchange(zkui::DataExchange& dx) {
 
 bool DInto::onCommand(int id) {
   if (id != IDC_INTO_HELP) return DFciDialog::onCommand(id);
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_INTO)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_INTO)});
   return true;
 }

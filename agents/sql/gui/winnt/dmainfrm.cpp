@@ -28,8 +28,6 @@
 
 namespace {
 
-enum : int { MSG_HELP_KEY = 5707, MSG_NO_INSTALL_DIR = 266, MSG_CONFIG_CAPTION = 5713 };
-
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 
 constexpr char kDefaultConfigName[] = "zarnaksql.cfg";
@@ -150,7 +148,7 @@ int DMainFrame::createFrame(int kind) {
     if (frameP == nullptr || frameP->page() == nullptr) {
       if (frameP != nullptr) frameP->Destroy();
       std::string text = std::string(childFrameTitle(kind)) + " create failed";
-      showMessageBox(text.c_str(), DMSG_ERROR, nullptr);
+      showMessageBox(text.c_str(), DMSG_ERROR);
       return DFRAME_FAILED;
     }
     m_cardsP->addCard(frameP, false);
@@ -215,7 +213,7 @@ void DMainFrame::onSqlServerInfo() {
 
 void DMainFrame::onConfiguration() {
   std::string configFile = m_optionsP->szConfigFile;
-  std::string caption = messageText(MSG_CONFIG_CAPTION, configFileName(configFile).c_str());
+  std::string caption = messageText(zmsg::GUI_CAPTION_CONFIG, configFileName(configFile).c_str());
   CPreferences preferences(configFile.c_str());
   DConfigValues values = readConfiguration(preferences);
   m_lastShownLogFile = values.logFile;
@@ -282,12 +280,12 @@ void DMainFrame::onViewRefresh() {
 void DMainFrame::onHelpContents() {
   char dir[1025] = "";
   if (psGetAgentDir(dir, sizeof dir) != RC_OK || dir[0] == '\0') {
-    showMessageNumber(MSG_NO_INSTALL_DIR, DMSG_ERROR, nullptr);
+    showMessageNumber(zmsg::GUI_INSTALL_DIR_UNKNOWN, DMSG_ERROR);
     return;
   }
   zkui::help({guiHelpFile(dir), zkui::HelpCommand::Contents, 0, ""});
 }
 
 void DMainFrame::onHelpKey() {
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_KEY)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_MAIN)});
 }

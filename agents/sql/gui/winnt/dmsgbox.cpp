@@ -6,7 +6,6 @@
 
 #include "agttrc.h"
 #include "msgbox.h"
-#include "msgout.h"
 
 namespace {
 
@@ -25,6 +24,8 @@ const DMsgKindRow kKinds[] = {
     {DMSG_RETRYCANCEL, zkui::kMbRetryCancel | zkui::kMbIconQuestion, zkui::kIdRetry},
     {DMSG_INFORMATION, zkui::kMbOk | zkui::kMbIconInformation, 0},
     {DMSG_YESNO, zkui::kMbYesNo | zkui::kMbIconQuestion, zkui::kIdYes},
+    {DMSG_WARNING, zkui::kMbOk | zkui::kMbIconExclamation, 0},
+    {DMSG_PLAIN, zkui::kMbOk, 0},
 };
 
 const DMsgKindRow* kindRow(int kind) {
@@ -41,28 +42,26 @@ std::string defaultCaption() {
 
 }  // namespace
 
-int showMessageBox(const char* textP, int kind, const char* captionP) {
+int showMessageBox(const char* textP, int kind) {
   TRACE_ENTRY(TRC_GUI, "showMessageBox");
   if (!textP || std::strlen(textP) > DMSG_TEXT_MAX) TRACE_RETURN(0);
   const DMsgKindRow* rowP = kindRow(kind);
   if (!rowP) TRACE_RETURN(0);
-  std::string caption = captionP != nullptr && captionP[0] != '\0' ? captionP : defaultCaption();
-  int answer = zkui::messageBox(nullptr, textP, caption, rowP->style | zkui::kMbTaskModal);
+  TRACE_LINE(TRC_GUI, "Displaying message box with text: %s\n", textP);
+  int answer = zkui::messageBox(nullptr, textP, defaultCaption(), rowP->style | zkui::kMbTaskModal);
   TRACE_RETURN(rowP->yesAnswer == 0 || answer == rowP->yesAnswer ? 1 : 0);
 }
 
-int showMessageNumber(int messageNumber, int kind, const char* captionP) {
-  char text[DMSG_TEXT_MAX];
-  nlsprintf(text, sizeof text, messageNumber & 0xFFFF);
-  return showMessageBox(text, kind, captionP);
+int showMessageNumber(int messageNumber, int kind, const char* insertP) {
+  return showMessageBox(messageText(messageNumber & 0xFFFF, insertP).c_str(), kind);
 }
 
 void showInformationBox(const char* textP) {
-  showMessageBox(textP, DMSG_INFORMATION, nullptr);
+  showMessageBox(textP, DMSG_INFORMATION);
 }
 
 void showErrorBox(const char* textP) {
-  showMessageBox(textP, DMSG_ERROR, nullptr);
+  showMessageBox(textP, DMSG_ERROR);
 }
 
 void setDefaultCaption(const char* textP) {

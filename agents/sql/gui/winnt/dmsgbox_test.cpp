@@ -30,14 +30,13 @@ class DMsgBoxTest : public nlstest::NlsFixture {
   zkui::MessageBoxHook m_previous;
 };
 
-// A box whose caller names no title has the program's name, also before the repository gave
-// the caption.
-TEST_F(DMsgBoxTest, ABoxWithoutTitleHasTheProgramsName) {
+// Every box is titled with the program's caption: its name until the repository gives one.
+TEST_F(DMsgBoxTest, EveryBoxHasTheProgramsCaption) {
   setDefaultCaption("");
-  showMessageBox("first", DMSG_ERROR, nullptr);
-  showMessageBox("second", DMSG_INFORMATION, "");
+  showMessageBox("first", DMSG_ERROR);
+  showMessageNumber(zmsg::GUI_CAPTION, DMSG_INFORMATION);
   setDefaultCaption("Zarnak SQL");
-  showMessageBox("third", DMSG_ERROR, "");
+  showErrorBox("third");
   ASSERT_EQ(m_asked.size(), 3u);
   EXPECT_EQ(m_asked[0].caption, "Zarnak for SQL Server");
   EXPECT_EQ(m_asked[1].caption, "Zarnak for SQL Server");
@@ -48,8 +47,9 @@ TEST_F(DMsgBoxTest, EachKindHasItsIconButtonsAndResult) {
   struct Case {
     int kind;
     int answer;
-    unsigned style;  // 0: nothing shown
+    unsigned style;
     int result;
+    bool shown = true;
   };
   const Case cases[] = {
       {DMSG_ERROR, zkui::kIdBoxOk, zkui::kMbOk | zkui::kMbIconStop, 1},
@@ -58,40 +58,44 @@ TEST_F(DMsgBoxTest, EachKindHasItsIconButtonsAndResult) {
       {DMSG_INFORMATION, zkui::kIdBoxOk, zkui::kMbOk | zkui::kMbIconInformation, 1},
       {DMSG_YESNO, zkui::kIdYes, zkui::kMbYesNo | zkui::kMbIconQuestion, 1},
       {DMSG_YESNO, zkui::kIdNo, zkui::kMbYesNo | zkui::kMbIconQuestion, 0},
-      {0, zkui::kIdBoxOk, 0, 0},
-      {5, zkui::kIdBoxOk, 0, 0},
+      {DMSG_WARNING, zkui::kIdBoxOk, zkui::kMbOk | zkui::kMbIconExclamation, 1},
+      {DMSG_PLAIN, zkui::kIdBoxOk, zkui::kMbOk, 1},
+      {0, zkui::kIdBoxOk, 0, 0, false},
+      {7, zkui::kIdBoxOk, 0, 0, false},
   };
   for (const Case& c : cases) {
     m_asked.clear();
     m_answer = c.answer;
-    EXPECT_EQ(c.result, showMessageBox("text", c.kind, "Title")) << c.kind;
-    if (c.style == 0) {
+    EXPECT_EQ(c.result, showMessageBox("text", c.kind)) << c.kind;
+    if (!c.shown) {
       EXPECT_TRUE(m_asked.empty()) << c.kind;
       continue;
     }
     ASSERT_EQ(1u, m_asked.size());
     EXPECT_EQ(c.style | zkui::kMbTaskModal, m_asked[0].style);
     EXPECT_EQ(nullptr, m_asked[0].ownerP);
-    EXPECT_EQ("Title", m_asked[0].caption);
+    EXPECT_EQ("Zarnak SQL", m_asked[0].caption);
   }
 }
 
 TEST_F(DMsgBoxTest, TextOfExactly3584BytesIsShownAndOneMoreIsNot) {
   std::string limit(DMSG_TEXT_MAX, 'x');
-  EXPECT_EQ(1, showMessageBox(limit.c_str(), DMSG_INFORMATION, nullptr));
+  EXPECT_EQ(1, showMessageBox(limit.c_str(), DMSG_INFORMATION));
   ASSERT_EQ(1u, m_asked.size());
   EXPECT_EQ(limit, m_asked[0].text);
-  EXPECT_EQ("Zarnak SQL", m_asked[0].caption);  // null caption: the default one
+  EXPECT_EQ("Zarnak SQL", m_asked[0].caption);
   std::string over = limit + "x";
-  EXPECT_EQ(0, showMessageBox(over.c_str(), DMSG_INFORMATION, nullptr));
+  EXPECT_EQ(0, showMessageBox(over.c_str(), DMSG_INFORMATION));
   EXPECT_EQ(1u, m_asked.size());
 }
 
 TEST_F(DMsgBoxTest, NumberedMessagesAndTheOutputRoutines) {
-  ASSERT_EQ(0, initRepository("5714 Z - - \"Zarnak Backup for SQL\"\n"
-                              "5721 E - - \"Select a SQL Server first.\"\n"));
+  ASSERT_EQ(
+      0, initRepository("5714 GUI_CAPTION Z - - \"Zarnak Backup for SQL\"\n"
+                        "5721 GUI_RESTORE_NOTHING_CHECKED E - - \"Select a SQL Server first.\"\n"));
   setDefaultCaption("caption one");
-  EXPECT_EQ(1, showMessageNumber(0x10000 + 5721, DMSG_ERROR, nullptr));  // low 16 bits
+  EXPECT_EQ(1, showMessageNumber(0x10000 + zmsg::GUI_RESTORE_NOTHING_CHECKED,
+                                 DMSG_ERROR));  // low 16 bits
   showInformationBox("done");
   showErrorBox("failed");
   ASSERT_EQ(3u, m_asked.size());
@@ -100,6 +104,22 @@ TEST_F(DMsgBoxTest, NumberedMessagesAndTheOutputRoutines) {
   EXPECT_EQ(zkui::kMbIconInformation, m_asked[1].style & 0xF0);
   EXPECT_EQ(zkui::kMbIconStop, m_asked[2].style & 0xF0);
   EXPECT_EQ("failed", m_asked[2].text);
+}
+
+// The one way from a number to its text: the inserts in the catalogue's order, and an empty
+// text insert where the caller gives none (a message of a return code takes one).
+TEST_F(DMsgBoxTest, MessageTextTakesTheInsertsAndAnEmptyTextWhereNoneIsGiven) {
+  ASSERT_EQ(0, initRepository("263 GUI_HELP_NOT_OPENED E - str \"No help: %s.\"\n"
+                              "5716 GUI_SMI_INIT_FAILED Z - int \"Init failed (%d).\"\n"
+                              "5726 GUI_PIT_AT_MARK_AFTER Z - str,str,str \"[%s|%s|%s]\"\n"));
+  EXPECT_EQ(messageText(zmsg::GUI_PIT_AT_MARK_AFTER, "m", "d", "t"), "[m|d|t]");
+  EXPECT_EQ(messageText(zmsg::GUI_SMI_INIT_FAILED, 2000), "Init failed (2000).");
+  EXPECT_NE(messageText(zmsg::GUI_HELP_NOT_OPENED).find("No help: ."), std::string::npos);
+  EXPECT_EQ(messageText(zmsg::GUI_CAPTION), "");  // not in this repository
+  EXPECT_EQ(1, showMessageNumber(zmsg::GUI_HELP_NOT_OPENED, DMSG_WARNING, "gone"));
+  ASSERT_EQ(1u, m_asked.size());
+  EXPECT_NE(m_asked[0].text.find("No help: gone."), std::string::npos) << m_asked[0].text;
+  EXPECT_EQ(zkui::kMbIconExclamation, m_asked[0].style & 0xF0);
 }
 
 }  // namespace

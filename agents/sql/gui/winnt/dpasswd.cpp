@@ -13,33 +13,20 @@
 #include "erifunc.h"
 #include "help.h"
 #include "msgout.h"
+#include "pelkapi.h"
 #include "uiapp.h"
 
 namespace {
 
+// The codes of the password-change callback's requests that the storage-manager interface's
+// return codes do not name (pelkapi.h: 52 the password expired, 137 a password is needed).
 enum : int {
-  MSG_TEXT = 1,
-  MSG_CLIENT_KEEPS_PASSWORD = 160,
-  MSG_EMPTY = 161,
-  MSG_VERIFY_DIFFERS = 162,
-  MSG_EXPIRED = 257,
-  MSG_CHANGE_DIFFERS = 259,
-  MSG_HELP_PROMPT = 5701,
-  MSG_HELP_VERIFY = 5702,
-  MSG_HELP_CHANGE = 5703,
-};
-
-// The codes of the password callbacks' requests.
-enum : int {
-  CODE_EXPIRED = 52,
   CODE_TEXT = 109,
   CODE_NONE_ENTERED = 111,
-  CODE_NEEDED = 137,
 };
 
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr size_t kMessageBufferSize = ERI_MSG_BUFFER_LEN + 1;
-constexpr int kPasswordCancelled = 101;
 
 void showHelp(int msgNum) {
   zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(msgNum)});
@@ -65,7 +52,7 @@ void wipe(std::string& text) {
 // the buffer, 101 without.
 int askAndAnswer(int request, char* bufferP, int bufferSize) {
   askPasswordOnMainWindow(request, bufferP, bufferSize);
-  return bufferP != nullptr && bufferSize > 0 && bufferP[0] != '\0' ? 0 : kPasswordCancelled;
+  return bufferP != nullptr && bufferSize > 0 && bufferP[0] != '\0' ? 0 : PELK_PW_CANCELLED;
 }
 
 }  // namespace
@@ -86,14 +73,14 @@ void DPasswordPrompt::doDataExchange(zkui::DataExchange& dx) {
 
 bool DPasswordPrompt::onCommand(int id) {
   if (id != IDC_PWPROMPT_HELP) return zkui::Dialog::onCommand(id);
-  showHelp(MSG_HELP_PROMPT);
+  showHelp(zmsg::GUI_HELPKEY_PASSWORD);
   return true;
 }
 
 void DPasswordPrompt::onOK() {
   if (!updateData(true)) return;
   if (m_password.empty()) {
-    nlprintf(MSG_EMPTY);
+    nlprintf(zmsg::GUI_STORAGE_LOGON_FAILED);
     return focusEntry(*this, IDC_PWPROMPT_PASSWORD);
   }
   endDialog(zkui::kIdOk);
@@ -117,22 +104,22 @@ void DPasswordVerify::doDataExchange(zkui::DataExchange& dx) {
 
 bool DPasswordVerify::onCommand(int id) {
   if (id != IDC_PWVERIFY_HELP) return zkui::Dialog::onCommand(id);
-  showHelp(MSG_HELP_VERIFY);
+  showHelp(zmsg::GUI_HELPKEY_NEW_PASSWORD);
   return true;
 }
 
 void DPasswordVerify::onOK() {
   if (!updateData(true)) return;
   if (m_password.empty()) {
-    nlprintf(MSG_EMPTY);
+    nlprintf(zmsg::GUI_STORAGE_LOGON_FAILED);
     return focusEntry(*this, IDC_PWVERIFY_PASSWORD);
   }
   if (m_verify.empty()) {
-    nlprintf(MSG_EMPTY);
+    nlprintf(zmsg::GUI_STORAGE_LOGON_FAILED);
     return focusEntry(*this, IDC_PWVERIFY_VERIFY);
   }
   if (m_password != m_verify) {
-    nlprintf(MSG_VERIFY_DIFFERS);
+    nlprintf(zmsg::GUI_PASSWORD_VERIFY_DIFFERS);
     return focusEntry(*this, IDC_PWVERIFY_PASSWORD);
   }
   endDialog(zkui::kIdOk);
@@ -163,7 +150,7 @@ void DPasswordChange::doDataExchange(zkui::DataExchange& dx) {
 
 bool DPasswordChange::onCommand(int id) {
   if (id != IDC_PWCHANGE_HELP) return zkui::Dialog::onCommand(id);
-  showHelp(MSG_HELP_CHANGE);
+  showHelp(zmsg::GUI_HELPKEY_CHANGE_PASSWORD);
   return true;
 }
 
@@ -175,11 +162,12 @@ bool DPasswordChange::refuse(int msgNum, int id) {
 
 void DPasswordChange::onOK() {
   if (!updateData(true)) return;
-  if (m_oldPassword.empty()) return (void)refuse(MSG_EMPTY, IDC_PWCHANGE_OLD);
-  if (m_newPassword.empty()) return (void)refuse(MSG_EMPTY, IDC_PWCHANGE_NEW);
-  if (m_verifyPassword.empty()) return (void)refuse(MSG_EMPTY, IDC_PWCHANGE_VERIFY);
+  if (m_oldPassword.empty()) return (void)refuse(zmsg::GUI_STORAGE_LOGON_FAILED, IDC_PWCHANGE_OLD);
+  if (m_newPassword.empty()) return (void)refuse(zmsg::GUI_STORAGE_LOGON_FAILED, IDC_PWCHANGE_NEW);
+  if (m_verifyPassword.empty())
+    return (void)refuse(zmsg::GUI_STORAGE_LOGON_FAILED, IDC_PWCHANGE_VERIFY);
   if (m_newPassword != m_verifyPassword)
-    return (void)refuse(MSG_CHANGE_DIFFERS, IDC_PWCHANGE_VERIFY);
+    return (void)refuse(zmsg::PASSWORD_MISMATCH, IDC_PWCHANGE_VERIFY);
   char oldPassword[DPASSWORD_BUFFER_SIZE] = "";
   char newPassword[DPASSWORD_BUFFER_SIZE] = "";
   copyBounded(oldPassword, sizeof oldPassword, m_oldPassword);
@@ -193,10 +181,10 @@ void DPasswordChange::onOK() {
   if (rc != RC_OK) {
     TRACE_LINE(TRC_GUI, "The password change failed, rc = %u: %s\n", rc, message);
     std::memset(newPassword, 0, sizeof newPassword);
-    nlprintf(MSG_EMPTY);
+    nlprintf(zmsg::GUI_STORAGE_LOGON_FAILED);
     return;
   }
-  nlprintf(MSG_TEXT, message);
+  nlprintf(zmsg::TEXT_PLAIN, message);
   copyBounded(passwordP, DPASSWORD_BUFFER_SIZE, newPassword);
   std::memset(newPassword, 0, sizeof newPassword);
   wipe(m_oldPassword);
@@ -236,14 +224,14 @@ int passwordChangeCallback(int code, int flag, const char* textP, const char*, c
       // The stored password is the client's own and read-only here: only the buffer gets it.
       if (flag == 0 && textP != nullptr) copyBounded(bufferP, bufferSize, textP);
       return 0;
-    case CODE_EXPIRED:
+    case PELK_RC_PASSWORD_EXPIRED:
       copyBounded(bufferP, bufferSize, "");
-      nlprintf(MSG_EXPIRED);
+      nlprintf(zmsg::PASSWORD_EXPIRED);
       return askAndAnswer(DPASSWORD_ASK_NEW, bufferP, bufferSize);
-    case CODE_NEEDED:
+    case PELK_RC_BAD_PASSWORD:
       return askAndAnswer(DPASSWORD_ASK_CURRENT, bufferP, bufferSize);
     case CODE_NONE_ENTERED:
-      if (flag == 1) nlprintf(MSG_CLIENT_KEEPS_PASSWORD);
+      if (flag == 1) nlprintf(zmsg::GUI_PASSWORD_CLIENT_KEEPS);
       return 0;
     default:
       return 0;
@@ -253,8 +241,8 @@ int passwordChangeCallback(int code, int flag, const char* textP, const char*, c
 int guiPasswordCallback(int reason, int, const char* currentPwP, const char*, char* outputP,
                         int outputSize, const char* storedPwP) {
   TRACE_LINE(TRC_GUI, "guiPasswordCallback(%d)\n", reason);
-  if (reason == CODE_EXPIRED) {
-    nlprintf(MSG_EXPIRED);
+  if (reason == PELK_RC_PASSWORD_EXPIRED) {
+    nlprintf(zmsg::PASSWORD_EXPIRED);
     return askAndAnswer(DPASSWORD_ASK_NEW, outputP, outputSize);
   }
   bool accepted = storedPwP != nullptr && storedPwP[0] != '\0';

@@ -109,8 +109,8 @@ void runPasswordDialog(int request, wxWindow* parentP, char* bufferP, int buffer
 void askPasswordOnMainWindow(int request, char* bufferP, int bufferSize);
 
 // The storage-manager password callback of the windowed program: any thread;
-// reason 52 (expired) shows message 257 and asks for a new password twice, any other reason
-// asks for the password, both through the main window. 0 with a password in the output, 101
+// reason 52 (expired) shows zmsg::PASSWORD_EXPIRED and asks for a new password twice, any other
+// reason asks for the password, both through the main window. 0 with a password in the output, 101
 // when it stays empty. The program's one rule for the password: one the user typed and the
 // server accepted (the logon keeps it, storedPwP) serves the rest of the run in every window,
 // so a logon that was given none gets it without asking; only when the server refused it
@@ -119,8 +119,8 @@ int guiPasswordCallback(int reason, int passwordAccess, const char* currentPwP,
                         const char* nodeNameP, char* outputP, int outputSize,
                         const char* storedPwP);
 
-// The change request's callback: code 137 asks for the password, 52 (after message 257) for a
-// new one; 109 with flag 0 copies the text into the buffer; 111 with flag 1 shows message 160.
-// 0, or 101 when a dialog was asked for and left the buffer empty.
+// The change request's callback: code 137 asks for the password, 52 (after zmsg::PASSWORD_EXPIRED)
+// for a new one; 109 with flag 0 copies the text into the buffer; 111 with flag 1 shows
+// zmsg::GUI_PASSWORD_CLIENT_KEEPS. 0, or 101 when a dialog was asked for and left the buffer empty.
 int passwordChangeCallback(int code, int flag, const char* textP, const char* unused4,
                            char* bufferP, int bufferSize, const char* secondP);

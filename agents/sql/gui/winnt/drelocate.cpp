@@ -16,7 +16,6 @@
 
 namespace {
 
-enum : int { MSG_HELP_RELOCATE = 5709, MSG_RELOCATE_TOO_LONG = 5824 };
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr int kPhysicalMinWidth = 305;
 constexpr int kLogicalMinWidth = 140;
@@ -152,10 +151,9 @@ void DRelocate::onEndLabelEdit(wxListEvent& event) {
 
 void DRelocate::refuseLongName(long row, const std::string& text) {
   m_refused = true;
-  char message[DMSG_TEXT_MAX + 1] = "";
-  nlsprintf(message, sizeof message, MSG_RELOCATE_TOO_LONG, m_rows[row]->szLogicalName, text.size(),
-            static_cast<unsigned>(DRELOCATE_MAX_CHARS));
-  showMessageBox(message, DMSG_ERROR, nullptr);
+  std::string message = messageText(zmsg::GUI_RELOCATE_NAME_TOO_LONG, m_rows[row]->szLogicalName,
+                                    text.size(), static_cast<unsigned>(DRELOCATE_MAX_CHARS));
+  showMessageBox(message.c_str(), DMSG_ERROR);
   window()->CallAfter([this, row, text] {
     editRow(row);
     if (wxListCtrl* listP = list(); listP != nullptr && listP->GetEditControl() != nullptr) {
@@ -180,7 +178,7 @@ bool DRelocate::onNotify(const zkui::Notification& n) {
 
 bool DRelocate::onCommand(int id) {
   if (id != IDC_RELOCATE_HELP) return DFciDialog::onCommand(id);
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_RELOCATE)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_RELOCATE)});
   return true;
 }
 

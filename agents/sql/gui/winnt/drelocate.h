@@ -10,9 +10,9 @@
 // selected row's; Up and Down end the edit and open the row above or below (the same row at
 // either end); Enter ends the edit where it is, Escape drops it; neither closes the dialog while
 // a name is open. An edit ended with an empty text keeps the name; a text of more than 260
-// bytes (what the entry holds) is refused with message 5824, which names the file and the
-// limit, and the row opens again with the text; OK then keeps the dialog open, so no name is
-// ever cut short. User-interface thread only.
+// bytes (what the entry holds) is refused with zmsg::GUI_RELOCATE_NAME_TOO_LONG, which names the
+// file and the limit, and the row opens again with the text; OK then keeps the dialog open, so no
+// name is ever cut short. User-interface thread only.
 #pragma once
 
 #include <cstddef>

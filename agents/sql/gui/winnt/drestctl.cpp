@@ -11,18 +11,16 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dguiopts.h"
+#include "dmsgbox.h"
 #include "drestquery.h"
 #include "drestree.h"
 #include "erifunc.h"
-#include "msgbox.h"
+#include "metaxfer.h"
 #include "msgout.h"
 #include "objname.h"
 #include "parse.h"
 
 namespace {
-
-enum : int { MSG_CAPTION = 5714, MSG_METADATA_UNREADABLE = 5823 };
-constexpr int RC_NOT_ALL_READ = 402;
 
 DRestoreController::DPostRtn gPoster;
 
@@ -118,8 +116,7 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
 }  // namespace
 
 void DRestoreController::restoreMessage(int msgNum, const char* insertP) {
-  zkui::messageBox(nullptr, restoreText(msgNum, insertP), restoreText(MSG_CAPTION),
-                   zkui::kMbOk | zkui::kMbIconInformation | zkui::kMbTaskModal);
+  showMessageNumber(msgNum, DMSG_INFORMATION, insertP);
 }
 
 void DRestoreController::setPoster(DPostRtn poster) {
@@ -280,7 +277,7 @@ int DRestoreController::cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeB
     query.parms.dbElemFileListP = &viewP->m_fileList;
     query.parms.qryBuListP = &backup;
     int rc = query.run();
-    if (rc == RC_NOT_ALL_READ) metadataUnreadable(viewP);
+    if (rc == RC_NOT_ALL_DONE) metadataUnreadable(viewP);
     if (rc != RC_OK) TRACE_RETURN(rc);
     marks.firstGroupP = lastBeforeP != nullptr ? viewP->m_groupList.getNext(lastBeforeP)
                                                : viewP->m_groupList.getFirst();
@@ -338,8 +335,7 @@ void DRestoreController::installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP
 void DRestoreController::metadataUnreadable(DRestoreTreeBase* viewP) {
   DRestorePageView* pageP = restorePage(viewP->groupsFiles() ? 1 : 0);
   if (pageP == nullptr || pageP->queryMountWait() != 0) return;
-  zkui::messageBox(nullptr, restoreText(MSG_METADATA_UNREADABLE), restoreText(MSG_CAPTION),
-                   zkui::kMbOk | zkui::kMbIconInformation | zkui::kMbTaskModal);
+  showMessageNumber(zmsg::GUI_RESTORE_GROUPS_UNREADABLE, DMSG_INFORMATION);
   int kind = viewP->frameKind();
   post([this, viewP, kind] { cgRefreshView(viewP, kind); });
 }

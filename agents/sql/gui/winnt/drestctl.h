@@ -51,7 +51,7 @@ class DRestorePageView {
   // The tree item of the list row last right-clicked (the row the pop-up menu's per-database
   // settings apply to); null for none.
   virtual HTREEITEM selectedItemData() const = 0;
-  // Clears the page's point-in-time summary back to message 5729 and disables it.
+  // Clears the page's point-in-time summary back to zmsg::GUI_PIT_NONE and disables it.
   virtual void resetPointInTime() = 0;
 };
 
@@ -93,8 +93,9 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int cgGetAndInstallSqlBackupList(HTREEITEM item, DRestoreTreeBase* viewP) override;
   int cgGetAndInstallSqlBackupGFList(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // A backup's file groups and files: 0, or the query's code. With 402 (the backup's meta-data
-  // could not be read) and the page's query mount wait off, message 5823 is shown and the view
-  // is refreshed once the current event has been handled (never while its items are in use).
+  // could not be read) and the page's query mount wait off, zmsg::GUI_RESTORE_GROUPS_UNREADABLE is
+  // shown and the view is refreshed once the current event has been handled (never while its items
+  // are in use).
   int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // Shows (1) or takes away (0) the expand buttons of the full backups of the database tree;
   // taking them away removes their groups and files, so that a later expansion installs them
@@ -130,8 +131,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // (command 71) through the command worker. Afterwards, whatever the result, every check of
   // the tree is cleared, the restored databases' settings, the point in time of the options
   // record and getName() are emptied, and the database page's point-in-time summary is reset.
-  // 0 once sent; 1500 when no backup is checked (message 5721); 421 when the record cannot be
-  // built (its message shown); 419 for a view of another controller.
+  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); 421 when the
+  // record cannot be built (its message shown); 419 for a view of another controller.
   int cgProcessRestore(DRestoreTreeBase* viewP);
   // The pop-up menu's settings of the backup of the page's remembered row (nothing for a row
   // that shows no backup). Into and standby: 0; an empty name keeps the name given before,

@@ -47,24 +47,25 @@ TEST_F(RestoreBrowse, ExpandingFillsEachBranchOnceFromTheStorageServer) {
 }
 
 TEST_F(RestoreBrowse, FailedListsAreToldAndLoseTheirButtonWhereNothingCanCome) {
-  // No server has backups: 5810, and the servers item has nothing to expand.
+  // No server has backups: zmsg::GUI_NO_STORED_SERVERS, and the servers item has nothing to expand.
   HTREEITEM servers = expand(db(), {kServers});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(5810));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_NO_STORED_SERVERS));
   EXPECT_EQ(m_icons[0], zkui::kMbIconInformation);
   EXPECT_FALSE(db().ctrlP->hasChildren(servers));
 
-  // The storage server failing: 161 without an icon; the item keeps its button.
+  // The storage server failing: zmsg::GUI_STORAGE_LOGON_FAILED without an icon; the item keeps its
+  // button.
   m_boxes.clear();
   m_icons.clear();
   armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");
   HTREEITEM gfServers = expand(gf(), {kServers});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(161));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_STORAGE_LOGON_FAILED));
   EXPECT_EQ(m_icons[0], 0u);
   EXPECT_TRUE(gf().ctrlP->hasChildren(gfServers));
 
-  // A server whose backups cannot be listed: 5811, and its button goes.
+  // A server whose backups cannot be listed: zmsg::GUI_NO_BACKUPS_OF_SERVER, and its button goes.
   clearFaults();
   stock();
   m_boxes.clear();
@@ -73,7 +74,7 @@ TEST_F(RestoreBrowse, FailedListsAreToldAndLoseTheirButtonWhereNothingCanCome) {
   armFault("pelkGetNextQObj nth=1 code=PELK_RC_NO_MATCH");
   HTREEITEM srv1 = expand(gf(), {kServers, "SRV1"});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(5811));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_NO_BACKUPS_OF_SERVER));
   EXPECT_EQ(m_icons[0], zkui::kMbIconInformation);
   EXPECT_FALSE(gf().ctrlP->hasChildren(srv1));
 
@@ -84,7 +85,7 @@ TEST_F(RestoreBrowse, FailedListsAreToldAndLoseTheirButtonWhereNothingCanCome) {
       gfServers, &gf().view, std::string(33, 'S'), RNODE_SERVER, 1, S_CLEAR);
   gf().ctrlP->userExpand(longName);
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(5811));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_NO_BACKUPS_OF_SERVER));
   EXPECT_STRNE(guiOptions().szFromSqlServer, std::string(32, 'S').c_str());
 }
 
@@ -152,8 +153,8 @@ TEST_F(RestoreBrowse, FileGroupsStartFromTheirBackupAndTheLogGroupCannotBeChosen
   EXPECT_TRUE(m_boxes.empty());
 }
 
-// A backup whose meta-data cannot be read: message 5823, and the tree is rebuilt only after the
-// expansion that asked has ended.
+// A backup whose meta-data cannot be read: zmsg::GUI_RESTORE_GROUPS_UNREADABLE, and the tree is
+// rebuilt only after the expansion that asked has ended.
 TEST_F(RestoreBrowse, UnreadableFileInformationRefreshesAfterTheExpansion) {
   stock();
   expand(gf(), {kServers});
@@ -163,7 +164,7 @@ TEST_F(RestoreBrowse, UnreadableFileInformationRefreshesAfterTheExpansion) {
   armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
   HTREEITEM full = expand(gf(), {kServers, "SRV1", "Sales", "full"});
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], text(5823));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE));
   EXPECT_EQ(m_posted.size(), 1u);
   EXPECT_EQ(gf().ctrlP->getText(full), "full");  // still there
   EXPECT_EQ(gf().ctrlP->getChild(full), nullptr);
@@ -239,7 +240,8 @@ TEST_F(RestoreBrowse, ListsShowEachKindOfNode) {
   select({kServers, "SRV2", "Old"});
   select({kServers, "SRV2", "Old", "full"});
   EXPECT_EQ(list.columnCount(), 1);
-  EXPECT_EQ(list.rowTexts(0), (std::vector<std::string>{text(5802)}));
+  EXPECT_EQ(list.rowTexts(0),
+            (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_EXPAND_FOR_GROUPS)}));
   // After the expansion the same selection lists the groups, then a group its files.
   HTREEITEM salesFull = select({kServers, "SRV1", "Sales", "full"});
   db().ctrlP->userExpand(salesFull);

@@ -15,6 +15,7 @@
 #include "dguiopts.h"
 #include "dmemlist.h"
 #include "dmemtree.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestree.h"
 #include "msgbox.h"
@@ -177,7 +178,6 @@ class RestoreBrowse : public StoredBackupFixture {
     }
     return texts;
   }
-  static std::string text(int msgNum) { return restoreText(msgNum); }
   void runPosted() {
     while (!m_posted.empty()) {
       auto work = m_posted.front();

@@ -7,6 +7,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dlistcols.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestree.h"
 #include "msgout.h"
@@ -14,8 +15,6 @@
 #include "objname.h"
 
 namespace {
-
-enum : int { MSG_GROUPS_NOT_LOADED = 5802 };
 
 constexpr ListColumn kGroupColumns[] = {
     {"Group", DListAlign::Left, 130},
@@ -205,7 +204,7 @@ void DRestoreController::cgInsertBackupRow(DTreeNodeData* nodeP, DRestoreTreeBas
   }
   if (groupsNotLoaded(nodeP, viewP)) {
     if (entryP->hublorDbElemP != nullptr && viewP->marks(entryP->hublorDbElemP).firstGroupP) return;
-    std::string text = restoreText(MSG_GROUPS_NOT_LOADED);
+    std::string text = messageText(zmsg::GUI_RESTORE_EXPAND_FOR_GROUPS);
     listP->insertColumn(1, " ", DListAlign::Left, listP->textWidth(text) * 5 / 4);
     listP->insertItem(row, text, stateOf(viewP, item), item);
     return;

@@ -62,16 +62,6 @@ const DRestorePageIds kGroupsFilesIds{
 constexpr int kMostStripes = kMaxStripes;  // the range data exchange checks
 constexpr int kStripesDigits = 2;
 
-enum : int {
-  MSG_PIT_STOP_AT = 5724,
-  MSG_PIT_AT_MARK = 5725,
-  MSG_PIT_AT_MARK_AFTER = 5726,
-  MSG_PIT_BEFORE_MARK = 5727,
-  MSG_PIT_BEFORE_MARK_AFTER = 5728,
-  MSG_PIT_NONE = 5729,
-  MSG_PIT_NO_LOG = 5801,
-};
-
 const zkui::HelpTable kDatabaseHelp = {{108, 35},  {1038, 37}, {1040, 38}, {1216, 39}, {1217, 39},
                                        {1219, 39}, {1245, 40}, {1035, 36}, {1037, 42}, {1112, 43},
                                        {1085, 41}, {1205, 44}, {1203, 45}, {1044, 46}, {1113, 47},
@@ -130,7 +120,7 @@ void DRestorePageBase::onInitDialog() {
     spinP->setRange(1, static_cast<int>(maxServerStripes(querySqlInfo(DSqlInfoLog::Quiet))));
     spinP->setPos(m_nStripes);
   }
-  if (m_ids.summary != 0) setSummary(messageText(MSG_PIT_NONE), false);
+  if (m_ids.summary != 0) setSummary(messageText(zmsg::GUI_PIT_NONE), false);
   DFciDialog::onInitDialog();  // shows the values
   // The pop-up menu's commands come to the page as menu events.
   window()->Bind(
@@ -316,7 +306,7 @@ void DRestorePageBase::setSummary(const std::string& text, bool enable) {
 }
 
 void DRestorePageBase::resetPointInTime() {
-  if (m_ids.summary != 0) setSummary(messageText(MSG_PIT_NONE), false);
+  if (m_ids.summary != 0) setSummary(messageText(zmsg::GUI_PIT_NONE), false);
 }
 
 // The point-in-time dialog, for a restore that takes a checked log backup; the summary
@@ -334,32 +324,32 @@ void DRestorePageBase::OnButtonPointInTime() {
         recordP != nullptr && recordP->m_kind == RNODE_LOG && ctrlP->getImage(item) == S_CHECK;
   }
   if (!logChecked) {
-    showMessageNumber(MSG_PIT_NO_LOG, DMSG_INFORMATION, nullptr);
+    showMessageNumber(zmsg::GUI_PIT_NO_LOG, DMSG_INFORMATION);
     return;
   }
   DSqlPitDlg dialog(window(), &guiOptions());
   if (dialog.doModal() != zkui::kIdOk) {
-    setSummary(messageText(MSG_PIT_NONE), false);
+    setSummary(messageText(zmsg::GUI_PIT_NONE), false);
     return;
   }
   const OptionsInfo& o = guiOptions();
   std::string date = dialog.afterDateText(), time = dialog.afterTimeText();
   const char* markP = o.szMarkName;
-  char text[DMSG_TEXT_MAX + 1] = "";
+  std::string text;
   bool enable = true;
   if (o.bStopAt == 1) {
-    nlsprintf(text, sizeof text, MSG_PIT_STOP_AT, dialog.stopAtDateText().c_str(),
-              dialog.stopAtTimeText().c_str());
+    text = messageText(zmsg::GUI_PIT_STOP_AT, dialog.stopAtDateText().c_str(),
+                       dialog.stopAtTimeText().c_str());
   } else if (o.bStopAtMark == 1 && o.bAfter == 1) {
-    nlsprintf(text, sizeof text, MSG_PIT_AT_MARK_AFTER, markP, date.c_str(), time.c_str());
+    text = messageText(zmsg::GUI_PIT_AT_MARK_AFTER, markP, date.c_str(), time.c_str());
   } else if (o.bStopAtMark == 1) {
-    nlsprintf(text, sizeof text, MSG_PIT_AT_MARK, markP);
+    text = messageText(zmsg::GUI_PIT_AT_MARK, markP);
   } else if (o.bStopBeforeMark == 1 && o.bAfter == 1) {
-    nlsprintf(text, sizeof text, MSG_PIT_BEFORE_MARK_AFTER, markP, date.c_str(), time.c_str());
+    text = messageText(zmsg::GUI_PIT_BEFORE_MARK_AFTER, markP, date.c_str(), time.c_str());
   } else if (o.bStopBeforeMark == 1) {
-    nlsprintf(text, sizeof text, MSG_PIT_BEFORE_MARK, markP);
+    text = messageText(zmsg::GUI_PIT_BEFORE_MARK, markP);
   } else {
-    nlsprintf(text, sizeof text, MSG_PIT_NONE);
+    text = messageText(zmsg::GUI_PIT_NONE);
     enable = false;
   }
   setSummary(text, enable);

@@ -10,7 +10,8 @@
 // the spin was given). They live in the page until Restore copies them into the options record
 // and hands the tree to the controller's restore; only the two mount-wait boxes write through
 // at once. The database page's point-in-time button runs DSqlPitDlg (dsqlpit.h), which writes
-// the stop fields itself, and shows a summary of the choice (messages 5724 to 5729).
+// the stop fields itself, and shows a summary of the choice (zmsg::GUI_PIT_STOP_AT to
+// zmsg::GUI_PIT_NONE).
 //
 // The pop-up menu of a checked backup row (menu 146) opens the controller's restore-into,
 // relocate and standby settings for that row's database; standby files are offered for one

@@ -171,7 +171,8 @@ TEST_F(RestorePage, RestoreCopiesTheOptionsIntoTheOptionsRecord) {
     restoreWithNothingChecked(ids.restore, frameP);
     EXPECT_EQ(o.bAll, 1u);
   }
-  // Nothing is checked: each Restore reached the controller, which says so (message 5721).
+  // Nothing is checked: each Restore reached the controller, which says so
+  // (zmsg::GUI_RESTORE_NOTHING_CHECKED).
   EXPECT_EQ(m_boxes.size(), 6u);
   for (const std::string& box : m_boxes) EXPECT_EQ(box.rfind("ZUD5721", 0), 0u) << box;
 }
@@ -294,17 +295,17 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
   ASSERT_EQ(zkui::setPickerLocale("C"), 0);
   wxWindow* summaryP = find(IDC_RESTORE_PIT_SUMMARY, frameP);
   ASSERT_NE(summaryP, nullptr);
-  EXPECT_EQ(zkui::drive::text(summaryP), messageText(5729));
+  EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
   EXPECT_FALSE(summaryP->IsEnabled());
 
-  // Nothing checked, then only the full backup: message 5801 instead of the dialog.
+  // Nothing checked, then only the full backup: zmsg::GUI_PIT_NO_LOG instead of the dialog.
   for (int pass = 0; pass < 2; pass++) {
     if (pass == 1) checkInTree(frameP, "Sales", 0);
     m_boxes.clear();
     ASSERT_TRUE(click(IDC_RESTORE_POINT_IN_TIME, frameP));
     ASSERT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the user is not told";
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], messageText(5801));
+    EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_PIT_NO_LOG));
   }
 
   // With a log checked the dialog opens; each choice gives its summary, in the pickers' texts.
@@ -326,11 +327,6 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
       click(zkui::kIdOk, &d);
     };
   };
-  auto text = [](int msg, const char* a, const char* b, const char* c) {
-    char out[DMSG_TEXT_MAX + 1];
-    nlsprintf(out, sizeof out, msg, a, b, c);
-    return std::string(out);
-  };
   struct Case {
     std::function<void(wxDialog&)> choose;
     std::string summary;
@@ -344,26 +340,28 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
          setPicker(d, IDC_PIT_STOPAT_TIME, {2001, 3, 7, 14, 5, 9});
          click(zkui::kIdOk, &d);
        },
-       text(5724, "03/07/2001", "14:05:09", nullptr), true, "1000"},
+       messageText(zmsg::GUI_PIT_STOP_AT, "03/07/2001", "14:05:09"), true, "1000"},
       {mark(IDC_PIT_ATMARK, IDC_PIT_ATMARK_NAME, IDC_PIT_ATMARK_AFTER, IDC_PIT_ATMARK_DATE,
             IDC_PIT_ATMARK_TIME, false),
-       messageText(5725, "upgrade"), true, "0100"},
+       messageText(zmsg::GUI_PIT_AT_MARK, "upgrade"), true, "0100"},
       {mark(IDC_PIT_ATMARK, IDC_PIT_ATMARK_NAME, IDC_PIT_ATMARK_AFTER, IDC_PIT_ATMARK_DATE,
             IDC_PIT_ATMARK_TIME, true),
-       text(5726, "upgrade", "11/30/2002", "23:00:01"), true, "0101"},
+       messageText(zmsg::GUI_PIT_AT_MARK_AFTER, "upgrade", "11/30/2002", "23:00:01"), true, "0101"},
       {mark(IDC_PIT_BEFOREMARK, IDC_PIT_BEFOREMARK_NAME, IDC_PIT_BEFOREMARK_AFTER,
             IDC_PIT_BEFOREMARK_DATE, IDC_PIT_BEFOREMARK_TIME, false),
-       messageText(5727, "upgrade"), true, "0010"},
+       messageText(zmsg::GUI_PIT_BEFORE_MARK, "upgrade"), true, "0010"},
       {mark(IDC_PIT_BEFOREMARK, IDC_PIT_BEFOREMARK_NAME, IDC_PIT_BEFOREMARK_AFTER,
             IDC_PIT_BEFOREMARK_DATE, IDC_PIT_BEFOREMARK_TIME, true),
-       text(5728, "upgrade", "11/30/2002", "23:00:01"), true, "0011"},
+       messageText(zmsg::GUI_PIT_BEFORE_MARK_AFTER, "upgrade", "11/30/2002", "23:00:01"), true,
+       "0011"},
       // Cancel keeps the record; None clears it.
-      {[](wxDialog& d) { click(zkui::kIdCancel, &d); }, messageText(5729), false, "0011"},
+      {[](wxDialog& d) { click(zkui::kIdCancel, &d); }, messageText(zmsg::GUI_PIT_NONE), false,
+       "0011"},
       {[](wxDialog& d) {
          click(IDC_PIT_NONE, &d);
          click(zkui::kIdOk, &d);
        },
-       messageText(5729), false, "0000"},
+       messageText(zmsg::GUI_PIT_NONE), false, "0000"},
   };
   const OptionsInfo& o = guiOptions();
   for (const Case& c : cases) {
@@ -381,7 +379,7 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   // After a restore the controller clears the summary.
   page(frameP)->resetPointInTime();
-  EXPECT_EQ(zkui::drive::text(summaryP), messageText(5729));
+  EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
   EXPECT_FALSE(summaryP->IsEnabled());
 }
 

@@ -6,29 +6,15 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dmsgbox.h"
 #include "errormsg.h"
-#include "msgbox.h"
 #include "msgout.h"
 #include "pelkqueryeri.h"
 
 namespace {
 
-enum : int {
-  MSG_STORAGE_UNREACHABLE = 161,
-  MSG_CAPTION = 5714,
-  MSG_TOP_LABEL = 5750,
-  MSG_SERVERS_LABEL = 5753,
-  MSG_NO_SERVERS = 5810,
-  MSG_NO_BACKUPS = 5811,
-};
 constexpr int kTopImage = 7;
 constexpr int kServersImage = 9;
-constexpr int RC_NO_SERVERS = 113;
-
-void showBox(const std::string& message, unsigned icon) {
-  zkui::messageBox(nullptr, message, restoreText(MSG_CAPTION),
-                   zkui::kMbOk | icon | zkui::kMbTaskModal);
-}
 
 bool isFileBackup(int32_t kind) {
   return kind == RNODE_FULL || kind == RNODE_GROUP_BACKUP || kind == RNODE_FILE_BACKUP ||
@@ -37,17 +23,12 @@ bool isFileBackup(int32_t kind) {
 
 }  // namespace
 
-std::string restoreText(int msgNum, const char* insertP) {
-  char text[ERI_MESSAGE_SIZE] = "";
-  nlsprintf(text, sizeof text, msgNum, insertP);
-  return text;
-}
-
 DRestoreTreeBase::DRestoreTreeBase(int frameKind) : m_frameKind(frameKind) {
-  DTreeStartEntry top = dtvMakeStartEntry(restoreText(MSG_TOP_LABEL).c_str(), kTopImage, RNODE_TOP);
+  DTreeStartEntry top =
+      dtvMakeStartEntry(messageText(zmsg::GUI_RESTORE_TREE_TOP).c_str(), kTopImage, RNODE_TOP);
   if (m_treeStart.addTail(&top) != RC_OK) return;
-  DTreeStartEntry servers =
-      dtvMakeStartEntry(restoreText(MSG_SERVERS_LABEL).c_str(), kServersImage, RNODE_SERVERS);
+  DTreeStartEntry servers = dtvMakeStartEntry(messageText(zmsg::GUI_TREE_SQL_SERVERS).c_str(),
+                                              kServersImage, RNODE_SERVERS);
   m_treeStart.addTail(&servers);
 }
 
@@ -112,13 +93,13 @@ int32_t DRestoreTreeBase::kindOf(HTREEITEM item) {
 int DRestoreTreeBase::listServers(HTREEITEM item) {
   int rc = treeFiller()->cgGetAndInstallSqlServerList(item, this);
   if (rc == RC_OK) return rc;
-  if (rc == RC_NO_SERVERS) {
+  if (rc == RC_NO_FILESPACE_MATCH) {
     ciSetChildren(item, 0);
-    showBox(restoreText(MSG_NO_SERVERS), zkui::kMbIconInformation);
+    showMessageNumber(zmsg::GUI_NO_STORED_SERVERS, DMSG_INFORMATION);
   } else if (rc == RC_API_CALL_FAILED) {
-    showBox(restoreText(MSG_STORAGE_UNREACHABLE), 0);
+    showMessageNumber(zmsg::GUI_STORAGE_LOGON_FAILED, DMSG_PLAIN);
   } else {
-    showBox(restoreText(agentRcMessage(rc)), zkui::kMbIconExclamation);
+    showMessageNumber(agentRcMessage(rc), DMSG_WARNING);
   }
   return rc;
 }
@@ -129,10 +110,10 @@ int DRestoreTreeBase::listBackups(HTREEITEM item) {
                          : controllerP->cgGetAndInstallSqlBackupList(item, this);
   if (rc == RC_OK) return rc;
   if (rc == RC_API_CALL_FAILED) {
-    showBox(restoreText(agentRcMessage(rc)), zkui::kMbIconExclamation);
+    showMessageNumber(agentRcMessage(rc), DMSG_WARNING);
   } else {
     ciSetChildren(item, 0);
-    showBox(restoreText(MSG_NO_BACKUPS), zkui::kMbIconInformation);
+    showMessageNumber(zmsg::GUI_NO_BACKUPS_OF_SERVER, DMSG_INFORMATION);
   }
   return rc;
 }

@@ -12,9 +12,10 @@
 // groups and their files. The engine's records carry no word for the tree: the view keeps the
 // marks of each record (its item; for a database record its loaded groups) beside them.
 //
-// The expansion answers: a failed server list shows message 5810 (113, no server has backups;
-// the expand button goes), 161 (418) or the code's message; a failed backup list the message of
-// 418, or 5811 for any other code (the expand button goes). User-interface thread only.
+// The expansion answers: a failed server list shows zmsg::GUI_NO_STORED_SERVERS (113, no server has
+// backups; the expand button goes), zmsg::GUI_STORAGE_LOGON_FAILED (418) or the code's message; a
+// failed backup list the message of 418, or zmsg::GUI_NO_BACKUPS_OF_SERVER for any other code (the
+// expand button goes). User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +48,6 @@ enum DRestoreNodeKind : int32_t {
 inline bool isBackupNode(int32_t kind) {
   return kind >= RNODE_FULL && kind <= RNODE_SET_BACKUP;
 }
-
-// The text of a message of the repository, with one text insert.
-std::string restoreText(int msgNum, const char* insertP = "");
 
 class DRestoreTreeBase;
 
@@ -116,7 +114,8 @@ struct DRestoreMarks {
 
 class DRestoreTreeBase : public DTreeView, public DControlledView {
  public:
-  // Adds the start entries: message 5750 (picture 7, kind 0), then 5753 (picture 9, kind 1).
+  // Adds the start entries: zmsg::GUI_RESTORE_TREE_TOP (picture 7, kind 0), then
+  // zmsg::GUI_TREE_SQL_SERVERS (picture 9, kind 1).
   explicit DRestoreTreeBase(int frameKind);
   ~DRestoreTreeBase() override;
 

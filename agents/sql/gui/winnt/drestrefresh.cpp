@@ -5,15 +5,12 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestree.h"
 #include "msgout.h"
 
-namespace {
-
-enum : int { MSG_TOP_LABEL = 5750 };
-
-}  // namespace
+namespace {}  // namespace
 
 int DRestoreController::treeDelete(int which) {
   DRestoreTreeBase* viewP = restoreTree(which);
@@ -65,7 +62,7 @@ int DRestoreController::cgRefreshView(DTreeView* treeP, int kind) {
     TRACE_LINE(TRC_GUI, "Restore tree view pointer is NULL\n");
     TRACE_RETURN(RC_OK);
   }
-  std::string top = restoreText(MSG_TOP_LABEL);
+  std::string top = messageText(zmsg::GUI_RESTORE_TREE_TOP);
   std::string path = viewP->ciGetQualifiedSelectedItemText('\0', top);
   if (kind == FRAME_RESTORE || kind == FRAME_RESTORE_GF) treeDelete(kind == FRAME_RESTORE ? 0 : 1);
   cgTVInit(viewP);

@@ -18,12 +18,12 @@
 #include "drestquery.h"
 #include "drestree.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 
 namespace {
 
-enum : int { MSG_NOTHING_CHECKED = 5721 };
-constexpr char kMaxBackupsText[] = "64";  // the insert of 5721
+constexpr char kMaxBackupsText[] = "64";  // the insert of zmsg::GUI_RESTORE_NOTHING_CHECKED
 constexpr int RC_NOTHING_CHECKED = 1500;
 
 // What one restore hands the engine; it lives for the send.
@@ -258,7 +258,7 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   if (viewP->m_backupList.getCount() == 0) loadCheckedServers(this, viewP, groupsFiles);
   std::vector<MoxtarMetaInfo*> checked = checkedBackups(viewP);
   if (checked.empty()) {
-    restoreMessage(MSG_NOTHING_CHECKED, kMaxBackupsText);
+    restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
   DRestoreRun run(guiOptions());

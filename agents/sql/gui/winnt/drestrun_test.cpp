@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dmsgbox.h"
 #include "drestctl_testutil.h"
 #include "objname.h"
 
@@ -233,8 +234,8 @@ TEST_F(RestoreRun, NothingCheckedSendsNothing) {
   EXPECT_NE(db().view.m_backupList.getCount(), 0u);  // SRV1 was loaded
   EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 1500);
   ASSERT_EQ(m_boxes.size(), 2u);
-  EXPECT_EQ(m_boxes[0], restoreText(5721, "64"));
-  EXPECT_EQ(m_boxes[1], restoreText(5721, "64"));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_RESTORE_NOTHING_CHECKED, "64"));
+  EXPECT_EQ(m_boxes[1], messageText(zmsg::GUI_RESTORE_NOTHING_CHECKED, "64"));
   EXPECT_TRUE(m_catcher.sent.empty());
 }
 
@@ -401,7 +402,7 @@ TEST_F(RestoreRun, ARefreshAskedForDuringARestoreWaitsForItsEnd) {
   EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
   ASSERT_EQ(m_catcher.sent.size(), 1u);
   EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Books full"}));
-  EXPECT_EQ(m_boxes, (std::vector<std::string>{text(5823)}));
+  EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE)}));
   EXPECT_EQ(duringRestore, before);
   // Built again afterwards, back down to the selected backup.
   HTREEITEM selected = tree.getSelection();

@@ -29,7 +29,6 @@
 #include "errormsg.h"
 #include "ffrc.h"
 #include "guicmdline.h"
-#include "msgbox.h"
 #include "msgfile.h"
 #include "msgout.h"
 #include "msgrepo.h"
@@ -43,17 +42,6 @@ const int DSQLGUI_IMAGE_IDS[DSQLGUI_IMAGE_COUNT] = {141, 125, 126, 127, 129,
                                                     145, 139, 138, 123, 124};
 
 namespace {
-
-enum : int {
-  MSG_TEXT = 1,
-  MSG_NO_TRACE = 132,
-  MSG_PRUNE_FAILED = 5056,
-  MSG_PRUNED = 5057,
-  MSG_LOG_NAME_TOO_LONG = 5058,
-  MSG_LOG_NOT_OPENED = 5059,
-  MSG_CAPTION = 5714,
-  MSG_INIT_FAILED = 5716,
-};
 
 constexpr size_t kDirSize = 1025;
 constexpr char kNeverPruned[] = "00/00/0000 00:00:00";
@@ -104,8 +92,7 @@ bool DSqlGuiApp::loadResources() {
     fprintf(stderr, "zarnaksql: %s\n", why.c_str());
     char text[DMSG_TEXT_MAX + 1];
     snprintf(text, sizeof text, "Could not load resource DLL %s", m_bundlePath.c_str());
-    zkui::messageBox(nullptr, text, DSQLGUI_CAPTION,
-                     zkui::kMbOk | zkui::kMbIconStop | zkui::kMbTaskModal);
+    showMessageBox(text, DMSG_ERROR);
     return false;
   }
   zkui::setCurrentResources(bundle);
@@ -133,7 +120,7 @@ bool DSqlGuiApp::initInstance(int argc, char** argv) {
 bool DSqlGuiApp::makeWindows() {
   std::shared_ptr<const zkui::ResourceBundle> bundle = zkui::currentResources();
   if (!m_imageList.Create(16, 16, true, 4)) {
-    showMessageBox("Error creating image list\n", DMSG_ERROR, nullptr);
+    showMessageBox("Error creating image list\n", DMSG_ERROR);
     return false;
   }
   for (int id : DSQLGUI_IMAGE_IDS) {
@@ -248,7 +235,7 @@ void DSqlGuiApp::locateAgent() {
   char dir[kDirSize] = "";
   m_agentDirRc = psGetAgentDir(dir, sizeof dir);
   m_agentDir = dir;
-  if (m_agentDirRc != RC_OK) showMessageBox(kNoInstallDir, DMSG_INFORMATION, nullptr);
+  if (m_agentDirRc != RC_OK) showMessageBox(kNoInstallDir, DMSG_INFORMATION);
   if (m_agentDirRc == RC_OK) installGuiHelp(m_agentDir);
   m_configFile = chooseConfigFile(*firstPassP);
 }
@@ -278,9 +265,7 @@ bool DSqlGuiApp::loadRepository() {
     return false;
   }
   pumpMessages();
-  char caption[DMSG_TEXT_MAX + 1] = "";
-  nlsprintf(caption, sizeof caption, MSG_CAPTION);
-  setDefaultCaption(caption);
+  setDefaultCaption(messageText(zmsg::GUI_CAPTION).c_str());
   return true;
 }
 
@@ -306,7 +291,7 @@ int DSqlGuiApp::openTraceAndLog() {
   CLog* logP = new (std::nothrow) CLog();
   if (logP == nullptr) {
     TRACE_LINE(TRC_GUI, "Insufficient memory, new( CLog ) failed\n");
-    showMessageNumber(5, DMSG_ERROR, nullptr);
+    showMessageNumber(zmsg::ERR_NO_MEMORY, DMSG_ERROR);
     exitApplication(DInformReply(RC_NO_MEMORY));
     return RC_NO_MEMORY;
   }
@@ -324,12 +309,9 @@ int DSqlGuiApp::openTraceAndLog() {
 void DSqlGuiApp::reportTraceFailure() {
   if (m_traceRc == RC_OK) return;
   const OptionsInfo& o = guiOptions();
-  char text[DMSG_TEXT_MAX + 1] = "";
-  char more[DMSG_TEXT_MAX + 1] = "";
-  nlsprintf(text, sizeof text, agentRcMessage(m_traceRc), o.szTraceFile);
-  nlsprintf(more, sizeof more, MSG_NO_TRACE);
-  std::string shown = std::string(text) + "\n" + more;
-  showMessageBox(shown.c_str(), DMSG_INFORMATION, nullptr);
+  std::string shown = messageText(agentRcMessage(m_traceRc), o.szTraceFile) + "\n" +
+                      messageText(zmsg::TRACE_FILE_NONE);
+  showMessageBox(shown.c_str(), DMSG_INFORMATION);
 }
 
 // The SQL Server access object, logged on with the stored login; a failing object is kept, as
@@ -348,10 +330,10 @@ void DSqlGuiApp::setUpLog(int* logCodeP) {
   m_logDir = dir;
   bool tooLong = false;
   std::string path = joinAgentPath(m_logDir, o.szLogFile, &tooLong);
-  if (tooLong) nlprintf(MSG_LOG_NAME_TOO_LONG, o.szLogFile);
+  if (tooLong) nlprintf(zmsg::LOG_NAME_TOO_LONG, o.szLogFile);
   snprintf(o.szLogFile, sizeof o.szLogFile, "%s", path.c_str());
   *logCodeP = gLogP->SetLogName(o.szLogFile);
-  if (*logCodeP != RC_OK) nlprintf(MSG_LOG_NOT_OPENED, o.szLogFile);
+  if (*logCodeP != RC_OK) nlprintf(zmsg::LOG_NOT_OPENED, o.szLogFile);
   m_configuredLogPath = joinAgentPath(m_logDir, m_configuredLogFile, nullptr);
 }
 
@@ -365,15 +347,12 @@ void DSqlGuiApp::reportStartUpFailure(int rc) {
   }
   // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
   // line up to the word in error and the options of a combination that cannot be.
-  char part[DMSG_TEXT_MAX + 1] = "";
-  nlsprintf(part, sizeof part, agentRcMessage(rc), "");
-  text = part;
+  text = messageText(agentRcMessage(rc));
   for (int i = 1; i <= errorWord; i++) {
-    nlsprintf(part, sizeof part, MSG_TEXT, m_argv[i]);
-    text += (i == 1 ? "\n" : " ") + std::string(part);
+    text += (i == 1 ? "\n" : " ") + messageText(zmsg::TEXT_PLAIN, m_argv[i]);
   }
   if (o.szConflictText[0] != '\0') text += "\n" + std::string(o.szConflictText);
-  if (!text.empty()) showMessageBox(text.c_str(), DMSG_ERROR, nullptr);
+  if (!text.empty()) showMessageBox(text.c_str(), DMSG_ERROR);
 }
 
 void DSqlGuiApp::pruneLog() {
@@ -391,10 +370,10 @@ void DSqlGuiApp::pruneLog() {
     }
   }
   if (rc == RC_OK) {
-    TRACE_LINE(TRC_GUI, "Activity log %s pruned (message %d)\n", o.szLogFile, MSG_PRUNED);
+    TRACE_LINE(TRC_GUI, "Activity log %s pruned (message %d)\n", o.szLogFile, zmsg::LOG_PRUNED);
   } else if (rc != RC_LOG_OPEN_FOR_PRUNE_FAILED && rc != RC_LOG_PRUNE_NOT_DUE) {
     TRACE_LINE(TRC_GUI, "Activity log %s not pruned, rc = %d (message %d)\n", o.szLogFile, rc,
-               MSG_PRUNE_FAILED);
+               zmsg::LOG_PRUNE_FAILED);
   }
 }
 
@@ -409,9 +388,7 @@ int DSqlGuiApp::startStorage() {
     rc = gApiDLP->Setup();
   }
   if (rc != RC_OK) {
-    char text[DMSG_TEXT_MAX + 1] = "";
-    nlsprintf(text, sizeof text, agentRcMessage(rc), "");
-    showMessageBox(text, DMSG_ERROR, nullptr);
+    showMessageNumber(agentRcMessage(rc), DMSG_ERROR);
     return rc;
   }
   pelkApiVersion version;
@@ -420,9 +397,7 @@ int DSqlGuiApp::startStorage() {
     char required[32];
     snprintf(required, sizeof required, "%u.%u.%u", apiBuildVersion.version,
              apiBuildVersion.release, apiBuildVersion.level);
-    char text[DMSG_TEXT_MAX + 1] = "";
-    nlsprintf(text, sizeof text, agentRcMessage(rc), required);
-    showMessageBox(text, DMSG_ERROR, nullptr);
+    showMessageNumber(agentRcMessage(rc), DMSG_ERROR, required);
   }
   if (rc != RC_OK) return rc;
   gApiSetup.optFileP = o.szHublorOptFile;
@@ -431,9 +406,7 @@ int DSqlGuiApp::startStorage() {
   int errorKind = 0;
   rc = gApiDLP->Init(&status, &errorKind);
   if (rc != RC_OK) {
-    char text[DMSG_TEXT_MAX + 1] = "";
-    nlsprintf(text, sizeof text, MSG_INIT_FAILED, rc);
-    showMessageBox(text, DMSG_ERROR, nullptr);
+    showMessageBox(messageText(zmsg::GUI_SMI_INIT_FAILED, rc).c_str(), DMSG_ERROR);
     return rc;
   }
   gApiInitialised = true;

@@ -154,8 +154,8 @@ TEST_F(ZarnaksqlStart, WithoutTheMessageRepositoryItEndsWith400) {
   EXPECT_FALSE(anyTopLevelWindow());
 }
 
-// A known option with a bad value is told as such (message 101), as zarnaksqlc tells it, not
-// as an option the program does not know.
+// A known option with a bad value is told as such (zmsg::CMD_WORD_INVALID), as zarnaksqlc tells it,
+// not as an option the program does not know.
 TEST_F(ZarnaksqlStart, ABadValueOfAKnownOptionSaysWhatIsWrong) {
   EXPECT_FALSE(start({"/sqlserver=SRV1", "/statusinterval=0"}));
   EXPECT_EQ(m_app.exitCode(), 1202);

@@ -2,11 +2,12 @@
 
 #include <wx/display.h>
 
+#include "dmsgbox.h"
 #include "dpagechild.h"
 
 void DSqlInfo::onInitDialog() {
   DFciDialog::onInitDialog();
-  m_rows = sqlInfoRows(querySqlInfo(DSqlInfoLog::Logged), messageText(DSQLINFO_MSG_UNKNOWN_NAME));
+  m_rows = sqlInfoRows(querySqlInfo(DSqlInfoLog::Logged), messageText(zmsg::NOT_AVAILABLE));
   int height = window()->GetSize().GetHeight();
   int screenHeight = wxDisplay(window()).GetGeometry().GetHeight();
   m_heightLimit = screenHeight < height ? screenHeight - 5 : height;

@@ -7,7 +7,6 @@
 #include "dsqlinforows.h"
 
 constexpr int DSQLINFO_TEMPLATE_ID = 151;
-constexpr int DSQLINFO_MSG_UNKNOWN_NAME = 166;
 
 class DSqlInfo : public DFciDialog {
  public:

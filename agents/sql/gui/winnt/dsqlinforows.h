@@ -27,7 +27,7 @@ DSqlInfoRows sqlInfoInitialRows();
 // comparison style.
 DSqlInfoRows sqlInfoRows(const SqlServerElement& server, const std::string& unknownName);
 // Queries the SQL Server under the access lock; a failed query leaves the element cleared.
-// Logged (message 5221) when the user asked for the server's information; not when a window
-// only needs the server's version.
+// Logged (zmsg::LOG_QUERY_SQL_BEGIN) when the user asked for the server's information; not when a
+// window only needs the server's version.
 enum class DSqlInfoLog { Logged, Quiet };
 SqlServerElement querySqlInfo(DSqlInfoLog log);

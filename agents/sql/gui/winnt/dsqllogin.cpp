@@ -6,21 +6,11 @@
 
 #include "agttrc.h"
 #include "ddx.h"
+#include "dmsgbox.h"
 #include "help.h"
 #include "optinfo.h"
 
 namespace {
-
-enum : int {
-  MSG_SERVER_LABEL = 5752,
-  MSG_TITLE = 5754,
-  MSG_DEFAULT_SERVER = 5755,
-  MSG_INTEGRATED = 5756,
-  MSG_SQLUSERID = 5757,
-  MSG_USER = 5758,
-  MSG_PASSWORD = 5759,
-  MSG_HELP_KEY = 5708,
-};
 
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 
@@ -36,14 +26,15 @@ DSqlLogin::DSqlLogin(wxWindow* parentP, OptionsInfo* optionsP)
 void DSqlLogin::onInitDialog() {
   fixSize();
   if (auto* topP = dynamic_cast<wxTopLevelWindow*>(window()))
-    topP->SetTitle(messageText(MSG_TITLE));
-  setItemText(IDC_SQLLOGIN_SERVER_LABEL, messageText(MSG_SERVER_LABEL));
+    topP->SetTitle(messageText(zmsg::GUI_SQL_LOGIN_TITLE));
+  setItemText(IDC_SQLLOGIN_SERVER_LABEL, messageText(zmsg::GUI_SQL_SERVER_LABEL));
   const char* serverP = m_optionsP->szSqlServer;
-  setItemText(IDC_SQLLOGIN_SERVER, serverP[0] != '\0' ? serverP : messageText(MSG_DEFAULT_SERVER));
-  setItemText(IDC_SQLLOGIN_INTEGRATED, messageText(MSG_INTEGRATED));
-  setItemText(IDC_SQLLOGIN_SQLUSERID, messageText(MSG_SQLUSERID));
-  setItemText(IDC_SQLLOGIN_USER_LABEL, messageText(MSG_USER));
-  setItemText(IDC_SQLLOGIN_PASSWORD_LABEL, messageText(MSG_PASSWORD));
+  setItemText(IDC_SQLLOGIN_SERVER,
+              serverP[0] != '\0' ? serverP : messageText(zmsg::GUI_SQL_LOGIN_DEFAULT_SERVER));
+  setItemText(IDC_SQLLOGIN_INTEGRATED, messageText(zmsg::GUI_SQL_LOGIN_INTEGRATED));
+  setItemText(IDC_SQLLOGIN_SQLUSERID, messageText(zmsg::GUI_SQL_LOGIN_SQLUSERID));
+  setItemText(IDC_SQLLOGIN_USER_LABEL, messageText(zmsg::GUI_SQL_LOGIN_USER));
+  setItemText(IDC_SQLLOGIN_PASSWORD_LABEL, messageText(zmsg::GUI_SQL_LOGIN_PASSWORD));
   limitEdit(control(IDC_SQLLOGIN_USER), DSQLLOGIN_USER_MAX);
   limitEdit(control(IDC_SQLLOGIN_PASSWORD), DSQLLOGIN_PASSWORD_MAX);
   DSqlLoginStart start = sqlLoginStart(*m_optionsP);
@@ -81,7 +72,7 @@ bool DSqlLogin::onCommand(int id) {
       m_choice.authentication = OPT_SQLAUTH_SQLUSERID;
       return true;
     case IDC_SQLLOGIN_HELP:
-      zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_KEY)});
+      zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_SQL_LOGIN)});
       return true;
     default:
       return DFciDialog::onCommand(id);

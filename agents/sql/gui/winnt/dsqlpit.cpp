@@ -19,8 +19,6 @@
 
 namespace {
 
-enum : int { MSG_HELP_KEY = 5706, MSG_NO_MARK = 5723 };
-
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 
 // The radio buttons in the order of the choices.
@@ -354,7 +352,7 @@ void DSqlPitDlg::OnButtonNow() {
 }
 
 void DSqlPitDlg::OnButtonHelp() {
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_KEY)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_POINT_IN_TIME)});
 }
 
 void DSqlPitDlg::onOK() {
@@ -377,7 +375,7 @@ void DSqlPitDlg::onOK() {
       bool atMark = m_choice == PIT_STOP_AT_MARK;
       const std::string& name = atMark ? m_atMarkName : m_beforeMarkName;
       if (name.empty()) {
-        showMessageNumber(MSG_NO_MARK, DMSG_ERROR, nullptr);
+        showMessageNumber(zmsg::GUI_PIT_NO_MARK, DMSG_ERROR);
         focusOn(markIds(m_choice).name);
         return;
       }

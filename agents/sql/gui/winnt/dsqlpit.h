@@ -7,7 +7,7 @@
 // locale. The dialog starts from the options record's stop fields and writes the choice back
 // into them on OK, as texts of the form "YYYYMMDD HH:MM:SS" (year, month and day without
 // separators, one blank, hours 00 to 23); Cancel leaves the record as it was. An empty mark name
-// with a mark choice is refused with message 5723 and the dialog stays open.
+// with a mark choice is refused with zmsg::GUI_PIT_NO_MARK and the dialog stays open.
 //
 // User-interface thread only; the dialog is built on the caller's stack and run once.
 #pragma once

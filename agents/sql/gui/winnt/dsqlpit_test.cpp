@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "dmsgbox.h"
 #include "dsqlaccess.h"
 #include "msgbox.h"
 #include "nlstable_testutil.h"
@@ -241,7 +242,7 @@ TEST_F(PitDialog, AnEmptyMarkIsRefusedAndCancelKeepsTheRecord) {
             zkui::kIdCancel);
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0], messageText(5723));
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_PIT_NO_MARK));
   EXPECT_EQ(pointInTime(), before);
 }
 

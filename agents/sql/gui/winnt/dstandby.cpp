@@ -1,11 +1,11 @@
 #include "dstandby.h"
 
 #include "ddx.h"
+#include "dmsgbox.h"
 #include "help.h"
 
 namespace {
 
-enum : int { MSG_HELP_STANDBY = 5711 };
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 
 }  // namespace
@@ -23,7 +23,7 @@ void DStandby::doDataExchange(zkui::DataExchange& dx) {
 
 bool DStandby::onCommand(int id) {
   if (id != IDC_STANDBY_HELP) return DFciDialog::onCommand(id);
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_STANDBY)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_STANDBY)});
   return true;
 }
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-enum : int { MSG_HELP_KEY = 5705, MSG_COLUMN_NAME = 5820, MSG_COLUMN_RESULT = 5821 };
-
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr uint32_t kReadyPollMs = 10;
 constexpr int kMargin = 7;
@@ -108,10 +106,10 @@ void CStatus::onInitDialog() {
   setItemText(IDC_STATUS_OPERATION, "");
   if (auto* listP = dynamic_cast<wxListCtrl*>(control(IDC_STATUS_LIST))) {
     int width = listP->GetClientSize().x;
-    listP->InsertColumn(0, wxString::FromUTF8(messageText(MSG_COLUMN_NAME)), wxLIST_FORMAT_LEFT,
-                        width / 3);
-    listP->InsertColumn(1, wxString::FromUTF8(messageText(MSG_COLUMN_RESULT)), wxLIST_FORMAT_LEFT,
-                        kResultColumnWidth);
+    listP->InsertColumn(0, wxString::FromUTF8(messageText(zmsg::GUI_STATUS_COL_DATABASE)),
+                        wxLIST_FORMAT_LEFT, width / 3);
+    listP->InsertColumn(1, wxString::FromUTF8(messageText(zmsg::GUI_STATUS_COL_RESULT)),
+                        wxLIST_FORMAT_LEFT, kResultColumnWidth);
     listP->DeleteAllItems();
   }
   for (int id : {IDC_STATUS_OVERALL_BAR, IDC_STATUS_OBJECT_BAR}) {
@@ -188,7 +186,7 @@ void CStatus::OnStatusOk() {
 }
 
 void CStatus::OnStatusHelp() {
-  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(MSG_HELP_KEY)});
+  zkui::help({kHelpFile, zkui::HelpCommand::Key, 0, messageText(zmsg::GUI_HELPKEY_PROGRESS)});
 }
 
 void CStatus::OnUserUpdateData(const DStatusChange& change, const std::string& messageLine,

@@ -5,6 +5,7 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dmsgbox.h"
 #include "errormsg.h"
 #include "msgout.h"
 #include "nlsnumber.h"
@@ -13,37 +14,8 @@
 namespace {
 
 constexpr uint32_t RESTORE_ONE_LOG = 76;
-constexpr size_t kTextSize = 3585;
 constexpr size_t kWaitApiMax = 259;
 constexpr size_t kNumberSize = 50;
-
-enum : int {
-  MSG_LINE = 2,
-  MSG_WAIT = 5100,
-  MSG_INACTIVATE_CAPTION = 5803,
-  MSG_INACTIVATE_BEGIN = 5804,
-  MSG_INACTIVATE_DONE = 5805,
-  MSG_INACTIVATE_FAILED = 5806,
-  MSG_BACKUP_SUMMARY_SKIPPED = 5807,
-  MSG_BACKUP_CAPTION = 5812,
-  MSG_RESTORE_CAPTION = 5813,
-  MSG_BACKUP_BEGIN = 5814,
-  MSG_RESTORE_BEGIN = 5815,
-  MSG_BACKUP_DONE = 5816,
-  MSG_BACKUP_FAILED = 5817,
-  MSG_RESTORE_DONE = 5818,
-  MSG_RESTORE_FAILED = 5819,
-  MSG_SKIPPED = 5822,
-  MSG_BACKUP_CANCELLED = 5825,
-  MSG_RESTORE_CANCELLED = 5826,
-  MSG_BACKUP_FAILED_RC = 5827,
-  MSG_RESTORE_FAILED_RC = 5828,
-  MSG_LEFT_RESTORING = 5829,
-  MSG_INACTIVATE_FAILED_RC = 5830,
-  MSG_NOT_BACKED_UP = 5831,
-  MSG_NOT_RESTORED = 5832,
-  MSG_NO_REASON = 5833,
-};
 
 enum CommandClass { CLASS_NONE, CLASS_BACKUP, CLASS_INACTIVATE, CLASS_RESTORE };
 
@@ -61,13 +33,6 @@ int unknownCommand(uint32_t command) {
 
 const char* textOrEmpty(const char* textP) {
   return textP != nullptr ? textP : "";
-}
-
-template <class... Inserts>
-std::string message(int msgNum, Inserts... inserts) {
-  char text[kTextSize] = "";
-  nlsprintf(text, sizeof text, msgNum, inserts...);
-  return text;
 }
 
 std::string bytesText(uint64_t bytes) {
@@ -94,14 +59,14 @@ int percent(uint64_t part, uint64_t whole) {
 
 // The line of a finished item or command: bytes, seconds and rate.
 std::string doneText(int msgNum, uint64_t bytes, double seconds) {
-  return message(msgNum, bytesText(bytes).c_str(), twoDecimals(seconds).c_str(),
-                 rateText(bytes, seconds).c_str());
+  return messageText(msgNum, bytesText(bytes).c_str(), twoDecimals(seconds).c_str(),
+                     rateText(bytes, seconds).c_str());
 }
 
 // Why an item failed: its own text, else the message of its code.
 std::string failureDetail(const StatusEnd& e) {
-  if (e.textP != nullptr && e.textP[0] != '\0') return message(MSG_LINE, e.textP);
-  return message(agentRcMessage(e.rc), "");
+  if (e.textP != nullptr && e.textP[0] != '\0') return messageText(zmsg::TEXT_LINE, e.textP);
+  return messageText(agentRcMessage(e.rc));
 }
 
 }  // namespace
@@ -159,24 +124,27 @@ std::string DStatusBoard::closingLine(const StatusFinish& f, uint32_t command, i
     return "";
   }
   if (c == CLASS_INACTIVATE) {
-    return f.rc == RC_OK ? message(MSG_INACTIVATE_DONE) : message(MSG_INACTIVATE_FAILED_RC, f.rc);
+    return f.rc == RC_OK ? messageText(zmsg::GUI_STATUS_INACTIVATE_DONE)
+                         : messageText(zmsg::GUI_STATUS_INACTIVATE_FAILED_RC, f.rc);
   }
   bool backup = c == CLASS_BACKUP;
   if (f.rc == RC_CANCELED_BY_USER) {
     std::string text =
-        message(backup ? MSG_BACKUP_CANCELLED : MSG_RESTORE_CANCELLED, f.rc,
-                bytesText(f.totalBytes).c_str(), twoDecimals(f.elapsedSeconds).c_str());
+        messageText(backup ? zmsg::GUI_STATUS_BACKUP_CANCELLED : zmsg::GUI_STATUS_RESTORE_CANCELLED,
+                    f.rc, bytesText(f.totalBytes).c_str(), twoDecimals(f.elapsedSeconds).c_str());
     if (!backup && !m_leftRestoring.empty()) {
-      text += " " + message(MSG_LEFT_RESTORING, m_leftRestoring.c_str());
+      text += " " + messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());
     }
     return text;
   }
-  if (f.rc != RC_OK) return message(backup ? MSG_BACKUP_FAILED_RC : MSG_RESTORE_FAILED_RC, f.rc);
-  if (!backup) return doneText(MSG_RESTORE_DONE, f.totalBytes, f.elapsedSeconds);
-  if (f.skipped == 0) return doneText(MSG_BACKUP_DONE, f.totalBytes, f.elapsedSeconds);
-  return message(MSG_BACKUP_SUMMARY_SKIPPED, f.skipped, bytesText(f.totalBytes).c_str(),
-                 twoDecimals(f.elapsedSeconds).c_str(),
-                 rateText(f.totalBytes, f.elapsedSeconds).c_str());
+  if (f.rc != RC_OK)
+    return messageText(
+        backup ? zmsg::GUI_STATUS_BACKUP_FAILED_RC : zmsg::GUI_STATUS_RESTORE_FAILED_RC, f.rc);
+  if (!backup) return doneText(zmsg::GUI_STATUS_RESTORE_DONE, f.totalBytes, f.elapsedSeconds);
+  if (f.skipped == 0) return doneText(zmsg::GUI_STATUS_BACKUP_DONE, f.totalBytes, f.elapsedSeconds);
+  return messageText(zmsg::GUI_STATUS_BACKUP_DONE_SKIPPED, f.skipped,
+                     bytesText(f.totalBytes).c_str(), twoDecimals(f.elapsedSeconds).c_str(),
+                     rateText(f.totalBytes, f.elapsedSeconds).c_str());
 }
 
 // A row for each checked database that none has: why, from the message report that named it,
@@ -187,17 +155,18 @@ void DStatusBoard::addMissingRows(const StatusFinish& f, uint32_t command,
   if (c != CLASS_BACKUP && c != CLASS_RESTORE) return;
   for (const std::string& name : m_expected) {
     if (std::find(m_rowNames.begin(), m_rowNames.end(), name) != m_rowNames.end()) continue;
-    std::string text =
-        message(c == CLASS_BACKUP ? MSG_NOT_BACKED_UP : MSG_NOT_RESTORED, name.c_str());
+    std::string text = messageText(
+        c == CLASS_BACKUP ? zmsg::GUI_STATUS_NOT_BACKED_UP : zmsg::GUI_STATUS_NOT_RESTORED,
+        name.c_str());
     auto named = std::find_if(m_notes.rbegin(), m_notes.rend(), [&name](const std::string& n) {
       return n.find(name) != std::string::npos;
     });
     if (named != m_notes.rend()) {
       text += *named;
     } else if (f.rc != RC_OK) {
-      text += message(agentRcMessage(f.rc), "");
+      text += messageText(agentRcMessage(f.rc), "");
     } else {
-      text += message(MSG_NO_REASON);
+      text += messageText(zmsg::GUI_STATUS_NO_REASON);
     }
     changeP->moreRows.emplace_back(name, statusBlankLineFeeds(text));
   }
@@ -224,13 +193,13 @@ int DStatusBoard::begin(const StatusBegin& b, uint32_t command, DStatusChange* c
   const char* nameP = textOrEmpty(b.nameP);
   switch (classOf(command)) {
     case CLASS_BACKUP:
-      m_operationLine = message(MSG_BACKUP_BEGIN, nameP);
+      m_operationLine = messageText(zmsg::GUI_STATUS_BACKUP_BEGIN, nameP);
       return RC_OK;
     case CLASS_INACTIVATE:
-      m_operationLine = message(MSG_INACTIVATE_BEGIN, "", nameP);
+      m_operationLine = messageText(zmsg::GUI_STATUS_INACTIVATE_BEGIN, "", nameP);
       return RC_OK;
     case CLASS_RESTORE:
-      m_operationLine = message(MSG_RESTORE_BEGIN, nameP);
+      m_operationLine = messageText(zmsg::GUI_STATUS_RESTORE_BEGIN, nameP);
       return RC_OK;
     default:
       return unknownCommand(command);
@@ -238,12 +207,13 @@ int DStatusBoard::begin(const StatusBegin& b, uint32_t command, DStatusChange* c
 }
 
 int DStatusBoard::start(uint32_t command, DStatusChange* changeP) {
-  static const int kCaptions[] = {0, MSG_BACKUP_CAPTION, MSG_INACTIVATE_CAPTION,
-                                  MSG_RESTORE_CAPTION};
+  static const int kCaptions[] = {0, zmsg::GUI_STATUS_BACKUP_CAPTION,
+                                  zmsg::GUI_STATUS_INACTIVATE_CAPTION,
+                                  zmsg::GUI_STATUS_RESTORE_CAPTION};
   changeP->setCaption = true;
   CommandClass c = classOf(command);
   if (c == CLASS_NONE) return unknownCommand(command);
-  changeP->caption = message(kCaptions[c]);
+  changeP->caption = messageText(kCaptions[c]);
   return RC_OK;
 }
 
@@ -253,7 +223,7 @@ void DStatusBoard::wait(const StatusWait& w) {
   if (api.size() > kWaitApiMax) api.resize(kWaitApiMax);
   if (m_lastKind == waitStatus && m_lastWaitApi == api) return;
   m_lastWaitApi = api;
-  std::string text = message(MSG_WAIT, api.c_str());
+  std::string text = messageText(zmsg::STATUS_WAITING_FOR, api.c_str());
   if (!text.empty()) m_messageLine = text;
 }
 
@@ -264,15 +234,19 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
   std::string text;
   if (e.rc == RC_OK) {
     if (c == CLASS_INACTIVATE) {
-      text = message(MSG_INACTIVATE_DONE);
+      text = messageText(zmsg::GUI_STATUS_INACTIVATE_DONE);
     } else {
-      text = doneText(c == CLASS_BACKUP ? MSG_BACKUP_DONE : MSG_RESTORE_DONE, e.bytes,
-                      e.elapsedSeconds);
+      text =
+          doneText(c == CLASS_BACKUP ? zmsg::GUI_STATUS_BACKUP_DONE : zmsg::GUI_STATUS_RESTORE_DONE,
+                   e.bytes, e.elapsedSeconds);
     }
     changeP->objectPos = 100;
   } else {
-    static const int kFailed[] = {0, MSG_BACKUP_FAILED, MSG_INACTIVATE_FAILED, MSG_RESTORE_FAILED};
-    text = e.rc == RC_SKIPPED ? message(MSG_SKIPPED, textOrEmpty(e.nameP)) : message(kFailed[c]);
+    static const int kFailed[] = {0, zmsg::GUI_STATUS_BACKUP_FAILED,
+                                  zmsg::GUI_STATUS_INACTIVATE_FAILED,
+                                  zmsg::GUI_STATUS_RESTORE_FAILED};
+    text = e.rc == RC_SKIPPED ? messageText(zmsg::GUI_STATUS_SKIPPED, textOrEmpty(e.nameP))
+                              : messageText(kFailed[c]);
     text += failureDetail(e);
   }
   if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER) m_leftRestoring = textOrEmpty(e.nameP);
