@@ -289,13 +289,20 @@ TEST_F(Zarnaksqlc, PrunesTheActivityLog) {
 TEST_F(Zarnaksqlc, ParallelRunsThatEachPruneTheLogKeepEveryEntry) {
   constexpr int kRuns = 4;
   constexpr int kRounds = 25;
+  int firstCode = -1;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::unique_ptr<Background>> runs;
     for (int r = 0; r < kRuns; ++r) {
       fs::path out = m_Root.path() / ("run" + std::to_string(r) + ".txt");
       runs.push_back(std::make_unique<Background>(std::vector<std::string>{"q", "sql"}, out));
     }
-    for (auto& run : runs) EXPECT_NE(run->exitCode(), 0) << run->out();
+    for (auto& run : runs) {
+      // Every run fails alike: no SQL Server answers.
+      int code = run->exitCode();
+      if (firstCode == -1) firstCode = code;
+      EXPECT_NE(code, 0) << run->out();
+      EXPECT_EQ(code, firstCode) << run->out();
+    }
   }
   auto count = [](const std::string& text, const std::string& part) {
     int found = 0;
