@@ -23,7 +23,6 @@ constexpr int MSG_SERVER_INACTIVATE_BACKUP = 3015;
 constexpr int MSG_INACTIVATE_FAILED = 5115;
 constexpr int MSG_INACTIVATE_ENDED = 5116;
 constexpr int RC_SOME_FAILED = 402;
-constexpr int RC_NOTHING_FOUND = 114;
 
 // The inactivation command of each backup type, indexed by the type.
 constexpr uint32_t kTypeCommands[] = {

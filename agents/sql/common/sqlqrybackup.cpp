@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint8_t kStateActive = PELK_ACTIVE;
 constexpr uint8_t kStateAny = PELK_ANYMATCH;
-constexpr int RC_NOTHING_FOUND = 114;
 constexpr int MSG_MOUNT_WAIT = 5119;
 
 // Each backup type with the query type that asks for it and the inactivation command of that

@@ -17,6 +17,8 @@
 
 // Code of ProcessQueryData that keeps an answer.
 constexpr uint32_t ERI_KEEP_ENTRY = 601;
+// The query found no backup (its message names the SQL Server).
+constexpr int RC_NOTHING_FOUND = 114;
 
 class DSqlQueryBackupEri : public DPelkQueryBackupEri {
  public:

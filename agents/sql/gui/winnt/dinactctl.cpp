@@ -18,11 +18,10 @@
 #include "erifunc.h"
 #include "objname.h"
 #include "parse.h"
+#include "sqlqrybackup.h"
 
 namespace {
 
-constexpr int RC_NOTHING_FOUND = 114;
-constexpr int RC_NOTHING_CHECKED = 1500;
 // The inactivation command of each backup type (BACKUP_TYPE_FULL to BACKUP_TYPE_SET), as the
 // parser numbers them.
 constexpr uint32_t kTypeCommands[] = {

@@ -15,6 +15,8 @@
 #include "parse.h"
 
 constexpr uint32_t kAnyBackupType = CMD_QUERY_HUBLOR_ALL;  // 63: every type
+// A restore or inactivation asked for with no backup checked.
+constexpr int RC_NOTHING_CHECKED = 1500;
 
 template <class To, class From>
 void copyNames(CLinkedList<From>& from, CLinkedList<To>* toP) {

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr char kMaxBackupsText[] = "64";  // the insert of zmsg::GUI_RESTORE_NOTHING_CHECKED
-constexpr int RC_NOTHING_CHECKED = 1500;
 
 // What one restore hands the engine; it lives for the send.
 struct DRestoreRun {
