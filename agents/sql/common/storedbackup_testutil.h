@@ -32,6 +32,15 @@ class StoredBackupFixture : public MoxtarFixture {
  protected:
   // Registers the filespaces and stores the backup's objects (new versions when they exist).
   void storeBackup(const StoredBackup& backup);
+  // Old on SRV2: a full backup of SQL Server 7, made 01/02/2001 00:00:00.
+  void storeSqlServer7Backup() {
+    StoredBackup seven;
+    seven.server = "SRV2";
+    seven.db = "Old";
+    seven.sqlVersionMajor = 7;
+    seven.time = {2001, 1, 2, 0, 0, 0};
+    storeBackup(seven);
+  }
   // The identity of a stored backup.
   static zarnakObjId idOf(const StoredBackup& backup);
   // The high-level name the backup is stored under.

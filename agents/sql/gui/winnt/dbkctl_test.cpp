@@ -288,8 +288,8 @@ TEST_F(BackupBrowse, TheListsShowTheirColumnsAndRows) {
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }
 
-// The marks of every backup type: the tree's checks become selection flags, one command, and
-// afterwards no check and no flag is left.
+// A backup type's marks: the items checked in one window, the command the backup runs and what
+// it takes.
 struct MarkCase {
   const char* name;
   int window;                                    // 0 databases, 1 groups/files
@@ -299,8 +299,8 @@ struct MarkCase {
   std::vector<std::string> taken;
 };
 
-TEST_F(BackupBrowse, EachBackupTypeMarksWhatIsChecked) {
-  const MarkCase kCases[] = {
+std::vector<MarkCase> markCases() {
+  return {
       {"full", 0, BACKUP_FULL, {{"sales"}, {"stock"}}, 3, {"sales", "stock"}},
       {"differential", 0, BACKUP_DIFF, {{"stock"}}, 1, {"stock"}},
       // The server's check reaches every database but the disabled and, for a log, trunc.
@@ -338,10 +338,16 @@ TEST_F(BackupBrowse, EachBackupTypeMarksWhatIsChecked) {
        {"sales+g+f", "sales/PRIMARY+f", "sales/G2", "sales/PRIMARY/sales_data2"}},
       {"set of a checked database", 1, BACKUP_SET, {{"stock"}}, 6, {"stock+g", "stock/PRIMARY"}},
   };
-  for (const MarkCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    DBackupTreeBase& view = c.window == 0 ? static_cast<DBackupTreeBase&>(m_db->view)
-                                          : static_cast<DBackupTreeBase&>(m_gf->view);
+}
+
+// The backup of the case's window and type with its items checked, as the user does it.
+class BackupMarks : public BackupBrowse {
+ protected:
+  DBackupTreeBase& viewOf(const MarkCase& c) {
+    return c.window == 0 ? static_cast<DBackupTreeBase&>(m_db->view)
+                         : static_cast<DBackupTreeBase&>(m_gf->view);
+  }
+  void checkItems(const MarkCase& c) {
     std::string name =
         c.window == 0 ? (open(*m_db, {kServers}), server()) : (open(*m_gf, {kServers}), server());
     m_db->page.type = c.type <= BACKUP_LOG ? c.type : 0;
@@ -359,6 +365,10 @@ TEST_F(BackupBrowse, EachBackupTypeMarksWhatIsChecked) {
         click(*m_gf, path);
       }
     }
+  }
+  // One command takes what is checked; afterwards no check and no flag is left.
+  void expectOneBackupOfTheChecks(const MarkCase& c) {
+    DBackupTreeBase& view = viewOf(c);
     m_runner.runs = 0;
     m_controller.cgProcessBackupDbList(&view, c.type);
     EXPECT_EQ(m_runner.runs, 1);
@@ -370,8 +380,18 @@ TEST_F(BackupBrowse, EachBackupTypeMarksWhatIsChecked) {
     } else {
       EXPECT_TRUE(noChecks(*m_gf, m_gf->ctrlP->getChild(nullptr)));
     }
+  }
+};
+
+// The marks of every backup type: the tree's checks become selection flags, one command, and
+// afterwards no check and no flag is left.
+TEST_F(BackupMarks, EachBackupTypeMarksWhatIsChecked) {
+  for (const MarkCase& c : markCases()) {
+    SCOPED_TRACE(c.name);
+    checkItems(c);
+    expectOneBackupOfTheChecks(c);
     // A fresh tree for the next case.
-    m_controller.cgRefreshView(&view, c.window);
+    m_controller.cgRefreshView(&viewOf(c), c.window);
   }
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }

@@ -78,28 +78,24 @@ zkui::TabStrip* tabsOf(wxDialog& sheet) {
   return nullptr;
 }
 
-TEST_F(ZarnaksqlDialogs, TheSheetChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrder) {
-  zkui::FileChooserRequest asked;
-  zkui::setFileChooserHook([&](const zkui::FileChooserRequest& r, std::string& path) {
-    asked = r;
-    path = agentDir() + "chosen";
-    return zkui::kIdBoxOk;
-  });
-  std::string before = config();  // the start-up's pruning date
-  configure([&](wxDialog& d) {
+// The steps of the configuration sheet's script, each on the page it names; `tabs` are the
+// sheet's page tabs.
+class ConfigurationSheet : public ZarnaksqlDialogs {
+ protected:
+  // The sheet opens on the general page with nothing to apply.
+  static void expectTheGeneralPage(wxDialog& d, zkui::TabStrip& tabs) {
     EXPECT_EQ(d.GetTitle().utf8_string(), "Configuration - zarnaksql.cfg");
     EXPECT_EQ(text(find(IDC_CONFIG_FROM, &d)), "");
-    zkui::TabStrip* tabsP = tabsOf(d);
-    ASSERT_NE(tabsP, nullptr);
-    EXPECT_EQ(tabsP->itemText(0), "General");
-    EXPECT_EQ(tabsP->itemText(3), "Regional Settings");
+    EXPECT_EQ(tabs.itemText(0), "General");
+    EXPECT_EQ(tabs.itemText(3), "Regional Settings");
     EXPECT_EQ(text(find(IDC_CONFIG_SERVER_LABEL, &d)), "SQL Server:");
     EXPECT_EQ(text(find(IDC_CONFIG_ESTIMATE, &d)), "20");
     EXPECT_FALSE(enabled(zkui::kIdApply, &d));
     shoot(&d, "zarnaksql-config-general.png");
-
-    // A buffer count of 1 is refused and nothing is stored; the page stays in front.
-    ASSERT_TRUE(tabsP->clickTab(1));
+  }
+  // A buffer count of 1 is refused and nothing is stored; the page stays in front. Then 4.
+  void refuseOneBufferThenTakeFour(wxDialog& d, zkui::TabStrip& tabs, const std::string& before) {
+    ASSERT_TRUE(tabs.clickTab(1));
     EXPECT_EQ(text(find(IDC_CONFIG_BUFFERS_LABEL, &d)), "Number of data buffers:");
     type(IDC_CONFIG_BUFFERS, "1", &d);
     EXPECT_TRUE(enabled(zkui::kIdApply, &d));
@@ -107,18 +103,13 @@ TEST_F(ZarnaksqlDialogs, TheSheetChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrde
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], "Please enter a whole number from 2 to 8.");
     EXPECT_EQ(config(), before);
-    EXPECT_FALSE(tabsP->clickTab(2));
+    EXPECT_FALSE(tabs.clickTab(2));
     type(IDC_CONFIG_BUFFERS, "4", &d);
     shoot(&d, "zarnaksql-config-performance.png");
-
-    // The first date radio is format 1.
-    ASSERT_TRUE(tabsP->clickTab(3));
-    click(IDC_CONFIG_DATE_FIRST + 2, &d);
-    click(IDC_CONFIG_DATE_FIRST, &d);
-    shoot(&d, "zarnaksql-config-regional.png");
-
-    // Pruning off sets the days back to 60 and disables them and the pruning at once.
-    ASSERT_TRUE(tabsP->clickTab(2));
+  }
+  // Pruning off sets the days back to 60 and disables them and the pruning at once.
+  static void turnPruningOff(wxDialog& d, zkui::TabStrip& tabs) {
+    ASSERT_TRUE(tabs.clickTab(2));
     EXPECT_EQ(text(find(IDC_CONFIG_PRUNE, &d)), "Prune the activity log");
     EXPECT_TRUE(enabled(IDC_CONFIG_PRUNE_NOW, &d));
     type(IDC_CONFIG_DAYS, "15", &d);
@@ -127,8 +118,9 @@ TEST_F(ZarnaksqlDialogs, TheSheetChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrde
     EXPECT_FALSE(enabled(IDC_CONFIG_DAYS, &d));
     EXPECT_FALSE(enabled(IDC_CONFIG_DAYS_SPIN, &d));
     EXPECT_FALSE(enabled(IDC_CONFIG_PRUNE_NOW, &d));
-
-    // Browse asks where to save, starting in the log's folder, and shows the chosen path.
+  }
+  // Browse asks where to save, starting in the log's folder, and shows the chosen path.
+  void browseForTheLog(wxDialog& d, const zkui::FileChooserRequest& asked) {
     click(IDC_CONFIG_BROWSE, &d);
     EXPECT_TRUE(asked.save);
     EXPECT_EQ(asked.title, "Choose a Log File");
@@ -137,12 +129,10 @@ TEST_F(ZarnaksqlDialogs, TheSheetChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrde
     EXPECT_EQ(asked.directory + "/", agentDir());
     EXPECT_EQ(text(find(IDC_CONFIG_LOGFILE, &d)), agentDir() + "chosen.log");
     shoot(&d, "zarnaksql-config-log.png");
-
-    click(zkui::kIdApply, &d);
-    EXPECT_FALSE(enabled(zkui::kIdApply, &d));
-    EXPECT_TRUE(find(IDC_CONFIG_LOGFILE, &d)->IsShownOnScreen());
-
-    // A log file that cannot be written is refused by its row's name and the edit emptied.
+  }
+  // A log file that cannot be written is refused by its row's name and the edit emptied; then
+  // the chosen log again.
+  void refuseAnUnwritableLog(wxDialog& d) {
     m_boxes.clear();
     type(IDC_CONFIG_LOGFILE, "/no/such/folder/x.log", &d);
     click(zkui::kIdApply, &d);
@@ -151,36 +141,68 @@ TEST_F(ZarnaksqlDialogs, TheSheetChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrde
     EXPECT_NE(m_boxes[0].find("logfile"), std::string::npos) << m_boxes[0];
     EXPECT_EQ(text(find(IDC_CONFIG_LOGFILE, &d)), "");
     type(IDC_CONFIG_LOGFILE, agentDir() + "chosen.log", &d);
+  }
+  // The file's rows and the program's options after the script, the rows in their order
+  // (LastPruneDate keeps the place the start-up's pruning gave it).
+  void expectTheStoredRows() {
+    EXPECT_TRUE(hasLine("SQLSERVer      " + guitest::computerName())) << config();
+    EXPECT_EQ(config().find("FROMSQLserver"), std::string::npos) << config();
+    EXPECT_TRUE(hasLine("BUFFers      4")) << config();
+    EXPECT_TRUE(hasLine("STRIPes      3")) << config();
+    EXPECT_TRUE(hasLine("DATEformat      1")) << config();
+    EXPECT_TRUE(hasLine("LOGPrune      No")) << config();
+    EXPECT_TRUE(hasLine("LOGFile      " + agentDir() + "chosen.log")) << config();
+    EXPECT_TRUE(hasLine("LastPruneDate      00/00/0000 00:00:00")) << config();
+    EXPECT_EQ(guiOptions().nBuffers, 4);
+    EXPECT_EQ(guiOptions().nStripes, 3);
+    EXPECT_EQ(guiOptions().nLogPrune, -1);
+    EXPECT_EQ(std::string(gLogP->GetLogName()), agentDir() + "chosen.log");
+    std::vector<std::string> order = {
+        "SQLSERVer",  "SQLAUTHentication", "MOUNTWaitfordata", "DIFFESTimate",  "BUFFers",
+        "BUFFERSIze", "STRIPes",           "SQLBUFFers",       "SQLBUFFERSIze", "LOGFile",
+        "LOGPrune",   "DATEformat",        "TIMEformat",       "NUMBERformat"};
+    size_t at = 0;
+    for (const std::string& keyword : order) {
+      size_t next = ("\n" + config()).find("\n" + keyword + " ");
+      ASSERT_NE(next, std::string::npos) << keyword;
+      EXPECT_GE(next, at) << keyword;
+      at = next;
+    }
+  }
+};
 
+// The sheet checks its pages' values on Apply and on OK, stores them only when they pass and
+// writes its rows in their order.
+TEST_F(ConfigurationSheet, ChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrder) {
+  zkui::FileChooserRequest asked;
+  zkui::setFileChooserHook([&](const zkui::FileChooserRequest& r, std::string& path) {
+    asked = r;
+    path = agentDir() + "chosen";
+    return zkui::kIdBoxOk;
+  });
+  std::string before = config();  // the start-up's pruning date
+  configure([&](wxDialog& d) {
+    zkui::TabStrip* tabsP = tabsOf(d);
+    ASSERT_NE(tabsP, nullptr);
+    expectTheGeneralPage(d, *tabsP);
+    ASSERT_NO_FATAL_FAILURE(refuseOneBufferThenTakeFour(d, *tabsP, before));
+    // The first date radio is format 1.
+    ASSERT_TRUE(tabsP->clickTab(3));
+    click(IDC_CONFIG_DATE_FIRST + 2, &d);
+    click(IDC_CONFIG_DATE_FIRST, &d);
+    shoot(&d, "zarnaksql-config-regional.png");
+    ASSERT_NO_FATAL_FAILURE(turnPruningOff(d, *tabsP));
+    browseForTheLog(d, asked);
+    click(zkui::kIdApply, &d);
+    EXPECT_FALSE(enabled(zkui::kIdApply, &d));
+    EXPECT_TRUE(find(IDC_CONFIG_LOGFILE, &d)->IsShownOnScreen());
+    ASSERT_NO_FATAL_FAILURE(refuseAnUnwritableLog(d));
     // OK stores again, with what the pages show now.
     ASSERT_TRUE(tabsP->clickTab(1));
     type(IDC_CONFIG_STRIPES, "3", &d);
     click(zkui::kIdOk, &d);
   });
-  EXPECT_TRUE(hasLine("SQLSERVer      " + guitest::computerName())) << config();
-  EXPECT_EQ(config().find("FROMSQLserver"), std::string::npos) << config();
-  EXPECT_TRUE(hasLine("BUFFers      4")) << config();
-  EXPECT_TRUE(hasLine("STRIPes      3")) << config();
-  EXPECT_TRUE(hasLine("DATEformat      1")) << config();
-  EXPECT_TRUE(hasLine("LOGPrune      No")) << config();
-  EXPECT_TRUE(hasLine("LOGFile      " + agentDir() + "chosen.log")) << config();
-  EXPECT_TRUE(hasLine("LastPruneDate      00/00/0000 00:00:00")) << config();
-  EXPECT_EQ(guiOptions().nBuffers, 4);
-  EXPECT_EQ(guiOptions().nStripes, 3);
-  EXPECT_EQ(guiOptions().nLogPrune, -1);
-  EXPECT_EQ(std::string(gLogP->GetLogName()), agentDir() + "chosen.log");
-  // The rows in their order (LastPruneDate keeps the place the start-up's pruning gave it).
-  std::vector<std::string> order = {
-      "SQLSERVer",  "SQLAUTHentication", "MOUNTWaitfordata", "DIFFESTimate",  "BUFFers",
-      "BUFFERSIze", "STRIPes",           "SQLBUFFers",       "SQLBUFFERSIze", "LOGFile",
-      "LOGPrune",   "DATEformat",        "TIMEformat",       "NUMBERformat"};
-  size_t at = 0;
-  for (const std::string& keyword : order) {
-    size_t next = ("\n" + config()).find("\n" + keyword + " ");
-    ASSERT_NE(next, std::string::npos) << keyword;
-    EXPECT_GE(next, at) << keyword;
-    at = next;
-  }
+  expectTheStoredRows();
 }
 
 TEST_F(ZarnaksqlDialogs, PruneNowPrunesAtOnceAndKeepsTheDate) {
@@ -276,8 +298,9 @@ std::string pixels(const wxBitmap& bitmap, int y0, int rows) {
   return std::string(reinterpret_cast<const char*>(dataP) + y0 * rowBytes, rows * rowBytes);
 }
 
-TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt) {
-  // Centred on a 1024x768 screen; at the top of a screen lower than the picture.
+// Centred on a 1024x768 screen; at the top of a screen lower than the picture. A click closes
+// the box; the next box holds the focus, and Escape closes it.
+TEST_F(ZarnaksqlDialogs, TheAboutBoxStandsOnTheScreenHoldsTheFocusAndAClickOrEscapeClosesIt) {
   struct Screen {
     int height;
     wxPoint at;
@@ -295,8 +318,22 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt
     m_frameP->onAbout();
     EXPECT_TRUE(shown);
   }
+  DAboutDlg keyed;
+  keyed.setBitmapId(DABOUT_BITMAP_ID);
+  bool focused = false;
+  zkui::drive::whenModal([&](wxDialog& d) {
+    EXPECT_TRUE(zkui::drive::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000))
+        << "nothing has the focus";
+    wxWindow* focusP = wxWindow::FindFocus();
+    focused = focusP != nullptr && wxGetTopLevelParent(focusP) == &d;
+    zkui::drive::key(WXK_ESCAPE);
+  });
+  EXPECT_EQ(keyed.doModal(), zkui::kIdCancel);
+  EXPECT_TRUE(focused);
+}
 
-  // The version line changes the picture where it is drawn; no first line means no text at all.
+// The version line changes the picture where it is drawn; no first line means no text at all.
+TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPicture) {
   struct Case {
     const char* line1;
     const char* line2;
@@ -326,20 +363,10 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxDrawsItsLinesOntoItsPictureAndAClickClosesIt
     EXPECT_EQ(about.doModal(), zkui::kIdOk) << c.line1;
     EXPECT_EQ(composedChanged, c.changed) << c.line1;
   }
-  // The box holds the focus, and Escape closes it.
-  DAboutDlg keyed;
-  keyed.setBitmapId(DABOUT_BITMAP_ID);
-  bool focused = false;
-  zkui::drive::whenModal([&](wxDialog& d) {
-    EXPECT_TRUE(zkui::drive::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000))
-        << "nothing has the focus";
-    wxWindow* focusP = wxWindow::FindFocus();
-    focused = focusP != nullptr && wxGetTopLevelParent(focusP) == &d;
-    zkui::drive::key(WXK_ESCAPE);
-  });
-  EXPECT_EQ(keyed.doModal(), zkui::kIdCancel);
-  EXPECT_TRUE(focused);
-  // With a time set, the box closes by itself.
+}
+
+// With a time set, the box closes by itself.
+TEST_F(ZarnaksqlDialogs, TheAboutBoxWithATimeClosesByItself) {
   DAboutDlg timed;
   timed.setBitmapId(DABOUT_BITMAP_ID);
   timed.setTimeout(50);

@@ -70,28 +70,38 @@ class ConfigStore : public nlstest::NlsFixture {
   std::unique_ptr<OptionsInfo> m_optionsP = std::make_unique<OptionsInfo>();
 };
 
-TEST_F(ConfigStore, WritesEveryRowInOrderAndTheOptionsAndTheNewLogFollow) {
-  DConfigValues v;
-  v.sqlServer = "SRV1";
-  v.fromSqlServer = "OLD1";
-  v.sqlAuth = 1;
-  v.mountWait = 0;
-  v.diffEstimate = 35;
-  v.buffers = 4;
-  v.bufferSize = 2048;
-  v.stripes = 3;
-  v.sqlBuffers = 10;
-  v.sqlBufferSize = 512;
-  v.logFile = dir() + "second.log";
-  v.logPrune = 1;
-  v.logDays = 30;
-  v.dateFormat = 0;  // the first radio is format 1
-  v.timeFormat = 2;
-  v.numberFormat = 5;
-  DConfigStoreResult r = store(v, m_logPath);
-  EXPECT_FALSE(r.logFileRefused);
-  EXPECT_EQ(r.fileRc, 0);
-  EXPECT_TRUE(takeCaught().empty());
+// Every row set to a value that is not its default, the log moved to second.log; stored
+// without a refusal and without a message.
+class ConfigStoreEveryRow : public ConfigStore {
+ protected:
+  void storeEveryRow() {
+    DConfigValues v;
+    v.sqlServer = "SRV1";
+    v.fromSqlServer = "OLD1";
+    v.sqlAuth = 1;
+    v.mountWait = 0;
+    v.diffEstimate = 35;
+    v.buffers = 4;
+    v.bufferSize = 2048;
+    v.stripes = 3;
+    v.sqlBuffers = 10;
+    v.sqlBufferSize = 512;
+    v.logFile = dir() + "second.log";
+    v.logPrune = 1;
+    v.logDays = 30;
+    v.dateFormat = 0;  // the first radio is format 1
+    v.timeFormat = 2;
+    v.numberFormat = 5;
+    DConfigStoreResult r = store(v, m_logPath);
+    EXPECT_FALSE(r.logFileRefused);
+    EXPECT_EQ(r.fileRc, 0);
+    EXPECT_TRUE(takeCaught().empty());
+  }
+};
+
+// The file holds every row, in order, in the keywords' own spelling.
+TEST_F(ConfigStoreEveryRow, WritesEveryRowInOrder) {
+  storeEveryRow();
   EXPECT_EQ(fileText(m_config),
             "SQLSERVer      SRV1\n"
             "FROMSQLserver      OLD1\n"
@@ -111,6 +121,11 @@ TEST_F(ConfigStore, WritesEveryRowInOrderAndTheOptionsAndTheNewLogFollow) {
                 "DATEformat      1\n"
                 "TIMEformat      3\n"
                 "NUMBERformat      6\n");
+}
+
+// The program's options take the stored values.
+TEST_F(ConfigStoreEveryRow, TheOptionsFollowTheStoredRows) {
+  storeEveryRow();
   const OptionsInfo& o = *m_optionsP;
   EXPECT_STREQ(o.szSqlServer, "SRV1");
   EXPECT_STREQ(o.szFromSqlServer, "OLD1");
@@ -127,7 +142,11 @@ TEST_F(ConfigStore, WritesEveryRowInOrderAndTheOptionsAndTheNewLogFollow) {
   EXPECT_EQ(o.nDateFormat, 1);
   EXPECT_EQ(o.nTimeFormat, 3);
   EXPECT_EQ(o.nNumberFormat, 6);
-  // The new log is the activity log's, never pruned, so that the next prune runs.
+}
+
+// The new log is the activity log's, never pruned, so that the next prune runs.
+TEST_F(ConfigStoreEveryRow, TheNewLogIsTheActivityLogsAndNeverPruned) {
+  storeEveryRow();
   EXPECT_EQ(m_log.GetLogName(), dir() + "second.log");
   agentDateTime never{};
   m_log.GetLastPruned(&never);

@@ -234,12 +234,7 @@ TEST_F(InactivateBrowse, FailedExpansionsAreTold) {
 
 TEST_F(InactivateBrowse, TheListShowsWhatTheSelectedItemHolds) {
   stock();
-  StoredBackup seven;
-  seven.server = "SRV2";
-  seven.db = "Old";
-  seven.sqlVersionMajor = 7;
-  seven.time = {2001, 1, 2, 0, 0, 0};
-  storeBackup(seven);
+  storeSqlServer7Backup();
   expand({kServers});
   expand({kServers, "SRV1"});
   expand({kServers, "SRV2"});

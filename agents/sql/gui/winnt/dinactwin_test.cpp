@@ -31,6 +31,8 @@ class InactivateRecorder : public DCommandRunner {
   std::vector<std::string> sent;
 };
 
+const std::string kServers = "SQL Servers";
+
 class InactivateWindow : public RestoreWindowsFixture<StoredBackupFixture> {
  protected:
   void SetUp() override {
@@ -82,12 +84,42 @@ class InactivateWindow : public RestoreWindowsFixture<StoredBackupFixture> {
     return names;
   }
 
+  // Stocks the backups, opens the window and expands the servers and SRV1; `sales` is Sales's
+  // item.
+  void openAtSales(DInactivateFrame*& frameP, wxTreeItemId& sales) {
+    stock();
+    frameP = openInactivate();
+    ASSERT_NE(frameP, nullptr);
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers})));
+    ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers, "SRV1"})));
+    sales = item(frameP, {kServers, "SRV1", "Sales"});
+    ASSERT_TRUE(sales.IsOk());
+  }
+  // Checks the log in the tree and the full backup by its row: checks follow the tree, a
+  // checked backup's row, and a row's click checks its tree item.
+  static void checkLogAndFull(DInactivateFrame* frameP, wxTreeItemId sales) {
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    wxListCtrl* listP = list(frameP);
+    ASSERT_NE(listP, nullptr);
+    ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, "SRV1", "Sales", "log"}),
+                                       zkui::HitPart::Picture));
+    ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
+    EXPECT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 3; }));
+    EXPECT_EQ(rowImage(listP, 2), S_CHECK);
+    EXPECT_EQ(rowImage(listP, 0), S_CLEAR);
+    ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Picture));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(sales) == S_PARTIAL; }));
+    EXPECT_EQ(treeP->GetItemImage(item(frameP, {kServers, "SRV1", "Sales", "full"})), S_CHECK);
+    EXPECT_EQ(treeP->GetItemImage(sales), S_PARTIAL);
+  }
+
   InactivateRecorder m_runner;
 };
 
-const std::string kServers = "SQL Servers";
-
-TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) {
+// The window made by the main frame's factory is the inactivate controller's, and its page's
+// tab is in front among the five.
+TEST_F(InactivateWindow, TheWindowIsTheControllersAndItsTabIsInFront) {
   stock();
   DInactivateFrame* frameP = openInactivate();
   ASSERT_NE(frameP, nullptr);
@@ -99,15 +131,16 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
   zkui::TabStrip* tabsP = frameP->inactivateTabView()->tabControl();
   EXPECT_EQ(tabsP->itemCount(), 5);
   EXPECT_EQ(tabsP->selection(), FRAME_INACTIVATE);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
 
+// The list: the servers, a server's databases, a database's backups, one backup's details.
+TEST_F(InactivateWindow, TheListShowsWhatTheSelectedItemHolds) {
+  DInactivateFrame* frameP = nullptr;
+  wxTreeItemId sales;
+  ASSERT_NO_FATAL_FAILURE(openAtSales(frameP, sales));
   wxTreeCtrl* treeP = frameP->treeWindow();
-  ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers})));
-  ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers, "SRV1"})));
-  wxTreeItemId sales = item(frameP, {kServers, "SRV1", "Sales"});
-  ASSERT_TRUE(sales.IsOk());
   EXPECT_EQ(treeP->GetChildrenCount(sales, false), 3u);
-
-  // The list: the servers, a server's databases, a database's backups, one backup's details.
   wxListCtrl* listP = list(frameP);
   ASSERT_NE(listP, nullptr);
   struct Shown {
@@ -132,20 +165,20 @@ TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) 
     EXPECT_EQ(listP->GetItemText(0, 0), s.firstText);
   }
   EXPECT_EQ(listP->GetItemText(0, 3), "52,428,800");
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
 
-  // Checks follow the tree: a checked backup's row, and a row's click checks its tree item.
-  ASSERT_TRUE(zkui::drive::clickItem(treeP, item(frameP, {kServers, "SRV1", "Sales", "log"}),
-                                     zkui::HitPart::Picture));
-  ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Label));
-  EXPECT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 3; }));
-  EXPECT_EQ(rowImage(listP, 2), S_CHECK);
-  EXPECT_EQ(rowImage(listP, 0), S_CLEAR);
-  ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Picture));
-  EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(sales) == S_PARTIAL; }));
-  EXPECT_EQ(treeP->GetItemImage(item(frameP, {kServers, "SRV1", "Sales", "full"})), S_CHECK);
-  EXPECT_EQ(treeP->GetItemImage(sales), S_PARTIAL);
+// The backups checked in the tree and in the list are inactivated by one command; the tree is
+// built again down to the servers and the list emptied.
+TEST_F(InactivateWindow, TheCheckedBackupsAreInactivatedAndTheTreeIsBuiltAgain) {
+  DInactivateFrame* frameP = nullptr;
+  wxTreeItemId sales;
+  ASSERT_NO_FATAL_FAILURE(openAtSales(frameP, sales));
+  ASSERT_NO_FATAL_FAILURE(checkLogAndFull(frameP, sales));
   shoot(m_frameP, "zarnaksql-inactivate.png");
 
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  wxListCtrl* listP = list(frameP);
   ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
   EXPECT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 0; }));
   EXPECT_EQ(m_runner.command, uint32_t{ERI_CMD_INACTIVATE_ALL});  // a full and a log

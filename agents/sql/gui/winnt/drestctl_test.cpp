@@ -181,23 +181,30 @@ TEST_F(RestoreBrowse, UnreadableFileInformationRefreshesAfterTheExpansion) {
   EXPECT_TRUE(m_posted.empty());
 }
 
-TEST_F(RestoreBrowse, ListsShowEachKindOfNode) {
-  stock();
-  StoredBackup seven;
-  seven.server = "SRV2";
-  seven.db = "Old";
-  seven.sqlVersionMajor = 7;
-  seven.time = {2001, 1, 2, 0, 0, 0};
-  storeBackup(seven);
-  expand(db(), {kServers});
-  expand(db(), {kServers, "SRV1"});
-  expand(db(), {kServers, "SRV2"});
-  DMemListCtrl& list = db().page.list;
-  auto select = [&](const std::vector<std::string>& path) {
+// The stored backups and Old, a SQL Server 7 database on SRV2, with both servers expanded in
+// the database tree; a selection there fills the page's list.
+class RestoreLists : public RestoreBrowse {
+ protected:
+  void SetUp() override {
+    RestoreBrowse::SetUp();
+    if (HasFatalFailure()) return;
+    stock();
+    storeSqlServer7Backup();
+    expand(db(), {kServers});
+    expand(db(), {kServers, "SRV1"});
+    expand(db(), {kServers, "SRV2"});
+  }
+  HTREEITEM select(const std::vector<std::string>& path) {
     HTREEITEM item = find(db(), path);
     db().ctrlP->userLeftClick(item, DTreeHit::Label);
     return item;
-  };
+  }
+  DMemListCtrl& list() { return db().page.list; }
+};
+
+// The servers, and each server's own databases.
+TEST_F(RestoreLists, ServersListTheirOwnDatabases) {
+  DMemListCtrl& list = this->list();
   select({kServers});
   EXPECT_EQ(list.headers(), (std::vector<std::string>{"Servers"}));
   EXPECT_EQ(list.itemCount(), 2);
@@ -210,7 +217,11 @@ TEST_F(RestoreBrowse, ListsShowEachKindOfNode) {
   select({kServers, "SRV2"});
   EXPECT_EQ(list.itemCount(), 2);
   EXPECT_EQ(list.itemText(0, 0), "Old");
+}
 
+// A database's backups, and a backup's details by its server's version.
+TEST_F(RestoreLists, BackupsListTheirColumnsAndDetails) {
+  DMemListCtrl& list = this->list();
   select({kServers, "SRV1", "Sales"});
   EXPECT_EQ(list.columnCount(), 8);
   EXPECT_EQ(list.headers()[7], "Object Id");
@@ -233,8 +244,12 @@ TEST_F(RestoreBrowse, ListsShowEachKindOfNode) {
   EXPECT_EQ(list.columnCount(), 19);
   EXPECT_EQ(list.itemText(0, 7), "20010102000000");
   EXPECT_EQ(list.itemText(0, 13), "7.0.");
+}
 
-  // Partial restore on and the groups not loaded: one row that says to expand the backup.
+// Partial restore on and the groups not loaded: one row that says to expand the backup. After
+// the expansion the same selection lists the groups, then a group its files.
+TEST_F(RestoreLists, UnderPartialRestoreAFullListsItsGroupsOnceExpanded) {
+  DMemListCtrl& list = this->list();
   db().page.partialOn = 1;
   m_controller.cgUpdatePlusButtonForFulls(1);
   select({kServers, "SRV2", "Old"});
@@ -242,7 +257,6 @@ TEST_F(RestoreBrowse, ListsShowEachKindOfNode) {
   EXPECT_EQ(list.columnCount(), 1);
   EXPECT_EQ(list.rowTexts(0),
             (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_EXPAND_FOR_GROUPS)}));
-  // After the expansion the same selection lists the groups, then a group its files.
   HTREEITEM salesFull = select({kServers, "SRV1", "Sales", "full"});
   db().ctrlP->userExpand(salesFull);
   EXPECT_EQ(list.headers(), (std::vector<std::string>{"Group", "Group Space Allocated",
@@ -255,9 +269,12 @@ TEST_F(RestoreBrowse, ListsShowEachKindOfNode) {
   select({kServers, "SRV1", "Sales", "full", "G2", "sales_g2"});
   EXPECT_EQ(list.rowTexts(0),
             (std::vector<std::string>{"sales_g2", "/data/sales_g2.mdf", "0", "0"}));
+}
 
-  // A click on a check picture changes the tree and the rows follow: the second log takes
-  // the differential and the log before it.
+// A click on a check picture changes the tree and the rows follow: the second log takes the
+// differential and the log before it.
+TEST_F(RestoreLists, TheRowsFollowACheckInTheTree) {
+  DMemListCtrl& list = this->list();
   HTREEITEM salesItem = select({kServers, "SRV1", "Sales"});
   HTREEITEM log =
       db().ctrlP->getNextSibling(db().ctrlP->getNextSibling(db().ctrlP->getChild(salesItem)));

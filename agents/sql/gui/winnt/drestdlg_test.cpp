@@ -30,6 +30,34 @@ class RestoreDialogs : public RestoreWindowsFixture<StoredBackupFixture> {
     std::snprintf(entry.szPhysicalName, sizeof entry.szPhysicalName, "%s", physicalP);
     list.addTail(&entry);
   }
+  static wxListCtrl* relocateList(wxDialog& d) {
+    return dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
+  }
+  // Types `textP` (unless null) into the open edit and presses `key`: an arrow ends the edit and
+  // opens the next one, Enter only ends it. `editing` takes the row edited afterwards.
+  static void endEdit(DRelocate& dialog, wxListCtrl* listP, const char* textP, int key,
+                      std::vector<long>& editing) {
+    wxTextCtrl* editP = listP->GetEditControl();
+    ASSERT_NE(editP, nullptr);
+    int opened = dialog.editsOpened();
+    if (textP != nullptr) zkui::drive::type(editP, textP);
+    wxWeakRef<wxTextCtrl> editor(editP);
+    zkui::drive::key(key, 0, editP);
+    EXPECT_TRUE(pumpUntil([&] {
+      return key == WXK_RETURN
+                 ? dialog.editingRow() < 0
+                 : dialog.editsOpened() > opened && listP->GetEditControl() != nullptr;
+    }));
+    editing.push_back(dialog.editingRow());
+  }
+  // The physical names of the entries, each followed by " changed" when it was.
+  static std::vector<std::string> physicalNames(CLinkedList<DRelocateEntry>& list) {
+    std::vector<std::string> names;
+    for (DRelocateEntry* eP = list.getFirst(); eP != nullptr; eP = list.getNext(eP)) {
+      names.push_back(std::string(eP->szPhysicalName) + (eP->changed ? " changed" : ""));
+    }
+    return names;
+  }
 };
 
 // Each edit takes its longest text and no more; OK gives back what it holds.
@@ -99,7 +127,7 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   std::vector<long> editing;
   bool openAfterEnter = false;
   zkui::drive::whenModal([&](wxDialog& d) {
-    auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
+    wxListCtrl* listP = relocateList(d);
     ASSERT_NE(listP, nullptr);
     rows = listP->GetItemCount();
     firstColumn = listP->GetItemText(1, 0).utf8_string();
@@ -114,20 +142,7 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
     wxPoint at = listP->ScreenToClient(listP->GetEditControl()->GetScreenPosition());
     editorOnPhysical = at.x >= listP->GetColumnWidth(0) - 1;
     // Each arrow ends the edit and opens the next one; Enter only ends it.
-    auto step = [&](const char* textP, int key) {
-      wxTextCtrl* editP = listP->GetEditControl();
-      ASSERT_NE(editP, nullptr);
-      int opened = dialog.editsOpened();
-      if (textP != nullptr) zkui::drive::type(editP, textP);
-      wxWeakRef<wxTextCtrl> editor(editP);
-      zkui::drive::key(key, 0, editP);
-      EXPECT_TRUE(pumpUntil([&] {
-        return key == WXK_RETURN
-                   ? dialog.editingRow() < 0
-                   : dialog.editsOpened() > opened && listP->GetEditControl() != nullptr;
-      }));
-      editing.push_back(dialog.editingRow());
-    };
+    auto step = [&](const char* textP, int key) { endEdit(dialog, listP, textP, key, editing); };
     step(nullptr, WXK_UP);  // the first row stays
     step("/new/books.mdf", WXK_DOWN);
     step("", WXK_DOWN);       // empty: the name stays
@@ -147,12 +162,9 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   EXPECT_TRUE(editorOnPhysical);
   EXPECT_EQ(editing, (std::vector<long>{0, 1, 2, 2, 1, -1}));
   EXPECT_TRUE(openAfterEnter);
-  std::vector<std::string> names;
-  for (DRelocateEntry* eP = list.getFirst(); eP != nullptr; eP = list.getNext(eP)) {
-    names.push_back(std::string(eP->szPhysicalName) + (eP->changed ? " changed" : ""));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"/new/books.mdf changed", "/new/books_g2.ndf changed",
-                                             "/data/books.ldf", "/data/other.mdf"}));
+  EXPECT_EQ(physicalNames(list),
+            (std::vector<std::string>{"/new/books.mdf changed", "/new/books_g2.ndf changed",
+                                      "/data/books.ldf", "/data/other.mdf"}));
 }
 
 // A physical name longer than the entry holds is refused whole with a message that names the
@@ -170,7 +182,7 @@ TEST_F(RestoreDialogs, RelocateRefusesANameTooLongAndKeepsTheDialogOpen) {
   std::string reopened;
   bool openAfterOk = false;
   zkui::drive::whenModal([&](wxDialog& d) {
-    auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
+    wxListCtrl* listP = relocateList(d);
     ASSERT_NE(listP, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return dialog.editingRow() == 0; }));
     zkui::drive::type(listP->GetEditControl(), longName);

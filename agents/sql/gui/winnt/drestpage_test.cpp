@@ -289,16 +289,28 @@ TEST_F(RestorePage, TheGroupsFilesMenuNeedsADatabaseSelected) {
   for (long row : {0L, 1L}) EXPECT_EQ(rightClick(frameP, IDC_RESTOREGF_LIST, row), "");
 }
 
-TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
-  DRestoreFrame* frameP = showDatabase(FRAME_RESTORE, "Sales");
-  ASSERT_NE(frameP, nullptr);
-  ASSERT_EQ(zkui::setPickerLocale("C"), 0);
-  wxWindow* summaryP = find(IDC_RESTORE_PIT_SUMMARY, frameP);
-  ASSERT_NE(summaryP, nullptr);
+// Sales's backups on the database page, the pickers in the C locale; `summaryP` is the point
+// in time's summary.
+class PointInTime : public RestorePage {
+ protected:
+  void showSales(DRestoreFrame*& frameP, wxWindow*& summaryP) {
+    frameP = showDatabase(FRAME_RESTORE, "Sales");
+    ASSERT_NE(frameP, nullptr);
+    ASSERT_EQ(zkui::setPickerLocale("C"), 0);
+    summaryP = find(IDC_RESTORE_PIT_SUMMARY, frameP);
+    ASSERT_NE(summaryP, nullptr);
+  }
+};
+
+// Nothing checked, then only the full backup: zmsg::GUI_PIT_NO_LOG instead of the dialog, and
+// the summary says none.
+TEST_F(PointInTime, NeedsACheckedLog) {
+  DRestoreFrame* frameP = nullptr;
+  wxWindow* summaryP = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showSales(frameP, summaryP));
   EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
   EXPECT_FALSE(summaryP->IsEnabled());
 
-  // Nothing checked, then only the full backup: zmsg::GUI_PIT_NO_LOG instead of the dialog.
   for (int pass = 0; pass < 2; pass++) {
     if (pass == 1) checkInTree(frameP, "Sales", 0);
     m_boxes.clear();
@@ -307,34 +319,39 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_PIT_NO_LOG));
   }
+}
 
-  // With a log checked the dialog opens; each choice gives its summary, in the pickers' texts.
-  checkInTree(frameP, "Sales", 3);
-  m_boxes.clear();
-  auto setPicker = [](wxDialog& d, int id, const zkui::DateTime& v) {
-    if (auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(find(id, &d))) pickerP->setValue(v);
+void setPicker(wxDialog& d, int id, const zkui::DateTime& v) {
+  if (auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(find(id, &d))) pickerP->setValue(v);
+}
+
+// A mark choice named "upgrade", optionally after 11/30/2002 23:00:01.
+std::function<void(wxDialog&)> mark(int radio, int name, int after, int date, int time,
+                                    bool withAfter) {
+  return [=](wxDialog& d) {
+    click(radio, &d);
+    zkui::drive::type(name, "upgrade", &d);
+    if (withAfter) {
+      click(after, &d);
+      setPicker(d, date, {2002, 11, 30, 0, 0, 0});
+      setPicker(d, time, {2002, 11, 30, 23, 0, 1});
+    }
+    click(zkui::kIdOk, &d);
   };
-  // A mark choice named "upgrade", optionally after 11/30/2002 23:00:01.
-  auto mark = [&](int radio, int name, int after, int date, int time, bool withAfter) {
-    return [=](wxDialog& d) {
-      click(radio, &d);
-      zkui::drive::type(name, "upgrade", &d);
-      if (withAfter) {
-        click(after, &d);
-        setPicker(d, date, {2002, 11, 30, 0, 0, 0});
-        setPicker(d, time, {2002, 11, 30, 23, 0, 1});
-      }
-      click(zkui::kIdOk, &d);
-    };
-  };
-  struct Case {
-    std::function<void(wxDialog&)> choose;
-    std::string summary;
-    bool enabled;
-    const char* flags;  // stop at, at mark, before mark, after: the record after the dialog
-  };
-  const Case cases[] = {
-      {[&](wxDialog& d) {
+}
+
+// A choice in the point-in-time dialog and what the page shows after it.
+struct PitCase {
+  std::function<void(wxDialog&)> choose;
+  std::string summary;
+  bool enabled;
+  const char* flags;  // stop at, at mark, before mark, after: the record after the dialog
+};
+
+// Each choice in turn, the last two from the record the ones before left.
+std::vector<PitCase> pitCases() {
+  return {
+      {[](wxDialog& d) {
          click(IDC_PIT_STOPAT, &d);
          setPicker(d, IDC_PIT_STOPAT_DATE, {2001, 3, 7, 0, 0, 0});
          setPicker(d, IDC_PIT_STOPAT_TIME, {2001, 3, 7, 14, 5, 9});
@@ -363,8 +380,20 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
        },
        messageText(zmsg::GUI_PIT_NONE), false, "0000"},
   };
+}
+
+// With the full backup and then a log checked the dialog opens; each choice gives its summary,
+// in the pickers' texts, and its flags in the options record. After a restore the controller
+// clears the summary.
+TEST_F(PointInTime, ShowsTheChoiceOnceALogIsChecked) {
+  DRestoreFrame* frameP = nullptr;
+  wxWindow* summaryP = nullptr;
+  ASSERT_NO_FATAL_FAILURE(showSales(frameP, summaryP));
+  checkInTree(frameP, "Sales", 0);
+  checkInTree(frameP, "Sales", 3);
+  m_boxes.clear();
   const OptionsInfo& o = guiOptions();
-  for (const Case& c : cases) {
+  for (const PitCase& c : pitCases()) {
     zkui::drive::whenModal(c.choose);
     ASSERT_TRUE(click(IDC_RESTORE_POINT_IN_TIME, frameP));
     EXPECT_TRUE(drain());  // the dialog has come and gone in the click
@@ -377,7 +406,6 @@ TEST_F(RestorePage, PointInTimeNeedsACheckedLogAndShowsTheChoice) {
     if (o.bStopAt == 1) shoot(m_frameP, "zarnaksql-restore-pit.png");
   }
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
-  // After a restore the controller clears the summary.
   page(frameP)->resetPointInTime();
   EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
   EXPECT_FALSE(summaryP->IsEnabled());

@@ -39,13 +39,39 @@ using guitest::computerName;
 using guitest::ZarnaksqlStart;
 using zkui::drive::pumpUntil;
 
-TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPlacement) {
-  demoSqlServer();
-  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
-  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
-  DMainFrame* frameP = m_app.mainFrame();
-  ASSERT_NE(frameP, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return frameP->IsShownOnScreen(); }));
+// zarnaksql started on the demonstration's SQL Server, its main window on screen, closed at the
+// end unless the test has closed it.
+class ZarnaksqlMain : public ZarnaksqlStart {
+ protected:
+  void SetUp() override {
+    ZarnaksqlStart::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    demoSqlServer();
+    ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+    m_frameP = m_app.mainFrame();
+    ASSERT_NE(m_frameP, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return m_frameP->IsShownOnScreen(); }));
+  }
+  void TearDown() override {
+    if (m_frameP != nullptr) close();
+    ZarnaksqlStart::TearDown();
+  }
+  // Closes the main window: no window is left and the program ends with 0.
+  void close() {
+    m_frameP->Close();
+    m_frameP = nullptr;
+    EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+    EXPECT_EQ(m_app.exitInstance(), 0);
+  }
+
+  DMainFrame* m_frameP = nullptr;
+};
+
+// The main window in the middle of the screen with the backup window in front; closed, it
+// stores where it stood.
+TEST_F(ZarnaksqlMain, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPlacement) {
+  DMainFrame* frameP = m_frameP;
   EXPECT_TRUE(frameP->ready());
   EXPECT_EQ(frameP->currentPage(), FRAME_BACKUP);
   DChildFrame* backupP = frameP->childFrame(FRAME_BACKUP);
@@ -61,7 +87,17 @@ TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPl
   EXPECT_EQ(r.GetBottom() + 1, 652);
   shoot(frameP, "zarnaksql-main.png");
 
-  // A SQL user id chosen in the login dialog is stored for the server.
+  // Closing stores the placement. (Maximising needs a window manager, which the test display
+  // has not; the flag's storage is tested with the placement rules.)
+  close();
+  std::string profile = profileText();
+  EXPECT_NE(profile.find("Rect=0102 0115 0921 0652"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("maximized=0"), std::string::npos) << profile;
+}
+
+// A SQL user id chosen in the login dialog is stored for the server. Opened again, its password
+// field is empty; OK without retyping keeps the stored password, also under another user id.
+TEST_F(ZarnaksqlMain, TheLoginDialogStoresTheUserIdAndKeepsAPasswordNotRetyped) {
   zkui::drive::whenModal([&](wxDialog& dialog) {
     EXPECT_FALSE(zkui::drive::find(IDC_SQLLOGIN_USER, &dialog)->IsEnabled());
     zkui::drive::click(IDC_SQLLOGIN_SQLUSERID, &dialog);
@@ -72,29 +108,30 @@ TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPl
     shoot(&dialog, "zarnaksql-login.png");
     zkui::drive::click(1, &dialog);
   });
-  frameP->onSqlLogin();
+  m_frameP->onSqlLogin();
   char user[SQL_USERID_SIZE] = "";
   char password[SQL_PASSWORD_SIZE] = "";
   EXPECT_EQ(getSqlAccountInfo(guiOptions().szSqlServer, user, password), 0);
   EXPECT_STREQ(user, "backup");
   EXPECT_STREQ(password, "pw1");
   EXPECT_EQ(guiOptions().enumSqlAuth, OPT_SQLAUTH_SQLUSERID);
-  // Opened again, its password field is empty; OK without retyping keeps the stored password,
-  // also under another user id.
+
   std::string shownPassword = "?";
   zkui::drive::whenModal([&](wxDialog& dialog) {
     shownPassword = zkui::drive::text(zkui::drive::find(IDC_SQLLOGIN_PASSWORD, &dialog));
     zkui::drive::type(IDC_SQLLOGIN_USER, "backup2", &dialog);
     zkui::drive::click(1, &dialog);
   });
-  frameP->onSqlLogin();
+  m_frameP->onSqlLogin();
   EXPECT_EQ(shownPassword, "");
   EXPECT_EQ(getSqlAccountInfo(guiOptions().szSqlServer, user, password), 0);
   EXPECT_STREQ(user, "backup2");
   EXPECT_STREQ(password, "pw1");
   EXPECT_STREQ(guiOptions().szSqlPassword, "pw1");
+}
 
-  // The SQL Server information of the emulated server (version 8).
+// The SQL Server information of the emulated server (version 8).
+TEST_F(ZarnaksqlMain, TheSqlServerInformationShowsTheEmulatedServer) {
   std::vector<std::string> infoTexts;
   zkui::drive::whenModal([&](wxDialog& dialog) {
     for (int id : {1230, 1232, 1234, 1236}) {
@@ -103,20 +140,11 @@ TEST_F(ZarnaksqlStart, ShowsTheMainWindowWithTheBackupWindowInFrontAndKeepsItsPl
     shoot(&dialog, "zarnaksql-sqlinfo.png");
     zkui::drive::click(1, &dialog);
   });
-  frameP->onSqlServerInfo();
+  m_frameP->onSqlServerInfo();
   ASSERT_EQ(infoTexts.size(), 4u);
   EXPECT_EQ(infoTexts[0], computerName());
   EXPECT_EQ(infoTexts[1].rfind("8.0.", 0), 0u) << infoTexts[1];
   EXPECT_EQ(infoTexts[3], "N/A");
-
-  // Closing stores the placement. (Maximising needs a window manager, which the test display
-  // has not; the flag's storage is tested with the placement rules.)
-  frameP->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
-  EXPECT_EQ(m_app.exitInstance(), 0);
-  std::string profile = profileText();
-  EXPECT_NE(profile.find("Rect=0102 0115 0921 0652"), std::string::npos) << profile;
-  EXPECT_NE(profile.find("maximized=0"), std::string::npos) << profile;
 }
 
 TEST_F(ZarnaksqlStart, TheStoredLoginIsReadFirstAndAnUnreachableSqlServerDoesNotStopIt) {

@@ -153,21 +153,21 @@ class ProgressDialog : public StorageFixture {
   CLog* m_logP = nullptr;
 };
 
-TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommandHasEnded) {
-  CStatus status;
-  status.setStatusCommand(3);
-  std::atomic<int> step{0};
-  // Waits for the step, for at most 15 seconds, so that a lost step fails instead of hanging.
-  auto after = [&step](int n) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (step.load() < n && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_GE(step.load(), n) << "step " << n << " did not come within 15 s";
-  };
-  // The request's thread, a transfer's monitor and a thread of a waiting interface call; the
-  // first reports wait until the dialog is ready.
-  std::thread request([&] {
+// Waits for the step, for at most 15 seconds, so that a lost step fails instead of hanging.
+void waitForStep(const std::atomic<int>& step, int n) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (step.load() < n && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(step.load(), n) << "step " << n << " did not come within 15 s";
+}
+
+// The request's thread, a transfer's monitor and a thread of a waiting interface call, one
+// after the other by `step` (3 when all have reported); the first reports wait until the
+// dialog is ready.
+std::vector<std::thread> reportFromThreeThreads(CStatus& status, std::atomic<int>& step) {
+  std::vector<std::thread> threads;
+  threads.emplace_back([&status, &step] {
     status.doCommandStatus(report(startStatus));
     status.doCommandStatus(beginOf("sales", 1, 3));
     status.doCommandStatus(endOf("sales", 0, nullptr, 2097152));
@@ -176,62 +176,83 @@ TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommand
     status.doCommandStatus(beginOf("orders", 3, 3));
     step = 1;
   });
-  std::thread monitor([&] {
-    after(1);
+  threads.emplace_back([&status, &step] {
+    waitForStep(step, 1);
     StatusInfo s = report(progressStatus);
     s.progress.bytesConsumed = 400;
     s.progress.objectSize = 1000;
     status.doCommandStatus(s);
     step = 2;
   });
-  std::thread waiting([&] {
-    after(2);
+  threads.emplace_back([&status, &step] {
+    waitForStep(step, 2);
     StatusInfo s = report(waitStatus);
     s.wait.apiNameP = "HUBLOR";
     status.doCommandStatus(s);
     step = 3;
   });
+  return threads;
+}
+
+// The dialog's title, labels, bars and list after the three threads' reports.
+void expectTheThreeThreadsReports(wxDialog& dialog) {
+  EXPECT_EQ(dialog.GetTitle().utf8_string(), "Backing up SQL Server databases");
+  EXPECT_EQ(labelOf(IDC_STATUS_OPERATION, &dialog), "Backing up database orders");
+  EXPECT_EQ(labelOf(IDC_STATUS_MESSAGE, &dialog), "Waiting for the HUBLOR interface ");
+  EXPECT_EQ(barOf(IDC_STATUS_OVERALL_BAR, &dialog), 66);
+  EXPECT_EQ(barOf(IDC_STATUS_OBJECT_BAR, &dialog), 40);
+  auto* listP = dynamic_cast<wxListCtrl*>(find(IDC_STATUS_LIST, &dialog));
+  ASSERT_NE(listP, nullptr);
+  ASSERT_EQ(listP->GetItemCount(), 2);
+  EXPECT_EQ(listP->GetItemText(0, 0).utf8_string(), "master");  // the newest on top
+  EXPECT_EQ(listP->GetItemText(0, 1).utf8_string(),
+            "The backup failed: The storage server refused the object. ");
+  EXPECT_EQ(listP->GetItemText(1, 0).utf8_string(), "sales");
+}
+
+// While the command runs: OK is disabled, and Close and Alt+F4 do nothing.
+void expectNothingEndsTheRunningCommand(wxDialog& dialog, CStatus& status) {
+  EXPECT_FALSE(find(IDC_STATUS_OK, &dialog)->IsEnabled());
+  EXPECT_FALSE(zkui::drive::click(IDC_STATUS_OK, &dialog));
+  zkui::drive::close(&dialog);
+  zkui::drive::key(WXK_F4, zkui::drive::kKeyAlt, &dialog);
+  EXPECT_TRUE(zkui::drive::drain());  // what the gestures queued: nothing is to come of it
+  EXPECT_TRUE(dialog.IsShown());
+  EXPECT_FALSE(status.okEnabled());
+}
+
+// The dialog cannot be made smaller than it started; made larger, the buttons stay at the
+// bottom and the list fills the room above them.
+void expectTheListFillsALargerDialog(wxDialog& dialog) {
+  EXPECT_EQ(dialog.GetMinSize(), dialog.GetSize());
+  wxSize larger = dialog.GetSize() + wxSize(100, 80);
+  dialog.SetSize(larger);
+  EXPECT_TRUE(pumpUntil([&] {
+    return dialog.GetSize() == larger &&
+           find(IDC_STATUS_LIST, &dialog)->GetRect().GetRight() + 1 == dialog.GetClientSize().x - 7;
+  }));
+  wxSize client = dialog.GetClientSize();
+  wxRect ok = find(IDC_STATUS_OK, &dialog)->GetRect();
+  wxRect list = find(IDC_STATUS_LIST, &dialog)->GetRect();
+  EXPECT_EQ(ok.GetBottom() + 1, client.y - 7);
+  EXPECT_EQ(list.GetRight() + 1, client.x - 7);
+  EXPECT_EQ(list.GetBottom() + 1, ok.y - 7);
+}
+
+// Reports from three threads reach the dialog, which ends only by OK once the command has
+// ended.
+TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommandHasEnded) {
+  CStatus status;
+  status.setStatusCommand(3);
+  std::atomic<int> step{0};
+  std::vector<std::thread> reporters = reportFromThreeThreads(status, step);
   std::thread ender;
   zkui::drive::whenModal([&](wxDialog& dialog) {
     ASSERT_TRUE(pumpUntil([&] { return step.load() == 3; }));
-    EXPECT_EQ(dialog.GetTitle().utf8_string(), "Backing up SQL Server databases");
-    EXPECT_EQ(labelOf(IDC_STATUS_OPERATION, &dialog), "Backing up database orders");
-    EXPECT_EQ(labelOf(IDC_STATUS_MESSAGE, &dialog), "Waiting for the HUBLOR interface ");
-    EXPECT_EQ(barOf(IDC_STATUS_OVERALL_BAR, &dialog), 66);
-    EXPECT_EQ(barOf(IDC_STATUS_OBJECT_BAR, &dialog), 40);
-    auto* listP = dynamic_cast<wxListCtrl*>(find(IDC_STATUS_LIST, &dialog));
-    ASSERT_NE(listP, nullptr);
-    ASSERT_EQ(listP->GetItemCount(), 2);
-    EXPECT_EQ(listP->GetItemText(0, 0).utf8_string(), "master");  // the newest on top
-    EXPECT_EQ(listP->GetItemText(0, 1).utf8_string(),
-              "The backup failed: The storage server refused the object. ");
-    EXPECT_EQ(listP->GetItemText(1, 0).utf8_string(), "sales");
+    ASSERT_NO_FATAL_FAILURE(expectTheThreeThreadsReports(dialog));
     shoot(&dialog, "zarnaksql-progress.png");
-
-    // While the command runs: OK is disabled, and Close and Alt+F4 do nothing.
-    EXPECT_FALSE(find(IDC_STATUS_OK, &dialog)->IsEnabled());
-    EXPECT_FALSE(zkui::drive::click(IDC_STATUS_OK, &dialog));
-    zkui::drive::close(&dialog);
-    zkui::drive::key(WXK_F4, zkui::drive::kKeyAlt, &dialog);
-    EXPECT_TRUE(zkui::drive::drain());  // what the gestures queued: nothing is to come of it
-    EXPECT_TRUE(dialog.IsShown());
-    EXPECT_FALSE(status.okEnabled());
-    // The dialog cannot be made smaller than it started; made larger, the buttons stay at the
-    // bottom and the list fills the room above them.
-    EXPECT_EQ(dialog.GetMinSize(), dialog.GetSize());
-    wxSize larger = dialog.GetSize() + wxSize(100, 80);
-    dialog.SetSize(larger);
-    EXPECT_TRUE(pumpUntil([&] {
-      return dialog.GetSize() == larger &&
-             find(IDC_STATUS_LIST, &dialog)->GetRect().GetRight() + 1 ==
-                 dialog.GetClientSize().x - 7;
-    }));
-    wxSize client = dialog.GetClientSize();
-    wxRect ok = find(IDC_STATUS_OK, &dialog)->GetRect();
-    wxRect list = find(IDC_STATUS_LIST, &dialog)->GetRect();
-    EXPECT_EQ(ok.GetBottom() + 1, client.y - 7);
-    EXPECT_EQ(list.GetRight() + 1, client.x - 7);
-    EXPECT_EQ(list.GetBottom() + 1, ok.y - 7);
+    expectNothingEndsTheRunningCommand(dialog, status);
+    expectTheListFillsALargerDialog(dialog);
 
     // The command ends: OK and Close work, Stop does not.
     ender = std::thread([&] { EXPECT_EQ(status.enableOkButton(), 0); });
@@ -241,9 +262,7 @@ TEST_F(ProgressDialog, ShowsReportsFromThreeThreadsAndEndsOnlyByOkOnceTheCommand
   });
   EXPECT_EQ(status.doModal(), zkui::kIdOk);
   status.markClosed();
-  request.join();
-  monitor.join();
-  waiting.join();
+  for (std::thread& reporter : reporters) reporter.join();
   ender.join();
   // The window is gone: a late report has no effect and says so.
   EXPECT_EQ(status.doCommandStatus(report(startStatus)), RC_INTERNAL_ERROR);
