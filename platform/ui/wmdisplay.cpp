@@ -33,6 +33,26 @@ bool onPath(const std::string& name) {
   return false;
 }
 
+// While it lives, X errors are ignored: a window being walked may be destroyed meanwhile (a
+// splash screen, a closing dialog), and Xlib's default handler ends the process on the
+// BadWindow that follows. The handler is the process's; the previous one comes back.
+class IgnoreXErrors {
+ public:
+  explicit IgnoreXErrors(Display* display)
+      : m_display(display),
+        m_previous(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+  ~IgnoreXErrors() {
+    XSync(m_display, False);  // the errors of the requests made meanwhile come now
+    XSetErrorHandler(m_previous);
+  }
+  IgnoreXErrors(const IgnoreXErrors&) = delete;
+  IgnoreXErrors& operator=(const IgnoreXErrors&) = delete;
+
+ private:
+  Display* m_display;
+  XErrorHandler m_previous;
+};
+
 // The client window with the title below `window` (window managers put it in a frame of theirs).
 Window findTitled(Display* display, Window window, const std::string& title) {
   char* name = nullptr;
@@ -148,8 +168,11 @@ bool waitForWindow(const std::string& display, const std::string& title, int ms)
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   bool shown = false;
   while (!shown && std::chrono::steady_clock::now() < deadline) {
-    Window window = findTitled(x, DefaultRootWindow(x), title);
-    shown = window != 0 && viewable(x, window);
+    {
+      IgnoreXErrors ignore(x);
+      Window window = findTitled(x, DefaultRootWindow(x), title);
+      shown = window != 0 && viewable(x, window);
+    }
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   XCloseDisplay(x);
@@ -159,17 +182,20 @@ bool waitForWindow(const std::string& display, const std::string& title, int ms)
 bool closeWindow(const std::string& display, const std::string& title) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return false;
-  Window window = findTitled(x, DefaultRootWindow(x), title);
-  if (window != 0) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, window, False, NoEventMask, &event);
-    XFlush(x);
+  Window window = 0;
+  {
+    IgnoreXErrors ignore(x);
+    window = findTitled(x, DefaultRootWindow(x), title);
+    if (window != 0) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(x, window, False, NoEventMask, &event);
+    }
   }
   XCloseDisplay(x);
   return window != 0;
