@@ -19,7 +19,6 @@
 
 #include "dappctl.h"
 #include "dconfig.h"
-#include "dfcidlg.h"
 #include "dpasswd.h"
 #include "frame.h"
 #include "profile.h"
