@@ -65,6 +65,35 @@ class ZarnaksqlcHublor : public StoredBackupFixture {
     other.stripes = 2;
     storeBackup(other);
   }
+  static SqlMetaGroupInfo metaGroup(const char* nameP, uint32_t files, uint32_t log) {
+    SqlMetaGroupInfo g;
+    std::snprintf(g.szGroupName, sizeof g.szGroupName, "%s", nameP);
+    g.lGroupNumFiles = files;
+    g.bGroupIsLog = log;
+    g.u64GroupFileSize = pkInt64FromNative(3072);
+    g.u64GroupSpaceUsed = pkInt64FromNative(1536);
+    return g;
+  }
+  static SqlMetaFileInfo metaFile(const char* nameP, const char* pathP, int64_t size,
+                                  uint32_t log) {
+    SqlMetaFileInfo f;
+    std::snprintf(f.szFileLogicalName, sizeof f.szFileLogicalName, "%s", nameP);
+    std::snprintf(f.szFilePhysicalName, sizeof f.szFilePhysicalName, "%s", pathP);
+    f.u64FileSize = pkInt64FromNative(size);
+    f.u64FileSpaceUsed = pkInt64FromNative(size / 2);
+    f.bFileIsLog = log;
+    return f;
+  }
+  // A full backup of Sales whose meta-data object carries its file information: PRIMARY with
+  // two files and the log's pseudo-group with one.
+  static StoredBackup salesWithFiles() {
+    StoredBackup sales;
+    sales.groups = {metaGroup("PRIMARY", 2, 0), metaGroup("", 1, 1)};
+    sales.files = {metaFile("sales_data", "C:\\data\\sales.mdf", 2048, 0),
+                   metaFile("sales_more", "C:\\data\\more.ndf", 1024, 0),
+                   metaFile("sales_log", "C:\\data\\sales.ldf", 4096, 1)};
+    return sales;
+  }
   // The exit status of a return code.
   static int status(int rc) { return rc & 0xFF; }
 };
@@ -103,34 +132,12 @@ TEST_F(ZarnaksqlcHublor, QueryHublorListsTheStoredBackups) {
 // A full backup of Sales whose meta-data object carries two groups (PRIMARY with two files, the
 // log's pseudo-group with one) and of Payroll with one.
 TEST_F(ZarnaksqlcHublor, FileInformationWithAndWithoutCompatibility) {
-  auto group = [](const char* nameP, uint32_t files, uint32_t log) {
-    SqlMetaGroupInfo g;
-    std::snprintf(g.szGroupName, sizeof g.szGroupName, "%s", nameP);
-    g.lGroupNumFiles = files;
-    g.bGroupIsLog = log;
-    g.u64GroupFileSize = pkInt64FromNative(3072);
-    g.u64GroupSpaceUsed = pkInt64FromNative(1536);
-    return g;
-  };
-  auto file = [](const char* nameP, const char* pathP, int64_t size, uint32_t log) {
-    SqlMetaFileInfo f;
-    std::snprintf(f.szFileLogicalName, sizeof f.szFileLogicalName, "%s", nameP);
-    std::snprintf(f.szFilePhysicalName, sizeof f.szFilePhysicalName, "%s", pathP);
-    f.u64FileSize = pkInt64FromNative(size);
-    f.u64FileSpaceUsed = pkInt64FromNative(size / 2);
-    f.bFileIsLog = log;
-    return f;
-  };
-  StoredBackup sales;
-  sales.groups = {group("PRIMARY", 2, 0), group("", 1, 1)};
-  sales.files = {file("sales_data", "C:\\data\\sales.mdf", 2048, 0),
-                 file("sales_more", "C:\\data\\more.ndf", 1024, 0),
-                 file("sales_log", "C:\\data\\sales.ldf", 4096, 1)};
+  StoredBackup sales = salesWithFiles();
   storeBackup(sales);
   StoredBackup payroll = sales;
   payroll.db = "Payroll";
-  payroll.groups = {group("PAY", 1, 0)};
-  payroll.files = {file("pay_data", "D:\\pay.mdf", 8192, 0)};
+  payroll.groups = {metaGroup("PAY", 1, 0)};
+  payroll.files = {metaFile("pay_data", "D:\\pay.mdf", 8192, 0)};
   storeBackup(payroll);
 
   zkrun::ProgramRun fileInfo =
@@ -154,9 +161,10 @@ TEST_F(ZarnaksqlcHublor, FileInformationWithAndWithoutCompatibility) {
 }
 
 // A meta-data object that cannot be read, lost from the store or refused by a storage fault:
-// the console and the activity log name the backup and give the storage server's reason.
+// the console and the activity log name the backup and give the storage server's reason. The
+// object itself is sound, so that the storage fault is the only one to report.
 TEST_F(ZarnaksqlcHublor, AMetaDataObjectThatCannotBeReadIsNamedWithTheServersReason) {
-  storeSampleBackups();
+  storeBackup(salesWithFiles());
   const char* const faults[] = {"lose", "code=PELK_RC_STORE_ERROR"};
   for (const char* fault : faults) {
     SCOPED_TRACE(fault);
