@@ -62,22 +62,14 @@ std::string directoryOf(const char* pathP) {
                            : std::string(pathP, static_cast<size_t>(slashP - pathP) + 1);
 }
 
-// Holds the log's lock file while it lives; held() is false when it could not be taken.
-class CLogFileLock {
- public:
-  explicit CLogFileLock(const char* logNameP)
-      : m_Name(std::string(logNameP) + ".lock"), m_Fd(pkLockFile(m_Name.c_str())) {}
-  ~CLogFileLock() { pkUnlockFile(m_Name.c_str(), m_Fd); }
-  CLogFileLock(const CLogFileLock&) = delete;
-  CLogFileLock& operator=(const CLogFileLock&) = delete;
-  bool held() const { return m_Fd >= 0; }
-
- private:
-  std::string m_Name;
-  int m_Fd;
-};
-
 }  // namespace
+
+CLogFileLock::CLogFileLock(const char* logNameP)
+    : m_Name(std::string(logNameP) + ".lock"), m_Fd(pkLockFile(m_Name.c_str())) {}
+
+CLogFileLock::~CLogFileLock() {
+  pkUnlockFile(m_Name.c_str(), m_Fd);
+}
 
 std::string logPruneFileName() {
   return "zarnakprune." + std::to_string(getpid()) + ".log";

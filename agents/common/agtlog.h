@@ -37,6 +37,22 @@ constexpr int LOG_MSG_PRUNE_STARTED = 125;
 constexpr int LOG_MSG_PRUNE_NOTHING = 126;
 constexpr int LOG_MSG_PRUNE_DONE = 127;
 
+// Holds the lock file of the log named (the name with ".lock") while it lives, waiting while
+// another process or thread holds it: every run that writes, prunes or removes the log does so
+// under it. held() is false when the lock could not be taken.
+class CLogFileLock {
+ public:
+  explicit CLogFileLock(const char* logNameP);
+  ~CLogFileLock();
+  CLogFileLock(const CLogFileLock&) = delete;
+  CLogFileLock& operator=(const CLogFileLock&) = delete;
+  bool held() const { return m_Fd >= 0; }
+
+ private:
+  std::string m_Name;
+  int m_Fd;
+};
+
 class CLog {
  public:
   CLog();

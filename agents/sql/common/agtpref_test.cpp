@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "agtrc.h"
 #include "agttrc.h"
 #include "filetext_testutil.h"
+#include "pkfile.h"
 #include "psutil.h"
 #include "registry.h"
 #include "root.h"
@@ -231,6 +235,30 @@ TEST_F(Preferences, SourceServerFollowsTheSqlServerUnlessTheFileNamesOne) {
   EXPECT_STREQ(options.szSqlServer, "prod");
   EXPECT_STREQ(options.szFromSqlServer, "old");
   EXPECT_EQ(options.bFromSqlServer, 0);  // named by the file, not by the command line
+}
+
+// Another run that has just opened an empty log writes its entries under the log's lock: the
+// check of the log's name waits for it and leaves the log and the entries alone.
+TEST_F(Preferences, TheLogCheckWaitsForARunThatHoldsTheLog) {
+  const std::string log = m_Dir + "zarnaksql.log";
+  writeFileText(log, "");
+  int lockFd = pkLockFile((log + ".lock").c_str());
+  ASSERT_GE(lockFd, 0);
+  std::atomic<bool> checked{false};
+  std::thread check([&checked] {
+    char value[PREF_VALUE_SIZE] = "zarnaksql.log";
+    EXPECT_EQ(CPreferences::processPref(PREF_LOGFILE, value, sizeof value, nullptr, 0), RC_OK);
+    checked = true;
+  });
+  // Nothing can show that the check is waiting rather than slow: a pause that the check, were
+  // it not waiting, would end long before.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(checked.load());
+  std::ofstream(log, std::ios::app) << "an entry of the other run\n";
+  pkUnlockFile((log + ".lock").c_str(), lockFd);
+  check.join();
+  EXPECT_EQ(fileText(log), "an entry of the other run\n");
+  EXPECT_FALSE(fs::exists(log + ".lock"));
 }
 
 TEST_F(Preferences, LogFileNames) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "agtlog.h"
 #include "agtpref.h"
 #include "agtrc.h"
 #include "agttrc.h"
@@ -177,8 +178,10 @@ PrefVerdict checkPruneDate(std::string& value, OptionsInfo* optionsP) {
 }
 
 // Proves that the log file can be written by opening it for appending; an empty file that the
-// check leaves behind is removed again.
+// check leaves behind is removed again. All of it under the log's lock: another run may be
+// using the log, and an empty log it has just opened may hold its entries a moment later.
 bool logFileWritable(const std::string& fullName) {
+  CLogFileLock lock(fullName.c_str());
   FILE* fileP = pkFopen(fullName.c_str(), "a");
   if (fileP == nullptr) {
     TRACE_LINE(TRC_CONFIG, "Configuration log file %s cannot be opened, errno = %d\n",
