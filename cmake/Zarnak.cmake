@@ -29,8 +29,14 @@ function(zarnak_test name)
   if(T_DISPLAY)
     set(lock RESOURCE_LOCK display)
   endif()
+  # Each test program keeps the files it writes in a folder of its own in the build tree
+  # (testing::TempDir() reads TEST_TMPDIR), so that two builds testing at once on one machine
+  # never share a file.
+  set(tmp ${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp)
+  file(MAKE_DIRECTORY ${tmp})
   if(NOT ZARNAK_TEST_PROGRAMS)
-    gtest_discover_tests(${name} PROPERTIES LABELS ${label} TIMEOUT 300 ${lock} DISCOVERY_TIMEOUT 120)
+    gtest_discover_tests(${name} PROPERTIES LABELS ${label} TIMEOUT 300 ${lock}
+      ENVIRONMENT "TEST_TMPDIR=${tmp}" DISCOVERY_TIMEOUT 120)
     return()
   endif()
   # The programs that drive the system end to end run longest: CTest starts them first.
@@ -40,14 +46,16 @@ function(zarnak_test name)
   endif()
   if(NOT T_SHARDS)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 1200 COST ${cost} ${lock})
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 1200 COST ${cost}
+      ENVIRONMENT "TEST_TMPDIR=${tmp}" ${lock})
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name}/${shard} PROPERTIES LABELS ${label} TIMEOUT 1200 COST ${cost}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}" ${lock})
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard};TEST_TMPDIR=${tmp}"
+      ${lock})
   endforeach()
 endfunction()
 
