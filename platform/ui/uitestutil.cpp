@@ -1,6 +1,7 @@
 #include "uitestutil.h"
 
 #include <unistd.h>
+#include <wx/log.h>
 
 #include <fstream>
 
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     ADD_FAILURE_AT(file.utf8_str().data(), line)
         << "toolkit check failed: " << cond.utf8_str().data() << " " << msg.utf8_str().data();
   });
+  // The toolkit's own messages (an image it cannot read, say) go to standard error: shown in a
+  // box, the first of them would wait for a click that never comes, and the run would hang.
+  if (zkui::gHaveDisplay) delete wxLog::SetActiveTarget(new wxLogStderr);
   if (!listing && !zkui::gHaveDisplay) std::fprintf(stderr, "no display: window tests skipped\n");
   int rc = RUN_ALL_TESTS();
   if (zkui::gHaveDisplay) zkui::uiStop();
