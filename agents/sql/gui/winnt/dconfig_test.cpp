@@ -322,11 +322,16 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxStandsOnTheScreenHoldsTheFocusAndAClickOrEsc
   keyed.setBitmapId(DABOUT_BITMAP_ID);
   bool focused = false;
   zkui::drive::whenModal([&](wxDialog& d) {
-    EXPECT_TRUE(zkui::drive::pumpUntil([&] { return wxWindow::FindFocus() != nullptr; }, 2000))
-        << "nothing has the focus";
-    wxWindow* focusP = wxWindow::FindFocus();
-    focused = focusP != nullptr && wxGetTopLevelParent(focusP) == &d;
-    zkui::drive::key(WXK_ESCAPE);
+    // The main window may hold the focus a moment longer while the box comes up.
+    focused = zkui::drive::pumpUntil([&d] {
+      wxWindow* focusP = wxWindow::FindFocus();
+      return focusP != nullptr && wxGetTopLevelParent(focusP) == &d;
+    });
+    if (focused) {
+      zkui::drive::key(WXK_ESCAPE);
+    } else {
+      d.EndModal(wxID_CANCEL);  // Escape would reach the window with the focus: the test ends
+    }
   });
   EXPECT_EQ(keyed.doModal(), zkui::kIdCancel);
   EXPECT_TRUE(focused);
