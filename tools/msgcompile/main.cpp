@@ -1,11 +1,12 @@
-// msgcompile SOURCE OUTPUT [INSERTS [IDS]]: compiles the message catalogue into the binary
-// message repository, into INSERTS the C++ table of what each message's callers pass, and into
-// IDS the C++ header that names each message's number by its symbol.
-// Any fault in the source is reported as "SOURCE:LINE: what" and nothing is written; each output
-// is written to a temporary file and renamed, so a build never sees half of one.
+// msgcompile SOURCE OUTPUT [INSERTS [IDS]] (or --help): compiles the message catalogue into the
+// binary message repository, into INSERTS the C++ table of what each message's callers pass, and
+// into IDS the C++ header that names each message's number by its symbol. Any fault in the source
+// is reported as "SOURCE:LINE: what" and nothing is written; each output is written to a temporary
+// file and renamed, so a build never sees half of one.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "catalogue.h"
 
@@ -25,8 +26,13 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: msgcompile SOURCE OUTPUT [INSERTS [IDS]]\n";
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << usage;
+    return 0;
+  }
   if (argc < 3 || argc > 5) {
-    std::cerr << "usage: msgcompile SOURCE OUTPUT [INSERTS [IDS]]\n";
+    std::cerr << usage;
     return 2;
   }
   std::ifstream in(argv[1]);

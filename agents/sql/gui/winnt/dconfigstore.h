@@ -4,8 +4,9 @@
 //
 // Messages: a row refused with 410 or 420 is told by zmsg::GUI_SETTING_NOT_STORED with the row's
 // name; a file that cannot be opened (406) or written (411) by zmsg::FILE_NOT_OPENED or
-// zmsg::FILE_NOT_WRITTEN once, after the last row. Pruning at once tells its outcome by 5057, 5063,
-// 5056 or 5064. All go through nlprintf, so the windowed program shows them in message boxes.
+// zmsg::FILE_NOT_WRITTEN once, after the last row. Pruning at once tells its outcome by
+// zmsg::LOG_PRUNED, LOG_PRUNE_OFF, LOG_PRUNE_FAILED or LOG_NOT_OPENED_NOT_PRUNED. All go through
+// nlprintf, so the windowed program shows them in message boxes.
 //
 // User-interface thread only: the rows change the program's options record and activity log.
 #pragma once
