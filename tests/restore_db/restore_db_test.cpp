@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backup_db_env.h"
+#include "psfault.h"
 #include "restoreeri.h"
 #include "sqltime.h"
 #include "vdi_stripes.h"
@@ -169,6 +170,37 @@ TEST_F(RestoreDbEndToEnd, IntoAnotherDatabaseWithEveryFileMovedFromTheStoredFile
   EXPECT_EQ(relocations.front().pairs.getCount(), 4u);
   EXPECT_EQ(elements.getFirst()->pGroupList, &groups);  // the shared lists are given back
   parms.qryBuListP->freeAll();
+}
+
+// A stripe thread that cannot start fails the backup and the restore alike with 419, whichever
+// stripe it is, although cancelling the stripes already started makes SQL Server end the
+// statement: the failure is no cancel. The failed backup leaves nothing behind, the restore
+// request reports the backup not restored, and the next backup and restore go through.
+TEST_F(RestoreDbEndToEnd, AStripeThreadThatCannotStartFailsTheBackupAndTheRestoreWith419) {
+  const void* stripeStartP = reinterpret_cast<const void*>(&CPcm::runRUN);
+  for (uint32_t failing : {0u, 1u, 2u}) {
+    SCOPED_TRACE(failing);
+    psFaultArmFor(PS_FAULT_THREAD_CREATE, stripeStartP, failing, 1, EAGAIN);
+    EXPECT_EQ(backup(BACKUP_TYPE_FULL, 3), RC_INTERNAL_ERROR) << m_Backup->consumerText();
+    psFaultDisarmAll();
+    EXPECT_TRUE(stored(0).empty());
+    EXPECT_EQ(temporaryObjects(), 0);
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 3), 0) << m_Backup->consumerText();
+  std::vector<uint64_t> before = dataSums();
+  SqlRestoreParameters parms{};
+  parms.bRecovery = 1;
+  parms.bReplace = 1;
+  for (uint32_t failing : {0u, 1u, 2u}) {
+    SCOPED_TRACE(failing);
+    psFaultArmFor(PS_FAULT_THREAD_CREATE, stripeStartP, failing, 1, EAGAIN);
+    EXPECT_EQ(restoreAll(3, parms), uint32_t(RC_NOT_ALL_DONE)) << m_Text;
+    psFaultDisarmAll();
+    EXPECT_EQ(m_ActionCodes, (std::vector<uint32_t>{RC_INTERNAL_ERROR}));
+  }
+  change(9);
+  ASSERT_EQ(restoreAll(3, parms), 0u) << m_Text;
+  EXPECT_EQ(dataSums(), before);
 }
 
 }  // namespace

@@ -30,7 +30,13 @@ enum psFaultPoint {
 // After `skip` calls of `point` that succeed, the next `count` calls fail with the error number
 // `error` (an errno value such as ENOMEM). Arming again replaces the earlier arming.
 void psFaultArm(psFaultPoint point, uint32_t skip, uint32_t count, int error);
+// The same for the calls about one subject only (psThreadCreate: its start routine); the calls
+// about other subjects neither count nor fail.
+void psFaultArmFor(psFaultPoint point, const void* subjectP, uint32_t skip, uint32_t count,
+                   int error);
 // Disarms every point.
 void psFaultDisarmAll();
 // Inside the layer: 0, or the error number that the armed fault gives this call.
 int psFaultCheck(psFaultPoint point);
+// The same for a call about subjectP.
+int psFaultCheckFor(psFaultPoint point, const void* subjectP);

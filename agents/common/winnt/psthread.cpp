@@ -144,7 +144,7 @@ int closeThread(psThread thread) {
 int psThreadCreate(psThread* threadP, psThreadStartRtn startRtn, void* argP) {
   TRACE_ENTRY(TRC_THREAD, "psThreadCreate()");
   psThreadObj* objP = nullptr;
-  int error = psFaultCheck(PS_FAULT_THREAD_CREATE);
+  int error = psFaultCheckFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(startRtn));
   if (error == 0) error = newThread(&objP, startRtn, argP);
   if (error != 0) {
     TRACE_LINE(TRC_THREAD, "_beginthreadex() failed, rc = %d\n", error);

@@ -344,6 +344,21 @@ TEST_F(PsFaultTest, ArmedCallsFailWith419AfterTheSkippedOnesAndThenWorkAgain) {
   for (int i = 0; i < 2; i++) EXPECT_EQ(psThreadRelease(&threads[i]), 0);
 }
 
+// A fault armed for one start routine counts and fails only the threads started with it.
+TEST_F(PsFaultTest, AThreadStartFaultForOneRoutineSparesTheOthers) {
+  auto other = [](void*) -> uint32_t { return 7; };
+  psFaultArmFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(&returnArg), 1, 1, EAGAIN);
+  psThread threads[4] = {};
+  EXPECT_EQ(psThreadCreate(&threads[0], other, nullptr), 0);
+  EXPECT_EQ(psThreadCreate(&threads[1], returnArg, nullptr), 0);
+  EXPECT_EQ(psThreadCreate(&threads[2], other, nullptr), 0);
+  EXPECT_EQ(psThreadCreate(&threads[3], returnArg, nullptr), RC_INTERNAL_ERROR);
+  EXPECT_EQ(threads[3], nullptr);
+  EXPECT_EQ(psThreadCreate(&threads[3], returnArg, nullptr), 0);
+  EXPECT_EQ(psThreadWaitForThreads(threads, 4), 0);
+  for (psThread& thread : threads) EXPECT_EQ(psThreadRelease(&thread), 0);
+}
+
 TEST_F(PsFaultTest, MutexFaultsSpareCallsWithoutTracing) {
   psFaultArm(PS_FAULT_MUTEX_INIT, 0, 1, ENOMEM);
   psMutex mutex = nullptr;

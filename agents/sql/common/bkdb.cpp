@@ -17,6 +17,7 @@
 #include "pcmend.h"
 #include "sqlapi.h"
 #include "sqlmetadesc.h"
+#include "striperun.h"
 
 namespace {
 
@@ -482,12 +483,11 @@ void CBackupDb::logStripeFailure(uint32_t stripeNumber, int rc, const char* text
   logTextOrRcMessage(textP, rc);
 }
 
-void CBackupDb::noteStripeEnd(StripeData* stripeP, uint32_t exitCode, int* rcP) {
-  int code = static_cast<int>(exitCode);
+int CBackupDb::noteStripeEnd(StripeData* stripeP, int code, int rc) {
   uint32_t n = stripeP->stripeNumber;
   if (code == RC_OK) {
     TRACE_LINE(TRC_ENGINE, "PCM[ %u ] completed successfully.\n", n);
-    return;
+    return rc;
   }
   // Once the stripes are cancelled, SQL Server may end the conversation before a stripe sees
   // its cancel: that end is the cancel's, not a failure.
@@ -496,78 +496,37 @@ void CBackupDb::noteStripeEnd(StripeData* stripeP, uint32_t exitCode, int* rcP) 
   if (code == RC_CANCELED_BY_USER || code == RC_RING_CANCELLED) {
     TRACE_LINE(TRC_ENGINE, "PCM[ %u ] %s\n", n,
                code == RC_CANCELED_BY_USER ? "was cancelled" : "was internally cancelled");
-    return;
+    return rc;
   }
   const char* textP = stripeP->backupStripeP->resultMessage();
   TRACE_LINE(TRC_ENGINE, "PCM[ %u ] failed, rc = %d, msg = %s\n", n, code, textP ? textP : "");
   logStripeFailure(n, code, textP);
   // A device that reports SQL Server's end of the conversation only follows another failure:
   // a stripe's own failure decides over it.
-  bool sqlEnded = *rcP == RC_CANCELLED_BY_SQL || *rcP == RC_VDI_ABORTED;
-  if (*rcP != RC_OK && !(sqlEnded && code != RC_CANCELLED_BY_SQL && code != RC_VDI_ABORTED)) return;
-  *rcP = code;
+  bool sqlEnded = rc == RC_CANCELLED_BY_SQL || rc == RC_VDI_ABORTED;
+  if (rc != RC_OK && !(sqlEnded && code != RC_CANCELLED_BY_SQL && code != RC_VDI_ABORTED))
+    return rc;
   snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", textP != nullptr ? textP : "");
   cancelStripes();
+  return code;
 }
 
-// Runs every stripe on a thread of its own and waits for them all; the first failure cancels
-// the others, and so does a cancel of the request or of the transfer as soon as it is made.
+// Runs every stripe on a thread of its own and waits for them all (striperun.h); the first
+// failure cancels the others, and so does a cancel of the request or of the transfer as soon
+// as it is made.
 int CBackupDb::runStripes() {
-  uint32_t count = m_NumStripes;
-  std::unique_ptr<psThread[]> threads(new (std::nothrow) psThread[count]());
-  std::unique_ptr<StripeData*[]> slots(new (std::nothrow) StripeData*[count]());
-  if (!threads || !slots) {
-    TRACE_LINE(TRC_ENGINE, "Insufficent memory, MALLOC( %u ) failed\n",
-               unsigned(count * (sizeof(psThread) + sizeof(StripeData*))));
-    return RC_NO_MEMORY;
-  }
-  int rc = RC_OK;
-  uint32_t started = 0;
-  for (StripeData* p : stripes()) {
-    slots[started] = p;
-    int startRc = psThreadCreate(&threads[started], CPcm::runRUN, p->backupStripeP);
-    if (startRc != RC_OK) {
-      TRACE_LINE(TRC_ENGINE, "threadCreate( runRUN ) failed, rc = %d\n", startRc);
-      rc = startRc;
-      cancelStripes();
-      break;
-    }
-    started++;
-  }
-  uint32_t remaining = started;
-  uint32_t completed = 0;
-  bool cancelSent = false;
-  while (remaining > 0) {
-    uint32_t index = 0;
-    int waitRc = waitForAnyStripe(threads.get(), &index, remaining, &cancelSent,
-                                  [this] { cancelStripes(); });
-    if (waitRc != RC_OK) {
-      TRACE_LINE(TRC_ENGINE, "waitForAnyThread() failed, rc = %d\n", waitRc);
-      if (rc == RC_OK) rc = waitRc;
-      cancelStripes();
-      psThreadWaitForThreads(threads.get(), remaining);
-      break;
-    }
-    remaining--;
-    std::swap(threads[index], threads[remaining]);
-    std::swap(slots[index], slots[remaining]);
-    uint32_t exitCode = RC_INTERNAL_ERROR;
-    psThreadGetExitCode(threads[remaining], &exitCode);
-    if (exitCode == RC_OK) completed++;
-    noteStripeEnd(slots[remaining], exitCode, &rc);
-  }
-  for (uint32_t k = 0; k < started; k++) {
-    int releaseRc = psThreadRelease(&threads[k]);
-    if (releaseRc != RC_OK) TRACE_LINE(TRC_ENGINE, "threadRelease() failed, rc = %d\n", releaseRc);
-  }
-  if (rc == RC_OK && completed < count) {
-    if (transferCancelled()) return RC_CANCELED_BY_USER;
-    TRACE_LINE(TRC_ENGINE,
-               "At least one pcm did not run but the process was not cancelled and no errors "
-               "were detected\n");
-    return RC_INTERNAL_ERROR;
-  }
-  return rc;
+  StripeRunHooks<StripeData> hooks;
+  hooks.transfer = [](StripeData* p) -> CPcm* { return p->backupStripeP; };
+  hooks.waitForAny = [this](const psThread* threadsP, uint32_t* indexP, uint32_t count,
+                            bool* cancelSentP) {
+    return waitForAnyStripe(threadsP, indexP, count, cancelSentP, [this] { cancelStripes(); });
+  };
+  hooks.cancelStripes = [this] { cancelStripes(); };
+  hooks.stripeEnded = [this](StripeData* p, int code, int rc) {
+    return noteStripeEnd(p, code, rc);
+  };
+  hooks.cancelled = [this] { return transferCancelled(); };
+  return runStripeThreads(stripes(), m_NumStripes, hooks);
 }
 
 void CBackupDb::addStripeCounters() {

@@ -133,7 +133,8 @@ class CBackupDb : public CPcm {
   int openDevices();
   int passStripeParameters();
   int runStripes();
-  void noteStripeEnd(StripeData* stripeP, uint32_t exitCode, int* rcP);
+  // A stripe ended with code: the run's code after it, rc being the code so far.
+  int noteStripeEnd(StripeData* stripeP, int code, int rc);
   void cancelStripes();
   // Sets the stripes' cancel word unless the completion has committed.
   void abandon();

@@ -3,9 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <new>
-#include <vector>
 
 #include "agtlog.h"
 #include "agtrc.h"
@@ -15,6 +13,7 @@
 #include "restorestripe.h"
 #include "sqlapi.h"
 #include "sqlwide.h"
+#include "striperun.h"
 
 namespace {
 
@@ -68,14 +67,6 @@ uint32_t* CRestoreDb::ownCancelFlag() {
 
 bool CRestoreDb::isVersion7() const {
   return m_SqlServerElementP->lSqlVersionMajor == 7;
-}
-
-RestoreStripeData* CRestoreDb::record(uint32_t index) {
-  RestoreStripeData* recordP = m_StripeDataList.getFirst();
-  for (uint32_t k = 0; k < index && recordP != nullptr; k++) {
-    recordP = m_StripeDataList.getNext(recordP);
-  }
-  return recordP;
 }
 
 // The end of a run however its steps end: the device set is closed and the run's clock stops.
@@ -352,84 +343,30 @@ void CRestoreDb::cancelStripes() {
   for (RestoreStripeData* p : stripes()) p->restoreStripeP->cancel();
 }
 
-// One thread per stripe, all at once; the first failing stripe cancels the others.
+// One thread per stripe, all at once (striperun.h); the first failing stripe cancels the
+// others. A stripe that ends after the user's cancel ended because of it.
 int CRestoreDb::runStripes() {
-  std::unique_ptr<psThread[]> threads(new (std::nothrow) psThread[m_NumStripes]());
-  if (!threads) {
-    TRACE_LINE(TRC_ENGINE, "Insufficent memory, MALLOC( %u ) failed\n",
-               static_cast<unsigned>(m_NumStripes * sizeof(psThread)));
-    return RC_NO_MEMORY;
-  }
-  uint32_t started = 0;
-  int rc = startStripes(threads.get(), &started);
-  int waitRc = started > 0 ? waitForStripes(threads.get(), started) : RC_OK;
-  if (rc == RC_OK) rc = waitRc;
-  for (uint32_t k = 0; k < started; k++) {
-    int releaseRc = psThreadRelease(&threads[k]);
-    if (releaseRc != RC_OK) TRACE_LINE(TRC_ENGINE, "threadRelease() failed, rc = %d\n", releaseRc);
-  }
-  if (rc != RC_OK || started == m_NumStripes) return rc;
-  if (m_Cancelled.load() != 0) return RC_CANCELED_BY_USER;
-  TRACE_LINE(TRC_ENGINE,
-             "At least one pcm did not run but the process was not cancelled and no errors "
-             "were detected\n");
-  return RC_INTERNAL_ERROR;
-}
-
-int CRestoreDb::startStripes(psThread* threadsP, uint32_t* startedP) {
-  for (RestoreStripeData* p : stripes()) {
-    int rc = psThreadCreate(&threadsP[*startedP], CPcm::runRUN, p->restoreStripeP);
-    if (rc != RC_OK) {
-      TRACE_LINE(TRC_ENGINE, "threadCreate( runRUN ) failed, rc = %d\n", rc);
-      // The stripes started end cancelled; the count tells the rest.
-      cancelStripes();
-      return RC_OK;
-    }
-    ++*startedP;
-  }
-  return RC_OK;
-}
-
-// Waits for the stripes as they end; a cancel of the request or of the restore reaches them as
-// soon as it is made. A failing wait cancels them and still waits for them all, so that no
-// stripe runs on past its object's life.
-int CRestoreDb::waitForStripes(psThread* threadsP, uint32_t started) {
-  std::vector<uint32_t> remaining;
-  for (uint32_t k = 0; k < started; k++) remaining.push_back(k);
-  int rc = RC_OK;
-  bool cancelSent = false;
-  while (!remaining.empty()) {
-    std::vector<psThread> handles;
-    for (uint32_t k : remaining) handles.push_back(threadsP[k]);
-    uint32_t at = 0;
-    int waitRc = waitForAnyStripe(handles.data(), &at, static_cast<uint32_t>(handles.size()),
-                                  &cancelSent, [this] { cancelStripes(); });
-    if (waitRc != RC_OK) {
-      if (rc == RC_OK) rc = waitRc;
-      cancelStripes();
-      psThreadWaitForThreads(handles.data(), static_cast<uint32_t>(handles.size()));
-      break;
-    }
-    uint32_t index = remaining[at];
-    remaining.erase(remaining.begin() + at);
-    uint32_t exitCode = 0;
-    int exitRc = psThreadGetExitCode(threadsP[index], &exitCode);
-    if (exitRc != RC_OK) {
-      if (rc == RC_OK) rc = exitRc;
-      cancelStripes();
-      continue;
-    }
-    int stripeRc = stripeEnded(index, static_cast<int>(exitCode));
-    if (rc == RC_OK) rc = stripeRc;
-  }
-  return rc;
+  StripeRunHooks<RestoreStripeData> hooks;
+  hooks.transfer = [](RestoreStripeData* p) -> CPcm* { return p->restoreStripeP; };
+  hooks.waitForAny = [this](const psThread* threadsP, uint32_t* indexP, uint32_t count,
+                            bool* cancelSentP) {
+    return waitForAnyStripe(threadsP, indexP, count, cancelSentP, [this] { cancelStripes(); });
+  };
+  hooks.cancelStripes = [this] { cancelStripes(); };
+  hooks.stripeEnded = [this](RestoreStripeData* p, int code, int rc) {
+    int stripeRc = stripeEnded(p, code);
+    return rc != RC_OK ? rc : stripeRc;
+  };
+  hooks.cancelled = [this] { return m_Cancelled.load() != 0 || cancelRequested(); };
+  return runStripeThreads(stripes(), m_NumStripes, hooks);
 }
 
 // Traces the stripe's end; a failure goes to the activity log with the stripe's text and
 // cancels the other stripes. Returns the failure's code, 0 otherwise.
-int CRestoreDb::stripeEnded(uint32_t index, int rc) {
+int CRestoreDb::stripeEnded(RestoreStripeData* recordP, int rc) {
+  int index = static_cast<int>(recordP->stripeNumber);
   if (rc == RC_OK) {
-    TRACE_LINE(TRC_ENGINE, "PCM[ %d ] completed successfully.\n", static_cast<int>(index));
+    TRACE_LINE(TRC_ENGINE, "PCM[ %d ] completed successfully.\n", index);
     return RC_OK;
   }
   // A stripe that failed after the user's cancel failed because of it (SQL Server aborts the
@@ -438,11 +375,11 @@ int CRestoreDb::stripeEnded(uint32_t index, int rc) {
     TRACE_LINE(TRC_ENGINE,
                rc == RC_CANCELED_BY_USER ? "PCM[ %d ] was cancelled.\n"
                                          : "PCM[ %d ] was internally cancelled.\n",
-               static_cast<int>(index));
+               index);
     return RC_OK;
   }
-  const char* textP = record(index)->restoreStripeP->resultMessage();
-  TRACE_LINE(TRC_ENGINE, "PCM[ %d ] failed, rc = %d, msg = %s\n", static_cast<int>(index), rc,
+  const char* textP = recordP->restoreStripeP->resultMessage();
+  TRACE_LINE(TRC_ENGINE, "PCM[ %d ] failed, rc = %d, msg = %s\n", index, rc,
              textP != nullptr ? textP : "");
   if (gLogP != nullptr) {
     gLogP->LogActivityLog(kMsgStripeFailed, index, rc);
@@ -465,7 +402,8 @@ void CRestoreDb::addStripeCounters() {
 int CRestoreDb::endProducer(int rc, CStripeShare* shareP) {
   if (rc != RC_OK && rc != RC_CANCELLED_BY_SQL) cancel();
   if (m_Cancelled.load() != 0) {
-    if (rc == RC_OK) rc = RC_RING_CANCELLED;
+    // The stripes' cancel is the transfer's: the side that cancelled tells why.
+    if (rc == RC_OK || rc == RC_CANCELED_BY_USER) rc = RC_RING_CANCELLED;
     HRESULT hr = isVersion7() ? vds_SignalAbort(&m_ProducerApiStatus, m_Vdi.m_VdsP)
                               : vds2_SignalAbort(&m_ProducerApiStatus, m_Vdi.m_Vds2P);
     if (FAILED(hr)) {

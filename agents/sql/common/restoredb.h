@@ -83,13 +83,10 @@ class CRestoreDb : public CPcm {
   int openDevices();
   int passStripeParameters(CStripeShare* shareP);
   int runStripes();
-  int startStripes(psThread* threadsP, uint32_t* startedP);
-  int waitForStripes(psThread* threadsP, uint32_t started);
-  int stripeEnded(uint32_t index, int rc);
+  int stripeEnded(RestoreStripeData* recordP, int rc);
   void cancelStripes();
   void addStripeCounters();
   int endProducer(int rc, CStripeShare* shareP);
-  RestoreStripeData* record(uint32_t index);
   // This run's stripe records, in order (see stripewalk.h).
   CStripeRange<RestoreStripeData> stripes() { return stripeRange(m_StripeDataList, m_NumStripes); }
 
