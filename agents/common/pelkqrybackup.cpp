@@ -14,40 +14,31 @@ struct BackupTake {
 
 }  // namespace
 
-DPelkQueryBackupEri::DPelkQueryBackupEri(const char* fsnameSpecP, const char* fsTypeP,
-                                         ObjNameList* objnameListP, uint8_t objState,
-                                         MoxtarBackupList* backupListP,
-                                         const pelkDate* pointInTimeP)
-    : DPelkQueryEri(),
-      m_fsnameSpecP(fsnameSpecP),
-      m_fsTypeP(fsTypeP),
-      m_objnameListP(objnameListP),
-      m_objState(objState),
-      m_backupListP(backupListP),
-      m_pointInTimeP(pointInTimeP) {}
+DPelkQueryBackupEri::DPelkQueryBackupEri(const BackupQuerySpec& query) : DPelkQueryEri() {
+  takeQuery(query);
+}
 
 DPelkQueryBackupEri::DPelkQueryBackupEri(const pelkApiLogonInfo* pelkApiLogonInfoP,
-                                         const char* fsnameSpecP, const char* fsTypeP,
-                                         ObjNameList* objnameListP, uint8_t objState,
-                                         MoxtarBackupList* backupListP,
-                                         const pelkDate* pointInTimeP)
-    : DPelkQueryBackupEri(fsnameSpecP, fsTypeP, objnameListP, objState, backupListP, pointInTimeP) {
+                                         const BackupQuerySpec& query)
+    : DPelkQueryBackupEri(query) {
   m_pelkApiLogonInfoP = pelkApiLogonInfoP;
 }
 
 DPelkQueryBackupEri::DPelkQueryBackupEri(DPelkApiStatus* statusP, pelkUint32_t pelkHandle,
-                                         const char* fsnameSpecP, const char* fsTypeP,
-                                         ObjNameList* objnameListP, uint8_t objState,
-                                         MoxtarBackupList* backupListP, uint32_t* cancelP,
-                                         pelkSessInfo* pelkLogonSessInfoP,
-                                         const pelkDate* pointInTimeP)
-    : DPelkQueryEri(statusP, pelkHandle, cancelP, pelkLogonSessInfoP, nullptr),
-      m_fsnameSpecP(fsnameSpecP),
-      m_fsTypeP(fsTypeP),
-      m_objnameListP(objnameListP),
-      m_objState(objState),
-      m_backupListP(backupListP),
-      m_pointInTimeP(pointInTimeP) {}
+                                         uint32_t* cancelP, pelkSessInfo* pelkLogonSessInfoP,
+                                         const BackupQuerySpec& query)
+    : DPelkQueryEri(statusP, pelkHandle, cancelP, pelkLogonSessInfoP, nullptr) {
+  takeQuery(query);
+}
+
+void DPelkQueryBackupEri::takeQuery(const BackupQuerySpec& query) {
+  m_fsnameSpecP = query.fsnameSpecP;
+  m_fsTypeP = query.fsTypeP;
+  m_objnameListP = query.objnameListP;
+  m_objState = query.objState;
+  m_backupListP = query.backupListP;
+  m_pointInTimeP = query.pointInTimeP;
+}
 
 int DPelkQueryBackupEri::PreConditionCheck() {
   TRACE_ENTRY(TRC_ERI, "DPelkQueryBackupEri::PreConditionCheck()");

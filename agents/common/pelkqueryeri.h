@@ -98,22 +98,28 @@ class DPelkQueryServerEri : public DPelkQueryEri {
   pelkApiVersion* m_apiVersionP;
 };
 
+// What a backup query asks for and where its answers go: the filespaces that match a
+// pattern and a type, the object names, the object state, the point in time (null: now).
+struct BackupQuerySpec {
+  const char* fsnameSpecP = nullptr;
+  const char* fsTypeP = nullptr;
+  CLinkedList<pelkObjName>* objnameListP = nullptr;
+  uint8_t objState = 0;
+  MoxtarBackupList* backupListP = nullptr;  // null keeps no answer
+  const pelkDate* pointInTimeP = nullptr;
+};
+
 // The backup objects of every filespace that matches a pattern and type, for every
 // object name of a list; each answer goes through ProcessQueryData into the result list.
 class DPelkQueryBackupEri : public DPelkQueryEri {
  public:
   typedef CLinkedList<pelkObjName> ObjNameList;
 
-  DPelkQueryBackupEri(const char* fsnameSpecP, const char* fsTypeP, ObjNameList* objnameListP,
-                      uint8_t objState, MoxtarBackupList* backupListP,
-                      const pelkDate* pointInTimeP);
-  DPelkQueryBackupEri(const pelkApiLogonInfo* pelkApiLogonInfoP, const char* fsnameSpecP,
-                      const char* fsTypeP, ObjNameList* objnameListP, uint8_t objState,
-                      MoxtarBackupList* backupListP, const pelkDate* pointInTimeP);
-  DPelkQueryBackupEri(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, const char* fsnameSpecP,
-                      const char* fsTypeP, ObjNameList* objnameListP, uint8_t objState,
-                      MoxtarBackupList* backupListP, uint32_t* cancelP,
-                      pelkSessInfo* pelkLogonSessInfoP, const pelkDate* pointInTimeP);
+  explicit DPelkQueryBackupEri(const BackupQuerySpec& query);
+  DPelkQueryBackupEri(const pelkApiLogonInfo* pelkApiLogonInfoP, const BackupQuerySpec& query);
+  // On the caller's session, with the caller's status record and cancel flag.
+  DPelkQueryBackupEri(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
+                      pelkSessInfo* pelkLogonSessInfoP, const BackupQuerySpec& query);
 
   // 0 or 419 with its message when the session, pattern, type, name list, session
   // information or status record is missing.
@@ -126,14 +132,15 @@ class DPelkQueryBackupEri : public DPelkQueryEri {
   virtual uint32_t ProcessQueryData(qryRespBackupData* respP);
 
  protected:
-  const char* m_fsnameSpecP;
-  const char* m_fsTypeP;
-  ObjNameList* m_objnameListP;
-  uint8_t m_objState;
-  MoxtarBackupList* m_backupListP;
-  const pelkDate* m_pointInTimeP;
+  const char* m_fsnameSpecP = nullptr;
+  const char* m_fsTypeP = nullptr;
+  ObjNameList* m_objnameListP = nullptr;
+  uint8_t m_objState = 0;
+  MoxtarBackupList* m_backupListP = nullptr;
+  const pelkDate* m_pointInTimeP = nullptr;
 
  private:
+  void takeQuery(const BackupQuerySpec& query);
   int queryOneName(pelkObjName* objNameP, qryBackupData* queryP);
   static int takeAnswer(void* respP, void* contextP);
 };

@@ -150,8 +150,8 @@ class BackupQuery : public Requests {
 
 TEST_F(BackupQuery, EveryFilespaceAndNameIsQueriedAndNamesNotFoundAreListed) {
   TraceFileForTest trace({TRC_API});
-  DPelkQueryBackupEri request(&m_Logon, "SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH,
-                              &m_Backups, nullptr);
+  DPelkQueryBackupEri request(
+      &m_Logon, {"SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH, &m_Backups, nullptr});
   EXPECT_EQ(request.ProcessRequest(), 0u);
   EXPECT_EQ(m_Backups.getCount(), 4u);
   EXPECT_STREQ(m_Backups.getFirst()->objName.fs, "SRV1\\data\\0001");
@@ -165,40 +165,40 @@ TEST_F(BackupQuery, EveryFilespaceAndNameIsQueriedAndNamesNotFoundAreListed) {
 }
 
 TEST_F(BackupQuery, ASubclassKeepsWhatItChoosesAndNoListKeepsNothing) {
-  ActiveOnlyQuery active(&m_Logon, "SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH,
-                         &m_Backups, nullptr);
+  ActiveOnlyQuery active(
+      &m_Logon, {"SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH, &m_Backups, nullptr});
   EXPECT_EQ(active.ProcessRequest(), 0u);
   EXPECT_EQ(m_Backups.getCount(), 2u);
-  DPelkQueryBackupEri noList(&m_Logon, "SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH,
-                             nullptr, nullptr);
+  DPelkQueryBackupEri noList(
+      &m_Logon, {"SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH, nullptr, nullptr});
   EXPECT_EQ(noList.ProcessRequest(), 0u);
   EXPECT_EQ(m_Backups.getCount(), 2u);
 }
 
 TEST_F(BackupQuery, NoMatchingFilespaceIsAFailureWithTheServersText) {
-  DPelkQueryBackupEri request(&m_Logon, "OTHER\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH,
-                              &m_Backups, nullptr);
+  DPelkQueryBackupEri request(
+      &m_Logon, {"OTHER\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH, &m_Backups, nullptr});
   EXPECT_EQ(request.ProcessRequest(), 418u);
   EXPECT_NE(std::string(request.GetMessageBuffer()), "");
   EXPECT_EQ(m_Backups.getCount(), 0u);
   pelkSessInfo info{};
-  DPelkQueryBackupEri lent(&m_Status, m_Handle, "SRV1\\data\\*", "API:SqlData", nullptr,
-                           PELK_ANYMATCH, &m_Backups, nullptr, &info, nullptr);
+  DPelkQueryBackupEri lent(&m_Status, m_Handle, nullptr, &info,
+                           {"SRV1\\data\\*", "API:SqlData", nullptr, PELK_ANYMATCH, &m_Backups});
   EXPECT_EQ(lent.ProcessRequestDetails(), 419u);  // no name list
 }
 
 TEST_F(BackupQuery, APointInTimeAsksForEveryStateAtThatTime) {
   pelkDate future{2999, 1, 1, 0, 0, 0};
-  DPelkQueryBackupEri request(&m_Logon, "SRV1\\data\\0001", "API:SqlData", &m_Names, PELK_INACTIVE,
-                              &m_Backups, &future);
+  DPelkQueryBackupEri request(
+      &m_Logon, {"SRV1\\data\\0001", "API:SqlData", &m_Names, PELK_INACTIVE, &m_Backups, &future});
   EXPECT_EQ(request.ProcessRequest(), 0u);
   ASSERT_EQ(m_Backups.getCount(), 1u);  // the version active then, although inactive was asked
   EXPECT_EQ(m_Backups.getFirst()->objState, PELK_ACTIVE);
 }
 
 TEST_F(BackupQuery, ACancelledQueryStopsWith415) {
-  DPelkQueryBackupEri request(&m_Logon, "SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH,
-                              &m_Backups, nullptr);
+  DPelkQueryBackupEri request(
+      &m_Logon, {"SRV1\\data\\*", "API:SqlData", &m_Names, PELK_ANYMATCH, &m_Backups, nullptr});
   request.SetCancel();
   EXPECT_EQ(request.ProcessRequest(), 415u);
 }

@@ -102,8 +102,16 @@ int BackupDbFixture::backup(uint32_t type, uint32_t stripes, uint32_t* cancelP) 
   static uint32_t notCancelled = 0;
   m_Backup = std::make_unique<CBackupDb>(&m_Parms, &m_Server, m_OlderThan, 3, 64);
   EXPECT_EQ(m_Backup->constructionRc(), 0);
-  return m_Backup->run(1000, nullptr, &m_Sessions, m_EstimatePct, type, &m_DbInfo,
-                       cancelP != nullptr ? cancelP : &notCancelled, m_MountWait, stripes);
+  BackupDbRun run;
+  run.statusMilliSeconds = 1000;
+  run.hublorSessionInfoList = &m_Sessions;
+  run.dbBupSizeEstPct = m_EstimatePct;
+  run.backupType = type;
+  run.sqlDbInfoP = &m_DbInfo;
+  run.cancelledP = cancelP != nullptr ? cancelP : &notCancelled;
+  run.mountWait = m_MountWait;
+  run.numStripes = stripes;
+  return m_Backup->run(run);
 }
 
 std::vector<qryRespBackupData> BackupDbFixture::stored(uint32_t index, uint8_t state) {

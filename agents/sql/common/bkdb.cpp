@@ -300,39 +300,34 @@ class CBackupDb::CRunEnd {
   CBackupDb& m_Backup;
 };
 
-int CBackupDb::run(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                   CLinkedList<HublorSessionInfo>* hublorSessionInfoList, uint32_t dbBupSizeEstPct,
-                   uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t* cancelledP,
-                   uint32_t mountWait, uint32_t numStripes) {
+int CBackupDb::run(const BackupDbRun& parms) {
   TRACE_ENTRY(TRC_ENGINE, "CBackupDb::run()");
   if (m_CtorRc != RC_OK) TRACE_RETURN(m_CtorRc);
-  TRACE_RETURN(runSteps(statusMilliSeconds, statusFunctionP, hublorSessionInfoList, dbBupSizeEstPct,
-                        backupType, sqlDbInfoP, cancelledP, mountWait, numStripes));
+  TRACE_RETURN(runSteps(parms));
 }
 
 // The request's cancel is looked at before every step: seen, it ends the run as cancelled. A
 // run of no stripes does nothing.
-int CBackupDb::runSteps(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                        CLinkedList<HublorSessionInfo>* sessionListP, uint32_t dbBupSizeEstPct,
-                        uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t* cancelledP,
-                        uint32_t mountWait, uint32_t numStripes) {
+int CBackupDb::runSteps(const BackupDbRun& parms) {
   CRunEnd end(*this);
-  m_NumStripes = numStripes;
-  if (numStripes == 0) return eriIsCancelled(cancelledP) ? RC_CANCELED_BY_USER : RC_OK;
+  m_NumStripes = parms.numStripes;
+  if (parms.numStripes == 0) {
+    return eriIsCancelled(parms.cancelledP) ? RC_CANCELED_BY_USER : RC_OK;
+  }
   const std::function<int()> steps[] = {
-      [&] { return prepareRun(backupType, sqlDbInfoP, mountWait); },
+      [&] { return prepareRun(parms.backupType, parms.sqlDbInfoP, parms.mountWait); },
       [&] {
-        m_ProcessCancelledP = cancelledP;  // the estimate's walk stops at a cancel
-        return estimate(dbBupSizeEstPct);
+        m_ProcessCancelledP = parms.cancelledP;  // the estimate's walk stops at a cancel
+        return estimate(parms.dbBupSizeEstPct);
       },
-      [&] { return addStripes(numStripes); },
-      [&] { return assignSessions(sessionListP, numStripes); },
+      [&] { return addStripes(parms.numStripes); },
+      [&] { return assignSessions(parms.hublorSessionInfoList, parms.numStripes); },
       [this] { return createDeviceSet(); },
       [this] { return initializeStripes(); },
-      [&] { return CPcm::run(statusMilliSeconds, statusFunctionP, cancelledP); },
+      [&] { return CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP); },
   };
   for (const std::function<int()>& step : steps) {
-    if (eriIsCancelled(cancelledP)) return RC_CANCELED_BY_USER;
+    if (eriIsCancelled(parms.cancelledP)) return RC_CANCELED_BY_USER;
     int rc = step();
     if (rc != RC_OK) return rc;
   }

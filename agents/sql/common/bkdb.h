@@ -60,6 +60,21 @@ constexpr int32_t BACKUP_DEFAULT_OLDER_THAN = 7;
 // The device name of a stripe: "ZARNAKSQL-<process id, 8 hex>-<stripe, 4 hex>", narrow and wide.
 int backupDeviceName(uint32_t processId, uint32_t stripeNumber, char* nameP, char16_t* nameWP);
 
+// One run of a database backup: one database (group, file or set) of one backup type, as the
+// backup of a list fills it.
+struct BackupDbRun {
+  uint32_t statusMilliSeconds = 0;
+  StatusFunction statusFunctionP = nullptr;
+  // At least numStripes sessions, logged on; the first numStripes serve the run.
+  CLinkedList<HublorSessionInfo>* hublorSessionInfoList = nullptr;
+  uint32_t dbBupSizeEstPct = 0;  // the size estimate's share of differential and log backups
+  uint32_t backupType = 0;
+  SqlDbInfo* sqlDbInfoP = nullptr;
+  uint32_t* cancelledP = nullptr;  // the request's cancel flag
+  uint32_t mountWait = 0;
+  uint32_t numStripes = 0;
+};
+
 class CBackupDb : public CPcm {
  public:
   // The construction result (constructionRc) is 0, a code of the device set interface, 2000
@@ -71,13 +86,9 @@ class CBackupDb : public CPcm {
 
   int constructionRc() const { return m_CtorRc; }
 
-  // One backup of sqlDbInfoP's database (group, file or set) of the backup type through
-  // numStripes stripes, on the first numStripes sessions of the list. The cancel flag is the
-  // request's.
-  int run(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-          CLinkedList<HublorSessionInfo>* hublorSessionInfoList, uint32_t dbBupSizeEstPct,
-          uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t* cancelledP, uint32_t mountWait,
-          uint32_t numStripes);
+  // One backup of the run's database (group, file or set) of its backup type through its
+  // numStripes stripes, on the first numStripes sessions of its list.
+  int run(const BackupDbRun& parms);
 
   // The transfer with the backup's result rule: a failure of the stripes or of the completion
   // decides over the statement's failure that followed it, unless the devices only reported
@@ -113,10 +124,7 @@ class CBackupDb : public CPcm {
  private:
   // run's steps, ended by the first failure or a cancel between two; a CRunEnd ends the run.
   class CRunEnd;
-  int runSteps(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-               CLinkedList<HublorSessionInfo>* sessionListP, uint32_t dbBupSizeEstPct,
-               uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t* cancelledP, uint32_t mountWait,
-               uint32_t numStripes);
+  int runSteps(const BackupDbRun& parms);
   int prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t mountWait);
   int estimate(uint32_t dbBupSizeEstPct);
   void adjustEstimate();

@@ -207,12 +207,20 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     begun = code == PELK_RC_OK;
   }
   if (rc == RC_OK) {
-    rc = m_BackupMetaDataP->run(m_StatusMilliSeconds, nullptr, &m_SqlMetaDataInfo,
-                                pkInt64FromNative(static_cast<int64_t>(m_MetaDataSize64)),
-                                pkInt64FromNative(static_cast<int64_t>(m_BytesConsumed.load())),
-                                uint32_t(m_BackupType), m_NumStripes, &m_StripesCancelled,
-                                m_MountWait, m_SqlDbInfoP, &m_ZarnakObjId, handle,
-                                &m_MetaDataObjName);
+    BackupMetaDataRun meta;
+    meta.statusMilliSeconds = m_StatusMilliSeconds;
+    meta.sqlMetaDataInfoP = &m_SqlMetaDataInfo;
+    meta.metaDataSize64 = pkInt64FromNative(static_cast<int64_t>(m_MetaDataSize64));
+    meta.backupSize64 = pkInt64FromNative(static_cast<int64_t>(m_BytesConsumed.load()));
+    meta.backupType = uint32_t(m_BackupType);
+    meta.numStripes = m_NumStripes;
+    meta.cancelledP = &m_StripesCancelled;
+    meta.mountWait = m_MountWait;
+    meta.sqlDbInfoP = m_SqlDbInfoP;
+    meta.zarnakObjIdP = &m_ZarnakObjId;
+    meta.pelkHandle = handle;
+    meta.objNameP = &m_MetaDataObjName;
+    rc = m_BackupMetaDataP->run(meta);
     m_BytesConsumed += CPcmEnd::bytesConsumed(m_BackupMetaDataP).load();
     m_BytesProduced += CPcmEnd::bytesProduced(m_BackupMetaDataP).load();
     const char* textP = m_BackupMetaDataP->resultMessage();

@@ -51,8 +51,9 @@ class CBackupListRun {
   void warnNoDelete();
   int registerFilespaces(uint32_t numStripes);
   void stampCompletion();
+  // Every backup of the list; each runs with `each` and its own database and type.
   void runList(CBackupDb& backup, CLinkedList<uint32_t>* typesP, CLinkedList<SqlDbInfo>* infosP,
-               uint32_t dbBupSizeEstPct, uint32_t mountWait, uint32_t numStripes);
+               const BackupDbRun& each);
 
   double m_TotalSeconds = 0;
   uint64_t m_TotalBytes = 0;
@@ -71,8 +72,7 @@ class CBackupListRun {
   void tell(int msgNum, ...);
   HublorSessionInfo* sessionOfIndex(uint32_t index);
   int registerPass(const pelkFSAttr& attr, bool* anewP);
-  void runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP, uint32_t dbBupSizeEstPct,
-               uint32_t mountWait);
+  void runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP, const BackupDbRun& each);
   void endItem(SqlDbInfo* infoP, const Item& item);
 
   uint32_t m_StatusMilliSeconds;
@@ -210,7 +210,7 @@ void CBackupListRun::stampCompletion() {
 }
 
 void CBackupListRun::runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP,
-                             uint32_t dbBupSizeEstPct, uint32_t mountWait) {
+                             const BackupDbRun& each) {
   const char* typeNameP = backupTypeLlNames[itemP->type];
   HublorSessionInfo* firstP = m_SessionsP->getFirst();
   writeMoxtarServerLog(&m_Status, m_ErrorText, firstP->pelkHandle, nullptr,
@@ -226,8 +226,10 @@ void CBackupListRun::runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP,
     status.begin.items = m_Items;
     m_StatusFunctionP(status);
   }
-  int rc = backup.run(m_StatusMilliSeconds, m_StatusFunctionP, m_SessionsP, dbBupSizeEstPct,
-                      itemP->type, infoP, m_CancelP, mountWait, m_NumStripes);
+  BackupDbRun one = each;
+  one.backupType = itemP->type;
+  one.sqlDbInfoP = infoP;
+  int rc = backup.run(one);
   infoP->nActionRc = rc;
   itemP->bytes = backup.bytesConsumed();
   itemP->seconds = backup.elapsedSeconds();
@@ -280,9 +282,8 @@ void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
 }
 
 void CBackupListRun::runList(CBackupDb& backup, CLinkedList<uint32_t>* typesP,
-                             CLinkedList<SqlDbInfo>* infosP, uint32_t dbBupSizeEstPct,
-                             uint32_t mountWait, uint32_t numStripes) {
-  m_NumStripes = numStripes;
+                             CLinkedList<SqlDbInfo>* infosP, const BackupDbRun& each) {
+  m_NumStripes = each.numStripes;
   m_Items = infosP->getCount() * typesP->getCount();
   uint32_t number = 0;
   for (SqlDbInfo* infoP = infosP->getFirst(); infoP != nullptr && !cancelled();
@@ -316,7 +317,7 @@ void CBackupListRun::runList(CBackupDb& backup, CLinkedList<uint32_t>* typesP,
                    "  sqlDbInfoP->sqlDatabaseElementP->lSqlReturnCode: %d\n",
                    typeNameP, item.dbNameP, dbP->lSqlReturnCode);
       } else {
-        runItem(backup, infoP, &item, dbBupSizeEstPct, mountWait);
+        runItem(backup, infoP, &item, each);
       }
       endItem(infoP, item);
     }
@@ -356,7 +357,15 @@ int backupDbList(BackupListJob* jobP) {
     registered = true;
   }
   if (listRc == RC_OK && numStripes > 0 && !run.cancelled()) {
-    run.runList(backup, job.typesP, job.databasesP, job.estimatePct, job.mountWait, numStripes);
+    BackupDbRun each;
+    each.statusMilliSeconds = job.statusMilliSeconds;
+    each.statusFunctionP = job.statusFunctionP;
+    each.hublorSessionInfoList = job.sessionsP;
+    each.dbBupSizeEstPct = job.estimatePct;
+    each.cancelledP = job.cancelP;
+    each.mountWait = job.mountWait;
+    each.numStripes = numStripes;
+    run.runList(backup, job.typesP, job.databasesP, each);
   }
   if (registered) run.stampCompletion();
   job.totalSeconds = run.m_TotalSeconds;

@@ -141,36 +141,31 @@ class CMetaListReader {
 
 }  // namespace
 
-int restoreMetaList(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                    CLinkedList<MoxtarMetaInfo>* moxtarMetaInfoList, uint32_t* numRestoredP,
-                    uint32_t bMountWait, uint32_t bufferSize, uint32_t numBuffers,
-                    uint32_t* cancelledP, pelkUint32_t pelkHandle, double* totalSecondsP,
-                    uint64_t* totalBytesP, char* msgBufferP) {
+int restoreMetaList(const MetaListRead& read, MetaListTally* tallyP) {
   TRACE_ENTRY(TRC_ENGINE, "restoreMetaList()");
-  *numRestoredP = 0;
-  *totalSecondsP = 0;
-  *totalBytesP = 0;
-  msgBufferP[0] = '\0';
-  if (!isCancelled(cancelledP) && moxtarMetaInfoList->getCount() > 1) {
-    moxtarMetaInfoList->sortbmrg(compareEntries, entryKey);
+  CLinkedList<MoxtarMetaInfo>* listP = read.moxtarMetaInfoList;
+  *tallyP = MetaListTally{};
+  read.msgBufferP[0] = '\0';
+  if (!isCancelled(read.cancelledP) && listP->getCount() > 1) {
+    listP->sortbmrg(compareEntries, entryKey);
   }
-  CMetaListReader reader(moxtarMetaInfoList, bufferSize, numBuffers, cancelledP, pelkHandle,
-                         bMountWait);
+  CMetaListReader reader(listP, read.bufferSize, read.numBuffers, read.cancelledP, read.pelkHandle,
+                         read.bMountWait);
   int rc = RC_OK;
-  for (MoxtarMetaInfo* entryP = moxtarMetaInfoList->getFirst();
-       entryP != nullptr && rc == RC_OK && !isCancelled(cancelledP);
-       entryP = moxtarMetaInfoList->getNext(entryP)) {
-    rc = reader.read(entryP, statusMilliSeconds, statusFunctionP);
+  for (MoxtarMetaInfo* entryP = listP->getFirst();
+       entryP != nullptr && rc == RC_OK && !isCancelled(read.cancelledP);
+       entryP = listP->getNext(entryP)) {
+    rc = reader.read(entryP, read.statusMilliSeconds, read.statusFunctionP);
   }
   int endRc = reader.finish();
-  if (rc == RC_OK && !isCancelled(cancelledP)) rc = endRc;
-  if (rc != RC_OK) snprintf(msgBufferP, PELK_RCMSG_SIZE, "%s", reader.m_MsgText);
-  *numRestoredP = reader.m_Restored;
-  *totalSecondsP = reader.m_Seconds;
-  *totalBytesP = reader.m_Bytes;
-  if (rc == RC_OK && isCancelled(cancelledP)) rc = RC_CANCELED_BY_USER;
-  if (rc == RC_OK && reader.m_Restored != moxtarMetaInfoList->getCount()) {
-    snprintf(msgBufferP, PELK_RCMSG_SIZE, "%s", reader.m_FirstFailure);
+  if (rc == RC_OK && !isCancelled(read.cancelledP)) rc = endRc;
+  if (rc != RC_OK) snprintf(read.msgBufferP, PELK_RCMSG_SIZE, "%s", reader.m_MsgText);
+  tallyP->numRestored = reader.m_Restored;
+  tallyP->totalSeconds = reader.m_Seconds;
+  tallyP->totalBytes = reader.m_Bytes;
+  if (rc == RC_OK && isCancelled(read.cancelledP)) rc = RC_CANCELED_BY_USER;
+  if (rc == RC_OK && reader.m_Restored != listP->getCount()) {
+    snprintf(read.msgBufferP, PELK_RCMSG_SIZE, "%s", reader.m_FirstFailure);
     rc = RC_NOT_ALL_DONE;
   }
   TRACE_RETURN(rc);

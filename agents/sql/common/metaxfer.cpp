@@ -23,42 +23,35 @@ CBackupMetaData::CBackupMetaData(const SqlServerElement* serverP, uint32_t numBu
   setEnds("ZARNAK", m_ProducerText, "HUBLOR", m_ConsumerText);
 }
 
-int CBackupMetaData::run(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                         const sqlMetaDataInfo* sqlMetaDataInfoP, pkInt64 metaDataSize64,
-                         pkInt64 backupSize64, uint32_t backupType, uint32_t numStripes,
-                         uint32_t* cancelledP, uint32_t mountWait, const SqlDbInfo* sqlDbInfoP,
-                         const zarnakObjId* zarnakObjIdP, pelkUint32_t pelkHandle,
-                         pelkObjName* objNameP) {
+int CBackupMetaData::run(const BackupMetaDataRun& parms) {
   TRACE_ENTRY(TRC_ENGINE, "CBackupMetaData::run()");
   m_RunTimer.start();
-  int rc = prepareRun(sqlMetaDataInfoP, zarnakObjIdP, objNameP, sqlDbInfoP);
+  int rc = prepareRun(parms);
   if (rc == RC_OK) {
-    m_SqlMetaDataInfoP = sqlMetaDataInfoP;
-    m_MetaDataSize64 = metaDataSize64;
-    m_BackupSize64 = backupSize64;
-    m_BackupType = backupType;
-    m_NumStripes = numStripes;
-    m_MountWait = mountWait;
-    m_SqlDbInfoP = sqlDbInfoP;
-    m_ZarnakObjIdP = zarnakObjIdP;
-    m_PelkHandle = pelkHandle;
-    m_ObjNameP = objNameP;
+    m_SqlMetaDataInfoP = parms.sqlMetaDataInfoP;
+    m_MetaDataSize64 = parms.metaDataSize64;
+    m_BackupSize64 = parms.backupSize64;
+    m_BackupType = parms.backupType;
+    m_NumStripes = parms.numStripes;
+    m_MountWait = parms.mountWait;
+    m_SqlDbInfoP = parms.sqlDbInfoP;
+    m_ZarnakObjIdP = parms.zarnakObjIdP;
+    m_PelkHandle = parms.pelkHandle;
+    m_ObjNameP = parms.objNameP;
     m_ElapsedTimer.start();
-    rc = CPcm::run(statusMilliSeconds, statusFunctionP, cancelledP);
+    rc = CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP);
   }
   m_RunTimer.stop();
   TRACE_RETURN(rc);
 }
 
-int CBackupMetaData::prepareRun(const sqlMetaDataInfo* sqlMetaDataInfoP,
-                                const zarnakObjId* zarnakObjIdP, const pelkObjName* objNameP,
-                                const SqlDbInfo* sqlDbInfoP) {
+int CBackupMetaData::prepareRun(const BackupMetaDataRun& parms) {
   if (m_PendingRc != RC_OK) return m_PendingRc;
   int rc = initializeRun();
   if (rc != RC_OK) return rc;
-  if (sqlMetaDataInfoP == nullptr) return missing("sqlMetaDataInfo");
-  if (zarnakObjIdP == nullptr) return missing("zarnakObjId");
-  if (objNameP == nullptr || sqlDbInfoP == nullptr) return missing("objName");
+  if (parms.sqlMetaDataInfoP == nullptr) return missing("sqlMetaDataInfo");
+  if (parms.zarnakObjIdP == nullptr) return missing("zarnakObjId");
+  if (parms.objNameP == nullptr || parms.sqlDbInfoP == nullptr) return missing("objName");
   if (m_SqlServerElementP == nullptr) return missing("SqlServerElement");
   return RC_OK;
 }

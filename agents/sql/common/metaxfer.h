@@ -39,15 +39,28 @@ constexpr int RC_NOT_ALL_DONE = 402;
 int metaBindClass(DPelkApiStatus* statusP, pelkUint32_t handle, pelkObjName* objNameP,
                   uint8_t sendType, mcBindKey* bindKeyP, int16_t* codeP);
 
+// One send of a backup's meta-data object, as the backup's completion fills it.
+struct BackupMetaDataRun {
+  uint32_t statusMilliSeconds = 0;
+  StatusFunction statusFunctionP = nullptr;
+  const sqlMetaDataInfo* sqlMetaDataInfoP = nullptr;  // the description written
+  pkInt64 metaDataSize64 = {0, 0};                    // its size, from the estimate
+  pkInt64 backupSize64 = {0, 0};                      // the bytes the stripes sent
+  uint32_t backupType = 0;
+  uint32_t numStripes = 0;
+  uint32_t* cancelledP = nullptr;
+  uint32_t mountWait = 0;
+  const SqlDbInfo* sqlDbInfoP = nullptr;
+  const zarnakObjId* zarnakObjIdP = nullptr;  // the backup's identity
+  pelkUint32_t pelkHandle = 0;                // the session of the completion's transaction
+  pelkObjName* objNameP = nullptr;            // the meta-data object's name
+};
+
 class CBackupMetaData : public CPcm {
  public:
   CBackupMetaData(const SqlServerElement* serverP, uint32_t numBuffers, uint32_t bufferSizeKb);
 
-  int run(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-          const sqlMetaDataInfo* sqlMetaDataInfoP, pkInt64 metaDataSize64, pkInt64 backupSize64,
-          uint32_t backupType, uint32_t numStripes, uint32_t* cancelledP, uint32_t mountWait,
-          const SqlDbInfo* sqlDbInfoP, const zarnakObjId* zarnakObjIdP, pelkUint32_t pelkHandle,
-          pelkObjName* objNameP);
+  int run(const BackupMetaDataRun& parms);
   int consumer() override;
   int producer() override;
 
@@ -58,8 +71,7 @@ class CBackupMetaData : public CPcm {
   void buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const;
 
   // The pending code, initializeRun's, or RC_INTERNAL_ERROR for the first missing parameter.
-  int prepareRun(const sqlMetaDataInfo* sqlMetaDataInfoP, const zarnakObjId* zarnakObjIdP,
-                 const pelkObjName* objNameP, const SqlDbInfo* sqlDbInfoP);
+  int prepareRun(const BackupMetaDataRun& parms);
 
   const SqlServerElement* m_SqlServerElementP;
   const sqlMetaDataInfo* m_SqlMetaDataInfoP = nullptr;
@@ -109,9 +121,23 @@ class CRestoreMeta : public CPcm {
 // failure of the last entry.
 // Returns 0 when every entry was read, 415 when cancelled, 418 when ending a retrieval failed
 // (the interface's text in msgBufferP, of at least PELK_RCMSG_SIZE bytes), 402 when some entry
-// was not read (the first such backup named, with the reason, in msgBufferP).
-int restoreMetaList(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                    CLinkedList<MoxtarMetaInfo>* moxtarMetaInfoList, uint32_t* numRestoredP,
-                    uint32_t bMountWait, uint32_t bufferSize, uint32_t numBuffers,
-                    uint32_t* cancelledP, pelkUint32_t pelkHandle, double* totalSecondsP,
-                    uint64_t* totalBytesP, char* msgBufferP);
+// was not read (the first such backup named, with the reason, in msgBufferP). *tallyP counts
+// the entries read, their seconds and their bytes.
+struct MetaListRead {
+  uint32_t statusMilliSeconds = 0;
+  StatusFunction statusFunctionP = nullptr;
+  CLinkedList<MoxtarMetaInfo>* moxtarMetaInfoList = nullptr;
+  uint32_t bMountWait = 0;
+  uint32_t bufferSize = 0;  // KiB
+  uint32_t numBuffers = 0;
+  uint32_t* cancelledP = nullptr;
+  pelkUint32_t pelkHandle = 0;
+  char* msgBufferP = nullptr;
+};
+// What the reading took.
+struct MetaListTally {
+  uint32_t numRestored = 0;
+  double totalSeconds = 0;
+  uint64_t totalBytes = 0;
+};
+int restoreMetaList(const MetaListRead& read, MetaListTally* tallyP);

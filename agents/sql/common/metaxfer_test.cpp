@@ -74,8 +74,19 @@ class MetaTransferTest : public MoxtarFixture {
     zarnakObjId id = idOf(pid);
     DPelkApi* apiP = m_Api.get();
     EXPECT_EQ(DPelkApi::dpelkBeginTxn(apiP, &m_Status, m_Handle), 0);
-    int rc = transfer.run(0, nullptr, &info, metaSize, pkInt64FromU32(12345), BACKUP_TYPE_FULL, 2,
-                          &m_Cancel, mountWait, &dbInfo, &id, m_Handle, &name);
+    BackupMetaDataRun meta;
+    meta.sqlMetaDataInfoP = &info;
+    meta.metaDataSize64 = metaSize;
+    meta.backupSize64 = pkInt64FromU32(12345);
+    meta.backupType = BACKUP_TYPE_FULL;
+    meta.numStripes = 2;
+    meta.cancelledP = &m_Cancel;
+    meta.mountWait = mountWait;
+    meta.sqlDbInfoP = &dbInfo;
+    meta.zarnakObjIdP = &id;
+    meta.pelkHandle = m_Handle;
+    meta.objNameP = &name;
+    int rc = transfer.run(meta);
     pelkUint16_t reason = 0;
     DPelkApi::dpelkEndTxn(apiP, &m_Status, m_Handle,
                           rc == RC_OK ? PELK_VOTE_COMMIT : PELK_VOTE_ABORT, &reason);
@@ -89,10 +100,17 @@ class MetaTransferTest : public MoxtarFixture {
   }
 
   uint32_t restore(Listed& listed, uint32_t* restoredP, uint32_t bufferKb = 4) {
-    double seconds = 0;
-    uint64_t bytes = 0;
-    return restoreMetaList(0, nullptr, &listed.list, restoredP, 0, bufferKb, 2, &m_Cancel, m_Handle,
-                           &seconds, &bytes, m_MsgBuffer);
+    MetaListRead read;
+    read.moxtarMetaInfoList = &listed.list;
+    read.bufferSize = bufferKb;
+    read.numBuffers = 2;
+    read.cancelledP = &m_Cancel;
+    read.pelkHandle = m_Handle;
+    read.msgBufferP = m_MsgBuffer;
+    MetaListTally tally;
+    uint32_t rc = restoreMetaList(read, &tally);
+    *restoredP = tally.numRestored;
+    return rc;
   }
 
   DbFixture m_Db;
@@ -186,9 +204,17 @@ TEST_F(MetaTransferTest, ObjectLargerThanTheReadBuffers) {
   pelkObjName name = objNameOf(fsOf(0), "\\big", "\\FULL");
   zarnakObjId id = idOf(7);
   ASSERT_EQ(DPelkApi::dpelkBeginTxn(m_Api.get(), &m_Status, m_Handle), 0);
-  ASSERT_EQ(transfer.run(0, nullptr, &info, metaSize, pkInt64Zero, BACKUP_TYPE_FULL, 1, &m_Cancel,
-                         0, &dbInfo, &id, m_Handle, &name),
-            0);
+  BackupMetaDataRun meta;
+  meta.sqlMetaDataInfoP = &info;
+  meta.metaDataSize64 = metaSize;
+  meta.backupType = BACKUP_TYPE_FULL;
+  meta.numStripes = 1;
+  meta.cancelledP = &m_Cancel;
+  meta.sqlDbInfoP = &dbInfo;
+  meta.zarnakObjIdP = &id;
+  meta.pelkHandle = m_Handle;
+  meta.objNameP = &name;
+  ASSERT_EQ(transfer.run(meta), 0);
   pelkUint16_t reason = 0;
   ASSERT_EQ(DPelkApi::dpelkEndTxn(m_Api.get(), &m_Status, m_Handle, PELK_VOTE_COMMIT, &reason), 0);
   Listed listed;

@@ -84,44 +84,37 @@ class CRestoreDb::CRunEnd {
   CRestoreDb& m_Restore;
 };
 
-int CRestoreDb::run(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                    CLinkedList<HublorSessionInfo>* hublorSessionInfoList,
-                    MoxtarBackupList* moxtarDbInfoList, MoxtarMetaInfo* moxtarMetaInfoP,
-                    uint64_t backupSize64, uint32_t numStripes, uint32_t* cancelledP,
-                    uint32_t mountWait) {
+int CRestoreDb::run(const RestoreDbRun& parms) {
   TRACE_ENTRY(TRC_ENGINE, "CRestoreDb::run()");
   if (m_CtorRc != RC_OK) TRACE_RETURN(m_CtorRc);
-  TRACE_RETURN(runSteps(statusMilliSeconds, statusFunctionP, hublorSessionInfoList,
-                        moxtarDbInfoList, moxtarMetaInfoP, backupSize64, numStripes, cancelledP,
-                        mountWait));
+  TRACE_RETURN(runSteps(parms));
 }
 
 // A cancel made before the run began ends it before its first step.
-int CRestoreDb::runSteps(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                         CLinkedList<HublorSessionInfo>* sessionListP,
-                         MoxtarBackupList* dataObjectListP, MoxtarMetaInfo* metaInfoP,
-                         uint64_t backupSize64, uint32_t numStripes, uint32_t* cancelledP,
-                         uint32_t mountWait) {
+int CRestoreDb::runSteps(const RestoreDbRun& parms) {
   CRunEnd end(*this);
   int rc = initializeRun();
-  m_BackupSize = backupSize64;
+  MoxtarBackupList* dataObjectListP = parms.moxtarDbInfoList;
+  uint32_t numStripes = parms.numStripes;
+  m_BackupSize = parms.backupSize64;
   m_MoxtarDbInfoListP = dataObjectListP;
-  m_MoxtarMetaInfoP = metaInfoP;
+  m_MoxtarMetaInfoP = parms.moxtarMetaInfoP;
   m_NumStripes = numStripes;
-  m_MountWait = mountWait;
+  m_MountWait = parms.mountWait;
   m_ProducerApiStatus.apiNameP = kVdiApiName;
   m_ConsumerRc = RC_OK;
-  if (dataObjectListP == nullptr || metaInfoP == nullptr || numStripes == 0 ||
-      sessionListP == nullptr) {
+  if (dataObjectListP == nullptr || parms.moxtarMetaInfoP == nullptr || numStripes == 0 ||
+      parms.hublorSessionInfoList == nullptr) {
     TRACE_LINE(TRC_ENGINE,
                "A required parameter was not passed.\n  moxtarDbInfoList: %p\n"
                "  moxtarMetaInfoP: %p\n  numStripes: %u\n",
-               static_cast<void*>(dataObjectListP), static_cast<void*>(metaInfoP), numStripes);
+               static_cast<void*>(dataObjectListP), static_cast<void*>(parms.moxtarMetaInfoP),
+               numStripes);
     return RC_INTERNAL_ERROR;
   }
   if (rc != RC_OK) return rc;
   uint32_t dataObjects = dataObjectListP->getCount();
-  if (cancelledP != nullptr && std::atomic_ref<uint32_t>(*cancelledP).load() != 0) {
+  if (parms.cancelledP != nullptr && std::atomic_ref<uint32_t>(*parms.cancelledP).load() != 0) {
     return RC_CANCELED_BY_USER;
   }
   if (dataObjects > numStripes && dataObjects > 1) {
@@ -131,14 +124,14 @@ int CRestoreDb::runSteps(uint32_t statusMilliSeconds, StatusFunction statusFunct
   }
   rc = addStripes();
   if (rc != RC_OK) return rc;
-  assignSessions(sessionListP);
+  assignSessions(parms.hublorSessionInfoList);
   rc = createDeviceSet();
   if (rc != RC_OK) return rc;
   for (RestoreStripeData* p : stripes()) {
     rc = p->restoreStripeP->initializeRun();
     if (rc != RC_OK) return rc;
   }
-  rc = CPcm::run(statusMilliSeconds, statusFunctionP, cancelledP);
+  rc = CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP);
   // SQL Server aborts the devices when it refuses the statement: its own text tells why.
   if (rc == RC_VDI_ABORTED && m_ConsumerRc != RC_OK && m_ConsumerRc != RC_RING_CANCELLED) {
     rc = m_ConsumerRc;

@@ -40,6 +40,20 @@ constexpr int RC_VDS_CREATE_FAILED = 1912;
 constexpr int RC_VDEV_OPEN_FAILED = 1916;
 constexpr int RC_SQL_RESTORE_4306 = 1917;
 
+// One run of a database restore: one stored backup, as the restore of a list fills it.
+struct RestoreDbRun {
+  uint32_t statusMilliSeconds = 0;
+  StatusFunction statusFunctionP = nullptr;
+  // At least numStripes sessions, logged on; the first numStripes serve the run.
+  CLinkedList<HublorSessionInfo>* hublorSessionInfoList = nullptr;
+  MoxtarBackupList* moxtarDbInfoList = nullptr;  // the backup's data objects
+  MoxtarMetaInfo* moxtarMetaInfoP = nullptr;     // the backup's entry
+  uint64_t backupSize64 = 0;
+  uint32_t numStripes = 0;
+  uint32_t* cancelledP = nullptr;  // the request's cancel flag
+  uint32_t mountWait = 0;
+};
+
 class CRestoreDb : public CPcm {
  public:
   // The restore settings are read anew by every run (the caller changes them between runs).
@@ -47,12 +61,8 @@ class CRestoreDb : public CPcm {
              uint32_t numBuffers, uint32_t bufferSize);
   ~CRestoreDb() override;
 
-  // Restores one backup: hublorSessionInfoList holds at least numStripes sessions, the data
-  // objects are the backup's, cancelledP is the request's flag.
-  int run(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-          CLinkedList<HublorSessionInfo>* hublorSessionInfoList, MoxtarBackupList* moxtarDbInfoList,
-          MoxtarMetaInfo* moxtarMetaInfoP, uint64_t backupSize64, uint32_t numStripes,
-          uint32_t* cancelledP, uint32_t mountWait);
+  // Restores the run's backup through its numStripes stripes.
+  int run(const RestoreDbRun& parms);
   int consumer() override;
   int producer() override;
   // Wait reports for the configuration wait and the stripes' calls, else progress summed over
@@ -67,10 +77,7 @@ class CRestoreDb : public CPcm {
   struct CStripeShare;
   // run's steps, ended by the first failure; a CRunEnd ends the run.
   class CRunEnd;
-  int runSteps(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-               CLinkedList<HublorSessionInfo>* sessionListP, MoxtarBackupList* dataObjectListP,
-               MoxtarMetaInfo* metaInfoP, uint64_t backupSize64, uint32_t numStripes,
-               uint32_t* cancelledP, uint32_t mountWait);
+  int runSteps(const RestoreDbRun& parms);
   uint32_t* ownCancelFlag();
   bool isVersion7() const;
   int addStripes();

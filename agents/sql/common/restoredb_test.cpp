@@ -32,8 +32,14 @@ class RestoreDbTest : public RestoreFixture {
     MoxtarBackupList objects;
     uint32_t notCancelled = 0;
     EXPECT_EQ(qryDataObjects(&m_Status, &entry, &notCancelled, m_Handle, &objects, m_ErrorText), 0);
-    int rc =
-        db.run(0, nullptr, &m_Sessions, &objects, &entry, backup.backupSize, stripes, &m_Cancel, 0);
+    RestoreDbRun run;
+    run.hublorSessionInfoList = &m_Sessions;
+    run.moxtarDbInfoList = &objects;
+    run.moxtarMetaInfoP = &entry;
+    run.backupSize64 = backup.backupSize;
+    run.numStripes = stripes;
+    run.cancelledP = &m_Cancel;
+    int rc = db.run(run);
     m_Handle = m_Sessions.getFirst()->pelkHandle;  // a terminated session logs on anew
     m_Text = db.resultMessage() != nullptr ? db.resultMessage() : "";
     return rc;

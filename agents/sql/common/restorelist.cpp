@@ -203,8 +203,17 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   objInfo info;
   objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info);
   uint32_t stripes = std::min({m_SessionsP->getCount(), info.numStripes, m_NumStripes});
-  int rc = m_Db.run(m_StatusMilliSeconds, m_StatusFunctionP, m_SessionsP, objectsP, entryP,
-                    pkInt64ToNative(info.backupSize64), stripes, m_CancelledP, m_MountWait);
+  RestoreDbRun run;
+  run.statusMilliSeconds = m_StatusMilliSeconds;
+  run.statusFunctionP = m_StatusFunctionP;
+  run.hublorSessionInfoList = m_SessionsP;
+  run.moxtarDbInfoList = objectsP;
+  run.moxtarMetaInfoP = entryP;
+  run.backupSize64 = pkInt64ToNative(info.backupSize64);
+  run.numStripes = stripes;
+  run.cancelledP = m_CancelledP;
+  run.mountWait = m_MountWait;
+  int rc = m_Db.run(run);
   m_ActionRc = rc == RC_SQL_RESTORE_4306 ? RC_OK : rc;
   m_ItemBytes = m_Db.bytesConsumed();
   m_ItemSeconds = m_Db.elapsedSeconds();

@@ -104,9 +104,13 @@ DSqlQueryBackupEri::DSqlQueryBackupEri(DSqlQueryBackupParms* parmsP)
     : DSqlQueryBackupEri(parmsP, parmsP != nullptr ? parmsP->qryCommand : 0) {}
 
 DSqlQueryBackupEri::DSqlQueryBackupEri(DSqlQueryBackupParms* parmsP, uint32_t qryCommand)
-    : DPelkQueryBackupEri(m_FsSpec, getFsType(), &m_ObjNames,
-                          parmsP != nullptr && parmsP->bAll == 1 ? kStateAny : kStateActive,
-                          &m_Answers, nullptr),
+    : DPelkQueryBackupEri(BackupQuerySpec{
+          .fsnameSpecP = m_FsSpec,
+          .fsTypeP = getFsType(),
+          .objnameListP = &m_ObjNames,
+          .objState = parmsP != nullptr && parmsP->bAll == 1 ? kStateAny : kStateActive,
+          .backupListP = &m_Answers,
+          .pointInTimeP = nullptr}),
       m_QueryParmsP(parmsP),
       m_ServerName(),
       m_FsSpec(),
@@ -346,12 +350,18 @@ int DSqlQueryBackupEri::readFileInfo() {
     status.msgout.textP = m_ErrorTextP;
     if (p->statusFunctionP != nullptr) p->statusFunctionP(status);
   }
-  uint32_t read = 0;
-  double seconds = 0;
-  uint64_t bytes = 0;
-  TRACE_RETURN(restoreMetaList(p->nStatusMilliSeconds, p->statusFunctionP, p->qryBuListP, &read,
-                               p->bMetaMountWait, p->nBufferSize, p->nBuffers, GetCancelPtr(),
-                               sessionHandle(), &seconds, &bytes, m_ErrorTextP));
+  MetaListRead read;
+  read.statusMilliSeconds = p->nStatusMilliSeconds;
+  read.statusFunctionP = p->statusFunctionP;
+  read.moxtarMetaInfoList = p->qryBuListP;
+  read.bMountWait = p->bMetaMountWait;
+  read.bufferSize = p->nBufferSize;
+  read.numBuffers = p->nBuffers;
+  read.cancelledP = GetCancelPtr();
+  read.pelkHandle = sessionHandle();
+  read.msgBufferP = m_ErrorTextP;
+  MetaListTally tally;
+  TRACE_RETURN(restoreMetaList(read, &tally));
 }
 
 int DSqlQueryBackupEri::ProcessRequestDetails() {
