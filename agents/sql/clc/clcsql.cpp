@@ -82,37 +82,13 @@ bool anySelected(CLinkedList<SqlDatabaseElement>& databases) {
   return false;
 }
 
-// The estimate of a backup type: differential and log backups have their own.
-int32_t estimateOf(const OptionsInfo& o) {
-  if (o.command == CMD_BACKUP_DIFF) return o.nDiffEstimate;
-  if (o.command == CMD_BACKUP_LOG) return o.nLogEstimate;
-  return 0;
-}
-
+// The command line's backup record: the engine's fill, with this program's status display and
+// message buffer.
 void fillBackupParms(ClcRun* runP, DSqlBackupDatabaseParms* parmsP) {
-  OptionsInfo& o = runP->options;
-  SqlBackupParameters& sql = parmsP->sqlParms;
-  sql.ulNumSqlBuffers = static_cast<uint32_t>(o.nSqlBuffers);
-  sql.ulSqlBufferSize = static_cast<uint32_t>(o.nSqlBufferSize);
-  sql.lEstimateAdjustKb = o.nAdjustKbEstimate;
-  sql.lEstimateAdjustPct = o.nAdjustPercentEstimate;
-  sql.bTruncate = o.bTruncate;
-  sql.bRecovery = o.bRecovery;
-  sql.bRecoverySpecified = o.bRecoverySpecified;
-  sql.bStandby = o.bStandby;
-  std::snprintf(sql.szDebugBackupPath, sizeof sql.szDebugBackupPath, "%s", o.szDebugBackupPath);
-  parmsP->nStatusMilliSeconds = static_cast<uint32_t>(o.nStatusInterval);
-  parmsP->bIncludeLogBackup = o.bIncludeLogBackup;
+  eriFillBackupParms(runP->options.command, runP->options, parmsP);
   parmsP->statusFunctionP = runP->statusP;
   parmsP->msgBufferLen = CLC_MSG_BUFFER_LEN;
-  parmsP->nBufferSize = static_cast<uint32_t>(o.nBufferSize);
-  parmsP->bMountWait = o.bMountWait;
   parmsP->msgBufferP = runP->msgBuffer;
-  parmsP->nCleanupOlderThan = o.nOlderthan;
-  parmsP->nEstimate = estimateOf(o);
-  parmsP->nBuffers = o.nBuffers;
-  parmsP->nStripes = o.nStripes;
-  parmsP->command = o.command;
 }
 
 // The lists a backup hands its request, with the option lists' copies.

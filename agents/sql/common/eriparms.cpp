@@ -56,3 +56,28 @@ void eriFillRestoreSql(const OptionsInfo& o, SqlRestoreParameters* sqlP) {
   std::snprintf(reinterpret_cast<char*>(sqlP->reserved), sizeof sqlP->reserved, "%s",
                 o.szStandbyFile);
 }
+
+void eriFillBackupParms(uint32_t command, const OptionsInfo& o, DSqlBackupDatabaseParms* parmsP) {
+  *parmsP = DSqlBackupDatabaseParms{};
+  SqlBackupParameters& sql = parmsP->sqlParms;
+  sql.ulNumSqlBuffers = static_cast<uint32_t>(o.nSqlBuffers);
+  sql.ulSqlBufferSize = static_cast<uint32_t>(o.nSqlBufferSize);
+  sql.lEstimateAdjustKb = o.nAdjustKbEstimate;
+  sql.lEstimateAdjustPct = o.nAdjustPercentEstimate;
+  sql.bTruncate = o.bTruncate;
+  sql.bRecovery = o.bRecovery;
+  sql.bRecoverySpecified = o.bRecoverySpecified;
+  sql.bStandby = o.bStandby;
+  std::snprintf(sql.szDebugBackupPath, sizeof sql.szDebugBackupPath, "%s", o.szDebugBackupPath);
+  parmsP->nStatusMilliSeconds = static_cast<uint32_t>(o.nStatusInterval);
+  parmsP->bIncludeLogBackup = o.bIncludeLogBackup;
+  parmsP->nBufferSize = static_cast<uint32_t>(o.nBufferSize);
+  parmsP->bMountWait = o.bMountWait;
+  parmsP->nCleanupOlderThan = o.nOlderthan;
+  parmsP->nEstimate = command == ERI_CMD_BACKUP_DIFF  ? o.nDiffEstimate
+                      : command == ERI_CMD_BACKUP_LOG ? o.nLogEstimate
+                                                      : 0;
+  parmsP->nBuffers = o.nBuffers;
+  parmsP->nStripes = o.nStripes;
+  parmsP->command = command;
+}

@@ -135,3 +135,9 @@ struct CRestoreBackupsParms : DSqlQueryBackupParms {
 // The SQL Server settings of a restore as the options record gives them, as both front ends
 // fill them; the undo file of the command line goes into the reserved bytes.
 void eriFillRestoreSql(const OptionsInfo& o, SqlRestoreParameters* sqlP);
+
+// The parameter record of a backup command (ERI_CMD_BACKUP_*) as the options record gives it,
+// as both front ends fill it: cleared first, the size estimate of a differential or log backup
+// by the command, no estimate for the others. The status callback and the message buffer with
+// its length are the front end's to add.
+void eriFillBackupParms(uint32_t command, const OptionsInfo& o, DSqlBackupDatabaseParms* parmsP);

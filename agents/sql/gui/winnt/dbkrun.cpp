@@ -10,6 +10,7 @@
 #include "dbktree.h"
 #include "dguiopts.h"
 #include "dmsgbox.h"
+#include "eriqryparms.h"
 
 namespace {
 
@@ -89,30 +90,8 @@ void markSingleFiles(DBackupTreeBase* viewP, uint32_t* countP) {
 }  // namespace
 
 void fillBackupRecord(uint32_t command, const OptionsInfo& o, DBackupRecord* recordP) {
-  DSqlBackupDatabaseParms* p = &recordP->parms;
-  *p = DSqlBackupDatabaseParms{};
-  p->sqlParms.ulNumSqlBuffers = static_cast<uint32_t>(o.nSqlBuffers);
-  p->sqlParms.ulSqlBufferSize = static_cast<uint32_t>(o.nSqlBufferSize);
-  p->sqlParms.lEstimateAdjustKb = o.nAdjustKbEstimate;
-  p->sqlParms.lEstimateAdjustPct = o.nAdjustPercentEstimate;
-  p->sqlParms.bTruncate = o.bTruncate;
-  p->sqlParms.bRecovery = o.bRecovery;
-  p->sqlParms.bRecoverySpecified = o.bRecoverySpecified;
-  p->sqlParms.bStandby = o.bStandby;
-  std::snprintf(p->sqlParms.szDebugBackupPath, sizeof p->sqlParms.szDebugBackupPath, "%s",
-                o.szDebugBackupPath);
-  p->nStatusMilliSeconds = static_cast<uint32_t>(o.nStatusInterval);
-  p->bIncludeLogBackup = o.bIncludeLogBackup;
-  p->msgBufferLen = ERI_MSG_BUFFER_LEN;
-  p->nBufferSize = static_cast<uint32_t>(o.nBufferSize);
-  p->bMountWait = o.bMountWait;
-  p->nCleanupOlderThan = o.nOlderthan;
-  p->nEstimate = command == ERI_CMD_BACKUP_DIFF  ? o.nDiffEstimate
-                 : command == ERI_CMD_BACKUP_LOG ? o.nLogEstimate
-                                                 : 0;
-  p->nBuffers = o.nBuffers;
-  p->nStripes = o.nStripes;
-  p->command = command;
+  eriFillBackupParms(command, o, &recordP->parms);
+  recordP->parms.msgBufferLen = ERI_MSG_BUFFER_LEN;
 }
 
 void DBackupController::markSqlDBListSelected(DBackupTreeBase* viewP, int groupsFiles,
