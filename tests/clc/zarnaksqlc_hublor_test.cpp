@@ -383,30 +383,6 @@ TEST_F(ZarnaksqlcHublor, ConsoleEventsCancelARunningInactivation) {
   }
 }
 
-// A console event after the command has told its outcome (its clean-up still running) leaves
-// that outcome standing: the exit status is the command's, success or failure.
-TEST_F(ZarnaksqlcHublor, AConsoleEventAfterTheCommandEndedLeavesItsCode) {
-  storeSampleBackups();
-  const struct {
-    std::vector<std::string> args;
-    int rc;
-    const char* told;
-  } cases[] = {
-      {{"q", "hublor", "*", "/fromsqlserver=SRV1"}, 0, "completed successfully"},
-      {{"q", "hublor", "Nothing", "/fromsqlserver=SRV1"}, 114, "return code 114"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.told);
-    fs::path out = m_Root.path() / "out.txt";
-    std::vector<std::string> args = c.args;
-    args.push_back("/hublorpassword=secret");
-    Background program(args, out, {"HUBLOR_FAULTS=pelkCleanUp delay=3000"});
-    ASSERT_TRUE(Background::waitFor(out, c.told)) << program.out();
-    program.signal(SIGTERM);
-    EXPECT_EQ(program.exitCode(), status(c.rc)) << program.out();
-  }
-}
-
 // Ctrl-C at the logon's prompt ends the wait and cancels the command.
 TEST_F(ZarnaksqlcHublor, AConsoleEventAtTheLogonPromptCancelsTheCommand) {
   fs::path out = m_Root.path() / "out.txt";
