@@ -347,6 +347,43 @@ TEST_F(BackupRestoreTest, ARefusedReplaceLeavesTheDatabaseItWouldReplace) {
             kMsgFileInUse);
 }
 
+// Two files of the set moved onto one file: refused before anything is written, whether the
+// database is new or would be replaced.
+TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWritten) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  std::string dir = (zkroot::rootDir() / "same").string();
+  // Where sales_data, sales_data2, sales_g2 and sales_log go.
+  auto moveTo = [](const std::vector<std::string>& paths) {
+    const char* files[] = {"sales_data", "sales_data2", "sales_g2", "sales_log"};
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      text += std::string(i == 0 ? "" : ", ") + "MOVE N'" + files[i] + "' TO N'" + paths[i] + "'";
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string moves;
+  } cases[] = {
+      {"two data files", moveTo({dir + "/x.dat", dir + "/x.dat", dir + "/c", dir + "/d"})},
+      {"a data file and the log",
+       moveTo({dir + "/a", dir + "/b", dir + "/y.dat", dir + "/./y.dat"})},
+      {"three files", moveTo({dir + "/z.dat", dir + "/b", dir + "/z.dat", dir + "/z.dat"})},
+  };
+  for (const auto& c : cases) {
+    SqlError e = restore("DATABASE [fresh]", {full}, c.moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
+    EXPECT_NE(e.text.find("is claimed by"), std::string::npos) << e.text;
+    Database d;
+    EXPECT_EQ(m_instance->database("fresh", d).number, kMsgDatabaseNotFound) << c.what;
+    e = restore("DATABASE [sales]", {full}, "REPLACE, " + c.moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
+    EXPECT_EQ(sums("sales"), before) << c.what;
+    EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << c.what;
+  }
+}
+
 TEST_F(BackupRestoreTest, LogBackupsTakenAfterAFileBackupApplyToItsRestore) {
   backup("DATABASE", 1);
   for (const char* item : {"FILEGROUP = N'G2'", "FILE = N'sales_data2'"}) {

@@ -106,16 +106,28 @@ SqlError checkMoves(const RestoreRun& run) {
   return {};
 }
 
-// Every file the restore creates is free or the replaced database's own: checked before the
-// replaced database goes, so that a refused statement changes nothing.
+// Every file the restore creates is free or the replaced database's own, and no two files of
+// the set land on one file: checked before the replaced database goes, so that a refused
+// statement changes nothing.
 SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
   std::vector<Database> all;
   if (SqlError e = run.instance.databases(all); !e.ok()) return e;
-  for (const MediaFile& f : run.set->files) {
+  std::vector<std::pair<std::filesystem::path, std::size_t>> claimed;  // path, index in the set
+  for (std::size_t i = 0; i < run.set->files.size(); ++i) {
+    const MediaFile& f = run.set->files[i];
     DbFile target;
     target.physicalName = physicalFor(run.s, f);
     if (target.physicalName.empty()) continue;  // a default place under the new database
     std::filesystem::path path = run.instance.filePath(target);
+    auto other = std::find_if(claimed.begin(), claimed.end(),
+                              [&](const auto& c) { return c.first == path.lexically_normal(); });
+    if (other != claimed.end()) {
+      const MediaFile& first = run.set->files[other->second];
+      return sqlMessage(kMsgFileClaimedTwice,
+                        {target.physicalName, f.logicalName, std::to_string(i + 1),
+                         first.logicalName, std::to_string(other->second + 1)});
+    }
+    claimed.emplace_back(path.lexically_normal(), i);
     for (const Database& db : all) {
       if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
       auto uses = [&](const DbFile& file) { return run.instance.filePath(file) == path; };
