@@ -191,6 +191,46 @@ TEST_F(ZarnaksqlcRestore, StandbyThenTheNextLogWithRecovery) {
   EXPECT_EQ(sums("sales"), backedUp);
 }
 
+// Log backups of an idle database (no record since the backup before) anywhere in a chain: each
+// restores as a step that changes nothing, and log=* brings back every record. A chain is
+// written as its backups: F full, L log after two new records, I log of the idle database;
+// the restore starts from the last full backup.
+TEST_F(ZarnaksqlcRestore, IdleLogBackupsAnywhereInTheChainRestoreWithEveryRecord) {
+  const struct {
+    const char* db;
+    std::string chain;
+  } cases[] = {{"sales", "FILIILI"}, {"idle", "FLLFIL"}};
+  auto logRecords = [&](const std::string& db) {
+    std::string state = show(db);
+    size_t at = state.find("log-records=");
+    return at == std::string::npos ? -1 : std::stoi(state.substr(at + 12));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chain);
+    if (std::string(c.db) != "sales") makeDatabase(c.db);
+    int recordsAfterFull = 0;
+    for (char step : c.chain) {
+      if (step == 'F') recordsAfterFull = 0;
+      if (step == 'L') {
+        sqlsim({"log", "MSSQLSERVER", c.db, "--count", "2"});
+        recordsAfterFull += 2;
+      }
+      zkrun::ProgramRun made = backup({c.db, step == 'F' ? "full" : "log"});
+      ASSERT_EQ(made.exitCode, 0) << made.out;
+    }
+    std::vector<std::string> backedUp = sums(c.db);
+    change(c.db, 9);
+    zkrun::ProgramRun full = run({"restore", c.db, "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    int restoredFull = logRecords(c.db);
+    zkrun::ProgramRun logs = run({"restore", c.db, "log=*"});
+    EXPECT_EQ(logs.exitCode, 0) << logs.out;
+    EXPECT_TRUE(has(show(c.db), "status=online")) << show(c.db);
+    EXPECT_EQ(logRecords(c.db), restoredFull + recordsAfterFull) << show(c.db);
+    EXPECT_EQ(sums(c.db), backedUp);
+  }
+}
+
 // Eight stripes restored over three sessions.
 TEST_F(ZarnaksqlcRestore, EightStripesComeBackOverThreeSessions) {
   std::vector<std::string> backedUp = sums("sales");

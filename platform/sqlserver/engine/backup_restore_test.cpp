@@ -384,6 +384,43 @@ TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWrit
   }
 }
 
+// A log backup of an idle database ends where the database stands: restored anywhere in the
+// chain it changes nothing, and the next log follows it. A log already applied is still refused.
+TEST_F(BackupRestoreTest, IdleLogBackupsAnywhereInTheChainRestoreAsStepsThatChangeNothing) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<Medium> idleFirst = backup("LOG", 1);
+  appendLog({3000}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);
+  std::vector<Medium> idle1 = backup("LOG", 1);
+  std::vector<Medium> idle2 = backup("LOG", 1);
+  appendLog({4000, 4100}, "");
+  std::vector<Medium> log2 = backup("LOG", 1);
+  std::vector<Medium> idleLast = backup("LOG", 1);
+  std::vector<std::int64_t> times = {1000, 2000, 3000, 4000, 4100};
+
+  ASSERT_TRUE(restore("DATABASE [idle]", {full}, "NORECOVERY, " + moves("idle")).ok());
+  for (const auto* log : {&idleFirst, &log1, &idle1, &idle2, &log2}) {
+    SqlError e = restore("LOG [idle]", {*log}, "NORECOVERY");
+    ASSERT_TRUE(e.ok()) << e.text;
+  }
+  EXPECT_EQ(restore("LOG [idle]", {log2}, "NORECOVERY").number, kMsgLogTooEarly);
+  EXPECT_EQ(restore("LOG [idle]", {log1}, "NORECOVERY").number, kMsgLogTooEarly);
+  EXPECT_EQ(restore("LOG [idle]", {idle1}, "NORECOVERY").number, kMsgLogTooEarly);
+  SqlError e = restore("LOG [idle]", {idleLast}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("idle"), kStatusNormal);
+  EXPECT_EQ(logTimes("idle"), times);
+
+  // A full backup taken where the chain's next log will end: that log follows its restore.
+  appendLog({5000}, "");
+  std::vector<Medium> full2 = backup("DATABASE", 1);
+  std::vector<Medium> log3 = backup("LOG", 1);
+  ASSERT_TRUE(restore("DATABASE [idle2]", {full2}, "NORECOVERY, " + moves("idle2")).ok());
+  e = restore("LOG [idle2]", {log3}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("idle2"), kStatusNormal);
+}
+
 TEST_F(BackupRestoreTest, LogBackupsTakenAfterAFileBackupApplyToItsRestore) {
   backup("DATABASE", 1);
   for (const char* item : {"FILEGROUP = N'G2'", "FILE = N'sales_data2'"}) {

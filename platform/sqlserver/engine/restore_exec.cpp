@@ -224,7 +224,12 @@ SqlError checkSequence(RestoreRun& run) {
   std::uint64_t at = propertyNumber(instance, db.name, kPropRestoreLsn);
   if (h.firstLsn > at)
     return sqlMessage(kMsgLogTooLate, {std::to_string(h.firstLsn), std::to_string(at)});
-  if (h.lastLsn <= at)
+  // A log that ends where the database stands adds nothing and is taken as a step that changes
+  // nothing (an idle database's log backup, or a log ending where the restored backup does),
+  // but a log already applied is refused.
+  bool applied = h.lastLsn == at && h.firstLsn < at &&
+                 propertyNumber(instance, db.name, kPropRestoreByLog) == 1;
+  if (h.lastLsn < at || applied)
     return sqlMessage(kMsgLogTooEarly, {std::to_string(h.lastLsn), std::to_string(at)});
   return {};
 }
@@ -587,10 +592,12 @@ SqlError applyLog(RestoreRun& run) {
     // The restored files stand at the end of their backup: log backups roll them forward
     // from there, as on the server.
     if (SqlError e = instance.setProperty(db, kPropStopReached, ""); !e.ok()) return e;
+    if (SqlError e = instance.setProperty(db, kPropRestoreByLog, ""); !e.ok()) return e;
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
   if (h.kind != BackupKind::kLog) {
     if (SqlError e = instance.replaceLog(db, run.log, h.lastLsn); !e.ok()) return e;
+    if (SqlError e = instance.setProperty(db, kPropRestoreByLog, ""); !e.ok()) return e;
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
   std::uint64_t at = propertyNumber(instance, db, kPropRestoreLsn);
@@ -606,6 +613,7 @@ SqlError applyLog(RestoreRun& run) {
   if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
+  if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
   return stopped ? instance.setProperty(db, kPropStopReached, "1") : SqlError{};
 }
 
