@@ -114,11 +114,13 @@ class BackupRestoreTest : public ::testing::Test {
       for (const DbFile& f : g.files) out.push_back(f.usedPages);
     return out;
   }
+  // The times of the log's plain records (page writes carry the time they were made).
   std::vector<std::int64_t> logTimes(const std::string& db) {
     std::vector<LogRecord> log;
     EXPECT_TRUE(m_instance->readLog(db, log).ok());
     std::vector<std::int64_t> out;
-    for (const LogRecord& r : log) out.push_back(r.timeMs - kBase);
+    for (const LogRecord& r : log)
+      if (!r.pages) out.push_back(r.timeMs - kBase);
     return out;
   }
   int status(const std::string& db) {
@@ -262,6 +264,51 @@ TEST_F(BackupRestoreTest, ChainRestoresToAPointInTimeAndRefusesTheNextLog) {
 
   // A differential on a database that is not waiting for it.
   EXPECT_EQ(restore("DATABASE [chain]", {diff}, "NORECOVERY").number, kMsgDiffWithoutBase);
+}
+
+// Page writes are logged: a chain restored with every log and without the differential gives
+// the same files as one restored through the differential, pages written twice across the logs
+// included.
+TEST_F(BackupRestoreTest, LogsCarryPageWritesSoEveryRoadGivesTheSameFiles) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  writePages("sales_data", 5, 10, 20);
+  writePages("sales_g2", 55, 3, 21);  // pages never used before
+  appendLog({3000}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);
+  writePages("sales_data", 8, 4, 22);  // over pages of the first log
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  writePages("sales_data2", 0, 30, 23);
+  std::vector<Medium> log2 = backup("LOG", 1);
+  writePages("sales_data", 0, 12, 24);
+  appendLog({4000}, "");
+  std::vector<Medium> log3 = backup("LOG", 1);
+  std::vector<std::uint64_t> source = sums("sales");
+  source.pop_back();  // the log differs: the source's was truncated by its log backups
+
+  const struct {
+    const char* road;
+    std::vector<const std::vector<Medium>*> steps;
+  } roads[] = {
+      {"every log", {&full, &log1, &log2, &log3}},
+      {"the differential", {&full, &diff, &log2, &log3}},
+      {"the differential after the first log", {&full, &log1, &diff, &log2, &log3}},
+  };
+  int n = 0;
+  for (const auto& r : roads) {
+    std::string name = "road" + std::to_string(n++);
+    for (std::size_t i = 0; i < r.steps.size(); ++i) {
+      bool last = i + 1 == r.steps.size();
+      bool log = r.steps[i] != &full && r.steps[i] != &diff;
+      std::string with = last ? "RECOVERY" : "NORECOVERY";
+      if (i == 0) with += ", " + moves(name);
+      SqlError e = restore((log ? "LOG [" : "DATABASE [") + name + "]", {*r.steps[i]}, with);
+      ASSERT_TRUE(e.ok()) << r.road << " step " << i << ": " << e.text;
+    }
+    std::vector<std::uint64_t> restored = sums(name);
+    restored.pop_back();
+    EXPECT_EQ(restored, source) << r.road;
+    EXPECT_EQ(usedPages(name), usedPages("sales")) << r.road;
+  }
 }
 
 TEST_F(BackupRestoreTest, MarksStopAtOrBeforeTheMarkedRecord) {

@@ -604,6 +604,10 @@ SqlError applyLog(RestoreRun& run) {
   std::erase_if(run.log, [&](const LogRecord& r) { return r.lsn < at; });
   bool stopped = false;
   std::vector<LogRecord> added = upToStop(run.s, run.log, stopped);
+  // The page writes the log holds are made again, as the server redoes the log.
+  for (const LogRecord& r : added)
+    if (r.pages)
+      if (SqlError e = instance.redoPageWrite(db, r); !e.ok()) return e;
   std::vector<LogRecord> log;
   if (SqlError e = instance.readLog(db, log); !e.ok()) return e;
   log.insert(log.end(), added.begin(), added.end());
