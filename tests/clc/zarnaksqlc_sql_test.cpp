@@ -177,7 +177,7 @@ TEST_F(ZarnaksqlcSql, EveryBackupTypeIsStoredAndCounted) {
     EXPECT_TRUE(has(result.out, "Backups done                1")) << result.out;
   }
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
-  EXPECT_TRUE(has(show.out, "log-records=3")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=4")) << show.out;  // the three and the page write
   zkrun::ProgramRun types = run({"q", "hublor", "sales", "types"});
   EXPECT_EQ(types.exitCode, 0) << types.out;
   expectInOrder(types.out, {"Database            sales", "Full", "1", "DiffFull", "1", "Log", "1",
@@ -200,7 +200,7 @@ TEST_F(ZarnaksqlcSql, ALogChainRestoresToAPointInTime) {
   EXPECT_TRUE(has(logs.out, "2 restored")) << logs.out;
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
-  EXPECT_TRUE(has(show.out, "log-records=2\t")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=3\t")) << show.out;  // a page write and two records
   EXPECT_FALSE(has(show.out, "11:00:00")) << show.out;
 }
 
@@ -226,7 +226,7 @@ TEST_F(ZarnaksqlcSql, ALogChainRestoresToAMark) {
   ASSERT_EQ(marked.exitCode, 0) << marked.out;
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
-  EXPECT_TRUE(has(show.out, "log-records=3\t")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=4\t")) << show.out;  // a page write and three records
   EXPECT_TRUE(has(show.out, "mark=payday")) << show.out;
   EXPECT_EQ(sums("sales"), backedUp);
 }
