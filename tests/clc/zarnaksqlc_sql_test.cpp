@@ -3,8 +3,11 @@
 // with sqlsim after each restore.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "background.h"
@@ -274,7 +277,8 @@ TEST_F(ZarnaksqlcSql, EightStripesRestoreOverTheDatabaseWithItsFilesMoved) {
 // An inactivation run at the same time takes a new full backup before that backup's own
 // inactivation of the older ones: the backup ends with 402 and says which step found nothing
 // and why. The backup's query of its stored backups is held (its count taken from a trace of a
-// first full backup) while the other run inactivates every full backup of sales.
+// first full backup) while the other run inactivates every full backup of sales, and let go
+// once that run has ended.
 TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasInactivated) {
   fs::path trace = m_Root.path() / "first.trc";
   ASSERT_EQ(
@@ -290,16 +294,20 @@ TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasIn
   };
   pelkUint64_t first = activeFull();
   fs::path out = m_Root.path() / "backup.txt";
-  Background backup(
-      {"backup", "sales", "full", "/hublorpassword=secret"}, out,
-      {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries) + " delay=6000"});
+  fs::path release = m_Root.path() / "release";
+  Background backup({"backup", "sales", "full", "/hublorpassword=secret"}, out,
+                    {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries) +
+                     " delay=120000 until=" + release.string()});
   pelkUint64_t second = first;
-  for (int i = 0; i < 200 && second.hi == first.hi && second.lo == first.lo; i++) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (second.hi == first.hi && second.lo == first.lo &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     second = activeFull();
   }
   ASSERT_FALSE(second.hi == first.hi && second.lo == first.lo) << backup.out();  // stored
   zkrun::ProgramRun inactivation = run({"inactivate", "sales", "full"});
+  std::ofstream(release.string()).put('\n');
   ASSERT_EQ(inactivation.exitCode, 0) << inactivation.out;
   EXPECT_EQ(backup.exitCode(), 402 & 0xFF) << backup.out();
   const std::string why =
