@@ -1,5 +1,8 @@
 #include "regdesc.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "regdatafile.h"
 #include "reglang.h"
 #include "regtextutil.h"
@@ -41,18 +44,18 @@ class CLanguageLine : public CDescriptionLine {
  public:
   using CDescriptionLine::CDescriptionLine;
   static bool matches(const std::string& line) { return startsWith(line, kLanguageKey); }
+  // The words are read in one pass from the front of the line, never cutting its head off, so a
+  // line of any length loads in time linear in its length. Blanks in a row give no empty word.
   void apply(CRegDataFile& description) const override {
-    std::string text = m_Line.size() > 5 ? m_Line.substr(5) : "";
-    int index = languageIndex(text.substr(0, 3));
-    text = text.size() > 4 ? text.substr(4) : "";
-    text.erase(0, text.find_first_not_of(' '));
-    text += ' ';
-    while (!text.empty()) {
-      std::size_t blank = text.find(' ');
-      // A line without words adds nothing (not one empty word).
-      if (blank > 0) description.addValue(index, text.substr(0, blank));
-      text.erase(0, blank);
-      text.erase(0, text.find_first_not_of(' '));
+    std::string_view text = m_Line;
+    text.remove_prefix(std::min<std::size_t>(text.size(), 5));
+    int index = languageIndex(std::string(text.substr(0, 3)));
+    text.remove_prefix(std::min<std::size_t>(text.size(), 4));
+    for (std::size_t start = text.find_first_not_of(' '); start != std::string_view::npos;
+         start = text.find_first_not_of(' ', start)) {
+      std::size_t blank = std::min(text.find(' ', start), text.size());
+      description.addValue(index, std::string(text.substr(start, blank - start)));
+      start = blank;
     }
   }
 };
