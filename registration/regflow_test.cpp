@@ -26,7 +26,7 @@
 #include "regflowpages.h"
 #include "reglang.h"
 #include "regloopback_testutil.h"
-#include "regpagewin.h"
+#include "regpagerun.h"
 #include "regprogram.h"
 #include "regregistrant.h"
 #include "regres.h"

@@ -14,6 +14,7 @@
 #include "msgbox.h"
 #include "regcustom.h"
 #include "reglang.h"
+#include "regpagerun.h"
 #include "regpages_testutil.h"
 #include "regprintdlg.h"
 #include "regregistrant.h"
