@@ -56,7 +56,7 @@ void CAddressBlock::load() {
 }
 
 bool CAddressBlock::countryHasStates(int number) const {
-  return number >= 0 && m_language.showState(regRulesForCountry(number));
+  return number >= 0 && m_language.showState(number);
 }
 
 bool CAddressBlock::frenchOffered(int number) const {

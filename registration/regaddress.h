@@ -9,13 +9,7 @@
 #include <memory>
 #include <string>
 
-inline constexpr int kCountryCount = 169;
-inline constexpr int kCountryBrazil = 21;
-inline constexpr int kCountryCanada = 27;
-inline constexpr int kCountryFrance = 51;
-inline constexpr int kCountryJapan = 76;
-inline constexpr int kCountrySwitzerland = 143;
-inline constexpr int kCountryUnitedStates = 158;
+#include "reglocale.h"
 
 // One row of the country table.
 struct DCountryRow {

@@ -87,7 +87,7 @@ TEST_F(RegBitmap, MagentaKeyedBitmapShowsTheBackgroundThrough) {
   });
   frame->Show();
   ASSERT_TRUE(zkui::drive::pumpUntil([&] { return frame->IsShownOnScreen(); }));
-  zkui::drive::pump(200);
+  EXPECT_TRUE(zkui::drive::drain());  // the screenshot waits for the frame to draw the rest
   std::string path = testing::TempDir() + "regbitmap_keyed.png";
   ASSERT_EQ(0, zkui::drive::screenshot(frame, path));
   frame->Destroy();

@@ -55,7 +55,7 @@ TEST_F(ConnectingDialog, ShowsWhileTheRequestGoesAndEndsWithIt) {
   std::string title;
   zkui::drive::whenModal([&](wxDialog& d) {
     title = d.GetTitle().utf8_string();
-    zkui::drive::pump(100);
+    EXPECT_TRUE(zkui::drive::drain());  // the screenshot waits for the dialog to draw the rest
     zkui::drive::screenshot(&d, testing::TempDir() + "regconnecting.png");
   });
   EXPECT_EQ("ok", transmit(origin));
@@ -65,8 +65,10 @@ TEST_F(ConnectingDialog, ShowsWhileTheRequestGoesAndEndsWithIt) {
 
 TEST_F(ConnectingDialog, CancelEndsItWhileTheServerIsSilent) {
   regtest::Origin origin({regtest::silence()});
-  zkui::drive::whenModal([](wxDialog& d) {
-    zkui::drive::pump(200);
+  zkui::drive::whenModal([&origin](wxDialog& d) {
+    // The user cancels once the request has reached the silent server.
+    EXPECT_TRUE(zkui::drive::pumpUntil([&] { return origin.requests().size() == 1; }))
+        << "the request did not come";
     zkui::drive::click(kConnectingCancelButton, &d);
   });
   auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "regdesc.h"
 #include "reglang.h"
 #include "regprogram.h"
 

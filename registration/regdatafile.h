@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "regdesc.h"
+
 inline constexpr char kDataFileName[] = "meskoreg.dat";
 inline constexpr char kDefaultMarker[] = "#default";
 inline constexpr char kDataPadByte = '\x0D';
@@ -24,7 +26,7 @@ bool regReadDataLine(std::istream& in, std::string& line);
 // The stored form of one line; false when a byte would store as the line end (0xF5).
 bool regEncodeDataLine(const std::string& line, std::string& stored);
 
-class CRegDataFile {
+class CRegDataFile : public CProductDescription {
  public:
   // The one object, located beside the program on first use; null while no file is there
   // (each call then looks again).
@@ -41,7 +43,7 @@ class CRegDataFile {
   bool loaded() const { return m_Loaded; }
 
   // Appends text to the index's list, keeping the first values (before a default is set).
-  bool addValue(int languageIndex, const std::string& text);
+  bool addValue(int languageIndex, const std::string& text) override;
   // The first text of the index's list, or the default value when it has none.
   std::string valueForLanguage(int languageIndex) const;
   // Every text of the index's list (empty when none).
@@ -51,13 +53,6 @@ class CRegDataFile {
     m_DefaultSet = true;
   }
   const std::string& defaultValue() const { return m_Default; }
-
-  // The description the lines set.
-  std::string m_Version;
-  std::string m_CreationDate;
-  std::string m_ProductName;
-  std::string m_ProductType;
-  std::string m_PartNumber;
 
  private:
   void settleDefaults();

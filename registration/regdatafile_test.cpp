@@ -80,6 +80,24 @@ TEST(DescriptionLines, EachKindSetsItsFieldAndOthersAreIgnored) {
   EXPECT_TRUE(plain.valuesForLanguage(kLanguageEnglish).empty());
   EXPECT_EQ(CDescriptionLine::create("tamrelversion: 1"), nullptr);
   EXPECT_NE(CDescriptionLine::create("lang"), nullptr);
+
+  // A language line's words: blanks in a row, before the first word and after the last give no
+  // empty word; a tab is part of a word; a line cut short adds nothing.
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"lang enu:a  b   c ", {"a", "b", "c"}},
+      {"lang enu:    x", {"x"}},
+      {"lang enu: x\t y", {"x\t", "y"}},
+      {"lang enu", {}},
+      {"lang enu:", {}},
+  };
+  for (const Case& c : cases) {
+    CRegDataFile words = fromLines(std::string(c.line) + "\n");
+    EXPECT_EQ(words.valuesForLanguage(kLanguageEnglish), c.words) << c.line;
+  }
 }
 
 TEST(DataFileValues, DefaultsFollowTheEnglishValueThenTheFirstValue) {

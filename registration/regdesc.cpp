@@ -1,6 +1,8 @@
 #include "regdesc.h"
 
-#include "regdatafile.h"
+#include <algorithm>
+#include <string_view>
+
 #include "reglang.h"
 #include "regtextutil.h"
 
@@ -11,12 +13,12 @@ bool startsWith(const std::string& line, const char* key) {
 }
 
 // A "key: value" line whose value replaces one field of the description.
-template <const char* Key, std::string CRegDataFile::*Field, bool Upper = false>
+template <const char* Key, std::string CProductDescription::*Field, bool Upper = false>
 class CValueLine : public CDescriptionLine {
  public:
   using CDescriptionLine::CDescriptionLine;
   static bool matches(const std::string& line) { return startsWith(line, Key); }
-  void apply(CRegDataFile& description) const override {
+  void apply(CProductDescription& description) const override {
     std::string value =
         regTrimBlanks(std::string_view(m_Line).substr(std::char_traits<char>::length(Key)));
     description.*Field = Upper ? regUpper(value) : value;
@@ -30,29 +32,29 @@ constexpr char kTypeKey[] = "productType:";
 constexpr char kPartKey[] = "partNumber:";
 constexpr char kLanguageKey[] = "lang";
 
-using CVersionLine = CValueLine<kVersionKey, &CRegDataFile::m_Version>;
-using CDateLine = CValueLine<kDateKey, &CRegDataFile::m_CreationDate>;
-using CNameLine = CValueLine<kNameKey, &CRegDataFile::m_ProductName>;
-using CTypeLine = CValueLine<kTypeKey, &CRegDataFile::m_ProductType, true>;
-using CPartLine = CValueLine<kPartKey, &CRegDataFile::m_PartNumber>;
+using CVersionLine = CValueLine<kVersionKey, &CProductDescription::m_Version>;
+using CDateLine = CValueLine<kDateKey, &CProductDescription::m_CreationDate>;
+using CNameLine = CValueLine<kNameKey, &CProductDescription::m_ProductName>;
+using CTypeLine = CValueLine<kTypeKey, &CProductDescription::m_ProductType, true>;
+using CPartLine = CValueLine<kPartKey, &CProductDescription::m_PartNumber>;
 
 // "lang xxx: word word ..." adds each word to the list of language code xxx.
 class CLanguageLine : public CDescriptionLine {
  public:
   using CDescriptionLine::CDescriptionLine;
   static bool matches(const std::string& line) { return startsWith(line, kLanguageKey); }
-  void apply(CRegDataFile& description) const override {
-    std::string text = m_Line.size() > 5 ? m_Line.substr(5) : "";
-    int index = languageIndex(text.substr(0, 3));
-    text = text.size() > 4 ? text.substr(4) : "";
-    text.erase(0, text.find_first_not_of(' '));
-    text += ' ';
-    while (!text.empty()) {
-      std::size_t blank = text.find(' ');
-      // A line without words adds nothing (not one empty word).
-      if (blank > 0) description.addValue(index, text.substr(0, blank));
-      text.erase(0, blank);
-      text.erase(0, text.find_first_not_of(' '));
+  // The words are read in one pass from the front of the line, never cutting its head off, so a
+  // line of any length loads in time linear in its length. Blanks in a row give no empty word.
+  void apply(CProductDescription& description) const override {
+    std::string_view text = m_Line;
+    text.remove_prefix(std::min<std::size_t>(text.size(), 5));
+    int index = languageIndex(std::string(text.substr(0, 3)));
+    text.remove_prefix(std::min<std::size_t>(text.size(), 4));
+    for (std::size_t start = text.find_first_not_of(' '); start != std::string_view::npos;
+         start = text.find_first_not_of(' ', start)) {
+      std::size_t blank = std::min(text.find(' ', start), text.size());
+      description.addValue(index, std::string(text.substr(start, blank - start)));
+      start = blank;
     }
   }
 };

@@ -10,7 +10,20 @@
 #include <memory>
 #include <string>
 
-class CRegDataFile;
+// The product description that the lines set: the product's texts, and the words of each
+// language, which the data file (regdatafile.h) keeps.
+class CProductDescription {
+ public:
+  virtual ~CProductDescription() = default;
+  // Appends text to the language index's list.
+  virtual bool addValue(int languageIndex, const std::string& text) = 0;
+
+  std::string m_Version;
+  std::string m_CreationDate;
+  std::string m_ProductName;
+  std::string m_ProductType;
+  std::string m_PartNumber;
+};
 
 class CDescriptionLine {
  public:
@@ -20,7 +33,7 @@ class CDescriptionLine {
   // The handler of the line's kind, or null for a line of no known kind.
   static std::unique_ptr<CDescriptionLine> create(const std::string& line);
   // Performs the line's effect on the product description.
-  virtual void apply(CRegDataFile& description) const = 0;
+  virtual void apply(CProductDescription& description) const = 0;
 
  protected:
   std::string m_Line;

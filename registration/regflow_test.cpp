@@ -26,7 +26,7 @@
 #include "regflowpages.h"
 #include "reglang.h"
 #include "regloopback_testutil.h"
-#include "regpagewin.h"
+#include "regpagerun.h"
 #include "regprogram.h"
 #include "regregistrant.h"
 #include "regres.h"
@@ -164,12 +164,12 @@ class Flow : public zkui::UiTest {
   }
   void shot(wxWindow* w, const std::string& name) {
     if (!m_shots) return;
-    drive::pump(150);
+    EXPECT_TRUE(drive::drain());  // the screenshot waits for the window to draw the rest
     EXPECT_EQ(drive::screenshot(w, testing::TempDir() + "regflow-" + name + ".png"), 0);
   }
   static void choose(wxDialog& d, int id, const std::string& text) {
     ASSERT_TRUE(drive::choose(drive::find(id, &d), text)) << text;
-    drive::pump(30);
+    EXPECT_TRUE(drive::drain());
   }
   static void fillContact(wxDialog& d) {
     choose(d, kNamePrefix, "Ms.");
@@ -243,7 +243,9 @@ TEST_F(Flow, AWholeRunEndsOnTheThankYouPageDirectlyThroughAProxyAndThroughSocks)
       {"direct", 0, ""}, {"proxy", 1, proxy.address()}, {"socks", 1, "socks=" + socks.address()}};
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    drive::pump(50);  // the last run's windows go before the next run is watched for
+    // The last run's windows go before the next run is watched for.
+    EXPECT_TRUE(drive::pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 3000))
+        << "a window of the last run stays";
     resetRegistrant();
     fs::remove_all(m_favorites);
     fs::create_directories(m_favorites);
@@ -283,7 +285,7 @@ TEST_F(Flow, AFailingOriginShowsTheFailurePageAndPromptLaterWritesTheRunEntry) {
       failure = drive::text(drive::find(kFailText, &fail));
       shot(&fail, "failure");
       drive::key(WXK_ESCAPE, 0, &fail);
-      drive::pump(50);
+      EXPECT_TRUE(drive::drain());
       openAfterEscape = drive::activeModal() == &fail;
       EXPECT_EQ(drive::checked(drive::find(kFailPromptLater, &fail)), 1);
       drive::click(kFailOk, &fail);

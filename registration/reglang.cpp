@@ -1,6 +1,5 @@
 #include "reglang.h"
 
-#include "regaddress.h"
 #include "regcustom.h"
 #include "regdiag.h"
 #include "reglocale.h"
@@ -254,8 +253,7 @@ class CEnglishRules : public CLanguageRules {
     if (country == kCountryCanada) return "en_CA";
     return CLanguageRules::languageCodeText();
   }
-  bool showState(const CAddressRules& rules) const override {
-    int country = rules.countryIndex();
+  bool showState(int country) const override {
     return country == kCountryUnitedStates || country == kCountryBrazil ||
            country == kCountryCanada || country == kCountryJapan;
   }
@@ -265,26 +263,20 @@ class CFrenchRules : public CLanguageRules {
  public:
   using CLanguageRules::CLanguageRules;
   std::string languageCodeText() const override { return "fr_CA"; }
-  bool showState(const CAddressRules& rules) const override {
-    return rules.countryIndex() == kCountryCanada;
-  }
+  bool showState(int country) const override { return country == kCountryCanada; }
 };
 
 class CJapaneseRules : public CLanguageRules {
  public:
   using CLanguageRules::CLanguageRules;
-  bool showState(const CAddressRules& rules) const override {
-    return rules.countryIndex() == kCountryJapan;
-  }
+  bool showState(int country) const override { return country == kCountryJapan; }
 };
 
 // Brazilian Portuguese shows the state field for Brazil only, whatever its flag says.
 class CBrazilianRules : public CLanguageRules {
  public:
   using CLanguageRules::CLanguageRules;
-  bool showState(const CAddressRules& rules) const override {
-    return rules.countryIndex() == kCountryBrazil;
-  }
+  bool showState(int country) const override { return country == kCountryBrazil; }
 };
 
 RegLibraryLoader gLoader;  // set at start-up on the user-interface thread
@@ -328,7 +320,7 @@ bool CLanguageRules::flag(int column) const {
   return kLanguageFlags[m_Index][column] == '1';
 }
 
-bool CLanguageRules::showState(const CAddressRules& /*country*/) const {
+bool CLanguageRules::showState(int /*country*/) const {
   return flag(8);
 }
 

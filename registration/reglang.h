@@ -14,8 +14,6 @@
 
 #include "regres.h"
 
-class CAddressRules;
-
 inline constexpr int kLanguageItalian = 0;
 inline constexpr int kLanguageJapanese = 4;
 inline constexpr int kLanguageChineseSimplified = 5;
@@ -63,7 +61,8 @@ class CLanguageRules {
   virtual bool showPoBox() const { return flag(5); }
   virtual bool showStreet() const { return flag(6); }
   virtual bool showCity() const { return flag(7); }
-  virtual bool showState(const CAddressRules& country) const;
+  // Whether an address of the country (an index of the country table) shows a state field.
+  virtual bool showState(int country) const;
   virtual bool showPostalCode() const { return flag(9); }
   virtual bool showCountry() const { return flag(10); }
   // "en_US", "fr_CA", or the language's three-letter code.

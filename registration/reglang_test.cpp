@@ -6,11 +6,9 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <map>
 #include <set>
 #include <vector>
 
-#include "regaddress.h"
 #include "regcustom.h"
 #include "reglocale.h"
 
@@ -140,12 +138,10 @@ TEST_F(LanguageChoice, AnUnknownLanguageOrAMissingLibraryFallsBackToEnglish) {
 TEST_F(LanguageChoice, TheLanguageObjectAnswersByLanguageAndCountry) {
   m_Present = {"TamrelOrbENU.res", "TamrelOrbFRA.res", "TamrelOrbJPN.res",
                "TamrelOrbPTB.res", "TamrelOrbDEU.res", "TamrelOrbKOR.res"};
-  std::map<int, std::unique_ptr<CAddressRules>> countries;
-  for (int country : {21, 27, 51, 76, 143, 158}) countries[country] = regCountryRules(country);
   auto statesShown = [&](const CLanguageRules& rules) {
     std::vector<int> shown;
-    for (const auto& [country, object] : countries) {
-      if (rules.showState(*object)) shown.push_back(country);
+    for (int country : {21, 27, 51, 76, 143, 158}) {
+      if (rules.showState(country)) shown.push_back(country);
     }
     return shown;
   };

@@ -7,6 +7,16 @@
 #include <string>
 #include <string_view>
 
+// Indices of the country table (0 to 168, string 1200 + index the country's name) that the
+// code names.
+inline constexpr int kCountryCount = 169;
+inline constexpr int kCountryBrazil = 21;
+inline constexpr int kCountryCanada = 27;
+inline constexpr int kCountryFrance = 51;
+inline constexpr int kCountryJapan = 76;
+inline constexpr int kCountrySwitzerland = 143;
+inline constexpr int kCountryUnitedStates = 158;
+
 // "fr_CA.UTF-8" -> "French_Canada.UTF-8", "pt_BR" -> "Portuguese_Brazil", "C" -> "C".
 std::string regMapLocaleName(std::string_view posixName);
 

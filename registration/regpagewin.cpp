@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "regaddwin.h"
 #include "regbitmap.h"
 #include "regexcept.h"
 #include "regres.h"
@@ -26,7 +25,6 @@ constexpr int kTopRightFromTop = 30;
 constexpr std::chrono::milliseconds kSettleTime(300);
 constexpr int kRefocusTimer = 47;
 
-RegPageStep gAdditionalPage;
 std::function<void()> gPrivacyPage;
 
 wxString wx(const std::string& text) {
@@ -310,48 +308,8 @@ bool CSystemInfoDlg::onCommand(int id) {
   }
 }
 
-// ---- the run of the pages ----
-
-void regSetAdditionalPage(RegPageStep step) {
-  gAdditionalPage = std::move(step);
-}
+// ---- the pages' hooks ----
 
 void regSetPrivacyPage(std::function<void()> show) {
   gPrivacyPage = std::move(show);
-}
-
-void regRunPages(RegPage first) {
-  RegPage page = first;
-  RegPage previous = RegPage::None;
-  while (page != RegPage::None) {
-    RegPage next = RegPage::None;
-    switch (page) {
-      case RegPage::Contact: {
-        CContactInfoDlg dialog(nullptr);
-        next = dialog.doModal() == kContactNext ? RegPage::System : RegPage::None;
-        break;
-      }
-      case RegPage::System: {
-        CSystemInfoDlg dialog(nullptr);
-        int rc = dialog.doModal();
-        // A page that cannot be made is passed over in the direction the user went.
-        RegPage onward = previous == RegPage::Additional ? RegPage::Contact : RegPage::Additional;
-        next = rc == kSystemBack           ? RegPage::Contact
-               : rc == kSystemNext         ? RegPage::Additional
-               : rc == zkui::kDialogFailed ? onward
-                                           : RegPage::None;
-        break;
-      }
-      case RegPage::Additional:
-        next = gAdditionalPage ? gAdditionalPage() : regRunAdditionalPage();
-        break;
-      case RegPage::ThankYou:
-        regRunThankYou();
-        break;
-      case RegPage::None:
-        break;
-    }
-    previous = page;
-    page = next;
-  }
 }

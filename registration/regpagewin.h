@@ -1,7 +1,7 @@
 // The windows of the wizard's pages on the windowing layer: the controls of a dialog as the
 // pages' logic sees them (CDialogControls), the contact information page (CContactInfoDlg,
-// template 2403), the system information page (CSystemInfoDlg, template 2100) and the run of
-// the pages from the contact page on. User-interface thread only.
+// template 2403) and the system information page (CSystemInfoDlg, template 2100).
+// User-interface thread only.
 #pragma once
 
 #include <chrono>
@@ -115,18 +115,7 @@ class CSystemInfoDlg : public CRegPageDlg {
   CSystemInfoPage m_page;
 };
 
-// The pages of the wizard's run, in their order.
+// The pages of the wizard's run, in their order (the run: regpagerun.h).
 enum class RegPage { Contact, System, Additional, ThankYou, None };
-// A page that a later part of the wizard provides: runs it and answers the page to go to next
-// (None ends the run).
-using RegPageStep = std::function<RegPage()>;
-// Replaces the Additional Information page (none set: the page of regaddwin.h).
-void regSetAdditionalPage(RegPageStep step);
 // The privacy statement the contact page's privacy button shows (none set: nothing).
 void regSetPrivacyPage(std::function<void()> show);
-// Runs the pages from `first` on, each modally after the one before has ended, so the stack
-// stays as deep as one page however often the user goes back and forth: Contact's Next leads
-// to System (to Additional when System cannot be made), System's Back to Contact and its Next
-// to Additional; Additional's Back to System (to Contact when System cannot be made), its
-// Submit to the thank-you page; an exit, the thank-you page's end or a closed page ends it.
-void regRunPages(RegPage first);

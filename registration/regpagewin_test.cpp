@@ -14,6 +14,7 @@
 #include "msgbox.h"
 #include "regcustom.h"
 #include "reglang.h"
+#include "regpagerun.h"
 #include "regpages_testutil.h"
 #include "regprintdlg.h"
 #include "regregistrant.h"
@@ -78,23 +79,29 @@ class PageWindows : public zkui::UiTest {
     zkui::setCurrentResources(m_previous);
   }
 
+  // The screenshot waits for the window to draw what it has pending.
   void shot(wxWindow* w, const std::string& name) {
-    drive::pump(150);
+    EXPECT_TRUE(drive::drain());
     EXPECT_EQ(drive::screenshot(w, testing::TempDir() + "regpage-" + name + ".png"), 0);
   }
-  // The focus leaves edit id for the next field, as a click there would.
+  // The focus leaves edit id for the next field, as a click there would, and the check of the
+  // field left has run.
   static void leave(wxDialog& d, int id, int nextId) {
     ASSERT_TRUE(drive::focus(drive::find(id, &d)));
     ASSERT_TRUE(drive::focus(drive::find(nextId, &d)));
-    drive::pump(100);
+    EXPECT_TRUE(drive::drain());
   }
   static void choose(wxDialog& d, int id, const std::string& text) {
     ASSERT_TRUE(drive::choose(drive::find(id, &d), text)) << text;
-    drive::pump(30);
+    EXPECT_TRUE(drive::drain());
   }
   static void escape(wxDialog& d) {
     drive::key(WXK_ESCAPE, 0, &d);
-    drive::pump(50);
+    EXPECT_TRUE(drive::drain());
+  }
+  static int focusId() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus != nullptr ? focus->GetId() : 0;
   }
   static bool shown(wxDialog& d, int id) {
     wxWindow* w = drive::find(id, &d);
@@ -136,12 +143,16 @@ TEST_F(PageWindows, ContactPageChecksFieldsCountriesAndIgnoresEscape) {
     fill(d);
     drive::type(kContactCompany, "Engines | Co", &d);
     leave(d, kContactCompany, kAddrPoBox);
-    wxWindow* focus = wxWindow::FindFocus();
-    focusAfterLeave = focus != nullptr ? focus->GetId() : 0;
+    // The refusal gives the focus back to the company.
+    EXPECT_TRUE(drive::pumpUntil([] { return focusId() == kContactCompany; }))
+        << "the focus did not come back after the leave";
+    focusAfterLeave = focusId();
+    std::size_t boxes = m_boxes.size();
     drive::click(kContactNext, &d);
-    drive::pump(50);
-    focus = wxWindow::FindFocus();
-    focusAfterNext = focus != nullptr ? focus->GetId() : 0;
+    EXPECT_TRUE(drive::pumpUntil([&] {
+      return m_boxes.size() > boxes && focusId() == kContactCompany;
+    })) << "Next did not refuse the company";
+    focusAfterNext = focusId();
     drive::type(kContactCompany, "Analytical Engines", &d);
     frenchForCanada = shown(d, kAddrFrench);
     shot(&d, "contact-canada");
@@ -177,16 +188,15 @@ TEST_F(PageWindows, TwoRefusedFieldsDoNotPassTheFocusBackAndForth) {
     dynamic_cast<wxTextCtrl*>(drive::find(kContactCompany, &d))->ChangeValue("a|b");
     dynamic_cast<wxTextCtrl*>(drive::find(kAddrPoBox, &d))->ChangeValue("c|d");
     ASSERT_TRUE(drive::focus(drive::find(kContactCompany, &d)));
-    drive::pump(200);
+    EXPECT_TRUE(drive::drain());
     drive::key(WXK_TAB);  // on to the P.O. box
     // The refusal takes the focus back; on a loaded machine that can take a while. Once it is
-    // back it stays there: the other refused field never takes it.
-    auto focusId = [] {
-      wxWindow* focus = wxWindow::FindFocus();
-      return focus != nullptr ? focus->GetId() : 0;
-    };
-    drive::pumpUntil([&] { return focusId() == kContactCompany; });
-    drive::pump(300);
+    // back it stays there: the other refused field never takes it, however long the settle
+    // time after the refusal and its second focus take.
+    EXPECT_TRUE(drive::pumpUntil([] { return focusId() == kContactCompany; }))
+        << "the focus did not come back to the refused field";
+    EXPECT_FALSE(drive::pumpUntil([] { return focusId() != kContactCompany; }, 1000))
+        << "the focus went on to " << focusId();
     focusAfter = focusId();
     drive::click(kContactExit, &d);
   });
@@ -235,7 +245,7 @@ TEST_F(PageWindows, TheSystemPageKeepsItsChoiceAcrossBackAndNext) {
       drive::click(kSystemNo, &system);
       drive::whenModal([&](wxDialog& contactAgain) {
         drive::whenModal([&](wxDialog& systemAgain) {
-          drive::pump(50);
+          EXPECT_TRUE(drive::drain());
           noChecked = drive::checked(drive::find(kSystemNo, &systemAgain)) == 1;
           escape(systemAgain);
           escapeKept = drive::activeModal() == &systemAgain;

@@ -85,7 +85,7 @@ class Splash : public zkui::UiTest {
   void watch(bool close) {
     zkui::drive::whenModal([this, close](wxDialog& d) {
       m_client = d.GetClientSize();
-      zkui::drive::pump(200);
+      EXPECT_TRUE(zkui::drive::drain());  // the screenshot waits for the splash to draw the rest
       std::string path = testing::TempDir() + "regsplash-" + std::to_string(++m_shots) + ".png";
       if (zkui::drive::screenshot(&d, path) == 0) {
         m_shot = wxImage(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
@@ -171,7 +171,10 @@ TEST_F(Splash, ClosingAsksAndNoWaitsTheWholeDelayAgain) {
   setSwitch("splashdelay=2");
   m_presenter.m_answers = {2329};  // No
   zkui::drive::whenModal([&](wxDialog& d) {
-    zkui::drive::pump(1000);
+    // The splash stays through the first half of its delay, and the close comes then: a close
+    // at its start could not tell the whole delay started again from what was left of it.
+    EXPECT_FALSE(zkui::drive::pumpUntil([&] { return !d.IsShown(); }, 1000))
+        << "the splash ended before its delay";
     d.Close();  // the close box
   });
   CSplashDlg splash(nullptr);

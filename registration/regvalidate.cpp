@@ -137,7 +137,7 @@ void CAddressRules::validateAddress(const DAddressPanel& panel) const {
   if (language.showCity()) {
     checkRequired(panel.city, product.cityRequired(), kCityRequired, kFieldCity);
   }
-  if (language.showState(*this) && isBlank(panel.stateText) && product.stateRequired()) {
+  if (language.showState(countryIndex()) && isBlank(panel.stateText) && product.stateRequired()) {
     fail(kStateRequired, kFieldState);
   }
   if (language.showPostalCode() && !panel.postalCodeAccepted) {

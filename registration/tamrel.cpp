@@ -5,7 +5,7 @@
 #include "regapp.h"
 #include "regflowpages.h"
 #include "reglang.h"
-#include "regpagewin.h"
+#include "regpagerun.h"
 #include "regsplash.h"
 #include "regwinapp.h"
 

@@ -40,3 +40,4 @@ run build/bench/stripes/stripes_bench --mb "$mb"
 run build/bench/entries/entry_bench --mb "$mb"
 run build/bench/clc/clc_bench --mb "$mb"
 run build/bench/registration/regtransport_bench
+run build/bench/registration/regdatafile_bench

@@ -123,6 +123,8 @@ int CTrace::open(const char* nameP) {
 // Opens the named file (its name cut to the name buffer) and builds a fresh header table.
 // Caller holds both mutexes.
 int CTrace::openFile(const char* nameP) {
+  // A name longer than the trace keeps is refused: cut short, it would name another file.
+  if (strlen(nameP) >= size_t(TRC_FILE_NAME_SIZE)) return RC_FILE_OPEN_FAILED;
   char name[TRC_FILE_NAME_SIZE];
   copyBounded(name, nameP, sizeof(name));
   FILE* fileP = fopen(name, "a");

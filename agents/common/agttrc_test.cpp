@@ -145,21 +145,26 @@ TEST(TraceFile, AFileThatCannotBeOpenedGives406AndTracingStaysAsItWas) {
   EXPECT_EQ(gEchoed[1], "still echoed\n");
 }
 
-TEST(TraceFile, ANameLongerThanItsBufferIsCut) {
+// A name as long as the trace keeps is used whole; a longer one is refused, never cut to the
+// name of another file.
+TEST(TraceFile, ANameLongerThanTheTraceKeepsIsRefusedNotCut) {
   char dirPattern[] = "/tmp/zktracedirXXXXXX";
   ASSERT_NE(mkdtemp(dirPattern), nullptr);
   std::string dir = dirPattern;
   std::string kept = dir + "/" + std::string(TRC_FILE_NAME_SIZE - 2 - dir.size(), 'k');
   ASSERT_EQ(kept.size(), static_cast<size_t>(TRC_FILE_NAME_SIZE - 1));
-  std::string name = kept + std::string(40, 'x');
   EchoHookForTest hook(nullptr);
   gTrace.setFlag(TRC_GENERAL, 1);
-  ASSERT_EQ(gTrace.open(name.c_str()), 0);
-  TRACE_LINE(TRC_GENERAL, "into the cut name\n");
+  for (size_t extra : {1, 40}) {
+    EXPECT_EQ(gTrace.open((kept + std::string(extra, 'x')).c_str()), RC_FILE_OPEN_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(kept)) << extra;
+  }
+  ASSERT_EQ(gTrace.open(kept.c_str()), 0);
+  TRACE_LINE(TRC_GENERAL, "into the whole name\n");
   gTrace.close();
   std::ifstream in(kept);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(content.find("):into the cut name\n"), std::string::npos);
+  EXPECT_NE(content.find("):into the whole name\n"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 

@@ -22,6 +22,7 @@ constexpr int RC_PARSE_ONE_DATABASE = 1210;     // exactly one name without wild
 constexpr int RC_PARSE_RELOCATE_COUNT = 1211;   // RELocate and TO name different numbers of files
 constexpr int RC_PARSE_WILDCARD = 1212;         // a wildcard is not allowed in these names
 constexpr int RC_PARSE_BAD_DATE_TIME = 1214;    // a date or time with a field out of its range
+constexpr int RC_PARSE_SAME_TARGET = 1215;      // TO names one file more than once
 
 // 1 when the word abbreviates the keyword: it has at least the keyword's leading characters up
 // to its first lower-case letter and at most the whole keyword, and agrees with it character by

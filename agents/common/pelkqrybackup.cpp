@@ -127,6 +127,9 @@ int DPelkQueryBackupEri::ProcessRequestDetails() {
       rc = queryOneName(nameP, &query);
     }
   }
+  // A cancel while the last name's answers came in ended its query early: what was found is
+  // not all there is.
+  if (rc == RC_OK && GetCancelStatus() != 0) rc = putRcMessage(RC_CANCELED_BY_USER);
   if (m_backupListP == nullptr) {
     TRACE_LINE(TRC_ERI, "No return backup list requested\n");
   } else {

@@ -203,6 +203,36 @@ TEST_F(BackupQuery, ACancelledQueryStopsWith415) {
   EXPECT_EQ(request.ProcessRequest(), 415u);
 }
 
+// A cancel while the answers come in, at any answer, the last one too: the query ends as
+// cancelled, never as a query that found less.
+class CancellingQuery : public DPelkQueryBackupEri {
+ public:
+  CancellingQuery(pelkApiLogonInfo* logonP, ObjNameList* namesP, MoxtarBackupList* listP,
+                  int cancelAt)
+      : DPelkQueryBackupEri(logonP, {"SRV1\\data\\*", "API:SqlData", namesP, PELK_ANYMATCH, listP}),
+        m_CancelAt(cancelAt) {}
+  uint32_t ProcessQueryData(qryRespBackupData*) override {
+    if (++m_Answers == m_CancelAt) SetCancel();
+    return 1;
+  }
+
+ private:
+  int m_CancelAt;
+  int m_Answers = 0;
+};
+
+TEST_F(BackupQuery, AQueryCancelledMidwayStopsWith415) {
+  for (int at : {1, 2, 3, 4}) {
+    SCOPED_TRACE(at);
+    m_Backups.freeAll();
+    CancellingQuery request(&m_Logon, &m_Names, &m_Backups, at);
+    EXPECT_EQ(request.ProcessRequest(), 415u);
+    EXPECT_NE(std::string(request.GetMessageBuffer()).find("cancelled by the user"),
+              std::string::npos)
+        << request.GetMessageBuffer();
+  }
+}
+
 // ---- Change password -----------------------------------------------------------------------
 
 TEST_F(Requests, ChangePasswordOpensAndClosesExactlyOneSession) {

@@ -324,9 +324,16 @@ TEST_F(DialogWindow, EveryDialogFitsTheScreenItOpensOn) {
   setScreenArea(Rect{screen.x, screen.y, screen.width, screen.height});
   TempBundle bundle(kBundle);
   std::vector<std::pair<std::string, wxRect>> shown;
+  // The chooser sizes itself as it shows: the rectangle is read once it fits, or at the deadline.
   auto record = [&](const std::string& title) {
-    drive::pumpUntil([&] { return !serverRect(title).IsEmpty(); }, 5000);
-    drive::pump(200);  // the chooser sizes itself as it shows
+    EXPECT_TRUE(drive::pumpUntil(
+        [&] {
+          wxRect rect = serverRect(title);
+          return !rect.IsEmpty() && screen.Contains(rect);
+        },
+        5000))
+        << title << " did not come to fit the screen";
+    EXPECT_TRUE(drive::drain());
     shown.emplace_back(title, serverRect(title));
   };
   auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(900, 680), wxSize(120, 80));
@@ -385,7 +392,10 @@ TEST_F(DialogWindow, APageSmallerThanItsTemplateScrollsOverIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.x) + "x" + std::to_string(c.size.y));
     w->SetSize(c.size);
-    drive::pump(20);
+    EXPECT_TRUE(drive::pumpUntil([&] {
+      return w->HasScrollbar(wxHORIZONTAL) == c.horizontal &&
+             w->HasScrollbar(wxVERTICAL) == c.vertical;
+    })) << "the scroll bars did not follow the size";
     EXPECT_EQ(c.horizontal, w->HasScrollbar(wxHORIZONTAL));
     EXPECT_EQ(c.vertical, w->HasScrollbar(wxVERTICAL));
     wxSize area = w->GetVirtualSize();
@@ -396,7 +406,9 @@ TEST_F(DialogWindow, APageSmallerThanItsTemplateScrollsOverIt) {
   auto* scrolled = dynamic_cast<wxScrolledWindow*>(w);
   ASSERT_NE(nullptr, scrolled);
   scrolled->Scroll(0, 1000);
-  drive::pump(20);
+  EXPECT_TRUE(drive::pumpUntil([&] {
+    return page.control(2002)->GetRect().GetBottom() <= w->GetClientSize().y;
+  })) << "the bottom control did not come into view";
   wxRect bottom = page.control(2002)->GetRect();
   EXPECT_GE(bottom.y, 0);
   EXPECT_LE(bottom.GetBottom(), w->GetClientSize().y);

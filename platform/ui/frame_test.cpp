@@ -28,7 +28,7 @@ class FrameParts : public UiTest {
   }
   void TearDown() override {
     if (m_frame) m_frame->Destroy();
-    drive::pump(20);
+    EXPECT_TRUE(drive::pumpUntil([] { return wxTopLevelWindows.IsEmpty(); })) << "the frame stays";
   }
   wxFrame* m_frame = nullptr;
 };
@@ -44,7 +44,7 @@ TEST_F(FrameParts, CardStackShowsOneCardAtATime) {
   }
   EXPECT_EQ(cards[2], stack->active());
   EXPECT_TRUE(stack->activate(cards[0]));
-  drive::pump(20);
+  EXPECT_TRUE(drive::drain());
   EXPECT_TRUE(cards[0]->IsShown());
   EXPECT_FALSE(cards[1]->IsShown());
   EXPECT_FALSE(cards[2]->IsShown());
@@ -58,14 +58,17 @@ TEST_F(FrameParts, CardStackShowsOneCardAtATime) {
 TEST_F(FrameParts, PlacementKeepsTheLastNormalRectangle) {
   PlacementTracker tracker(m_frame);
   m_frame->SetSize(50, 60, 420, 310);
-  drive::pump(50);
+  EXPECT_TRUE(drive::pumpUntil([&] {
+    return tracker.placement().normal == Rect{50, 60, 420, 310};
+  })) << "the tracker did not see the new rectangle";
   WindowPlacement p = tracker.placement();
   EXPECT_EQ((Rect{50, 60, 420, 310}), p.normal);
   EXPECT_FALSE(p.iconized);
   EXPECT_FALSE(p.maximized);
   p.normal = Rect{10, 20, 300, 200};
   tracker.apply(p);
-  drive::pump(50);
+  EXPECT_TRUE(drive::pumpUntil([&] { return m_frame->GetRect() == wxRect(10, 20, 300, 200); }))
+      << "the frame did not take the placement";
   EXPECT_EQ(wxRect(10, 20, 300, 200), m_frame->GetRect());
   EXPECT_EQ(p.normal, tracker.placement().normal);
 }

@@ -178,12 +178,18 @@ TEST_F(NotifyWindow, EachGestureGivesItsNotificationsOnce) {
   };
   Gestures dlg;
   drive::whenModal([&](wxDialog& d) {
-    drive::pump(100);  // the dialog takes the focus for its first control when it comes up
+    // The dialog takes the focus for its first control when it comes up.
+    EXPECT_TRUE(drive::pumpUntil([&] {
+      wxWindow* focus = wxWindow::FindFocus();
+      return focus != nullptr && wxGetTopLevelParent(focus) == &d;
+    })) << "the dialog did not take the focus";
     ASSERT_TRUE(drive::focus(dlg.control(1001)));
     for (const GestureCase& c : cases) {
       dlg.m_seen.clear();
       c.play(dlg);
-      drive::pump(30);
+      EXPECT_TRUE(drive::pumpUntil([&] { return dlg.m_seen.size() >= c.expected.size(); }))
+          << c.name << ": the notifications did not come";
+      EXPECT_TRUE(drive::drain());  // and none more is pending
       EXPECT_EQ(c.expected, dlg.m_seen) << c.name;
     }
     EXPECT_EQ("4", drive::text(dlg.control(1007)));  // the buddy follows the steps: 5+1-2

@@ -43,23 +43,24 @@ void placement() {
   frameP->Destroy();
 }
 
-// Runs `first` once the modal window is up, then types Escape as a user does; the window ends
-// by itself within 3 s when the key does not reach it.
+// Runs `first` once the modal window is up and the window manager has made it the active
+// window, then types Escape as a user does; the window ends by itself within 3 s when the key
+// does not reach it.
 class EscapeLater {
  public:
   EscapeLater(std::function<void()> first, std::function<void()> giveUp) {
-    m_key.Bind(wxEVT_TIMER, [first](wxTimerEvent&) {
+    zkui::drive::whenModal([first](wxDialog& d) {
+      zkui::drive::pumpUntil([&d] { return d.IsActive(); }, 2000);
       first();
-      zkui::drive::pump(200);
+      zkui::drive::drain();
       wxUIActionSimulator().Char(WXK_ESCAPE);
     });
-    m_key.StartOnce(700);
     m_end.Bind(wxEVT_TIMER, [giveUp](wxTimerEvent&) { giveUp(); });
     m_end.StartOnce(3000);
   }
 
  private:
-  wxTimer m_key, m_end;
+  wxTimer m_end;
 };
 
 std::shared_ptr<const zkui::ResourceBundle> loadBundle() {
@@ -88,7 +89,7 @@ void escapeSheet() {
         page.setModified();
         wxWindow* applyP = sheet.window()->FindWindow(zkui::kIdApply);
         applyP->SetFocus();  // as a click on it does
-        zkui::drive::pump(100);
+        zkui::drive::pumpUntil([applyP] { return wxWindow::FindFocus() == applyP; }, 1000);
         sheet.apply();
       },
       [&sheet] { sheet.window()->EndModal(99); });

@@ -35,30 +35,13 @@ void splitPort(std::string& host, std::string& port) {
   host.erase(colon);
 }
 
-bool isSchemeChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
-}
-
-// address less everything up to and including its "http://" (any case); false for an address
-// of another scheme ("https://", "ftp://"), whose scheme must not be taken for a host name.
-bool stripHttpScheme(std::string& address) {
-  std::size_t separator = address.find("://");
-  if (separator == std::string::npos) return true;
-  std::size_t start = separator;
-  while (start > 0 && isSchemeChar(address[start - 1])) --start;
-  if (!regEqualNoCase(std::string_view(address).substr(start, separator - start), "http")) {
-    return false;
-  }
-  address.erase(0, separator + 3);
-  return true;
-}
-
 // An address up to the gateway path ("http://host:port/prefix", "/prefix", "host/prefix")
 // into target; an address without a host keeps the current host and port. False, with target
-// unchanged, for a scheme other than http, a host that is empty beside its port or holds a NUL
-// byte, or a port that is not 1 to 65535.
+// unchanged, for an address holding a control byte or a blank (it would go into the next
+// request line and could end it or add lines of its own), a scheme other than http, a host
+// that is empty beside its port, or a port that is not digits alone from 1 to 65535.
 bool followAddress(std::string address, CRegTarget& target) {
-  if (!stripHttpScheme(address)) return false;
+  if (!regIsPlainAddress(address) || !regStripHttpScheme(address)) return false;
   std::size_t slash = address.find('/');
   std::string host = address.substr(0, slash);
   std::string prefix = slash == std::string::npos ? "" : address.substr(slash);
@@ -67,7 +50,7 @@ bool followAddress(std::string address, CRegTarget& target) {
   if (!host.empty()) {
     splitPort(host, port);
     if (port.empty()) port = "80";
-    if (host.empty() || host.find('\0') != std::string::npos) return false;
+    if (host.empty()) return false;
   }
   std::uint16_t networkPort = 0;
   if (!regParsePort(port, networkPort)) return false;
@@ -351,21 +334,24 @@ std::string CRegConnection::attempt(int type, const CRegTarget& target, std::uin
                                     std::uint16_t serverPort, const std::string& request,
                                     const CRegDeadline& deadline) {
   CRegSocket socket(m_cancel.get());
-  // A target port out of range makes an invalid host address, as a connect to it would say.
+  // A port that is not digits alone from 1 to 65535 makes an invalid host address, as a connect
+  // to it would say; so does a host or path holding a control byte or a blank, which would
+  // split the request line (the look-up refuses such a host first where there is one).
   std::uint16_t targetPort = 0;
   if (!regParsePort(target.port, targetPort)) {
     reportSocketError(regwsa::kAddressNotAvailable, kMsgConnect);
   }
   // A proxy resolves the target itself: the name may be one that only it can resolve.
   if (type != kConnectionProxy) m_ip = regResolveOrThrow(target.host);
+  if (!regIsPlainAddress(target.host + target.pathPrefix)) {
+    reportSocketError(regwsa::kAddressNotAvailable, kMsgConnect);
+  }
   std::uint32_t ip = type == kConnectionDirect ? m_ip : serverIp;
   std::uint16_t port = type == kConnectionDirect ? targetPort : serverPort;
   regDiag() << target.host << ":" << target.port << target.pathPrefix << '\n';
   regConnectOrThrow(socket, ip, port, deadline);
   if (type == kConnectionSocks) socksConnect(socket, m_ip, targetPort, deadline);
-  long sent = socket.send(request.data(), request.size());
-  regDiag() << request << "Length: " << request.size() << '\n';
-  regDiag() << "Sending the data request returned " << sent << '\n';
+  regSendRequest(socket, request, deadline);
   return regReadReply(socket, deadline, kMsgNotPosted);
 }
 
@@ -375,10 +361,10 @@ void CRegConnection::socksConnect(CRegSocket& socket, std::uint32_t targetIp,
   unsigned char request[8] = {4, 1};
   std::memcpy(request + 2, &targetPort, 2);
   std::memcpy(request + 4, &targetIp, 4);
-  regDiag() << "Sending request to socks server returned " << socket.send(request, sizeof request)
-            << '\n';
+  regDiag() << "Sending request to socks server returned "
+            << socket.send(request, sizeof request, deadline) << '\n';
   for (const char& c : std::string(kSocksUserId, sizeof kSocksUserId)) {
-    regDiag() << "Sending char of userid returned " << socket.send(&c, 1) << '\n';
+    regDiag() << "Sending char of userid returned " << socket.send(&c, 1, deadline) << '\n';
   }
   unsigned char reply[kSocksReplySize] = {};
   long got = 0;

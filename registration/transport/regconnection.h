@@ -48,11 +48,11 @@ std::string regRequestText(int connectionType, const CRegTarget& target,
 enum class RegReply { Redirected, Succeeded, NotPosted, BadRedirection };
 // Reads a reply. A "Location:" header line, else an HREF's own quoted value, that holds the
 // gateway path redirects (target takes the new host, port and path prefix; an address without
-// a host keeps the current one), and wins over the success marker; such an address of another
-// scheme than http, with a port that is not 1 to 65535 or a host holding a NUL byte is a bad
-// redirection. Otherwise the success marker decides: a link or the word "location:" that names
-// no gateway does not turn a success page into a failure. Without the marker, a reply with a
-// Location header or an HREF is a bad redirection, any other not posted.
+// a host keeps the current one), and wins over the success marker; such an address holding a
+// control byte or a blank, of another scheme than http, or with a port that is not digits alone
+// from 1 to 65535 is a bad redirection. Otherwise the success marker decides: a link or the word
+// "location:" that names no gateway does not turn a success page into a failure. Without the
+// marker, a reply with a Location header or an HREF is a bad redirection, any other not posted.
 RegReply regEvaluateReply(const std::string& reply, const std::string& gatewayPath,
                           CRegTarget& target);
 
@@ -95,8 +95,9 @@ class CRegConnection {
  private:
   void transmissionThread(CRegConnectingView& dialog);
   // One request on a new socket, its connect, SOCKS answer and reply before the deadline of
-  // the request and its redirections; the reply. A target port that is not 1 to 65535 fails as
-  // an invalid host address (the table's 10049).
+  // the request and its redirections; the reply. A target port that is not digits alone from 1
+  // to 65535, and a host or path holding a control byte or a blank, fail as an invalid host
+  // address (the table's 10049).
   std::string attempt(int type, const CRegTarget& target, std::uint32_t serverIp,
                       std::uint16_t serverPort, const std::string& request,
                       const CRegDeadline& deadline);

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -83,6 +86,29 @@ TEST(RegistrationReply, EvaluationAndTarget) {
       {location("http://other.example:65535" + gw), RegReply::Redirected, "other.example:65535"},
       {location(std::string("http://127.0.0.1\0.evil", 20) + gw), RegReply::BadRedirection,
        "h.example:8080/reg"},
+      // An address holding a control byte or a blank would go into the next request line, where
+      // it could end the line and add headers or a second request of its own.
+      {"<a href=\"http://z.example/x HTTP/1.0\r\nX-Injected: 1\r\n\r\nGET /y" + gw + "\">",
+       RegReply::BadRedirection, "h.example:8080/reg"},
+      {"<a href=\"/x\nX-Injected: 1" + gw + "\">", RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example/x\rX-Injected: 1" + gw), RegReply::BadRedirection,
+       "h.example:8080/reg"},
+      {location("http://other.example/x y" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {"<a href=\"http://z.example /x" + gw + "\">", RegReply::BadRedirection,
+       "h.example:8080/reg"},
+      {location("/x\ty" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("/x\x01y" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("/x\x7fy" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("/x%0d%0ay" + gw), RegReply::Redirected, "h.example:8080/x%0d%0ay"},
+      // A port is digits alone: no trailing text, blank, second colon or sign.
+      {location("http://other.example:8080abc" + gw), RegReply::BadRedirection,
+       "h.example:8080/reg"},
+      {location("http://other.example:1:2" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example:+81" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {"<a href=\"http://z.example:80 80/p" + gw + "\">", RegReply::BadRedirection,
+       "h.example:8080/reg"},
+      {location("http:127.0.0.1/x" + gw), RegReply::BadRedirection, "h.example:8080/reg"},
+      {location("http://other.example:00081" + gw), RegReply::Redirected, "other.example:00081"},
   };
   for (const Case& c : cases) {
     CRegTarget target = regParseTarget("h.example:8080/reg");
@@ -130,11 +156,11 @@ class Registration : public ::testing::Test {
   }
 
   // sendRegistration's result, or the failure's id and text.
-  std::string send(const std::string& server, int timeout = 5) {
+  std::string send(const std::string& server, int timeout = 5, const std::string& query = kQuery) {
     CRegConnection connection;
     try {
       return std::to_string(
-          connection.sendRegistration(kQuery, timeout, server, kGatewayPath, &m_reply));
+          connection.sendRegistration(query, timeout, server, kGatewayPath, &m_reply));
     } catch (const CRegException& e) {
       return std::to_string(e.id()) + " " + e.text();
     }
@@ -177,6 +203,15 @@ TEST_F(Registration, RepliesDecideTheOutcome) {
       {{replyOf(location("http://127.0.0.1" + std::string(1, '\0') +
                          ".evil:" + std::to_string(ok.port()) + gw))},
        "219 Bad redirection data was received. "},
+      // A link whose address would split the request is refused before anything is sent to it.
+      {{replyOf("<a href=\"http://" + ok.address() + "/x HTTP/1.0\r\nX-Injected: 1\r\n\r\nGET /y" +
+                gw + "\">")},
+       "219 Bad redirection data was received. "},
+      {{replyOf(location("http://" + ok.address() + "/x\rX-Injected: 1" + gw))},
+       "219 Bad redirection data was received. "},
+      {{replyOf(location("http://" + ok.address() + "abc" + gw))},
+       "219 Bad redirection data was received. "},
+      {{replyOf(location("http:127.0.0.1/x" + gw))}, "219 Bad redirection data was received. "},
   };
   for (const Case& c : cases) {
     Origin origin(c.replies);
@@ -185,6 +220,7 @@ TEST_F(Registration, RepliesDecideTheOutcome) {
       EXPECT_EQ(2 * big.size() + 1 + 34, m_reply.size());
     }
   }
+  EXPECT_EQ(0, ok.connections());
 }
 
 TEST_F(Registration, RedirectionsAreFollowedUpToSix) {
@@ -274,6 +310,62 @@ TEST_F(Registration, RepliesAndScriptsAreCapped) {
             send(marked.address()));
 }
 
+// A peer that accepts nothing and reads nothing: a connect succeeds through its listen queue,
+// and a send stops once the system's buffers are full. It closes its listener when it goes, or
+// after holdMs at the latest, which resets the connection: a send without a deadline then ends
+// with that failure instead of hanging the test.
+class DeafPeer {
+ public:
+  explicit DeafPeer(int holdMs) : m_listen(regtest::listenLoopback(4, m_port)) {
+    m_thread = std::thread([this, holdMs] {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_done.wait_for(lock, std::chrono::milliseconds(holdMs), [this] { return m_gone; });
+      ::close(m_listen);
+    });
+  }
+  ~DeafPeer() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_gone = true;
+    }
+    m_done.notify_all();
+    m_thread.join();
+  }
+  DeafPeer(const DeafPeer&) = delete;
+  DeafPeer& operator=(const DeafPeer&) = delete;
+  std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+  // Waits up to timeoutMs for a connection to come into the listen queue: true when one has.
+  bool connected(int timeoutMs) const {
+    pollfd fd{m_listen, POLLIN, 0};
+    return ::poll(&fd, 1, timeoutMs) == 1;
+  }
+
+ private:
+  int m_port = 0;
+  int m_listen;
+  std::mutex m_mutex;
+  std::condition_variable m_done;
+  bool m_gone = false;  // guarded by m_mutex
+  std::thread m_thread;
+};
+
+// A query twice the largest send buffer that the system gives a socket (8 MiB at least): more
+// than the sender's buffer and that of a receiver that never reads hold together.
+std::string queryPastTheSocketBuffers() {
+  std::size_t low = 0, initial = 0, largest = 0;
+  std::ifstream("/proc/sys/net/ipv4/tcp_wmem") >> low >> initial >> largest;
+  return "q=" + std::string(std::max<std::size_t>(2 * largest, 8u << 20), 'x');
+}
+
+// The send of the request is part of the exchange: a peer that does not take it ends it at the
+// time-out, as a silent one does.
+TEST_F(Registration, ASendThatThePeerDoesNotTakeTimesOut) {
+  DeafPeer peer(30000);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("219 The request timed out. ", send(peer.address(), 1, queryPastTheSocketBuffers()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+}
+
 TEST_F(Registration, ConnectIsBoundedByTheTimeOut) {
   // A listener that never accepts, its queue filled by a first connection: the next connect
   // waits for an answer that does not come.
@@ -311,6 +403,18 @@ TEST_F(Registration, NamesAddressesAndRefusals) {
             send(std::string("127.0.0.1\0.evil:", 16) + std::to_string(origin.port())));
   EXPECT_EQ("219 DNS resolution failed. ",
             send(std::string("localhost\0.evil:", 16) + std::to_string(origin.port())));
+  // A port is digits alone; a host or path holding a control byte or a blank would split the
+  // request line.
+  const std::string at = std::to_string(origin.port());
+  const std::string refused[] = {"127.0.0.1:" + at + "abc",
+                                 "127.0.0.1:" + at + " 80",
+                                 "127.0.0.1:1:" + at,
+                                 "127.0.0.1:+" + at,
+                                 "127.0.0.1:" + at + "/x HTTP/1.0\r\nX-Injected: 1\r\n",
+                                 "127.0.0.1:" + at + "/x\ry"};
+  for (const std::string& server : refused) {
+    EXPECT_EQ("219 The host address was invalid. ", send(server)) << server;
+  }
   EXPECT_EQ(1, origin.connections());
 }
 
@@ -323,6 +427,10 @@ TEST_F(Registration, SettingsWithoutAUsableServer) {
       {replyOf("function F(u,h) { return \"PROXY :" + std::to_string(origin.port()) + "\"; }")});
   Origin blank({replyOf("function F(u,h) { return \"PROXY  \"; }")});
   Origin socksPort({replyOf("function F(u,h) { return \"SOCKS 127.0.0.1:-1\"; }")});
+  const std::string port = std::to_string(origin.port());
+  Origin trailing({replyOf("function F(u,h) { return \"PROXY 127.0.0.1:" + port + "abc\"; }")});
+  Origin twoColons({replyOf("function F(u,h) { return \"SOCKS 127.0.0.1:1:" + port + "\"; }")});
+  Origin direct({replyOf("function F(u,h) { return 'DIRECT'; }")});
   struct Case {
     std::string proxyServer, autoConfig;
   };
@@ -330,6 +438,15 @@ TEST_F(Registration, SettingsWithoutAUsableServer) {
       {"127.0.0.1:99999", ""},
       {"127.0.0.1:abc", ""},
       {"socks=127.0.0.1:-1", ""},
+      // A port is digits alone, wherever it is read.
+      {"127.0.0.1:" + port + "abc", ""},
+      {"127.0.0.1:" + port + " 80", ""},
+      {"http=127.0.0.1:1:" + port, ""},
+      {"socks=127.0.0.1:" + port + "x", ""},
+      {"", "http://" + trailing.address() + "/p.pac"},
+      {"", "http://" + twoColons.address() + "/p.pac"},
+      {"", "http://" + direct.address() + "x/p.pac"},
+      {"", "http://" + direct.address() + "/p.pac HTTP/1.0\r\nX-Injected: 1\r\n"},
       {"", "http://" + p99999.address() + "/p.pac"},
       {"", "http://" + emptyHost.address() + "/p.pac"},
       {"", "http://" + blank.address() + "/p.pac"},
@@ -343,6 +460,41 @@ TEST_F(Registration, SettingsWithoutAUsableServer) {
         << c.proxyServer << c.autoConfig;
   }
   EXPECT_EQ(0, origin.connections());
+}
+
+// A proxy script's address, or a server that a script names, of another scheme than http is
+// refused as a redirection to one is, and the debug log says why; its scheme is never taken
+// for a host name.
+TEST_F(Registration, ProxyScriptsOfAnotherSchemeAreRefused) {
+  Origin origin({replyOf(kOk)});
+  Origin direct({replyOf("function F(u,h) { return 'DIRECT'; }")});
+  const std::string scripts[] = {
+      "function F(u,h) { return \"PROXY https://" + origin.address() + "\"; }",
+      "function F(u,h) { return 'DIRECT'; return \"SOCKS file://" + origin.address() + "\"; }",
+      "function F(u,h) { return \"PROXY ftp://" + origin.address() + "; DIRECT\"; }",
+  };
+  for (const std::string& script : scripts) {
+    Origin pac({replyOf(script)});
+    explorer(0, "", "http://" + pac.address() + "/proxy.pac");
+    m_log.str("");
+    EXPECT_EQ("219 Your Internet connection method could not be determined. ",
+              send(origin.address()))
+        << script;
+    EXPECT_NE(std::string::npos, m_log.str().find("another scheme than http")) << script;
+  }
+  const std::string addresses[] = {"https://" + direct.address() + "/proxy.pac",
+                                   "file:///etc/proxy.pac",
+                                   "FILE://" + direct.address() + "/proxy.pac"};
+  for (const std::string& address : addresses) {
+    explorer(0, "", address);
+    m_log.str("");
+    EXPECT_EQ("219 Your Internet connection method could not be determined. ",
+              send(origin.address()))
+        << address;
+    EXPECT_NE(std::string::npos, m_log.str().find("another scheme than http")) << address;
+  }
+  EXPECT_EQ(0, origin.connections());
+  EXPECT_EQ(0, direct.connections());
 }
 
 TEST_F(Registration, UnknownBrowserOrConnectionTypeFails) {
@@ -432,13 +584,21 @@ TEST_F(Registration, ThroughTheNetscapeProfile) {
 }
 
 // The connecting dialog of a test: it starts after startDelayMs (an end asked for before is
-// lost, as with a window not yet shown) and, when cancelAfterMs >= 0, the user cancels then.
+// lost, as with a window not yet shown) and, when cancelAfterMs >= 0, the user cancels then;
+// with a cancelWhen, the user cancels as soon as that has come true (it waits with a deadline
+// of its own).
 class TestDialog : public CRegConnectingView {
  public:
-  TestDialog(int startDelayMs, int cancelAfterMs)
-      : m_startDelayMs(startDelayMs), m_cancelAfterMs(cancelAfterMs) {}
+  TestDialog(int startDelayMs, int cancelAfterMs, std::function<bool()> cancelWhen = nullptr)
+      : m_startDelayMs(startDelayMs),
+        m_cancelAfterMs(cancelAfterMs),
+        m_cancelWhen(std::move(cancelWhen)) {}
   int runModal(const CRegConnection& connection) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(m_startDelayMs));
+    if (m_cancelWhen) {
+      EXPECT_TRUE(m_cancelWhen());
+      return kConnectCancelled;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_running = true;
     if (connection.finished()) return kConnectEnded;
@@ -457,6 +617,7 @@ class TestDialog : public CRegConnectingView {
  private:
   int m_startDelayMs;
   int m_cancelAfterMs;
+  std::function<bool()> m_cancelWhen;
   std::mutex m_mutex;
   std::condition_variable m_ended;
   bool m_running = false;  // guarded by m_mutex
@@ -473,9 +634,9 @@ class Transmission : public Registration {
     unsetenv("TAMREL_SERVER_HOST");
     Registration::TearDown();
   }
-  std::string run(TestDialog& dialog) {
+  std::string run(TestDialog& dialog, const std::string& query = kQuery) {
     CRegConnection connection;
-    connection.setQuery(kQuery);
+    connection.setQuery(query);
     try {
       connection.runTransmission(dialog);
       return "ok";
@@ -516,6 +677,17 @@ TEST_F(Transmission, CancelWhileTheServerIsSilent) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(1u, origin.requests().size());
   }
+}
+
+// A cancel ends the send of a request that the server does not take (the time-out is 45 s):
+// the user cancels once the connection is there, as the request goes out.
+TEST_F(Transmission, CancelWhileTheServerDoesNotTakeTheRequest) {
+  DeafPeer peer(30000);
+  setenv("TAMREL_SERVER_HOST", peer.address().c_str(), 1);
+  TestDialog dialog(0, -1, [&peer] { return peer.connected(10000); });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("245 Your registration has been canceled. ", run(dialog, queryPastTheSocketBuffers()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 // A script of upper-case return statements just under the size cap is read at once, so a

@@ -25,6 +25,8 @@ namespace {
 
 constexpr char kHttpPort[] = "80";
 constexpr char kSocksPort[] = "1080";
+// The result of a script entry that names a server that cannot be used.
+constexpr int kEntryRefused = -1;
 
 // prefs.js keys and the setting each fills, a longer key before its prefix.
 struct PrefsKey {
@@ -154,6 +156,10 @@ class CReturnScan {
   CForwardFinder m_lower, m_upper, m_double, m_single;
 };
 
+// A "direct" entry counts only while no other has given a result; a proxy or SOCKS entry (the
+// keyword, a blank, the server) replaces what the entries before it gave. Its server is the
+// first of its list ("PROXY a:1; DIRECT" is a:1). A server of another scheme than http is
+// refused (kEntryRefused), as a redirection to one is.
 void applyScriptEntry(const std::string& entry, int& result) {
   if (regEqualNoCase(entry, "direct")) {
     if (result == 0) result = kConnectionDirect;
@@ -165,7 +171,12 @@ void applyScriptEntry(const std::string& entry, int& result) {
   for (char c : entry.substr(blank + 1)) {
     if (c != ' ') rest += c;
   }
-  rest = stripHttpPrefix(rest);
+  rest = stripHttpPrefix(rest.substr(0, rest.find(';')));
+  if (regHasOtherScheme(rest)) {
+    regDiag() << "The proxy script names a server of another scheme than http: " << entry << '\n';
+    result = kEntryRefused;
+    return;
+  }
   if (regEqualNoCase(entry.substr(0, blank), "socks")) {
     result = kConnectionSocks;
     splitHostPort(rest, g_socksServer, g_socksPort, kSocksPort);
@@ -177,9 +188,14 @@ void applyScriptEntry(const std::string& entry, int& result) {
   if (g_proxyPort.empty()) g_proxyPort = kHttpPort;
 }
 
-// The script's address as host, port and request path ("/" when the address names none).
+// The script's address as host, port and request path ("/" when the address names none); an
+// address of another scheme than http ("https://", "file://") gives no connection method.
 void scriptAddress(std::string& host, std::string& port, std::string& path) {
   std::string url = stripHttpPrefix(g_autoConfigUrl);
+  if (regHasOtherScheme(url)) {
+    regDiag() << "The proxy script's address is of another scheme than http.\n";
+    regThrowNoConnectionType();
+  }
   std::size_t slash = url.find('/');
   host = url.substr(0, slash);
   path = slash == std::string::npos ? "/" : url.substr(slash);
@@ -282,7 +298,7 @@ int parseAutoProxyScript(const std::string& script, const CRegCancel* cancelP) {
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
-  return result == 0 ? kConnectionUnknown : result;
+  return result == 0 || result == kEntryRefused ? kConnectionUnknown : result;
 }
 
 int fetchAutoProxyScript(int timeout, const CRegCancel* cancelP) {
@@ -291,14 +307,16 @@ int fetchAutoProxyScript(int timeout, const CRegCancel* cancelP) {
   regDiag() << host << ":" << port << path << '\n';
   std::uint16_t networkPort = 0;
   if (!regParsePort(port, networkPort)) regThrowNoConnectionType();
+  if (!regIsPlainAddress(host + path)) {
+    regDiag() << "The proxy script's address holds a control byte or a blank.\n";
+    regThrowNoConnectionType();
+  }
   CRegSocket socket(cancelP);
   std::uint32_t ip = regResolveOrThrow(host);
   CRegDeadline deadline(timeout);
   regConnectOrThrow(socket, ip, networkPort, deadline);
   std::string request = scriptRequest(host, port, path);
-  long sent = socket.send(request.data(), request.size());
-  regDiag() << request << "Length: " << request.size() << '\n';
-  regDiag() << "Sending the data request returned " << sent << '\n';
+  regSendRequest(socket, request, deadline);
   // A script too long to be one is a connection method that cannot be determined.
   return parseAutoProxyScript(regReadReply(socket, deadline, kMsgNoConnectionType), cancelP);
 }

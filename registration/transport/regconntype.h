@@ -47,14 +47,17 @@ std::string stripHttpPrefix(const std::string& text);
 
 // Fetches the script that g_autoConfigUrl names within timeout seconds and returns the
 // connection type its return values give (parseAutoProxyScript). Network failures throw as the
-// registration request's do; a script address whose port is not 1 to 65535, and a script
+// registration request's do; a script address of another scheme than http, one holding a
+// control byte or a blank or whose port is not digits alone from 1 to 65535, and a script
 // longer than kMaxReplySize, throw message 1503.
 int fetchAutoProxyScript(int timeout, const CRegCancel* cancelP = nullptr);
 // The quoted strings of the script's return statements, joined by "|", in one pass over the
 // script. A raised cancel (may be null) ends the scan with the cancel's CRegException (245).
 std::string autoProxyReturns(const std::string& script, const CRegCancel* cancelP = nullptr);
 // The connection type of the script's return values (1, 3, 4 or 5), setting the proxy or SOCKS
-// server and port it names; the cancel as for autoProxyReturns.
+// server and port it names (the first of an entry's list: "PROXY a:1; DIRECT" is a, port 1). An
+// entry naming a server of another scheme than http ("PROXY https://a") is refused: unless a
+// later proxy or SOCKS entry replaces it, the type is 5. The cancel as for autoProxyReturns.
 int parseAutoProxyScript(const std::string& script, const CRegCancel* cancelP = nullptr);
 // Logs and throws message 1503: the settings give no connection method that can be used.
 [[noreturn]] void regThrowNoConnectionType();

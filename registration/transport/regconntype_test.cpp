@@ -167,8 +167,17 @@ TEST(ProxyScript, ReturnValuesGiveTheType) {
     Settings want;
   };
   const Case cases[] = {
+      // An entry's server is the first of its list.
       {"function F(u,h) { if (h) return \"DIRECT\"; return \"PROXY p.example:8080; DIRECT\"; }",
-       {4, "p.example", "8080;DIRECT", "", ""}},
+       {4, "p.example", "8080", "", ""}},
+      {"function F(u,h) { return \"SOCKS s.example; PROXY p.example:81\"; }",
+       {3, "", "", "s.example", "1080"}},
+      // A server of another scheme than http is refused; a later entry may replace it.
+      {"function F(u,h) { return \"PROXY https://p.example:443\"; }", {5, "", "", "", ""}},
+      {"function F(u,h) { return 'DIRECT'; return 'SOCKS file://s.example'; }",
+       {5, "", "", "", ""}},
+      {"function F(u,h) { return 'PROXY https://p.example'; return 'PROXY q.example:81'; }",
+       {4, "q.example", "81", "", ""}},
       {"function F(u,h) { return 'DIRECT'; }", {1, "", "", "", ""}},
       {"function F(u,h) { return \"SOCKS s.example\"; }", {3, "", "", "s.example", "1080"}},
       {"function F(u,h) { RETURN \"PROXY http://p.example\"; }", {4, "p.example", "80", "", ""}},

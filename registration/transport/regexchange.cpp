@@ -10,6 +10,7 @@
 #include "regexcept.h"
 #include "regres.h"
 #include "regtextchk.h"
+#include "regtextutil.h"
 
 namespace {
 
@@ -62,6 +63,15 @@ const DnsRow* dnsRow(int code) {
     if (row.code == code) return &row;
   }
   return nullptr;
+}
+
+[[noreturn]] void throwTimedOut() {
+  regDiag() << regLoadString(kMsgTimedOut) << '\n';
+  regThrowMessage(kMsgTimedOut);
+}
+
+bool isSchemeChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
 }
 
 // Logs a chunk of the reply that already holds `before` bytes, as far as the first
@@ -144,8 +154,16 @@ void regWaitOrThrow(CRegSocket& socket, const CRegDeadline& deadline, int stepId
   int ready = socket.waitReadable(deadline);
   if (ready < 0) reportSocketError(socket.lastError(), stepId);
   if (ready > 0) return;
-  regDiag() << regLoadString(kMsgTimedOut) << '\n';
-  regThrowMessage(kMsgTimedOut);
+  throwTimedOut();
+}
+
+void regSendRequest(CRegSocket& socket, const std::string& request, const CRegDeadline& deadline) {
+  long sent = socket.send(request.data(), request.size(), deadline);
+  regDiag() << request << "Length: " << request.size() << '\n';
+  regDiag() << "Sending the data request returned " << sent << '\n';
+  if (sent >= 0) return;
+  if (socket.lastError() == regwsa::kTimedOut) throwTimedOut();
+  if (socket.lastError() == regwsa::kIntr) throw CRegException(kMsgCancelled, 0);
 }
 
 std::string regReadReply(CRegSocket& socket, const CRegDeadline& deadline, int tooLongId) {
@@ -172,15 +190,44 @@ std::string regReadReply(CRegSocket& socket, const CRegDeadline& deadline, int t
   return reply;
 }
 
+bool regIsPlainAddress(std::string_view address) {
+  for (char c : address) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= ' ' || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+bool regStripHttpScheme(std::string& address) {
+  std::size_t separator = address.find("://");
+  if (separator == std::string::npos) return true;
+  std::size_t start = separator;
+  while (start > 0 && isSchemeChar(address[start - 1])) --start;
+  if (!regEqualNoCase(std::string_view(address).substr(start, separator - start), "http")) {
+    return false;
+  }
+  address.erase(0, separator + 3);
+  return true;
+}
+
+bool regHasOtherScheme(std::string_view address) {
+  std::size_t separator = address.find("://");
+  if (separator == std::string::npos || separator == 0) return false;
+  for (char c : address.substr(0, separator)) {
+    if (!isSchemeChar(c)) return false;
+  }
+  return !regEqualNoCase(address.substr(0, separator), "http");
+}
+
 bool regParsePort(const std::string& portText, std::uint16_t& port) {
+  if (portText.empty()) return false;
   unsigned long value = 0;
-  std::size_t digits = 0;
-  for (; digits < portText.size() && std::isdigit(static_cast<unsigned char>(portText[digits]));
-       ++digits) {
-    value = value * 10 + static_cast<unsigned long>(portText[digits] - '0');
+  for (char c : portText) {
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
     if (value > 65535) return false;
   }
-  if (digits == 0 || value == 0) return false;
+  if (value == 0) return false;
   port = htons(static_cast<std::uint16_t>(value));
   return true;
 }

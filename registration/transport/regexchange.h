@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "regsock.h"
 
@@ -63,10 +64,22 @@ void regConnectOrThrow(CRegSocket& socket, std::uint32_t ip, std::uint16_t port,
 // Waits until the socket is readable: a failure goes through the table with stepId, the
 // deadline's passing throws message 1530.
 void regWaitOrThrow(CRegSocket& socket, const CRegDeadline& deadline, int stepId);
+// Sends the request before the deadline and logs it with the send's result. A peer that has not
+// taken it all when the deadline passes throws message 1530, a cancel the cancel (245); any
+// other failure is left to the reading of the reply, which tells what the peer did.
+void regSendRequest(CRegSocket& socket, const std::string& request, const CRegDeadline& deadline);
 // Reads the reply until the peer closes, in chunks of at most kReceiveChunk bytes, before the
 // deadline; closes the socket. The bytes as they came, NUL bytes included. A reply longer than
 // kMaxReplySize throws message tooLongId as soon as it passes that size.
 std::string regReadReply(CRegSocket& socket, const CRegDeadline& deadline, int tooLongId);
-// A port text as a port in network byte order: its leading number ("8080;DIRECT" is 8080);
-// false when the text does not start with a number from 1 to 65535.
+// False when the address holds a byte below 0x21 (a control byte, the blank) or DEL: put into a
+// request line, such a byte could end the line and add headers or a request of its own.
+bool regIsPlainAddress(std::string_view address);
+// address less everything up to and including its "http://" (any case); false for an address
+// of another scheme ("https://", "file://"), whose scheme must not be taken for a host name.
+bool regStripHttpScheme(std::string& address);
+// True for an address that starts with the name of another scheme than http and "://".
+bool regHasOtherScheme(std::string_view address);
+// A port text as a port in network byte order; false unless the text is digits alone ("8080abc",
+// "80 80", "1:2" and "+80" are not) giving a number from 1 to 65535.
 bool regParsePort(const std::string& portText, std::uint16_t& port);

@@ -166,12 +166,22 @@ int CRegSocket::connect(std::uint32_t ip, std::uint16_t port, const CRegDeadline
   return 0;
 }
 
-long CRegSocket::send(const void* data, std::size_t size) {
+long CRegSocket::send(const void* data, std::size_t size, const CRegDeadline& deadline) {
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t sent = ::send(m_fd, bytes + done, size - done, MSG_NOSIGNAL);
+    ssize_t sent = ::send(m_fd, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The peer's buffers are full: wait until it reads, the deadline or the cancel.
+      int ready = waitFor(POLLOUT, deadline);
+      if (ready < 0) return -1;
+      if (ready == 0) {
+        m_lastError = regwsa::kTimedOut;
+        return -1;
+      }
+      continue;
+    }
     if (sent < 0) return fail();
     done += static_cast<std::size_t>(sent);
   }

@@ -95,8 +95,9 @@ class CRegSocket {
   // Connects to the address and port (both in network byte order) before the deadline:
   // 0, or -1 (lastError; kTimedOut when the time ran out).
   int connect(std::uint32_t ip, std::uint16_t port, const CRegDeadline& deadline);
-  // Sends all of the bytes: their count, or -1 (lastError).
-  long send(const void* data, std::size_t size);
+  // Sends all of the bytes before the deadline: their count, or -1 (lastError; kTimedOut when
+  // the peer did not take them in time, kIntr on a cancel).
+  long send(const void* data, std::size_t size, const CRegDeadline& deadline);
   // Waits until data or the peer's close can be read: 1, 0 when the deadline passed (a poll
   // once it has), -1 on a failure or a cancel (lastError).
   int waitReadable(const CRegDeadline& deadline);

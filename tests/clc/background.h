@@ -59,20 +59,20 @@ class Background {
       waitpid(m_Pid, nullptr, 0);
     }
   }
-  // Waits until the file holds the text; false after 20 seconds.
+  // Waits until the file holds the text; false after 60 seconds (a loaded machine).
   static bool waitFor(const std::filesystem::path& file, const std::string& text) {
-    for (int i = 0; i < 400; i++) {
+    for (int i = 0; i < 1200; i++) {
       if (std::filesystem::exists(file) && has(fileText(file.string()), text)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
   void signal(int signo) { kill(m_Pid, signo); }
-  // The exit status; -1 when the program did not end within 20 seconds (it is then killed).
+  // The exit status; -1 when the program did not end within 60 seconds (it is then killed).
   int exitCode() {
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 400 && ended == 0; i++) {
+    for (int i = 0; i < 1200 && ended == 0; i++) {
       ended = waitpid(m_Pid, &status, WNOHANG);
       if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

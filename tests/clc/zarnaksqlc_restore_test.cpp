@@ -69,7 +69,8 @@ class ZarnaksqlcRestore : public SqlMachine {
 };
 
 // A set of the group FG2 and the single file shop_data of PRIMARY, restored with /groups=FG2:
-// only FG2 comes back; shop_data keeps its later change. The log then recovers the database.
+// only FG2 comes back; shop_data keeps its later change. The log then rolls FG2 forward to the
+// log backup's end, its later change included, and recovers the database.
 TEST_F(ZarnaksqlcRestore, ASetRestoreOfOneGroupRestoresThatGroupOnly) {
   makeShop();
   ASSERT_EQ(backup({"shop", "full"}).exitCode, 0);
@@ -89,7 +90,7 @@ TEST_F(ZarnaksqlcRestore, ASetRestoreOfOneGroupRestoresThatGroupOnly) {
   zkrun::ProgramRun log = run({"restore", "shop", "log=*"});
   ASSERT_EQ(log.exitCode, 0) << log.out;
   EXPECT_TRUE(has(show("shop"), "status=online")) << show("shop");
-  EXPECT_EQ(sums("shop"), (std::vector<std::string>{changed[0], backedUp[1]}));
+  EXPECT_EQ(sums("shop"), changed);
 }
 
 // Stop points in a chain of three logs: reached, they recover the database there; never
@@ -101,12 +102,12 @@ TEST_F(ZarnaksqlcRestore, StopPointsRecoverWhereTheyAreOrSayTheyWereNotReached) 
   struct Case {
     std::string stop;
     bool reached;
-    std::string records;  // log records applied
+    std::string records;  // log records: the full backup's page write and those applied
   } cases[] = {
-      {"/stopat=2026-12-01 10:45:00", true, "log-records=3\t"},
-      {"/stopat=2026-12-02 09:00:00", false, "log-records=5\t"},
-      {"/stopatmark=payday", true, "log-records=3\t"},
-      {"/stopatmark=no_such_mark", false, "log-records=5\t"},
+      {"/stopat=2026-12-01 10:45:00", true, "log-records=4\t"},
+      {"/stopat=2026-12-02 09:00:00", false, "log-records=6\t"},
+      {"/stopatmark=payday", true, "log-records=4\t"},
+      {"/stopatmark=no_such_mark", false, "log-records=6\t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stop);
@@ -138,7 +139,7 @@ TEST_F(ZarnaksqlcRestore, LogsAfterAStopPointAlreadyReachedAreSkippedForThat) {
   zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2026-12-01 09:00:00"});
   EXPECT_EQ(logs.exitCode, 0) << logs.out;
   EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
-  EXPECT_TRUE(has(show("sales"), "log-records=0\t")) << show("sales");
+  EXPECT_TRUE(has(show("sales"), "log-records=1\t")) << show("sales");  // the full's page write
   const std::string reached = "Skipped because the stop point was already reached";
   EXPECT_TRUE(has(logs.out, reached)) << logs.out;
   EXPECT_TRUE(has(activityLog(), reached)) << activityLog();
@@ -187,8 +188,82 @@ TEST_F(ZarnaksqlcRestore, StandbyThenTheNextLogWithRecovery) {
   zkrun::ProgramRun log = run({"restore", "sales", "log=*", "/recovery=yes"});
   ASSERT_EQ(log.exitCode, 0) << log.out;
   EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
-  EXPECT_TRUE(has(show("sales"), "log-records=2\t")) << show("sales");
+  EXPECT_TRUE(has(show("sales"), "log-records=3\t")) << show("sales");  // and a page write
   EXPECT_EQ(sums("sales"), backedUp);
+}
+
+// Log backups of an idle database (no record since the backup before) anywhere in a chain: each
+// restores as a step that changes nothing, and log=* brings back every record. A chain is
+// written as its backups: F full, L log after two new records, I log of the idle database;
+// the restore starts from the last full backup.
+TEST_F(ZarnaksqlcRestore, IdleLogBackupsAnywhereInTheChainRestoreWithEveryRecord) {
+  const struct {
+    const char* db;
+    std::string chain;
+  } cases[] = {{"sales", "FILIILI"}, {"idle", "FLLFIL"}};
+  auto logRecords = [&](const std::string& db) {
+    std::string state = show(db);
+    size_t at = state.find("log-records=");
+    return at == std::string::npos ? -1 : std::stoi(state.substr(at + 12));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chain);
+    if (std::string(c.db) != "sales") makeDatabase(c.db);
+    int recordsAfterFull = 0;
+    for (char step : c.chain) {
+      if (step == 'F') recordsAfterFull = 0;
+      if (step == 'L') {
+        sqlsim({"log", "MSSQLSERVER", c.db, "--count", "2"});
+        recordsAfterFull += 2;
+      }
+      zkrun::ProgramRun made = backup({c.db, step == 'F' ? "full" : "log"});
+      ASSERT_EQ(made.exitCode, 0) << made.out;
+    }
+    std::vector<std::string> backedUp = sums(c.db);
+    change(c.db, 9);
+    zkrun::ProgramRun full = run({"restore", c.db, "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    int restoredFull = logRecords(c.db);
+    zkrun::ProgramRun logs = run({"restore", c.db, "log=*"});
+    EXPECT_EQ(logs.exitCode, 0) << logs.out;
+    EXPECT_TRUE(has(show(c.db), "status=online")) << show(c.db);
+    EXPECT_EQ(logRecords(c.db), restoredFull + recordsAfterFull) << show(c.db);
+    EXPECT_EQ(sums(c.db), backedUp);
+  }
+}
+
+// Pages written between the backups travel in the log: the full backup and every log give the
+// same files as the full backup, the differential and the logs, the pages written before the
+// differential included.
+TEST_F(ZarnaksqlcRestore, EveryLogWithoutTheDifferentialGivesTheSameFiles) {
+  ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
+  const char* steps[] = {"diff", "log", "log"};
+  int seed = 20;
+  for (const char* step : steps) {
+    change("sales", seed++);
+    sqlsim({"pages", "MSSQLSERVER", "sales", "sales_data", "200", "3", "--seed",
+            std::to_string(seed++)});
+    sqlsim({"log", "MSSQLSERVER", "sales", "--count", "1"});
+    zkrun::ProgramRun made = backup({"sales", step});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+  }
+  std::vector<std::string> backedUp = sums("sales");
+  const std::vector<std::vector<std::string>> roads[] = {
+      {{"full", "/replace", "/recovery=no"}, {"log=*"}},
+      {{"full", "/replace", "/recovery=no"}, {"diff", "/recovery=no"}, {"log=*"}},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.size());
+    change("sales", 9);
+    for (const auto& step : road) {
+      std::vector<std::string> args = {"restore", "sales"};
+      args.insert(args.end(), step.begin(), step.end());
+      zkrun::ProgramRun restored = run(args);
+      ASSERT_EQ(restored.exitCode, 0) << restored.out;
+    }
+    EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
+    EXPECT_EQ(sums("sales"), backedUp);
+  }
 }
 
 // Eight stripes restored over three sessions.

@@ -3,8 +3,11 @@
 // with sqlsim after each restore.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "background.h"
@@ -88,6 +91,78 @@ TEST_F(ZarnaksqlcSql, ABackupOfNoDatabaseSaysSoAndStoresNothing) {
   EXPECT_FALSE(has(query.out, "Database ")) << query.out;
 }
 
+// A SQL Server that cannot give its databases' names: the backup cannot know whether the
+// database named is among them, so it fails and names the call, on the console and in the
+// activity log, and stores nothing; the query of the databases fails the same way.
+TEST_F(ZarnaksqlcSql, AnEntryWhoseNameCannotBeReadFailsTheBackupWithItsCall) {
+  for (const char* call : {"Database.GetName", "Server.GetDatabaseByOrd"}) {
+    SCOPED_TRACE(call);
+    sqlsim({"fault", "MSSQLSERVER", "call", call});
+    zkrun::ProgramRun backup = run({"backup", "sales", "full"});
+    EXPECT_EQ(backup.exitCode, 146) << backup.out;
+    expectInOrder(backup.out, {"ZUD5089E", "cannot be read from SQL Server", call});
+    EXPECT_FALSE(has(backup.out, "No database of the SQL Server matches")) << backup.out;
+    expectInOrder(activityLog(), {"ZUD5089E", call});
+    zkrun::ProgramRun query = run({"q", "sql", "*"});
+    EXPECT_EQ(query.exitCode, 146) << query.out;
+    EXPECT_TRUE(has(query.out, call)) << query.out;
+    sqlsim({"faults", "MSSQLSERVER", "clear"});
+  }
+  zkrun::ProgramRun stored = run({"q", "hublor", "*", "/all"});
+  EXPECT_FALSE(has(stored.out, "Database ")) << stored.out;
+}
+
+// A restore whose TO names one file for two of the database's files is refused before
+// anything is read or written: no file there, no database made.
+TEST_F(ZarnaksqlcSql, ATargetNamedTwiceIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  fs::path same = m_Root.path() / "same" / "same.dat";
+  fs::create_directories(same.parent_path());
+  zkrun::ProgramRun restore =
+      run({"restore", "sales", "full", "/into=se", "/relocate=sales_data,sales_log",
+           "/to=" + same.string() + "," + same.string()});
+  EXPECT_NE(restore.exitCode, 0) << restore.out;
+  expectInOrder(restore.out, {"ZUD0114E", "TO " + same.string()});
+  EXPECT_FALSE(fs::exists(same)) << restore.out;
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "se"});
+  EXPECT_NE(show.exitCode, 0) << show.out;
+}
+
+// A backup that SQL Server writes to disk files (/DEBUGBACKUPPATH) never opens the agent's
+// devices: once its statement has ended the backup ends with the statement's result, and
+// nothing is stored.
+TEST_F(ZarnaksqlcSql, ABackupToDiskFilesEndsWithItsStatement) {
+  fs::path folder = m_Root.path() / "debug";
+  fs::create_directories(folder);
+  fs::path out = m_Root.path() / "debug.txt";
+  Background backup({"backup", "sales", "full", "/stripes=2", "/debugbackuppath=" + folder.string(),
+                     "/hublorpassword=secret"},
+                    out);
+  EXPECT_EQ(backup.exitCode(), 0) << backup.out();
+  EXPECT_TRUE(has(backup.out(), "completed successfully")) << backup.out();
+  EXPECT_FALSE(fs::is_empty(folder)) << backup.out();
+  zkrun::ProgramRun stored = run({"q", "hublor", "*", "/all"});
+  EXPECT_FALSE(has(stored.out, "Database ")) << stored.out;
+}
+
+// Ctrl-C while a backup waits for the storage server: the backup is told once, as cancelled,
+// on the console and in the activity log, and not as a failure.
+TEST_F(ZarnaksqlcSql, ACancelledBackupSaysSoOnce) {
+  zkrun::ProgramRun cancelled =
+      zkrun::runProgram("/usr/bin/timeout",
+                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "backup", "sales",
+                         "full", "/hublorpassword=secret"},
+                        "", {"HUBLOR_FAULTS=pelkSendData delay=8000"});
+  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  std::string log = activityLog();
+  for (const std::string& text : {cancelled.out, log.substr(log.find("Backup started"))}) {
+    size_t first = text.find("cancelled");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("cancelled", first + 1), std::string::npos) << text;  // said once
+    EXPECT_FALSE(has(text, "failed")) << text;
+  }
+}
+
 // Every backup type from the command line, each a backup of its own (a backup ends in a later
 // second than it started in, so the next one's time stamp is another); a log backup with
 // /truncate=no leaves the log as it was.
@@ -105,7 +180,7 @@ TEST_F(ZarnaksqlcSql, EveryBackupTypeIsStoredAndCounted) {
     EXPECT_TRUE(has(result.out, "Backups done                1")) << result.out;
   }
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
-  EXPECT_TRUE(has(show.out, "log-records=3")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=4")) << show.out;  // the three and the page write
   zkrun::ProgramRun types = run({"q", "hublor", "sales", "types"});
   EXPECT_EQ(types.exitCode, 0) << types.out;
   expectInOrder(types.out, {"Database            sales", "Full", "1", "DiffFull", "1", "Log", "1",
@@ -128,7 +203,7 @@ TEST_F(ZarnaksqlcSql, ALogChainRestoresToAPointInTime) {
   EXPECT_TRUE(has(logs.out, "2 restored")) << logs.out;
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
-  EXPECT_TRUE(has(show.out, "log-records=2\t")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=3\t")) << show.out;  // a page write and two records
   EXPECT_FALSE(has(show.out, "11:00:00")) << show.out;
 }
 
@@ -154,7 +229,7 @@ TEST_F(ZarnaksqlcSql, ALogChainRestoresToAMark) {
   ASSERT_EQ(marked.exitCode, 0) << marked.out;
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
-  EXPECT_TRUE(has(show.out, "log-records=3\t")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=4\t")) << show.out;  // a page write and three records
   EXPECT_TRUE(has(show.out, "mark=payday")) << show.out;
   EXPECT_EQ(sums("sales"), backedUp);
 }
@@ -202,7 +277,8 @@ TEST_F(ZarnaksqlcSql, EightStripesRestoreOverTheDatabaseWithItsFilesMoved) {
 // An inactivation run at the same time takes a new full backup before that backup's own
 // inactivation of the older ones: the backup ends with 402 and says which step found nothing
 // and why. The backup's query of its stored backups is held (its count taken from a trace of a
-// first full backup) while the other run inactivates every full backup of sales.
+// first full backup) while the other run inactivates every full backup of sales, and let go
+// once that run has ended.
 TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasInactivated) {
   fs::path trace = m_Root.path() / "first.trc";
   ASSERT_EQ(
@@ -218,16 +294,20 @@ TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasIn
   };
   pelkUint64_t first = activeFull();
   fs::path out = m_Root.path() / "backup.txt";
-  Background backup(
-      {"backup", "sales", "full", "/hublorpassword=secret"}, out,
-      {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries) + " delay=6000"});
+  fs::path release = m_Root.path() / "release";
+  Background backup({"backup", "sales", "full", "/hublorpassword=secret"}, out,
+                    {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries) +
+                     " delay=120000 until=" + release.string()});
   pelkUint64_t second = first;
-  for (int i = 0; i < 200 && second.hi == first.hi && second.lo == first.lo; i++) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (second.hi == first.hi && second.lo == first.lo &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     second = activeFull();
   }
   ASSERT_FALSE(second.hi == first.hi && second.lo == first.lo) << backup.out();  // stored
   zkrun::ProgramRun inactivation = run({"inactivate", "sales", "full"});
+  std::ofstream(release.string()).put('\n');
   ASSERT_EQ(inactivation.exitCode, 0) << inactivation.out;
   EXPECT_EQ(backup.exitCode(), 402 & 0xFF) << backup.out();
   const std::string why =
@@ -290,8 +370,9 @@ TEST_F(ZarnaksqlcSql, QuerySqlShowsTheServerAndEachDatabaseOrWhyItCannotBeRead) 
   expectInOrder(server.out, {"SQL Server          " + computerName(), "SQL Server version  8.0"});
   EXPECT_FALSE(has(server.out, "Clustered")) << server.out;
 
+  // A database shown with a failed call makes the query a failure.
   zkrun::ProgramRun all = run({"q", "sql", "*", "/compat"});
-  EXPECT_EQ(all.exitCode, 0) << all.out;
+  EXPECT_EQ(all.exitCode, 402 & 0xFF) << all.out;
   expectInOrder(all.out,
                 {"SQL Server version  8.0", "Clustered           No",
                  "Databases:", "Database            master", "Options             System database",
@@ -299,6 +380,9 @@ TEST_F(ZarnaksqlcSql, QuerySqlShowsTheServerAndEachDatabaseOrWhyItCannotBeRead) 
                  "Database            hr", "Data size 2,097,152", "Compatibility level 80",
                  "Options             Read only\n", "                    Auto close\n"});
   EXPECT_FALSE(has(all.out, "Database            tempdb")) << all.out;
+  expectInOrder(activityLog(), {"cannot be opened"});
+  zkrun::ProgramRun readable = run({"q", "sql", "hr"});
+  EXPECT_EQ(readable.exitCode, 0) << readable.out;
 }
 
 // The login of a SQL Server login run: given whole, completed from the stored one, refused

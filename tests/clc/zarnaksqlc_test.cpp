@@ -191,6 +191,33 @@ TEST_F(Zarnaksqlc, QueryZarnakShowsThePreferences) {
   EXPECT_TRUE(has(result.out, "BUFFers            7\n"));
 }
 
+// An activity log that cannot be written stops every command, with a message that names the
+// preference, the file and what is wrong with it.
+TEST_F(Zarnaksqlc, AnUnwritableActivityLogIsNamedWithWhatIsWrong) {
+  fs::create_directories(m_Root.path() / "folder");
+  fs::path readOnly = m_Root.path() / "readonly.log";
+  writeFileText(readOnly.string(), "");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+  struct Case {
+    fs::path file;
+    std::string why;
+  };
+  std::vector<Case> cases = {
+      {m_Root.path() / "folder", "it is a folder"},
+      {m_Root.path() / "missing" / "x.log", "its folder does not exist or cannot be written to"},
+  };
+  // The owner of everything writes a read-only file all the same.
+  if (geteuid() != 0) cases.push_back({readOnly, "the file is read-only"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    writeFileText(config().string(), "LOGFile " + c.file.string() + "\n");
+    zkrun::ProgramRun result = run({"q", "zarnak"});
+    EXPECT_EQ(result.exitCode, 420 & 0xFF) << result.out;
+    expectInOrder(result.out, {"ZUD5095E", c.file.string(), "LOGFile", c.why, config().string()});
+    EXPECT_FALSE(has(result.out, "BUFFers            ")) << result.out;  // nothing was run
+  }
+}
+
 TEST_F(Zarnaksqlc, SetStoresAPreference) {
   zkrun::ProgramRun result = run({"set", "buffers=4"});
   EXPECT_EQ(result.exitCode, 0);

@@ -98,9 +98,10 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
 
   struct Case {
     bool pointInTime;
-    const char* logRecords;  // what SQL Server says of the restored log
+    const char* logRecords;  // what SQL Server says of the restored log: the differential's two
+                             // page writes, then the records of the logs applied
   };
-  const Case cases[] = {{false, "log-records=4\t"}, {true, "log-records=2\t"}};
+  const Case cases[] = {{false, "log-records=6\t"}, {true, "log-records=4\t"}};
   size_t seen = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pointInTime ? "point in time" : "whole log");

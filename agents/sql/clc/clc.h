@@ -43,6 +43,7 @@ enum ClcMessage {
   CLC_MSG_LOG_NOT_OPENED = 5059,
   CLC_MSG_PREFERENCES = 5062,
   CLC_MSG_ENDED_WITH = 5092,
+  CLC_MSG_LOG_FILE_NOT_WRITABLE = 5095,
 };
 
 // What the run keeps from start to end (the locals of the main routine).
@@ -63,6 +64,7 @@ struct ClcRun {
   int logDirRc = 0;
   int logNameTooLong = 0;
   int setLogNameRc = 0;
+  int failedPreference = -1;         // the preference that could not be used, or -1
   int configMissing = 0;             // non-zero: the configuration file did not exist at start
   int firstPassFailed = 0;           // the parse error to report is the first pass's
   StatusFunction statusP = nullptr;  // clcStatusCallback unless Quiet

@@ -8,6 +8,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "clc.h"
+#include "erifunc.h"
 #include "errormsg.h"
 #include "msgfile.h"
 #include "msgout.h"
@@ -79,6 +80,8 @@ int clcRun(int argc, char* argv[]) {
   if (startedUp) clcStartCommandServices(runP);
   bool dispatched = runP->runRc == RC_OK;
   if (dispatched) clcDispatch(runP);
+  // From here the outcome is told: a console event no longer turns it into a cancel.
+  eriCommandEnded(runP->runRc);
   if (dispatched) reportCommand(runP);
   if (repository && runP->runRc != RC_OK) nlprintf(CLC_MSG_ENDED_WITH, int(runP->runRc));
   if (repository) nlprintf(CLC_MSG_NEW_LINE);

@@ -11,6 +11,7 @@
 #include "clc.h"
 #include "clcqryrec.h"
 #include "erifunc.h"
+#include "metaxfer.h"
 #include "msgout.h"
 #include "nlsnumber.h"
 #include "parse.h"
@@ -317,9 +318,17 @@ int clcQuerySql(ClcRun* runP) {
   rc = eriQuerySqlServerDbInfo(&lists.databases, &messages, &lists.groups, nullptr, &lists.files,
                                nullptr, nullptr);
   if (rc != RC_OK) return rc;
+  // A database whose information SQL Server could not give is shown with the failed call, and
+  // the query is not a success.
+  rc = RC_OK;
   for (SqlDatabaseElement* dbP = lists.databases.getFirst(); dbP != nullptr;
        dbP = lists.databases.getNext(dbP)) {
     printDatabase(*dbP, o);
+    if (dbP->bSqlDbIsSelected == 0 || dbP->lSqlReturnCode == 0) continue;
+    if (gLogP != nullptr && dbP->peDbMessage != nullptr) {
+      gLogP->LogActivityLog(dbP->peDbMessage->szMessage);
+    }
+    rc = RC_NOT_ALL_DONE;
   }
-  return RC_OK;
+  return rc;
 }

@@ -63,7 +63,27 @@ void readPreferences(ClcRun* runP) {
     runP->startRc = RC_NO_MEMORY;
     return;
   }
-  runP->startRc = gPreferencesP->getAllPreferences(&runP->options, 1);
+  runP->startRc = gPreferencesP->getAllPreferences(&runP->options, 1, &runP->failedPreference);
+}
+
+// A preference that cannot be used, by its keyword; an activity log that cannot be written
+// also by its file and what is wrong with it.
+void reportPreferenceFailure(ClcRun* runP, int rc) {
+  const char* keywordP = prefKeyword(runP->failedPreference);
+  char value[PREF_VALUE_SIZE] = {};
+  char file[PREF_VALUE_SIZE] = {};
+  int reason = 0;
+  if (runP->failedPreference == PREF_LOGFILE && gPreferencesP != nullptr) {
+    gPreferencesP->getPreferences(PREF_LOGFILE, value, sizeof value, nullptr, 1);
+    reason = prefLogFileProblem(value, file, sizeof file);
+  }
+  if (reason == 0) {
+    clcPrintRcMessage(rc, keywordP != nullptr ? keywordP : "");
+    return;
+  }
+  char why[NLS_MSG_MAX];
+  nlsprintf(why, sizeof why, reason);
+  nlprintf(CLC_MSG_LOG_FILE_NOT_WRITABLE, file, why, runP->configFile);
 }
 
 // Without its repository the program has no message to print, so the one line that says why
@@ -155,6 +175,10 @@ void clcReportStartUp(ClcRun* runP) {
   if (runP->setLogNameRc != RC_OK) nlprintf(CLC_MSG_LOG_NOT_OPENED, o.szLogFile);
   int rc = runP->runRc;
   if (rc == RC_OK) return;
+  if (rc == RC_PREF_BAD_VALUE && runP->failedPreference >= 0) {
+    reportPreferenceFailure(runP, rc);
+    return;
+  }
   clcPrintRcMessage(rc, "");
   if (agentRcMessage(rc) == AGT_MSG_UNKNOWN_RC) return;
   echoCommandLine(runP, runP->firstPassFailed ? runP->firstPass : o);

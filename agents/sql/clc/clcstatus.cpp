@@ -234,8 +234,8 @@ int CStatus::showEnd(const StatusInfo& status, uint32_t cmd) {
     if (group == GROUP_RESTORE) nlprintf(MSG_RESTORE_DONE, nameP);
     return RC_OK;
   }
-  // A cancelled restore is told once, by the request's outcome, which carries the item's text.
-  if (e.rc == RC_CANCELED_BY_USER && group == GROUP_RESTORE) return RC_OK;
+  // A cancelled backup or restore is told once, by the request's outcome.
+  if (e.rc == RC_CANCELED_BY_USER && group != GROUP_INACTIVATE) return RC_OK;
   if (e.rc == RC_SKIPPED && group == GROUP_BACKUP) {
     nlprintf(MSG_BACKUP_SKIPPED, typeName(cmd), nameP);
   } else if (e.rc == RC_SKIPPED) {

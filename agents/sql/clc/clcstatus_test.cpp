@@ -127,8 +127,10 @@ TEST_F(ConsoleStatus, EachKindAndCommandItsLines) {
       {end(50, 1318, "The backup is not older than 4 days and stays active."), 0,
        "Sales skipped:\nThe backup is not older than 4 days and stays active.\n"},
       {end(3, 1318, "too young"), 0, "The full backup of Sales was skipped:\ntoo young\n"},
-      // A cancelled restore is told once, by the request's outcome: nothing here.
+      // A cancelled backup or restore is told once, by the request's outcome: nothing here.
       {end(74, 415, "The restore of backup Sales was cancelled."), 0, ""},
+      {end(3, 415, nullptr), 0, ""},
+      {end(1, 415, nullptr), 0, ""},
       {end(60, 0, nullptr), 419, ""},
   };
   for (const auto& c : cases) {

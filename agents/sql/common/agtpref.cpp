@@ -45,11 +45,13 @@ int CPreferences::getPreferences(int id, char* valueP, size_t valueSize, Options
   return processPref(id, valueP, valueSize, optionsP, useDefault);
 }
 
-int CPreferences::getAllPreferences(OptionsInfo* optionsP, int useDefault) {
+int CPreferences::getAllPreferences(OptionsInfo* optionsP, int useDefault, int* failedIdP) {
   char value[PREF_VALUE_SIZE];
   for (int id = 0; id < PREF_NUM_KEYWORDS; id++) {
     int rc = getPreferences(id, value, sizeof value, optionsP, useDefault);
-    if (rc != RC_OK) return rc;
+    if (rc == RC_OK) continue;
+    if (failedIdP != nullptr) *failedIdP = id;
+    return rc;
   }
   if (optionsP == nullptr) return RC_OK;
   if (optionsP->bFromSqlServer == 0) {

@@ -44,6 +44,16 @@ constexpr size_t PREF_VALUE_SIZE = OPT_LOG_FILE_SIZE + 1;
 // The keyword of an id as written in the file ("BUFFers", ...); null for an unknown id.
 const char* prefKeyword(int id);
 
+// Why a LOGFile value cannot be used as the activity log: 0 when the file can be written,
+// else the number of the message that says what is wrong (MSG_LOG_FILE_*). The file's full
+// name goes to fullNameP.
+enum : int {
+  MSG_LOG_FILE_IS_FOLDER = 5096,
+  MSG_LOG_FILE_READ_ONLY = 5097,
+  MSG_LOG_FOLDER_NOT_WRITABLE = 5098,
+};
+int prefLogFileProblem(const char* valueP, char* fullNameP, size_t fullNameSize);
+
 class CPreferences {
  public:
   // Reads the configuration file (a missing file: every preference takes its default).
@@ -55,9 +65,10 @@ class CPreferences {
   // Reads the keyword's value (empty when absent) into valueP and checks it with processPref.
   // 0, 420, or 419 for an unknown id or no store.
   int getPreferences(int id, char* valueP, size_t valueSize, OptionsInfo* optionsP, int useDefault);
-  // Every keyword in id order, stopping at the first failure; then the source server becomes
-  // the SQL server in upper case unless the file named one (whose "given" flag is cleared).
-  int getAllPreferences(OptionsInfo* optionsP, int useDefault);
+  // Every keyword in id order, stopping at the first failure (its id goes to *failedIdP when
+  // given); then the source server becomes the SQL server in upper case unless the file named
+  // one (whose "given" flag is cleared).
+  int getAllPreferences(OptionsInfo* optionsP, int useDefault, int* failedIdP = nullptr);
   // Checks the value (defaults not applied), stores it and writes the file back. 0, 410 (not
   // stored), 419, 420, or the file's write code (406, 411).
   int setPreferences(int id, const char* valueP, OptionsInfo* optionsP);

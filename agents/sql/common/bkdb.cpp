@@ -143,6 +143,8 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   m_SqlDbInfoP = sqlDbInfoP;
   m_StripesCancelled = 0;
   m_Committed = false;
+  m_StatementEnded = false;
+  m_DeviceSetUnused = false;
   if (sqlDbInfoP != nullptr && sqlDbInfoP->sqlDatabaseElementP != nullptr) return RC_OK;
   TRACE_LINE(TRC_ENGINE, "A required %s parameter was not passed.\n  m_SqlDbInfoP: %#x\n",
              "CBackupDb::run()", 0u);
@@ -358,6 +360,7 @@ int CBackupDb::producer() {
   if (rc == RC_CANCELED_BY_USER) rc = RC_RING_CANCELLED;
   if (rc != RC_OK) cancel();
   m_ProducerRc = rc;
+  m_StatementEnded = true;
   TRACE_RETURN(rc);
 }
 
@@ -396,6 +399,13 @@ int CBackupDb::waitForDeviceSet() {
       TRACE_LINE(TRC_ENGINE, "%s_GETCONFIGURATION( %u ) failed, hResult = %#x\n", setP,
                  unsigned(kVdsWaitMilliSeconds), unsigned(hr));
       return transferCancelled() ? RC_RING_CANCELLED : RC_VDS_CONFIG_FAILED;
+    }
+    // A statement that ended without the device set (one that wrote to disk files) has
+    // nothing more to give it: its own result is the backup's.
+    if (m_StatementEnded.load()) {
+      TRACE_LINE(TRC_ENGINE, "The statement ended without opening the device set\n");
+      m_DeviceSetUnused = true;
+      return RC_OK;
     }
     TRACE_LINE(TRC_ENGINE,
                "%s_GETCONFIGURATION( %u ) timed out, hResult = %#x\nAttempting re-try...\n", setP,
@@ -535,7 +545,8 @@ void CBackupDb::addStripeCounters() {
 // or tells SQL Server that the backup failed.
 int CBackupDb::consumer() {
   TRACE_ENTRY(TRC_ENGINE, "CBackupDb::consumer()");
-  int rc = complete(sendStripes());
+  int rc = sendStripes();
+  if (!m_DeviceSetUnused) rc = complete(rc);
   m_ConsumerRc = rc;
   TRACE_RETURN(rc);
 }
@@ -544,7 +555,7 @@ int CBackupDb::consumer() {
 int CBackupDb::sendStripes() {
   if (m_CtorRc != RC_OK) return m_CtorRc;
   int rc = waitForDeviceSet();
-  if (rc != RC_OK) return rc;
+  if (rc != RC_OK || m_DeviceSetUnused) return rc;
   rc = nameObjects();
   if (rc != RC_OK) return rc;
   if (!transferCancelled()) cleanUp(m_OlderThan, PELK_ANYMATCH);

@@ -206,4 +206,10 @@ class CBackupDb : public CPcm {
   std::mutex m_CommitMutex;
   // Set by the consumer once the completion transaction committed.
   std::atomic<bool> m_Committed{false};
+  // Set by the producer once SQL Server's statement has ended; the consumer's wait for the
+  // device set ends with it.
+  std::atomic<bool> m_StatementEnded{false};
+  // Set by the consumer when the statement ended without opening the device set (its output
+  // went to disk files): nothing was sent, so nothing is completed.
+  bool m_DeviceSetUnused = false;
 };

@@ -411,11 +411,14 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
 }
 
 // The inactivation after a full backup, for every object backed up; the run's result is the
-// first failure.
+// first failure. A backup written to disk files (a debug backup path) stored nothing, so no
+// older backup has become surplus.
 void DSqlBackupDatabaseEri::inactivateOld(Run& run) {
+  bool stored = m_ParmsP->sqlParms.szDebugBackupPath[0] == '\0';
   for (SqlDbInfo* p = run.infos.getFirst(); p != nullptr; p = run.infos.getNext(p)) {
     if (p->nActionRc == RC_OBJECT_EXCLUDED) run.skipped++;
-    if (run.backupType != BACKUP_TYPE_FULL || p->nActionRc != RC_OK || GetCancelStatus() != 0)
+    if (run.backupType != BACKUP_TYPE_FULL || p->nActionRc != RC_OK || GetCancelStatus() != 0 ||
+        !stored)
       continue;
     int rc = RC_INTERNAL_ERROR;
     for (HublorSessionInfo* s = run.sessions.getFirst(); s != nullptr && rc != RC_OK;

@@ -256,7 +256,8 @@ void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
     status.end.rc = rc;
     m_StatusFunctionP(status);
   }
-  if (rc != RC_OK && gLogP != nullptr) {
+  // A cancel is logged once, by the request's outcome.
+  if (rc != RC_OK && rc != RC_CANCELED_BY_USER && gLogP != nullptr) {
     gLogP->LogActivityLog(MSG_BACKUP_FAILED, item.dbNameP);
     logTextOrRcMessage(item.textP, rc);
   }

@@ -1,6 +1,7 @@
 // The entry functions of the storage-side requests and the cancel entry.
 #include "erifunc.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -190,15 +191,29 @@ const char* eriApiNode() {
   return gPelkApiObjP != nullptr ? eriOrDash(gPelkApiObjP->getHublorNode()) : "-";
 }
 
+namespace {
+
+// The code of the command once it has ended; a cancel after that no longer changes it.
+std::atomic<bool> s_CommandEnded{false};
+std::atomic<int> s_CommandRc{0};
+
+}  // namespace
+
+void eriCommandEnded(int rc) {
+  s_CommandRc.store(rc);
+  s_CommandEnded.store(true);
+}
+
 int eriCancelRequest(EriExitCallback exitP) {
   TRACE_ENTRY(TRC_ERI, "eriCancelRequest()");
   eriLogLine(MSG_CANCEL_RECEIVED);
   if (eriCancelCurrentRequest() != 0) TRACE_RETURN(RC_OK);
   if (exitP == nullptr) TRACE_RETURN(RC_OK);
+  int exitRc = s_CommandEnded.load() ? s_CommandRc.load() : RC_EXIT_CANCELLED;
   exitP(1);
   std::fflush(nullptr);
   // The process-wide objects are gone: nothing may run their destructors a second time.
-  std::_Exit(RC_EXIT_CANCELLED & 0xFF);
+  std::_Exit(exitStatusOf(exitRc));
 }
 
 int eriChangeMoxtarPassword(const pelkApiLogonInfo* logonInfoP, char* msgBufferP) {

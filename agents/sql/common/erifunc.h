@@ -23,8 +23,11 @@ typedef int (*EriExitCallback)(int reason);
 
 // Logs message 5300; cancels the running request (0). With none running and a callback, calls
 // the callback with 1 and ends the process with exit status 415 (its low byte, see
-// exitStatusOf); with neither, returns 0.
+// exitStatusOf), or with the command's own code once eriCommandEnded has recorded it; with
+// neither, returns 0.
 int eriCancelRequest(EriExitCallback exitP);
+// Records that the command has ended with rc: a cancel after it leaves that code standing.
+void eriCommandEnded(int rc);
 
 // Changes the node's password. A password not given is asked for through the logon record's
 // callback (106 the current, 105 the new one); an answer left empty ends the call with 423, two

@@ -292,4 +292,14 @@ TEST(CancelEntry, WithNoRequestAndAnExitCallbackTheProcessEndsWith415) {
   EXPECT_EXIT(eriCancelRequest(sayWhy), testing::ExitedWithCode(415 & 0xFF), "exit callback 1");
 }
 
+// Once the command has ended, a cancel leaves its code standing, success or failure.
+TEST(CancelEntry, AfterTheCommandEndedTheProcessEndsWithItsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int rc : {0, 114, 402}) {
+    EXPECT_EXIT((eriCommandEnded(rc), eriCancelRequest(sayWhy)), testing::ExitedWithCode(rc & 0xFF),
+                "exit callback 1")
+        << rc;
+  }
+}
+
 }  // namespace

@@ -71,6 +71,7 @@ const Row kRows[] = {
     {1211, 109},
     {1212, 110},
     {1214, 113},
+    {1215, 114},
     {1213, 5065},
     {1301, 303},
     {1302, 304},
@@ -124,7 +125,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 88);
+  EXPECT_EQ(gAgentRcMessageCount, 89);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

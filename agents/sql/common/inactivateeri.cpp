@@ -83,20 +83,22 @@ int CInactivateBackupsEri::queryIfEmpty() {
   return queryStoredBackups();
 }
 
-// The data objects of the backup and then its meta-data object, in transactions of at most the
-// session's objects per transaction. A backup with data objects missing is inactivated with
-// what there is.
+// The backup's meta-data object and then its data objects, in transactions of at most the
+// session's objects per transaction. The meta-data object goes first: it is what lists the backup
+// as restorable, so a run interrupted between transactions leaves either the whole backup active
+// or no longer listed, never listed with data objects the server may expire. A backup with data
+// objects missing is inactivated with what there is.
 int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, char* textP) {
   MoxtarBackupList objects;
-  int rc = qryDataObjects(m_pelkApiStatusObjP, entryP, GetCancelPtr(), run.handle, &objects, textP);
+  int rc = objects.addTail(entryP);
+  if (rc != RC_OK) return rc;
+  rc = qryDataObjects(m_pelkApiStatusObjP, entryP, GetCancelPtr(), run.handle, &objects, textP);
   if (rc == RC_CORRUPT_BACKUP) {
     TRACE_LINE(TRC_ERI,
                "The inactivate processing of a corrupt backup is being allowed to continue.\n");
     textP[0] = '\0';
     rc = RC_OK;
   }
-  if (rc != RC_OK) return rc;
-  rc = objects.addTail(entryP);
   if (rc != RC_OK) return rc;
   char dbName[OBJ_NAME_MAX_HL_LENGTH + 1];
   char otherName[OBJ_NAME_MAX_HL_LENGTH + 1];

@@ -172,6 +172,39 @@ TEST_F(Inactivation, TransactionsHoldAtMostTheServersObjectsPerTransaction) {
   EXPECT_EQ(activeObjects(), 0u);
 }
 
+// An inactivation that fails between its transactions (more objects than one holds) never
+// leaves the backup listed as active with data objects inactive, which the server may expire:
+// a failed first transaction leaves it whole, a failed later one no longer listed.
+TEST_F(Inactivation, AnInterruptionBetweenTransactionsNeverLeavesAnActiveBackupWithPartsInactive) {
+  sim({"node", "set", "NODE1", "--max-txn", "2"});
+  const struct {
+    const char* nth;  // the transaction that fails, of three
+    const char* db;
+  } cases[] = {{"nth=1", "First"}, {"nth=2", "Second"}, {"nth=3", "Third"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nth);
+    StoredBackup b;
+    b.db = c.db;
+    b.stripes = 4;
+    storeBackup(b);
+    m_Parms.dbNameListP = names(m_DbNames, {c.db});
+    size_t before = activeObjects();
+    sim({"fault", "add", "pelkEndTxn", c.nth, "abort"});
+    EXPECT_NE(run(), 0u) << m_Message;
+    sim({"fault", "clear"});
+    size_t inactivated = before - activeObjects();
+    bool listed = false;
+    for (const qryRespBackupData& o : objects("SRV1\\meta\\0000", PELK_ACTIVE)) {
+      listed = listed || std::string(o.objName.hl).find(c.db) != std::string::npos;
+    }
+    if (listed) {
+      EXPECT_EQ(inactivated, 0u) << "listed as active with data objects inactive";
+    } else {
+      EXPECT_GT(inactivated, 0u);
+    }
+  }
+}
+
 TEST_F(Inactivation, ACancelBetweenBackupsGives415) {
   for (const char* db : {"A", "B"}) {
     StoredBackup b;

@@ -18,14 +18,15 @@
 #include "dateutil.h"
 #include "linklist.h"
 
-constexpr int OPT_HUBLOR_NAME_SIZE = 65;    // node name and passwords: 64 characters
-constexpr int OPT_PATH_SIZE = 1793;         // option, configuration, log and trace files
-constexpr int OPT_DATE_TEXT_SIZE = 41;      // AFTER and STOPAT: 40 characters
-constexpr int OPT_FILE_PATH_SIZE = 261;     // a physical file name: 260 characters
-constexpr int OPT_SERVER_NAME_SIZE = 33;    // a SQL Server name: 32 characters
-constexpr int OPT_LANGUAGE_SIZE = 26;       // the language preference
-constexpr int OPT_SQL_NAME_SIZE = 129;      // SQL user, password, mark and logical names
-constexpr int OPT_CONFLICT_TEXT_SIZE = 81;  // the insert of a combination error
+constexpr int OPT_HUBLOR_NAME_SIZE = 65;  // node name and passwords: 64 characters
+constexpr int OPT_PATH_SIZE = 1793;       // option, configuration, log and trace files
+constexpr int OPT_DATE_TEXT_SIZE = 41;    // AFTER and STOPAT: 40 characters
+constexpr int OPT_FILE_PATH_SIZE = 261;   // a physical file name: 260 characters
+constexpr int OPT_SERVER_NAME_SIZE = 33;  // a SQL Server name: 32 characters
+constexpr int OPT_LANGUAGE_SIZE = 26;     // the language preference
+constexpr int OPT_SQL_NAME_SIZE = 129;    // SQL user, password, mark and logical names
+// The insert of a combination error: option names, or an option and the file name it repeats.
+constexpr int OPT_CONFLICT_TEXT_SIZE = 81 + OPT_FILE_PATH_SIZE;
 constexpr int OPT_VOLUME_SIZE = 4;          // one drive letter
 constexpr int OPT_OBJECT_NAME_SIZE = 24;    // a backup's object name: 23 characters
 constexpr int OPT_COMPUTER_NAME_SIZE = 16;  // the computer name: 15 characters

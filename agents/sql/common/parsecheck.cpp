@@ -1,5 +1,6 @@
 // Which options each command accepts (the option matrix, built from rows of allowed options
 // per command) and the checks of option combinations after a parse.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -184,6 +185,33 @@ int checkStandbyDatabase(OptionsInfo* o) {
   return oneDatabaseNeeded(o, "STANDby", o->dbNameList);
 }
 
+// Two target names for one file: the same name without regard to case, "/" and "\\" alike, as
+// the file system of SQL Server's machine compares them.
+bool sameFile(const char* aP, const char* bP) {
+  auto fold = [](char c) {
+    return c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  };
+  for (; *aP != '\0' && *bP != '\0'; ++aP, ++bP) {
+    if (fold(*aP) != fold(*bP)) return false;
+  }
+  return *aP == *bP;
+}
+
+// Each target of TO holds one file of the database: a name given twice would have SQL Server
+// write two files into one.
+int checkTargetsDistinct(OptionsInfo* o) {
+  for (OptPhysicalName* toP = o->toNameList.getFirst(); toP != nullptr;
+       toP = o->toNameList.getNext(toP)) {
+    for (OptPhysicalName* laterP = o->toNameList.getNext(toP); laterP != nullptr;
+         laterP = o->toNameList.getNext(laterP)) {
+      if (!sameFile(toP->szName, laterP->szName)) continue;
+      parseSetConflict(o, 9, {"TO", laterP->szName});
+      return noCombination(o, RC_PARSE_SAME_TARGET);
+    }
+  }
+  return RC_OK;
+}
+
 // Relocated and target names are paired in order; neither may hold a wildcard.
 int checkRelocate(OptionsInfo* o) {
   if (!oneName(o->dbNameList)) return oneDatabaseNeeded(o, "RELocate", o->dbNameList);
@@ -202,7 +230,7 @@ int checkRelocate(OptionsInfo* o) {
     if (toWild) parseAddConflict(o, "TO");
     rc = RC_PARSE_WILDCARD;
   }
-  return rc;
+  return rc != RC_OK ? rc : checkTargetsDistinct(o);
 }
 
 int checkInto(OptionsInfo* o) {

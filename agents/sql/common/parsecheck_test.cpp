@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agtrc.h"
+#include "agttrc.h"
 #include "parse.h"
 #include "parse_testutil.h"
 
@@ -48,6 +49,12 @@ TEST_F(Parse, CombinationChecks) {
       {"r db /reloc=a,b /to=x", RC_PARSE_RELOCATE_COUNT, CMD_RESTORE_FULL, nullptr, nullptr},
       {"r db /reloc=a*,b*,c /to=x,y*,z", RC_PARSE_WILDCARD, CMD_RESTORE_FULL, nullptr,
        conflict("         RELocate TO")},
+      // One file named twice in TO, in two or three targets, as the same file is written.
+      {"r db /reloc=a,b /to=/d/x.dat,/d/x.dat", RC_PARSE_SAME_TARGET, CMD_RESTORE_FULL, nullptr,
+       conflict("         TO /d/x.dat")},
+      {"r db /reloc=a,b,c /to=c:\\x.mdf,c:\\y.ldf,C:/X.MDF", RC_PARSE_SAME_TARGET, CMD_RESTORE_FULL,
+       nullptr, conflict("         TO C:/X.MDF")},
+      {"r db /reloc=a,b,c /to=x,y,z", RC_OK, CMD_RESTORE_FULL, "/to=x,y,z", nullptr},
       {"r db /reloc=a,b /to=x,y", RC_OK, CMD_RESTORE_FULL, "/to=x,y",
        [](OptionsInfo& o) { EXPECT_EQ(o.bRelocate, 1u); }},
       {"r db /into=x*", RC_PARSE_WILDCARD, CMD_RESTORE_FULL, nullptr,
@@ -77,6 +84,26 @@ TEST_F(Parse, ARestoreReadsTheBackupsOfItsTargetServer) {
   });
   ASSERT_EQ(parse("b db /sqlserv=srv2"), RC_OK);
   EXPECT_EQ(m_Options.szFromSqlServer, m_Computer);
+}
+
+// A trace file name is refused when the trace could not keep it whole, as a log file name
+// too long for its field is.
+TEST_F(Parse, ATraceFileNameLongerThanTheTraceKeepsIsRefused) {
+  const std::string kept(TRC_FILE_NAME_SIZE - 1, 't');
+  for (size_t extra : {0, 1, 100}) {
+    std::string word = "/tracefi=" + kept + std::string(extra, 'x');
+    SCOPED_TRACE(extra);
+    if (extra == 0) {
+      ASSERT_EQ(parse("q zarnak " + word), RC_OK);
+      EXPECT_EQ(std::string(m_Options.szTraceFile), kept);
+    } else {
+      ASSERT_EQ(parse("q zarnak " + word), RC_PARSE_BAD_VALUE);
+      ASSERT_NE(m_Options.pszErrorArg, nullptr);
+      EXPECT_EQ(std::string(m_Options.pszErrorArg), word);
+    }
+  }
+  const std::string longLog(OPT_LOG_FILE_SIZE, 'l');
+  EXPECT_EQ(parse("q zarnak /logfile=" + longLog), RC_PARSE_BAD_VALUE);
 }
 
 TEST_F(Parse, OptionsOutsideTheirCommandsAreRefused) {

@@ -209,6 +209,13 @@ int parseVolumeArguments(const char* valueP, OptionsInfo* o) {
 
 using O = OptionsInfo;
 
+// The trace file's name: no longer than the trace keeps it, for a name cut short would send the
+// trace to another file.
+int traceFileValue(const char* valueP, OptionsInfo* o) {
+  if (valueP != nullptr && strlen(valueP) >= size_t(TRC_FILE_NAME_SIZE)) return RC_PARSE_BAD_VALUE;
+  return textValue<&O::szTraceFile, kTraceFile>(valueP, o);
+}
+
 }  // namespace
 
 // The first row whose keyword a name abbreviates decides, so the order matters: FILEInfo before
@@ -259,7 +266,7 @@ const ParseOptionRow gParseOptions[] = {
     {"STRIPes", 41, parseStripesArguments},
     {"STATUSInterval", 42, numberValue<&O::nStatusInterval, 1, 10000, kNeedsValue>},
     {"TO", 43, parseToArguments},
-    {"TRACEFIle", 44, textValue<&O::szTraceFile, kTraceFile>},
+    {"TRACEFIle", 44, traceFileValue},
     {"TRACEFLags", 45, parseTraceflagArguments},
     {"TRUNCate", 46, yesNoValue<&O::bTruncate, 1>},
     {"HUBLORNODe", 47, textValue<&O::szHublorNode, kEmpty>},

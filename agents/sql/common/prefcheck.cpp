@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "agtlog.h"
@@ -196,14 +197,17 @@ bool logFileWritable(const std::string& fullName) {
   return true;
 }
 
+// The log file a LOGFile value names: a bare name lies in the agent's log folder.
+std::string logFullName(const std::string& value) {
+  if (value.find('/') != std::string::npos) return value;
+  char dir[OPT_LOG_FILE_SIZE];
+  psGetAgentLog(dir, sizeof dir);
+  return dir + value;
+}
+
 PrefVerdict checkLogFile(std::string& value, OptionsInfo* optionsP) {
   if (value.size() > kLogFileMax) return VERDICT_REJECTED;
-  std::string fullName = value;
-  if (value.find('/') == std::string::npos) {
-    char dir[OPT_LOG_FILE_SIZE];
-    psGetAgentLog(dir, sizeof dir);
-    fullName = dir + value;
-  }
+  std::string fullName = logFullName(value);
   if (fullName.size() > kLogFileMax) return VERDICT_REJECTED_WITH_PATH;
   if (!logFileWritable(fullName)) return VERDICT_FAILED;
   if (optionsP != nullptr) setField(optionsP->szLogFile, fullName);
@@ -288,4 +292,14 @@ int CPreferences::processPref(int id, char* valueP, size_t valueSize, OptionsInf
   snprintf(valueP, valueSize, "%s", value.c_str());
   if (rc == RC_OK && given && optionsP != nullptr) markGiven(id, optionsP);
   return rc;
+}
+
+int prefLogFileProblem(const char* valueP, char* fullNameP, size_t fullNameSize) {
+  std::string fullName = logFullName(valueP);
+  snprintf(fullNameP, fullNameSize, "%s", fullName.c_str());
+  if (logFileWritable(fullName)) return 0;
+  std::error_code error;
+  if (std::filesystem::is_directory(fullName, error)) return MSG_LOG_FILE_IS_FOLDER;
+  if (std::filesystem::exists(fullName, error)) return MSG_LOG_FILE_READ_ONLY;
+  return MSG_LOG_FOLDER_NOT_WRITABLE;
 }

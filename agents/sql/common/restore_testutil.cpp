@@ -240,7 +240,8 @@ std::vector<int64_t> RestoreFixture::logTimes(const std::string& db) {
   EXPECT_TRUE(m_Instance->readLog(db, log).ok());
   std::vector<int64_t> out;
   for (const auto& record : log) {
-    if (record.timeMs >= kLogBase) out.push_back(record.timeMs - kLogBase);
+    // The page writes, logged with the time they were made, are not the records appended.
+    if (!record.pages && record.timeMs >= kLogBase) out.push_back(record.timeMs - kLogBase);
   }
   return out;
 }

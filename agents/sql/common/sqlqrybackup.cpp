@@ -8,6 +8,7 @@
 #include "agttrc.h"
 #include "errormsg.h"
 #include "metaxfer.h"
+#include "moxtarutil.h"
 #include "msgout.h"
 #include "nlstable.h"
 
@@ -92,7 +93,10 @@ int comparePelkRespDbname(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
 int compareQryRespBackupDateAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
   zarnakObjId a = eriAnswerObjId(*aP);
   zarnakObjId b = eriAnswerObjId(*bP);
-  return dateCompare(&a.backupTime, &b.backupTime);
+  int byTime = dateCompare(&a.backupTime, &b.backupTime);
+  // Backups of one second (log backups of concurrent runs) in the order they were stored: the
+  // storage server numbers its objects as it takes them, and no two share a number.
+  return byTime != 0 ? byTime : compareObjId(aP, bP);
 }
 
 int comparePelkRespDbnameBackupDate(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {

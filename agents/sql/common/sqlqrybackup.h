@@ -76,7 +76,8 @@ class DSqlQueryBackupEri : public DPelkQueryBackupEri {
 };
 
 // Orders of backup entries: by database name (without regard to case), by backup time (oldest
-// first), and by both. <0, 0 or >0.
+// first, backups of one second in the order the storage server took them), and by both. <0, 0
+// or >0.
 int comparePelkRespDbname(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
 int compareQryRespBackupDateAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
 int comparePelkRespDbnameBackupDate(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,39 @@ TEST_F(BackupQuery, DatabasesDifferingInCaseSortTogetherAndSummariseApart) {
   EXPECT_EQ(
       summary.getLast()->firstP,
       m_Parms.qryBuListP->getNext(m_Parms.qryBuListP->getNext(m_Parms.qryBuListP->getFirst())));
+}
+
+// Log backups of one second, each made by a process with a lower id than the one before (ids
+// wrap, containers reuse them): listed in the order they were made, the order a restore
+// applies them in.
+TEST_F(BackupQuery, LogsOfOneSecondAreListedInTheOrderTheyWereMade) {
+  const struct {
+    const char* db;
+    std::vector<uint32_t> pids;  // in the order the backups are made
+  } chains[] = {{"Two", {0x20, 0x10}}, {"Three", {0x300, 0x200, 0x100}}};
+  std::vector<std::string> made;
+  for (const auto& chain : chains) {
+    for (uint32_t pid : chain.pids) {
+      StoredBackup log;
+      log.db = chain.db;
+      log.type = BACKUP_TYPE_LOG;
+      log.pid = pid;
+      storeBackup(log);
+      made.push_back(std::string(chain.db) + ":" + std::to_string(pid));
+    }
+  }
+  m_Parms.dbNameListP = names(m_DbNames, {"T*"});
+  ASSERT_EQ(run(), 0u) << m_Text;
+  std::vector<std::string> listed;
+  for (MoxtarMetaInfo* e = m_Parms.qryBuListP->getFirst(); e != nullptr;
+       e = m_Parms.qryBuListP->getNext(e)) {
+    char db[OBJ_NAME_MAX_HL_LENGTH + 1], other[OBJ_NAME_MAX_HL_LENGTH + 1];
+    extractHlNames(e->objName.hl, db, other);
+    listed.push_back(std::string(db) + ":" + std::to_string(eriAnswerObjId(*e).processId));
+  }
+  // The databases in name order, each one's logs as they were made.
+  std::rotate(made.begin(), made.begin() + 2, made.end());
+  EXPECT_EQ(listed, made);
 }
 
 TEST_F(BackupQuery, DatabaseElementsAreBuiltAndLinked) {

@@ -76,7 +76,9 @@ int DSqlQuerySqlDbEri::ProcessRequestDetails() {
   for (SqlDatabaseElement* dbP = m_DbListP->getFirst(); dbP != nullptr;
        dbP = m_DbListP->getNext(dbP)) {
     if (GetCancelStatus() != 0) TRACE_RETURN(RC_CANCELED_BY_USER);
-    dbP->bSqlDbIsSelected = 0;
+    // An entry whose name could not be read may be any of the names: it is taken, and reading
+    // its information fails with the call that could not read it.
+    dbP->bSqlDbIsSelected = dbP->bDbIsUnreadable != 0 ? 1 : 0;
     if (dbP->bDbIsUnreadable != 0) continue;
     for (EriNameEntry* patternP = m_NamePatternListP->getFirst(); patternP != nullptr;
          patternP = m_NamePatternListP->getNext(patternP)) {

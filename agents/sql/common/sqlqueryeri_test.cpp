@@ -147,12 +147,34 @@ TEST_F(SqlQueries, DatabasePatternsMatchExactCaseWhateverTheProcessWideMode) {
   }
 }
 
-TEST_F(SqlQueries, AnUnreadableDatabaseIsListedButNeverSelected) {
-  failCall("Database.GetName", 1, 2);  // the third database becomes "? 3 ?"
-  listAndSelect({"*"});
-  ASSERT_NE(db("? 3 ?"), nullptr);
-  EXPECT_EQ(db("? 3 ?")->bDbIsUnreadable, 1);
-  EXPECT_EQ(selectedDatabases(), (std::vector<std::string>{"master", "msdb"}));
+// An entry whose name SQL Server cannot give may be any database of the names: it is taken
+// whatever the names, and reading its information fails with the call that could not read it,
+// so that a backup counts it as a failure instead of finding nothing to do.
+TEST_F(SqlQueries, AnUnreadableEntryIsTakenAndFailsWithItsCall) {
+  const struct {
+    const char* call;
+    const char* named;
+  } cases[] = {{"Database.GetName", "Database.GetName()"},
+               {"Server.GetDatabaseByOrd", "Server.GetDatabaseByOrd()"}};
+  for (const auto& c : cases) {
+    m_Dbs.freeAll();
+    m_Groups.freeAll();
+    m_Files.freeAll();
+    m_Messages.freeAll();
+    failCall(c.call, 1, 2);  // the third database becomes "? 3 ?"
+    listAndSelect({"msdb"});
+    ASSERT_NE(db("? 3 ?"), nullptr);
+    EXPECT_EQ(db("? 3 ?")->bDbIsUnreadable, 1);
+    EXPECT_EQ(selectedDatabases(), (std::vector<std::string>{"? 3 ?", "msdb"}));
+    ASSERT_EQ(details(nullptr, nullptr), 0u);
+    EXPECT_EQ(db("msdb")->lSqlReturnCode, 0);
+    SqlDatabaseElement* entryP = db("? 3 ?");
+    EXPECT_EQ(entryP->lSqlReturnCode, RC_SQL_API_FAILURE);
+    ASSERT_NE(entryP->peDbMessage, nullptr);
+    std::string message = entryP->peDbMessage->szMessage;
+    EXPECT_EQ(message.rfind("ZUD5422E", 0), 0u) << message;
+    EXPECT_NE(message.find(c.named), std::string::npos) << message;
+  }
 }
 
 TEST_F(SqlQueries, DatabaseQueryFailuresAndCancel) {

@@ -275,6 +275,7 @@ class CSqlApi {
   int AppendGroup(SqlDatabaseElement* dbP, SqlGroupElement* groupElP);
   int AppendFile(SqlDatabaseElement* dbP, SqlGroupElement* groupElP, SqlFileElement* fileElP);
   void KeepDatabaseFailure(SqlDatabaseElement* dbP, int rc);
+  int UnreadableEntryFailed(const SqlDatabaseElement* dbP);
   int ListDatabaseNames(CLinkedList<SqlDatabaseElement>* listP, uint32_t*& cancelP);
   void ReadDatabaseEntry(LONG ordinal, SqlDatabaseElement* dbP, uint32_t* cancelP);
   void ReadDatabaseState(SqlDatabaseElement* dbP, uint32_t* cancelP);

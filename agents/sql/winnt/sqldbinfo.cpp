@@ -100,6 +100,20 @@ int CSqlApi::ReadDatabaseStatus(const char* nameP, char* textP, size_t textSize,
   return RC_OK;
 }
 
+// An entry the database list could not read has no name to read its information by: the
+// failure is the list's call, which its state text records with the COM result.
+int CSqlApi::UnreadableEntryFailed(const SqlDatabaseElement* dbP) {
+  const char* callP = "Database.GetName()";
+  if (strncmp(dbP->szSqlDatabaseStatus, "DatabaseError", 13) == 0) {
+    callP = "Server.GetDatabaseByOrd()";
+  } else if (strncmp(dbP->szSqlDatabaseStatus, "NameMoveError", 13) == 0) {
+    callP = "Database.GetName() (conversion)";
+  }
+  return CheckFailed(RC_SQL_API_FAILURE, sqlRcName(RC_SQL_API_FAILURE),
+                     "CSqlApi::GetSqlDatabaseNames", __LINE__, "%s of database %s: %s", callP,
+                     dbP->szSqlDatabaseName, dbP->szSqlDatabaseStatus);
+}
+
 // The failure's message goes into the database's message list, where the front ends show it.
 void CSqlApi::KeepDatabaseFailure(SqlDatabaseElement* dbP, int rc) {
   SqlDbMessage message;
@@ -113,6 +127,7 @@ void CSqlApi::KeepDatabaseFailure(SqlDatabaseElement* dbP, int rc) {
 }
 
 int CSqlApi::ReadDatabaseInfo(SqlDatabaseElement* dbP, uint32_t* cancelP) {
+  if (dbP->bDbIsUnreadable != 0) return UnreadableEntryFailed(dbP);
   if (dbP->szSqlDatabaseName[0] == 0) {
     return CheckFailed(RC_SQL_API_FAILURE, sqlRcName(RC_SQL_API_FAILURE), kOp, __LINE__,
                        "StringLenN(peDatabase->szSqlDatabaseName:%i", 0);

@@ -259,7 +259,7 @@ class SqlStmtEndToEndTest : public SqlStmtVdiTest {
     EXPECT_TRUE(instance().readLog(db, log).ok());
     std::vector<int64_t> out;
     for (const auto& r : log)
-      if (r.timeMs >= kBase) out.push_back(r.timeMs - kBase);
+      if (!r.pages && r.timeMs >= kBase) out.push_back(r.timeMs - kBase);  // appended records
     return out;
   }
   std::vector<uint8_t> logBackup() {

@@ -1,5 +1,7 @@
 // The exported entry points: argument checks, fault injection, then the session's work.
 // No exception crosses this boundary: a failing store answers PELK_RC_STORE_ERROR.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -27,9 +29,16 @@ pelkInt16_t guarded(Body body) {
   }
 }
 
-// Holds the call as long as the rules ask, then kills the process when one kills at the call.
+// Holds the call as long as the rules ask (until their file appears, where one names a file),
+// then kills the process when one kills at the call.
 void hold(const FaultAction& fault) {
-  if (fault.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fault.delayMs);
+  if (fault.until.empty()) {
+    std::this_thread::sleep_until(end);
+  } else {
+    while (::access(fault.until.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (fault.kill == hublor::FaultKill::kAtCall) hublor::killThisProcess();
 }
 
@@ -154,6 +163,10 @@ pelkInt16_t pelkRCMsg(pelkUint32_t, pelkInt16_t code, char* msg) {
     *msg = '\0';
     std::optional<std::string> text = hublor::codeMessage(code);
     if (!text) return PELK_RC_BAD_PARAMETER;
+    if (code == PELK_RC_OPTION_FILE) {
+      std::string problem = hublor::Library::instance().optionProblem();
+      if (!problem.empty()) *text += " (" + problem + ")";
+    }
     hublor::copyField(msg, PELK_MAX_RC_MSG_LENGTH + 1, *text);
     return PELK_RC_OK;
   });

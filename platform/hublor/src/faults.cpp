@@ -73,6 +73,10 @@ bool applyWord(FaultRule& rule, std::string_view word, std::string* error) {
            fail(error, "bad delay (0 to " + std::to_string(kMaxFaultDelayMs) +
                            " ms): " + std::string(value));
   }
+  if (key == "until") {
+    rule.until = std::string(value);
+    return !rule.until.empty() || fail(error, "empty until");
+  }
   if (key == "node") {
     rule.node.clear();
     for (char c : value)
@@ -137,6 +141,10 @@ std::optional<FaultRule> parseFaultRule(std::string_view text, std::string* erro
     fail(error, "the rule does nothing: give code=, abort, delay=, lose or kill");
     return std::nullopt;
   }
+  if (!rule.until.empty() && rule.delayMs == 0) {
+    fail(error, "until= ends a delay early: give delay= too");
+    return std::nullopt;
+  }
   if (rule.kill == FaultKill::kInCommit && rule.call != "pelkEndTxn") {
     fail(error, "kill=commit is a rule of pelkEndTxn");
     return std::nullopt;
@@ -153,6 +161,7 @@ std::string formatFaultRule(const FaultRule& rule) {
   if (rule.reason != 0) out << " reason=" << rule.reason;
   if (rule.abortReason) out << " abort=" << *rule.abortReason;
   if (rule.delayMs != 0) out << " delay=" << rule.delayMs;
+  if (!rule.until.empty()) out << " until=" << rule.until;
   if (rule.lose) out << " lose";
   out << killWord(rule.kill);
   return out.str();
@@ -243,6 +252,7 @@ FaultAction Faults::check(std::string_view call, std::string_view node) {
       }
       if (rule.abortReason && !action.abortReason) action.abortReason = rule.abortReason;
       action.delayMs += rule.delayMs;
+      if (action.until.empty()) action.until = rule.until;
       action.lose = action.lose || rule.lose;
       if (action.kill == FaultKill::kNone) action.kill = rule.kill;
     }

@@ -42,6 +42,7 @@ struct FaultRule {
   int reason = 0;
   std::optional<int> abortReason;
   int delayMs = 0;
+  std::string until;  // a file whose existence ends the delay early; empty: none
   bool lose = false;
   FaultKill kill = FaultKill::kNone;
   uint64_t seen = 0;  // matching calls so far
@@ -53,6 +54,7 @@ struct FaultAction {
   int reason = 0;
   std::optional<int> abortReason;
   int64_t delayMs = 0;  // the sum of the rules that fired
+  std::string until;    // the first rule that fires with one decides
   bool lose = false;
   FaultKill kill = FaultKill::kNone;  // the first rule that fires with one decides
 };

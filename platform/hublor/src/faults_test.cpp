@@ -33,6 +33,9 @@ TEST(FaultRules, ParseAndFormat) {
       {"pelkEndTxn nth=2 kill=commit", "pelkEndTxn nth=2 kill=commit"},
       {"pelkRenameObj kill=commit", nullptr},  // only a transaction's end commits
       {"pelkSendObj kill=later", nullptr},
+      {"pelkBeginQuery delay=90000 until=/tmp/go", "pelkBeginQuery delay=90000 until=/tmp/go"},
+      {"pelkBeginQuery code=1 until=/tmp/go", nullptr},  // until= ends a delay: none to end
+      {"pelkBeginQuery delay=5 until=", nullptr},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "catalog.h"
 #include "records.h"
@@ -15,6 +16,16 @@ bool older(const pelkApiVersion& a, const pelkApiVersion& b) {
   if (a.version != b.version) return a.version < b.version;
   if (a.release != b.release) return a.release < b.release;
   return a.level < b.level;
+}
+
+// A store named by the option file must be there: the client never makes a server of its own,
+// so that a misspelt folder is refused instead of starting a second, empty store.
+int checkNamedStore(const ClientOptions& options, std::string& problem) {
+  if (options.store.empty()) return PELK_RC_OK;
+  std::error_code ec;
+  if (std::filesystem::exists(options.store / "catalog.db", ec)) return PELK_RC_OK;
+  problem = "STORE " + options.store.string() + ": no store in this folder";
+  return PELK_RC_OPTION_FILE;
 }
 
 }  // namespace
@@ -34,7 +45,9 @@ int Library::setUp(const PelkEnvSetUp& env) {
   std::lock_guard lock(m_mutex);
   if (m_setUp) return PELK_RC_BAD_SEQUENCE;
   ClientOptions options;
-  if (int rc = readOptionFile(*config, options, nullptr); rc != PELK_RC_OK) return rc;
+  m_optionProblem.clear();
+  if (int rc = readOptionFile(*config, options, &m_optionProblem); rc != PELK_RC_OK) return rc;
+  if (int rc = checkNamedStore(options, m_optionProblem); rc != PELK_RC_OK) return rc;
   std::shared_ptr<Store> store;
   try {
     store = Store::open(options.store.empty() ? defaultStore() : options.store);
@@ -50,6 +63,11 @@ int Library::setUp(const PelkEnvSetUp& env) {
   m_optionFile = *config;
   m_setUp = true;
   return PELK_RC_OK;
+}
+
+std::string Library::optionProblem() {
+  std::lock_guard lock(m_mutex);
+  return m_optionProblem;
 }
 
 int Library::cleanUp() {
@@ -85,7 +103,14 @@ int Library::init(uint32_t& handle, const pelkApiVersion& appVersion, const char
   if (configFile != nullptr && *configFile != '\0') {
     options = ClientOptions{};
     optionFile = configFile;
-    if (int rc = readOptionFile(optionFile, options, nullptr); rc != PELK_RC_OK) return rc;
+    std::string problem;
+    int rc = readOptionFile(optionFile, options, &problem);
+    if (rc == PELK_RC_OK) rc = checkNamedStore(options, problem);
+    if (rc != PELK_RC_OK) {
+      std::lock_guard lock(m_mutex);
+      m_optionProblem = problem;
+      return rc;
+    }
   }
   auto nodeText = pointerText(node != nullptr && *node != '\0' ? node : options.nodeName.c_str(),
                               PELK_MAX_NODE_LENGTH);

@@ -29,6 +29,9 @@ class Library {
   size_t sessionCount();
   int queryCliOptions(optStruct& options);
 
+  // What was wrong with the last option file refused, for the code's text; empty when unknown.
+  std::string optionProblem();
+
   pelkApiVersion apiVersion();
   void setApiVersion(std::optional<pelkApiVersion> version);
 
@@ -45,6 +48,7 @@ class Library {
   std::map<uint32_t, std::shared_ptr<Session>> m_sessions;
   uint32_t m_nextHandle = 1;
   std::optional<pelkApiVersion> m_apiVersion;
+  std::string m_optionProblem;
 };
 
 }  // namespace hublor

@@ -1,5 +1,6 @@
 // Set-up, logon, passwords, session facts, texts of codes and the reported version.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "fixture.h"
@@ -35,6 +36,40 @@ TEST_F(SessionTest, SetUpIsNeededOncePerProcess) {
   std::ofstream(m_root.path() / "bad.opt") << "NODENAME x\nCOLOUR blue\n";
   EXPECT_EQ(setUpWith((m_root.path() / "bad.opt").string()), PELK_RC_OPTION_FILE);
   ASSERT_EQ(setUpWith(optionFile()), PELK_RC_OK);
+  EXPECT_EQ(logon(handle), PELK_RC_OK);
+}
+
+// A STORE that holds no store (a misspelt folder, or an empty one) is refused by the set-up and
+// by a logon naming its own option file, with the folder in the code's text; nothing is made
+// there. A store made with hublorsim is taken.
+TEST_F(SessionTest, AStoreTheOptionFileNamesMustExist) {
+  const std::filesystem::path missing = m_root.path() / "no" / "such";
+  const std::filesystem::path empty = m_root.path() / "empty";
+  std::filesystem::create_directories(empty);
+  for (const std::filesystem::path& store : {missing, empty}) {
+    SCOPED_TRACE(store.string());
+    std::string opt = (m_root.path() / "store.opt").string();
+    std::ofstream(opt, std::ios::trunc) << "NODENAME node1\nSTORE " << store.string() << "\n";
+    uint32_t handle = 0;
+    pelkApiVersion version{3, 7, 2};
+    EXPECT_EQ(a().pelkInit(&handle, &version, nullptr, nullptr, const_cast<char*>("secret"),
+                           nullptr, opt.data(), nullptr),
+              PELK_RC_OPTION_FILE);
+    ASSERT_EQ(a().pelkCleanUp(1), PELK_RC_OK);
+    EXPECT_EQ(setUpWith(opt), PELK_RC_OPTION_FILE);
+    char text[PELK_MAX_RC_MSG_LENGTH + 1] = {};
+    ASSERT_EQ(a().pelkRCMsg(0, PELK_RC_OPTION_FILE, text), PELK_RC_OK);
+    EXPECT_NE(std::string(text).find(store.string()), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+    EXPECT_TRUE(std::filesystem::is_empty(empty));
+    ASSERT_EQ(setUpWith(optionFile()), PELK_RC_OK);
+  }
+  sim({"--store", missing.string(), "node", "add", "NODE1", "secret"});
+  std::ofstream(optionFile(), std::ios::trunc)
+      << "NODENAME node1\nSTORE " << missing.string() << "\n";
+  ASSERT_EQ(a().pelkCleanUp(1), PELK_RC_OK);
+  ASSERT_EQ(setUpWith(optionFile()), PELK_RC_OK);
+  uint32_t handle = 0;
   EXPECT_EQ(logon(handle), PELK_RC_OK);
 }
 

@@ -275,7 +275,7 @@ TEST_F(SqlDmoTest, DatabasesGroupsFilesAndLogFromOrdinalZero) {
   log->GetLogFileCount(&n);
   EXPECT_EQ(n, 1);
   log->GetSpaceAvailable(&n);
-  EXPECT_EQ(n, 1024 - 2);  // four records of 512 bytes
+  EXPECT_EQ(n, 1024 - 3);  // four records and the logged page write, of 512 bytes each
 
   com::Ptr<ISQLDMODBOption> options;
   ASSERT_TRUE(m_instance->setOptions("sales", {.truncateLogOnCheckpoint = true}).ok());

@@ -18,6 +18,7 @@ inline constexpr const char* kPropLogChainLsn = "backup.log-chain-lsn";  // next
 inline constexpr const char* kPropRestoreLsn = "restore.lsn";            // restored up to here
 inline constexpr const char* kPropRestoreFullLsn = "restore.full-lsn";   // the full it began with
 inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1": a stop point hit
+inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
 
 SqlError runBackup(Instance& instance, const BackupStatement& statement);
 SqlError runRestore(Instance& instance, const RestoreStatement& statement);

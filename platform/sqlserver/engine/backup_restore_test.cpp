@@ -114,11 +114,13 @@ class BackupRestoreTest : public ::testing::Test {
       for (const DbFile& f : g.files) out.push_back(f.usedPages);
     return out;
   }
+  // The times of the log's plain records (page writes carry the time they were made).
   std::vector<std::int64_t> logTimes(const std::string& db) {
     std::vector<LogRecord> log;
     EXPECT_TRUE(m_instance->readLog(db, log).ok());
     std::vector<std::int64_t> out;
-    for (const LogRecord& r : log) out.push_back(r.timeMs - kBase);
+    for (const LogRecord& r : log)
+      if (!r.pages) out.push_back(r.timeMs - kBase);
     return out;
   }
   int status(const std::string& db) {
@@ -264,6 +266,51 @@ TEST_F(BackupRestoreTest, ChainRestoresToAPointInTimeAndRefusesTheNextLog) {
   EXPECT_EQ(restore("DATABASE [chain]", {diff}, "NORECOVERY").number, kMsgDiffWithoutBase);
 }
 
+// Page writes are logged: a chain restored with every log and without the differential gives
+// the same files as one restored through the differential, pages written twice across the logs
+// included.
+TEST_F(BackupRestoreTest, LogsCarryPageWritesSoEveryRoadGivesTheSameFiles) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  writePages("sales_data", 5, 10, 20);
+  writePages("sales_g2", 55, 3, 21);  // pages never used before
+  appendLog({3000}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);
+  writePages("sales_data", 8, 4, 22);  // over pages of the first log
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  writePages("sales_data2", 0, 30, 23);
+  std::vector<Medium> log2 = backup("LOG", 1);
+  writePages("sales_data", 0, 12, 24);
+  appendLog({4000}, "");
+  std::vector<Medium> log3 = backup("LOG", 1);
+  std::vector<std::uint64_t> source = sums("sales");
+  source.pop_back();  // the log differs: the source's was truncated by its log backups
+
+  const struct {
+    const char* road;
+    std::vector<const std::vector<Medium>*> steps;
+  } roads[] = {
+      {"every log", {&full, &log1, &log2, &log3}},
+      {"the differential", {&full, &diff, &log2, &log3}},
+      {"the differential after the first log", {&full, &log1, &diff, &log2, &log3}},
+  };
+  int n = 0;
+  for (const auto& r : roads) {
+    std::string name = "road" + std::to_string(n++);
+    for (std::size_t i = 0; i < r.steps.size(); ++i) {
+      bool last = i + 1 == r.steps.size();
+      bool log = r.steps[i] != &full && r.steps[i] != &diff;
+      std::string with = last ? "RECOVERY" : "NORECOVERY";
+      if (i == 0) with += ", " + moves(name);
+      SqlError e = restore((log ? "LOG [" : "DATABASE [") + name + "]", {*r.steps[i]}, with);
+      ASSERT_TRUE(e.ok()) << r.road << " step " << i << ": " << e.text;
+    }
+    std::vector<std::uint64_t> restored = sums(name);
+    restored.pop_back();
+    EXPECT_EQ(restored, source) << r.road;
+    EXPECT_EQ(usedPages(name), usedPages("sales")) << r.road;
+  }
+}
+
 TEST_F(BackupRestoreTest, MarksStopAtOrBeforeTheMarkedRecord) {
   std::vector<Medium> full = backup("DATABASE", 1);
   appendLog({3000}, "");
@@ -345,6 +392,80 @@ TEST_F(BackupRestoreTest, ARefusedReplaceLeavesTheDatabaseItWouldReplace) {
   EXPECT_EQ(status("sales"), kStatusNormal);
   EXPECT_EQ(restore("DATABASE [fresh]", {full}, "MOVE N'sales_data' TO N'" + inUse + "'").number,
             kMsgFileInUse);
+}
+
+// Two files of the set moved onto one file: refused before anything is written, whether the
+// database is new or would be replaced.
+TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWritten) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  std::string dir = (zkroot::rootDir() / "same").string();
+  // Where sales_data, sales_data2, sales_g2 and sales_log go.
+  auto moveTo = [](const std::vector<std::string>& paths) {
+    const char* files[] = {"sales_data", "sales_data2", "sales_g2", "sales_log"};
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      text += std::string(i == 0 ? "" : ", ") + "MOVE N'" + files[i] + "' TO N'" + paths[i] + "'";
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string moves;
+  } cases[] = {
+      {"two data files", moveTo({dir + "/x.dat", dir + "/x.dat", dir + "/c", dir + "/d"})},
+      {"a data file and the log",
+       moveTo({dir + "/a", dir + "/b", dir + "/y.dat", dir + "/./y.dat"})},
+      {"three files", moveTo({dir + "/z.dat", dir + "/b", dir + "/z.dat", dir + "/z.dat"})},
+  };
+  for (const auto& c : cases) {
+    SqlError e = restore("DATABASE [fresh]", {full}, c.moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
+    EXPECT_NE(e.text.find("is claimed by"), std::string::npos) << e.text;
+    Database d;
+    EXPECT_EQ(m_instance->database("fresh", d).number, kMsgDatabaseNotFound) << c.what;
+    e = restore("DATABASE [sales]", {full}, "REPLACE, " + c.moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
+    EXPECT_EQ(sums("sales"), before) << c.what;
+    EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << c.what;
+  }
+}
+
+// A log backup of an idle database ends where the database stands: restored anywhere in the
+// chain it changes nothing, and the next log follows it. A log already applied is still refused.
+TEST_F(BackupRestoreTest, IdleLogBackupsAnywhereInTheChainRestoreAsStepsThatChangeNothing) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<Medium> idleFirst = backup("LOG", 1);
+  appendLog({3000}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);
+  std::vector<Medium> idle1 = backup("LOG", 1);
+  std::vector<Medium> idle2 = backup("LOG", 1);
+  appendLog({4000, 4100}, "");
+  std::vector<Medium> log2 = backup("LOG", 1);
+  std::vector<Medium> idleLast = backup("LOG", 1);
+  std::vector<std::int64_t> times = {1000, 2000, 3000, 4000, 4100};
+
+  ASSERT_TRUE(restore("DATABASE [idle]", {full}, "NORECOVERY, " + moves("idle")).ok());
+  for (const auto* log : {&idleFirst, &log1, &idle1, &idle2, &log2}) {
+    SqlError e = restore("LOG [idle]", {*log}, "NORECOVERY");
+    ASSERT_TRUE(e.ok()) << e.text;
+  }
+  EXPECT_EQ(restore("LOG [idle]", {log2}, "NORECOVERY").number, kMsgLogTooEarly);
+  EXPECT_EQ(restore("LOG [idle]", {log1}, "NORECOVERY").number, kMsgLogTooEarly);
+  EXPECT_EQ(restore("LOG [idle]", {idle1}, "NORECOVERY").number, kMsgLogTooEarly);
+  SqlError e = restore("LOG [idle]", {idleLast}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("idle"), kStatusNormal);
+  EXPECT_EQ(logTimes("idle"), times);
+
+  // A full backup taken where the chain's next log will end: that log follows its restore.
+  appendLog({5000}, "");
+  std::vector<Medium> full2 = backup("DATABASE", 1);
+  std::vector<Medium> log3 = backup("LOG", 1);
+  ASSERT_TRUE(restore("DATABASE [idle2]", {full2}, "NORECOVERY, " + moves("idle2")).ok());
+  e = restore("LOG [idle2]", {log3}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("idle2"), kStatusNormal);
 }
 
 TEST_F(BackupRestoreTest, LogBackupsTakenAfterAFileBackupApplyToItsRestore) {

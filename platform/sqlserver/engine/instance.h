@@ -97,9 +97,13 @@ class Instance {
   std::filesystem::path filePath(const DbFile& file) const;
 
   // Writes count pages of test data from page first of a data file: each page gets a header
-  // with one new log sequence number (the same for the whole call) and data made by fill.
+  // with one new log sequence number (the same for the whole call) and data made by fill. The
+  // write is a record of the log (a full log gives message 9002 and writes nothing).
   SqlError writeTestPages(const std::string& db, const std::string& logicalFile,
                           std::uint64_t first, std::uint64_t count, const PageFill& fill);
+  // Makes a logged page write again, as a log restore does: each page whose last change is
+  // older than the record is written.
+  SqlError redoPageWrite(const std::string& db, const LogRecord& record);
   // Whole pages as stored, headers included: what a backup reads and a restore writes.
   SqlError readPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
                      std::uint64_t count, std::byte* out);
@@ -156,6 +160,9 @@ class Instance {
   SqlError findDataPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
                          std::uint64_t count, DbFile& file);
   SqlError storeDatabase(Database& definition);
+  // Fills the pages of the write whose last change is older than lsn, and counts those newly
+  // used in the catalogue.
+  SqlError fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn);
   SqlError logIo(const Database& db, std::uint64_t firstSlot, std::uint64_t slots, std::byte* data,
                  bool write);
   SqlError writeLogRecords(const Database& db, const std::vector<LogRecord>& records,

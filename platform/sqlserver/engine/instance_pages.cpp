@@ -5,6 +5,7 @@
 
 #include "instance_internal.h"
 #include "machine.h"
+#include "sqltime.h"
 
 namespace sqlengine {
 
@@ -51,26 +52,67 @@ SqlError Instance::nextLsn(const std::string& dbName, std::uint64_t& lsn) {
   return {};
 }
 
+namespace {
+
+// The data files of the database in the order a logged page write counts them.
+std::vector<DbFile> dataFiles(const Database& db) {
+  std::vector<DbFile> files;
+  for (const FileGroup& g : db.groups) files.insert(files.end(), g.files.begin(), g.files.end());
+  return files;
+}
+
+}  // namespace
+
 SqlError Instance::writeTestPages(const std::string& dbName, const std::string& logicalFile,
                                   std::uint64_t first, std::uint64_t count, const PageFill& fill) {
   ZK_HOLD(true);
   if (!fill.random && fill.pattern.empty())
     return sqlMessage(kMsgEngineFailure, {"a page pattern needs at least one byte"});
+  if (!fill.random && fill.pattern.size() > kMaxLoggedPatternBytes)
+    return sqlMessage(kMsgEngineFailure,
+                      {"a page pattern of more than " + std::to_string(kMaxLoggedPatternBytes) +
+                       " bytes does not fit a log record"});
   DbFile file;
   if (SqlError e = findDataPages(dbName, logicalFile, first, count, file); !e.ok()) return e;
-  std::uint64_t lsn = 0;
-  if (SqlError e = nextLsn(dbName, lsn); !e.ok()) return e;
+  Database db;
+  if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
+  std::vector<DbFile> files = dataFiles(db);
+  auto at =
+      std::find_if(files.begin(), files.end(), [&](const DbFile& f) { return f.id == file.id; });
+  std::vector<LogRecord> record(1);
+  record[0].timeMs = sqlTimeNow();
+  record[0].pages = PageWrite{static_cast<std::uint32_t>(at - files.begin()), first, count, fill};
+  if (SqlError e = appendLog(dbName, record); !e.ok()) return e;
+  return fillPages(file, *record[0].pages, record[0].lsn);
+}
+
+SqlError Instance::redoPageWrite(const std::string& dbName, const LogRecord& record) {
+  ZK_HOLD(true);
+  Database db;
+  if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
+  std::vector<DbFile> files = dataFiles(db);
+  const PageWrite& w = *record.pages;
+  if (w.file >= files.size() || w.count > pagesOf(files[w.file].sizeKb) ||
+      w.first > pagesOf(files[w.file].sizeKb) - w.count)
+    return sqlMessage(kMsgEngineFailure, {"a logged page write outside the database's files"});
+  return fillPages(files[w.file], w, record.lsn);
+}
+
+SqlError Instance::fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn) {
   std::vector<std::byte> block;
   constexpr std::uint64_t kBlockPages = 128;
   std::uint64_t newlyUsed = 0;
-  for (std::uint64_t at = first; at < first + count; at += kBlockPages) {
-    std::uint64_t n = std::min(kBlockPages, first + count - at);
+  std::uint64_t end = write.first + write.count;
+  for (std::uint64_t at = write.first; at < end; at += kBlockPages) {
+    std::uint64_t n = std::min(kBlockPages, end - at);
     block.resize(n * kPageSize);
     if (SqlError e = sqlengine::readPages(filePath(file), at, n, block.data()); !e.ok()) return e;
     for (std::uint64_t i = 0; i < n; ++i) {
       std::byte* page = block.data() + i * kPageSize;
-      if (pageLsn(page) == 0) ++newlyUsed;
-      fillPage(fill, at + i, lsn, page);
+      std::uint64_t was = pageLsn(page);
+      if (was >= lsn) continue;  // changed later than this write
+      if (was == 0) ++newlyUsed;
+      fillPage(write.fill, at + i, lsn, page);
     }
     if (SqlError e = sqlengine::writePages(filePath(file), at, n, block.data()); !e.ok()) return e;
   }

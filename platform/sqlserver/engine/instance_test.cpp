@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -284,8 +285,8 @@ TEST_F(InstanceTest, PropertiesStayWithTheirDatabase) {
   EXPECT_EQ(value, "");
 }
 
-// Writers in several threads and processes, each with its own Instance: every record lands
-// once, with a sequence number of its own.
+// Writers in several threads and processes, each with its own Instance: every record and every
+// logged page write lands once, with a sequence number of its own.
 TEST_F(InstanceTest, ConcurrentWritersNeverLoseOrShareRecords) {
   Database definition = salesSpec();
   definition.logFiles = {{0, "sales_log", "", 512}};
@@ -314,7 +315,9 @@ TEST_F(InstanceTest, ConcurrentWritersNeverLoseOrShareRecords) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::vector<LogRecord> read;
   ASSERT_TRUE(m_instance->readLog("sales", read).ok());
-  ASSERT_EQ(read.size(), 60u);
+  ASSERT_EQ(read.size(), 120u);
+  EXPECT_EQ(std::count_if(read.begin(), read.end(), [](const LogRecord& r) { return r.pages; }),
+            60);
   for (std::size_t i = 1; i < read.size(); ++i) EXPECT_LT(read[i - 1].lsn, read[i].lsn);
 }
 

@@ -204,11 +204,30 @@ bool decodeRecordHead(const std::byte* in, RecordHead& head) {
   return head.kind >= kRecordPages && head.kind <= kRecordEnd && head.count < (1ULL << 32);
 }
 
+// A page write keeps its fields where a mark's text would be, and says so in the slot's last
+// byte: file (u32), first page (u64), count (u64), random (u8), seed (u64), pattern length
+// (u16) and the pattern.
+constexpr std::size_t kSlotKind = kLogSlotSize - 1;
+constexpr std::byte kSlotPageWrite{1};
+
 void encodeLogSlot(const LogRecord& r, std::byte* slot) {
   std::memset(slot, 0, kLogSlotSize);
   putLe(slot, kLogMagic, 4);
   putLe(slot + 4, r.lsn, 8);
   putLe(slot + 12, static_cast<std::uint64_t>(r.timeMs), 8);
+  if (r.pages) {
+    const PageWrite& w = *r.pages;
+    std::size_t n = std::min(w.fill.pattern.size(), kMaxLoggedPatternBytes);
+    slot[kSlotKind] = kSlotPageWrite;
+    putLe(slot + 22, w.file, 4);
+    putLe(slot + 26, w.first, 8);
+    putLe(slot + 34, w.count, 8);
+    putLe(slot + 42, w.fill.random ? 1 : 0, 1);
+    putLe(slot + 43, w.fill.seed, 8);
+    putLe(slot + 51, n, 2);
+    std::memcpy(slot + 53, w.fill.pattern.data(), n);
+    return;
+  }
   std::size_t n = std::min(r.mark.size(), kMaxMarkBytes);
   putLe(slot + 20, n, 2);
   std::memcpy(slot + 22, r.mark.data(), n);
@@ -218,6 +237,21 @@ bool decodeLogSlot(const std::byte* slot, LogRecord& r) {
   if (getLe(slot, 4) != kLogMagic) return false;
   r.lsn = getLe(slot + 4, 8);
   r.timeMs = static_cast<std::int64_t>(getLe(slot + 12, 8));
+  r.mark.clear();
+  r.pages.reset();
+  if (slot[kSlotKind] == kSlotPageWrite) {
+    PageWrite w;
+    w.file = static_cast<std::uint32_t>(getLe(slot + 22, 4));
+    w.first = getLe(slot + 26, 8);
+    w.count = getLe(slot + 34, 8);
+    w.fill.random = getLe(slot + 42, 1) != 0;
+    w.fill.seed = getLe(slot + 43, 8);
+    std::size_t n = std::min<std::size_t>(getLe(slot + 51, 2), kMaxLoggedPatternBytes);
+    w.fill.pattern.assign(reinterpret_cast<const char*>(slot + 53), n);
+    if (!w.fill.random && w.fill.pattern.empty()) return false;
+    r.pages = std::move(w);
+    return true;
+  }
   std::size_t n = std::min<std::size_t>(getLe(slot + 20, 2), kMaxMarkBytes);
   r.mark.assign(reinterpret_cast<const char*>(slot + 22), n);
   return true;

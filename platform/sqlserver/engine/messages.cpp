@@ -88,6 +88,9 @@ constexpr MessageRow kMessages[] = {
     {kMsgLoginFailed, 14, "Login failed for user '%s'."},
     {kMsgBadDateTime, 16, "Syntax error converting datetime from character string."},
     {kMsgFileInUse, 16, "The file '%s' cannot be overwritten.  It is being used by database '%s'."},
+    {kMsgFileClaimedTwice, 16,
+     "File '%s' is claimed by '%s'(%s) and '%s'(%s). The WITH MOVE clause can be used to "
+     "relocate one or more files."},
     {kMsgLogBackupWhileTruncating, 16,
      "The statement BACKUP LOG is not allowed while the trunc. log on chkpt. option is enabled. "
      "Use BACKUP DATABASE or disable the option using sp_dboption."},

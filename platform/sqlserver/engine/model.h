@@ -97,11 +97,32 @@ struct Database {
   std::uint64_t logRecords = 0;  // records held in the log
 };
 
-// One record of a database's log.
+// What to write into the data part of a page: a pattern repeated, or bytes from a seed that
+// depend on the page number, so that the same call always gives the same pages.
+struct PageFill {
+  bool random = true;
+  std::uint64_t seed = 1;
+  std::string pattern;  // used when random is false; never empty then
+};
+// The longest pattern a log record holds.
+inline constexpr std::size_t kMaxLoggedPatternBytes = 448;
+
+// Pages written with test data, as the log records them so that a log restore writes them
+// again: the data file by its place among the database's data files (file groups in order, each
+// group's files in order), the pages, and how they were filled.
+struct PageWrite {
+  std::uint32_t file = 0;
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+  PageFill fill;
+};
+
+// One record of a database's log: a plain record (with an optional mark) or a page write.
 struct LogRecord {
   std::uint64_t lsn = 0;
   std::int64_t timeMs = 0;  // wall-clock time of the server, ms since 1970-01-01 00:00
   std::string mark;         // empty: no mark
+  std::optional<PageWrite> pages = std::nullopt;  // set: a page write
 };
 
 // Names (databases, files, groups, marks) hold at most 128 characters; a UTF-8 name is counted

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "model.h"
 #include "sqlerror.h"
 
 namespace sqlengine {
@@ -30,13 +31,7 @@ SqlError writeBytes(const std::filesystem::path& file, std::uint64_t offset, std
 SqlError transferAt(int fd, const std::filesystem::path& file, bool write, std::uint64_t offset,
                     std::size_t size, std::byte* data);
 
-// What to write into the data part of a page: a pattern repeated, or bytes from a seed that
-// depend on the page number, so that the same call always gives the same pages.
-struct PageFill {
-  bool random = true;
-  std::uint64_t seed = 1;
-  std::string pattern;  // used when random is false; never empty then
-};
+// The page's header for its number and lsn, its data made by fill (model.h).
 void fillPage(const PageFill& fill, std::uint64_t pageNumber, std::uint64_t lsn, std::byte* page);
 
 // The page header's fields.

@@ -106,16 +106,28 @@ SqlError checkMoves(const RestoreRun& run) {
   return {};
 }
 
-// Every file the restore creates is free or the replaced database's own: checked before the
-// replaced database goes, so that a refused statement changes nothing.
+// Every file the restore creates is free or the replaced database's own, and no two files of
+// the set land on one file: checked before the replaced database goes, so that a refused
+// statement changes nothing.
 SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
   std::vector<Database> all;
   if (SqlError e = run.instance.databases(all); !e.ok()) return e;
-  for (const MediaFile& f : run.set->files) {
+  std::vector<std::pair<std::filesystem::path, std::size_t>> claimed;  // path, index in the set
+  for (std::size_t i = 0; i < run.set->files.size(); ++i) {
+    const MediaFile& f = run.set->files[i];
     DbFile target;
     target.physicalName = physicalFor(run.s, f);
     if (target.physicalName.empty()) continue;  // a default place under the new database
     std::filesystem::path path = run.instance.filePath(target);
+    auto other = std::find_if(claimed.begin(), claimed.end(),
+                              [&](const auto& c) { return c.first == path.lexically_normal(); });
+    if (other != claimed.end()) {
+      const MediaFile& first = run.set->files[other->second];
+      return sqlMessage(kMsgFileClaimedTwice,
+                        {target.physicalName, f.logicalName, std::to_string(i + 1),
+                         first.logicalName, std::to_string(other->second + 1)});
+    }
+    claimed.emplace_back(path.lexically_normal(), i);
     for (const Database& db : all) {
       if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
       auto uses = [&](const DbFile& file) { return run.instance.filePath(file) == path; };
@@ -212,7 +224,12 @@ SqlError checkSequence(RestoreRun& run) {
   std::uint64_t at = propertyNumber(instance, db.name, kPropRestoreLsn);
   if (h.firstLsn > at)
     return sqlMessage(kMsgLogTooLate, {std::to_string(h.firstLsn), std::to_string(at)});
-  if (h.lastLsn <= at)
+  // A log that ends where the database stands adds nothing and is taken as a step that changes
+  // nothing (an idle database's log backup, or a log ending where the restored backup does),
+  // but a log already applied is refused.
+  bool applied = h.lastLsn == at && h.firstLsn < at &&
+                 propertyNumber(instance, db.name, kPropRestoreByLog) == 1;
+  if (h.lastLsn < at || applied)
     return sqlMessage(kMsgLogTooEarly, {std::to_string(h.lastLsn), std::to_string(at)});
   return {};
 }
@@ -575,16 +592,22 @@ SqlError applyLog(RestoreRun& run) {
     // The restored files stand at the end of their backup: log backups roll them forward
     // from there, as on the server.
     if (SqlError e = instance.setProperty(db, kPropStopReached, ""); !e.ok()) return e;
+    if (SqlError e = instance.setProperty(db, kPropRestoreByLog, ""); !e.ok()) return e;
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
   if (h.kind != BackupKind::kLog) {
     if (SqlError e = instance.replaceLog(db, run.log, h.lastLsn); !e.ok()) return e;
+    if (SqlError e = instance.setProperty(db, kPropRestoreByLog, ""); !e.ok()) return e;
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
   std::uint64_t at = propertyNumber(instance, db, kPropRestoreLsn);
   std::erase_if(run.log, [&](const LogRecord& r) { return r.lsn < at; });
   bool stopped = false;
   std::vector<LogRecord> added = upToStop(run.s, run.log, stopped);
+  // The page writes the log holds are made again, as the server redoes the log.
+  for (const LogRecord& r : added)
+    if (r.pages)
+      if (SqlError e = instance.redoPageWrite(db, r); !e.ok()) return e;
   std::vector<LogRecord> log;
   if (SqlError e = instance.readLog(db, log); !e.ok()) return e;
   log.insert(log.end(), added.begin(), added.end());
@@ -594,6 +617,7 @@ SqlError applyLog(RestoreRun& run) {
   if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
+  if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
   return stopped ? instance.setProperty(db, kPropStopReached, "1") : SqlError{};
 }
 

@@ -33,6 +33,7 @@ enum SqlMessageNumber : int {
   kMsgIncorrectSyntaxKeyword = 156,
   kMsgBadDateTime = 241,
   kMsgFileInUse = 1834,
+  kMsgFileClaimedTwice = 3176,
   kMsgLogBackupWhileTruncating = 4208,
   kMsgDatabaseNotFound = 911,
   kMsgDatabaseInRestore = 927,

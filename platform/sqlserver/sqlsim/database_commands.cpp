@@ -80,9 +80,15 @@ int cmdShow(const Args& args) {
     printDatabase(db, true);
     std::vector<LogRecord> log;
     if (SqlError e = instance->readLog(args.words[1], log); !e.ok()) return report(e);
-    for (const LogRecord& r : log)
-      std::printf("  log %" PRIu64 "  %s%s%s\n", r.lsn, formatSqlTime(r.timeMs).c_str(),
-                  r.mark.empty() ? "" : "  mark=", r.mark.c_str());
+    for (const LogRecord& r : log) {
+      std::string what = r.mark.empty() ? "" : "  mark=" + r.mark;
+      if (r.pages)  // a page write: the data file's place, its first page and the count
+        what = "  pages file=" + std::to_string(r.pages->file) +
+               " first=" + std::to_string(r.pages->first) +
+               " count=" + std::to_string(r.pages->count);
+      std::printf("  log %" PRIu64 "  %s%s\n", r.lsn, formatSqlTime(r.timeMs).c_str(),
+                  what.c_str());
+    }
     return 0;
   }
   ServerFacts facts;

@@ -68,8 +68,14 @@ TEST_F(SqlsimTest, BuildsADatabaseThatTheEngineSees) {
   EXPECT_EQ(db.status, kStatusStandby);
   std::vector<LogRecord> log;
   ASSERT_TRUE(instance->readLog("sales", log).ok());
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[2].mark, "m1");
+  ASSERT_EQ(log.size(), 5u);  // the page writes are logged, the data file by its place
+  ASSERT_TRUE(log[0].pages && log[1].pages);
+  EXPECT_EQ(log[0].pages->file, 0u);
+  EXPECT_EQ(log[0].pages->fill.seed, 5u);
+  EXPECT_EQ(log[1].pages->file, 1u);
+  EXPECT_EQ(log[1].pages->first, 2u);
+  EXPECT_EQ(log[1].pages->fill.pattern, "AB");
+  EXPECT_EQ(log[4].mark, "m1");
 
   // The checksums printed are the engine's, one line per file, data files first.
   std::vector<Instance::FileChecksum> sums;
