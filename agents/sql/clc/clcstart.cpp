@@ -13,6 +13,7 @@
 #include "clc.h"
 #include "errormsg.h"
 #include "msgfile.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "msgrepo.h"
 #include "parse.h"
@@ -156,7 +157,7 @@ void clcReportStartUp(ClcRun* runP) {
   int rc = runP->runRc;
   if (rc == RC_OK) return;
   clcPrintRcMessage(rc, "");
-  if (agentRcMessage(rc) == AGT_MSG_UNKNOWN_RC) return;
+  if (agentRcMessage(rc) == zmsg::ERR_UNEXPECTED) return;
   echoCommandLine(runP, runP->firstPassFailed ? runP->firstPass : o);
 }
 

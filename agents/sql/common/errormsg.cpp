@@ -5,6 +5,7 @@
 
 #include "agtlog.h"
 #include "agttrc.h"
+#include "msgids.h"
 #include "msgout.h"
 
 const AgentRcMessage gAgentRcMessages[] = {
@@ -35,7 +36,7 @@ int agentRcMessage(int agentRc) {
              "An internal processing error has been detected.\nAn unknown agent return code "
              "(%d) has been detected.\n",
              agentRc);
-  TRACE_RETURN_AS("msgNum", AGT_MSG_UNKNOWN_RC);
+  TRACE_RETURN_AS("msgNum", zmsg::ERR_UNEXPECTED);
 }
 
 const char* textOrRcMessage(const char* textP, int rc, char* bufferP, size_t bufferSize) {
