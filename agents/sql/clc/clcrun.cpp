@@ -10,6 +10,7 @@
 #include "clc.h"
 #include "errormsg.h"
 #include "msgfile.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
@@ -37,11 +38,11 @@ void startProcessServices(ClcRun* runP) {
 void reportCommand(ClcRun* runP) {
   int rc = runP->runRc;
   if (rc == RC_OK) {
-    nlprintf(CLC_MSG_COMPLETED);
+    nlprintf(zmsg::COMMAND_SUCCEEDED);
     return;
   }
   if (runP->msgBuffer[0] != '\0') {
-    nlprintf(CLC_MSG_LINE, runP->msgBuffer);
+    nlprintf(zmsg::TEXT_LINE, runP->msgBuffer);
   } else {
     clcPrintRcMessage(rc, "");
   }
@@ -80,8 +81,8 @@ int clcRun(int argc, char* argv[]) {
   bool dispatched = runP->runRc == RC_OK;
   if (dispatched) clcDispatch(runP);
   if (dispatched) reportCommand(runP);
-  if (repository && runP->runRc != RC_OK) nlprintf(CLC_MSG_ENDED_WITH, int(runP->runRc));
-  if (repository) nlprintf(CLC_MSG_NEW_LINE);
+  if (repository && runP->runRc != RC_OK) nlprintf(zmsg::COMMAND_ENDED_WITH_RC, int(runP->runRc));
+  if (repository) nlprintf(zmsg::TEXT_NEWLINE);
   gTrace.close();
   runP->runRc = CleanUp(0);
   int rc = runP->runRc;
