@@ -97,6 +97,9 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // shown and the view is refreshed once the current event has been handled (never while its items
   // are in use).
   int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) override;
+  // The same without any message box: the caller tells the user (a restore names every backup
+  // whose file groups could not be read in one message).
+  int installFileinfoQuietly(HTREEITEM item, DRestoreTreeBase* viewP);
   // Shows (1) or takes away (0) the expand buttons of the full backups of the database tree;
   // taking them away removes their groups and files, so that a later expansion installs them
   // again.
@@ -151,7 +154,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // Empties the tree of the kind (FRAME_RESTORE or FRAME_RESTORE_GF) and its page's list,
   // builds its first level again and walks down to the item that was selected; the other
   // restore window goes back to its first level. 0. Asked for while a restore runs, it runs
-  // once the restore has ended.
+  // once the restore has ended, and asked for while the tree is held (below), once the last
+  // hold has ended, after the event in hand.
   int cgRefreshView(DTreeView* viewP, int kind);
   int cgTVDelete();
   int cgGFTVDelete();
@@ -161,10 +165,27 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   using DPostRtn = std::function<void(std::function<void()>)>;
   static void setPoster(DPostRtn poster);
 
+  // Held while code of the window's thread keeps pointers into a restore tree's items, records
+  // or marks across anything that can run a nested event loop (a message box, a dialog, the
+  // progress dialog of a command): a refresh, which frees all of them, waits meanwhile. Holds
+  // nest.
+  class DTreeHold {
+   public:
+    explicit DTreeHold(DRestoreController* controllerP);
+    ~DTreeHold();
+    DTreeHold(const DTreeHold&) = delete;
+    DTreeHold& operator=(const DTreeHold&) = delete;
+
+   private:
+    DRestoreController* m_controllerP;
+  };
+
  private:
   int installBackups(HTREEITEM item, DRestoreTreeBase* viewP, bool groupsFiles);
   void installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, MoxtarMetaInfo* entryP);
+  int loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell);
   void metadataUnreadable(DRestoreTreeBase* viewP);
+  void refreshLater(DRestoreTreeBase* viewP);
   void lvUpdate(int which, HTREEITEM item);
   bool groupsNotLoaded(DTreeNodeData* nodeP, DRestoreTreeBase* viewP);
   int treeDelete(int which);
@@ -174,9 +195,10 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
   std::string m_szName;
-  // While a restore runs no refresh may free what the tree holds: one asked for meanwhile (from
-  // posted work that the progress dialog's loop runs) waits for the restore's end.
-  bool m_commandRunning = false;
+  // While the tree is held no refresh may free what it holds: one asked for meanwhile (from
+  // posted work that a message box's or the progress dialog's loop runs) waits for the last
+  // hold's end.
+  int m_treeHolds = 0;
   DTreeView* m_deferredRefreshP = nullptr;
   int m_deferredRefreshKind = 0;
 };
