@@ -106,11 +106,12 @@ void echoCommandLine(ClcRun* runP, const OptionsInfo& o) {
     const char* wordP = runP->argv[i];
     if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
   }
+  // A password given as an option is never shown.
   for (int i = 1; i < errorWord; i++) {
-    nlprintf(CLC_MSG_TEXT, runP->argv[i]);
+    nlprintf(CLC_MSG_TEXT, parseShownWord(runP->argv[i]).c_str());
     nlprintf(CLC_MSG_TEXT, " ");
   }
-  if (errorWord > 0) nlprintf(CLC_MSG_LINE, runP->argv[errorWord]);
+  if (errorWord > 0) nlprintf(CLC_MSG_LINE, parseShownWord(runP->argv[errorWord]).c_str());
   if (o.szConflictText[0] != '\0') nlprintf(CLC_MSG_LINE, o.szConflictText);
 }
 
