@@ -134,8 +134,10 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // (command 71) through the command worker. Afterwards, whatever the result, every check of
   // the tree is cleared, the restored databases' settings, the point in time of the options
   // record and getName() are emptied, and the database page's point-in-time summary is reset.
-  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); 421 when the
-  // record cannot be built (its message shown); 419 for a view of another controller.
+  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
+  // code when the file groups of a checked backup that needs them cannot be read (nothing is
+  // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
+  // cannot be built (its message shown); 419 for a view of another controller.
   int cgProcessRestore(DRestoreTreeBase* viewP);
   // The pop-up menu's settings of the backup of the page's remembered row (nothing for a row
   // that shows no backup). Into and standby: 0; an empty name keeps the name given before,

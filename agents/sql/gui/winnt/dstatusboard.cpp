@@ -211,6 +211,7 @@ int DStatusBoard::begin(const StatusBegin& b, uint32_t command, DStatusChange* c
       m_operationLine = messageText(zmsg::GUI_STATUS_BACKUP_BEGIN, nameP);
       return RC_OK;
     case CLASS_INACTIVATE:
+      m_itemCommand = command;
       m_operationLine =
           messageText(zmsg::GUI_STATUS_INACTIVATE_BEGIN, inactivatedType(command), nameP);
       return RC_OK;
@@ -250,7 +251,8 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
   std::string text;
   if (e.rc == RC_OK) {
     if (c == CLASS_INACTIVATE) {
-      text = messageText(zmsg::GUI_STATUS_INACTIVATE_DONE);
+      // The row names the type its begin named.
+      text = messageText(zmsg::GUI_STATUS_INACTIVATED_TYPE, inactivatedType(m_itemCommand));
     } else {
       text =
           doneText(c == CLASS_BACKUP ? zmsg::GUI_STATUS_BACKUP_DONE : zmsg::GUI_STATUS_RESTORE_DONE,

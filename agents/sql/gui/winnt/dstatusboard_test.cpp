@@ -214,11 +214,14 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
     ASSERT_EQ(report(begin(1, 1, "orders")), 0);
     EXPECT_EQ(m_Board.operationLine(), line) << command;
   }
+  // Of every type, each backup's begin and row name its own type.
   m_Board.setCommand(47);
   StatusInfo diffBegin = begin(1, 1, "orders");
   diffBegin.command = 48;
   ASSERT_EQ(report(diffBegin), 0);
   EXPECT_EQ(m_Board.operationLine(), "Inactivating the differential backups of database orders");
+  ASSERT_EQ(report(end(0)), 0);
+  EXPECT_EQ(m_Change.rowText, "The differential backups were inactivated.");
   m_Board.setCommand(50);
   ASSERT_EQ(report(kind(startStatus)), 0);
   EXPECT_EQ(m_Change.caption, "Inactivating stored backups");
