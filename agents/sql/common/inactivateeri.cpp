@@ -2,6 +2,7 @@
 #include "inactivateeri.h"
 
 #include <cstring>
+#include <string>
 
 #include "agtlog.h"
 #include "agtrc.h"
@@ -100,8 +101,11 @@ int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, c
   uint32_t backupType = BACKUP_TYPE_INVALID;
   extractBackupType(entryP->objName.ll, &backupType);
   if (!isQuiet()) {
+    // The display name without the blanks that align it in a column.
+    std::string type = backupTypeDisplayNames[backupType];
+    type.erase(type.find_last_not_of(' ') + 1);
     writeMoxtarServerLog(m_pelkApiStatusObjP, run.serverText, run.handle, nullptr,
-                         zmsg::EVENT_INACTIVATE_BACKUP, backupTypeDisplayNames[backupType], dbName);
+                         zmsg::EVENT_INACTIVATE_BACKUP, type.c_str(), dbName);
   }
   StatusInfo begin{};
   begin.kind = beginStatus;
