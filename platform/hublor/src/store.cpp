@@ -1,10 +1,7 @@
 #include "store.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,16 +11,10 @@
 #include <random>
 #include <unordered_set>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace hublor {
 namespace {
-
-constexpr const char* kDiscarded = "discarded";
-// Data files up to this size are removed in place when discarded: that costs the caller little.
-constexpr uint64_t kDiscardInPlace = uint64_t{8} << 20;
 
 std::mutex gStoresMutex;                           // guards gStores
 std::map<fs::path, std::weak_ptr<Store>> gStores;  // one Store per directory and process
@@ -62,33 +53,6 @@ bool ownerIsGone(const fs::path& area) {
   return gone;
 }
 
-// Starts `rm` on the file in a process group of its own (a Ctrl-C to the client's group does
-// not stop it), with no descriptor of the client's (a pipe it keeps open would hold back its
-// reader's end of file): the pid, or -1.
-pid_t spawnRemoval(const fs::path& file) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  std::string path = file.string();
-  char rm[] = "rm", force[] = "-f", end[] = "--";
-  char* argv[] = {rm, force, end, path.data(), nullptr};
-  pid_t pid = -1;
-  if (posix_spawn(&pid, "/bin/rm", &actions, &attr, argv, environ) != 0) pid = -1;
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 }  // namespace
 
 bool syncFolder(const fs::path& dir) {
@@ -123,17 +87,7 @@ Store::Store(fs::path dir) : m_dir(std::move(dir)) {
 
 Store::~Store() {
   std::error_code ec;
-  {
-    std::lock_guard lock(m_mutex);
-    reapRemovals();
-  }
-  // Discarded files still being removed stay for their removal; an empty folder goes, and one
-  // that is not goes at the next open after this process ended.
-  for (const auto& entry : fs::directory_iterator(m_staging, ec)) {
-    if (entry.path().filename() != kDiscarded) fs::remove_all(entry.path(), ec);
-  }
-  fs::remove(m_staging / kDiscarded, ec);
-  fs::remove(m_staging, ec);
+  fs::remove_all(m_staging, ec);
   fs::remove(m_dir / "data" / m_owner, ec);  // only when no data was written
   if (m_lockFd >= 0) ::close(m_lockFd);
 }
@@ -207,31 +161,6 @@ std::string Store::newDataName() {
   return m_owner + "/" + std::to_string(++m_nextData) + ".dat";
 }
 
-void Store::discard(const fs::path& file, uint64_t size) {
-  if (size > kDiscardInPlace) {
-    std::error_code ec;
-    fs::path area = m_staging / kDiscarded;
-    fs::create_directory(area, ec);
-    fs::path moved = area / file.filename();
-    if (!ec && ::rename(file.c_str(), moved.c_str()) == 0) {
-      std::lock_guard lock(m_mutex);
-      reapRemovals();
-      pid_t pid = spawnRemoval(moved);
-      if (pid > 0) {
-        m_removals.push_back(pid);
-        return;
-      }
-      ::unlink(moved.c_str());
-      return;
-    }
-  }
-  ::unlink(file.c_str());
-}
-
-void Store::reapRemovals() {
-  std::erase_if(m_removals, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
 std::optional<std::string> Store::keptPassword(const std::string& node) const {
   std::ifstream in(m_dir / "client" / (node + ".pwd"));
   std::string password;
@@ -249,15 +178,15 @@ void Store::keepPassword(const std::string& node, const std::string& password) c
   if (!written) throw StoreError("cannot write " + file.string());
 }
 
-StagedFile::StagedFile(Store& store, std::string name)
-    : m_store(store), m_name(std::move(name)), m_path(store.dataPath(0, m_name)) {
+StagedFile::StagedFile(const Store& store, std::string name)
+    : m_name(std::move(name)), m_path(store.dataPath(0, m_name)) {
   m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (m_fd < 0) throw StoreError("cannot create " + m_path.string());
 }
 
 StagedFile::~StagedFile() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_kept) m_store.discard(m_path, m_size);
+  if (!m_kept) ::unlink(m_path.c_str());
 }
 
 bool StagedFile::write(const char* data, size_t size) {

@@ -7,9 +7,6 @@
 //   <store>/data/XX/<id>.dat     data of version <id> in stores written before files were named
 //                                in the catalogue; XX = the id's low byte in hex
 //   <store>/staging/<owner>/     <owner>/lock is held (flock) for the life of the process
-//   <store>/staging/<owner>/discarded/<n>.dat
-//                                large data of an aborted object, moved out of data/ and
-//                                removed by a process of its own (see StagedFile)
 //   <store>/staging.lock         held (flock) while a process claims its staging folder and
 //                                while one removes the folders of dead processes
 //   <store>/faults               fault rules armed with hublorsim
@@ -22,11 +19,8 @@
 // so no folder is synced per object. Files that no catalogue row names are removed when a
 // process opens the store, under the catalogue's write lock, unless their process still runs.
 // A catalogue that lacks its schema (an empty file) is damaged: the store is refused, and
-// nothing is removed. The staging folder of a process that has ended goes at the next open with
-// everything in it, so a discarded file that its removal has not reached yet goes too.
+// nothing is removed.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +28,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "catalog.h"
 #include "checksum.h"
@@ -53,11 +46,6 @@ class Store {
   std::filesystem::path dataPath(int64_t id, const std::string& file = "") const;
   // A new data file's name below data/, in this process's folder.
   std::string newDataName();
-  // Removes the data file of an aborted object without making the caller wait for it: the file
-  // is moved into this process's staging folder, which a restart cleans, and removed there by
-  // a process of its own (removing a large file waits for its write-back and frees its blocks).
-  // A small file, or one that cannot be moved, is removed at once.
-  void discard(const std::filesystem::path& file, uint64_t size);
   std::filesystem::path faultFile() const { return m_dir / "faults"; }
   // The password the client keeps for a node (PASSWORDACCESS GENERATE), readable by its owner
   // only.
@@ -70,15 +58,13 @@ class Store {
   void removeDeadStagingAreas();
   void removeOrphanDataFiles();
   bool ownerRuns(const std::string& owner) const;
-  void reapRemovals();  // with m_mutex held
 
   std::filesystem::path m_dir;
   std::string m_owner;              // this process's name in staging/ and data/
   std::filesystem::path m_staging;  // this process's lock folder
   int m_lockFd = -1;
-  std::mutex m_mutex;  // guards m_nextData and m_removals
+  std::mutex m_mutex;  // guards m_nextData
   uint64_t m_nextData = 0;
-  std::vector<pid_t> m_removals;  // the processes removing discarded files, not yet waited for
 };
 
 // One data file being written in its place: data goes straight from the caller's buffer to the
@@ -87,8 +73,8 @@ class Store {
 class StagedFile {
  public:
   // Creates data/<name> in the store; throws StoreError.
-  StagedFile(Store& store, std::string name);
-  ~StagedFile();  // discards it unless kept
+  StagedFile(const Store& store, std::string name);
+  ~StagedFile();  // removes it unless kept
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
@@ -102,7 +88,6 @@ class StagedFile {
  private:
   static constexpr uint64_t kWriteBackStep = 1 << 20;
 
-  Store& m_store;
   std::string m_name;
   std::filesystem::path m_path;
   int m_fd = -1;

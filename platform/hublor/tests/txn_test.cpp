@@ -1,7 +1,5 @@
 // Transactions: visibility at commit, votes, limits, server aborts, deletes and renames.
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "fixture.h"
 
@@ -70,9 +68,9 @@ TEST_F(TxnTest, AbortVoteLeavesNothing) {
   EXPECT_TRUE(query(h, name).empty());
 }
 
-// However a transaction's object is dropped, its data leaves the data folder before the call
-// returns and no version names it; data too large to remove in place costs the caller only a
-// move, and its removal, in a process of its own, leaves nothing behind.
+// However a transaction's object is dropped (voted down, aborted by the server, its session
+// ended in the middle of it), small or large, its data is gone before the call returns and no
+// version names it.
 TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
   enum How { kVoteAbort, kTerminateMidObject, kServerAbort };
   const struct {
@@ -108,12 +106,7 @@ TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
     EXPECT_EQ(dataFiles(), 0u);
     EXPECT_TRUE(query(h, name).empty());
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (filesBelow(m_root.path() / "hublor/staging") > 1 &&  // the lock of this process
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);
+  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);  // the lock of this process
 }
 
 TEST_F(TxnTest, TheNodesObjectLimitAbortsTheTransaction) {
