@@ -63,6 +63,7 @@ CREATE TABLE filegroup(db_id INT REFERENCES db(id) ON DELETE CASCADE, ordinal IN
 CREATE TABLE file(id INTEGER PRIMARY KEY, db_id INT REFERENCES db(id) ON DELETE CASCADE,
   group_ordinal INT, ordinal INT, logical TEXT COLLATE NOCASE, physical TEXT, size_kb INT,
   used_pages INT, is_primary INT);
+CREATE INDEX file_of_db ON file(db_id, group_ordinal, ordinal);
 CREATE TABLE db_property(db_id INT REFERENCES db(id) ON DELETE CASCADE, key TEXT, value TEXT,
   PRIMARY KEY(db_id, key));
 CREATE TABLE fault(id INTEGER PRIMARY KEY, kind TEXT, target TEXT COLLATE NOCASE, hresult INT,
@@ -341,8 +342,8 @@ SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) 
 static const char* kDbColumns =
     "SELECT id, name, status, compat, version, system, options, next_lsn, log_records FROM db ";
 
-// Every database with one query per table, not one per database: the file table has no index
-// on its database, so a query per database would read it once for each.
+// Every database with one query per table, not one per database: the file table of an
+// instance made before it had an index on its database is read whole by each such query.
 SqlError Instance::loadDatabases(std::vector<Database>& out) {
   std::vector<std::vector<SqlValue>> rows, groups, files;
   ZK_RUN(std::string(kDbColumns) + "ORDER BY id", {}, &rows);
