@@ -455,11 +455,13 @@ std::vector<int> stripeCounts(const std::string& list) {
 int main(int argc, char** argv) {
   BenchOptions options = benchParseOptions(
       argc, argv,
-      "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N]\n  zarnaksqlc, process start to "
-      "end, against a durable copy and n streaming writers.\n  --mb N        database size in MiB "
-      "(default 1024)\n  --stripes L   stripe counts (default 1,2,4,8)\n  --cancels N   "
-      "cancelled backups the cancel row counts (default 4 per repeat)\n  --listing N   the "
-      "growth row's instances: N and 2N databases (default 1000; 0: no growth row)",
+      "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N] [--listing N]\n"
+      "  zarnaksqlc, process start to end, against a durable copy and n streaming writers.\n"
+      "  --mb N        database size in MiB (default 1024)\n"
+      "  --stripes L   stripe counts (default 1,2,4,8)\n"
+      "  --cancels N   cancelled backups the cancel row counts (default 4 per repeat)\n"
+      "  --listing N   the growth row's instances: N and 2N databases (default 1000; 0: no "
+      "growth row)",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
