@@ -515,22 +515,19 @@ int Session::getData(DataBlk& block) {
 
 // The call that delivers the last byte answers "finished", even when it fills the buffer. Data
 // whose checksum is not the one kept when it was stored has changed on the volume: the last
-// piece is withheld and the object answered as unavailable, never handed back as whole. Each
-// piece is added to the checksum as soon as it is read, while the processor's cache still holds
-// it, so a large buffer is not walked a second time from memory.
+// piece is withheld and the object answered as unavailable, never handed back as whole.
 int Session::readChunk(DataBlk& block) {
-  constexpr uint64_t kPiece = 128 << 10;
   uint64_t want = std::min<uint64_t>(block.bufferLen, m_remaining);
   char* out = block.bufferPtr;
   uint64_t done = 0;
   while (done < want) {
-    ssize_t got = ::read(m_objectFd, out + done, std::min(want - done, kPiece));
+    ssize_t got = ::read(m_objectFd, out + done, want - done);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return PELK_RC_OBJ_UNAVAILABLE;
-    m_readSum.add(out + done, static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   m_remaining -= done;
+  m_readSum.add(out, done);
   if (m_remaining > 0) {
     block.numBytes = static_cast<pelkUint32_t>(done);
     return PELK_RC_MORE_DATA;
