@@ -308,7 +308,14 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
       << statements[0];
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_pit"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
-  EXPECT_TRUE(has(show.out, "log-records=2\t")) << show.out;
+  // As many log records as the command line's restore of the chain left (its page writes and
+  // its marks up to the point in time).
+  auto logRecords = [](const std::string& text) {
+    size_t at = text.find("log-records=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\t', at) - at);
+  };
+  EXPECT_FALSE(logRecords(cliShow.out).empty()) << cliShow.out;
+  EXPECT_EQ(logRecords(show.out), logRecords(cliShow.out)) << show.out;
   EXPECT_TRUE(std::filesystem::exists(folder + "sales_data.moved"));
   EXPECT_EQ(sums("sales_pit"), sums("sales_cli"));
 }

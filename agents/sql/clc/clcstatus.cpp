@@ -138,6 +138,11 @@ int CStatus::showFinish(const StatusInfo& status, uint32_t cmd) {
         nlprintf(zmsg::STATUS_BACKUP_STATISTICS, f.selected, f.expected, f.done, f.skipped, rate,
                  bytes, f.elapsedSeconds);
       }
+      // A cancel ends the run with 415 even after backups were stored (one that came during
+      // the wait for a time stamp of its own comes after its backup was stored): they stay.
+      if (f.rc == RC_CANCELED_BY_USER && f.done > 0) {
+        nlprintf(zmsg::STATUS_BACKUP_STORED_BEFORE_CANCEL);
+      }
       return RC_OK;
     case GROUP_INACTIVATE:
       printAsLine(zmsg::INACTIVATE_END_OLDER_THAN, f.selected, f.expected, f.done, f.skipped,
