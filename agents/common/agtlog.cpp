@@ -11,6 +11,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "msgformat.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlscodepage.h"
 #include "nlsglob.h"
@@ -214,11 +215,11 @@ int CLog::PruneInto(FILE* logP, FILE* tempP, const agentDateTime& now) {
   char date[DATE_TEXT_SIZE];
   char time[DATE_TEXT_SIZE];
   dateFormatParts(&now, date, time);
-  writeMsg(tempP, LOG_MSG_PRUNE_STARTED, date, time, m_RetentionDays);
+  writeMsg(tempP, zmsg::LOG_PRUNE_BEGIN, date, time, m_RetentionDays);
   if (linesPruned == 0) {
-    writeMsg(tempP, LOG_MSG_PRUNE_NOTHING, date, time);
+    writeMsg(tempP, zmsg::LOG_PRUNE_NOTHING, date, time);
   } else {
-    writeMsg(tempP, LOG_MSG_PRUNE_DONE, date, time, linesPruned, linesRead);
+    writeMsg(tempP, zmsg::LOG_PRUNE_DONE, date, time, linesPruned, linesRead);
   }
   return std::ferror(logP) ? RC_LOG_OPEN_FOR_PRUNE_FAILED : 0;
 }

@@ -32,10 +32,6 @@ constexpr int LOG_DEFAULT_RETENTION_DAYS = 60;
 // The pruned copy's file, beside the log: "zarnakprune.<process id>.log", a name of this
 // process's own.
 std::string logPruneFileName();
-// The summary messages that a pruning appends.
-constexpr int LOG_MSG_PRUNE_STARTED = 125;
-constexpr int LOG_MSG_PRUNE_NOTHING = 126;
-constexpr int LOG_MSG_PRUNE_DONE = 127;
 
 // Holds the lock file of the log named (the name with ".lock") while it lives, waiting while
 // another process or thread holds it: every run that writes, prunes or removes the log does so

@@ -6,11 +6,11 @@
 #include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
+#include "msgids.h"
 #include "msgout.h"
 
 namespace {
 
-constexpr int MSG_API_TIME_SPENT = 152;      // "%.3f seconds were spent in %s calls."
 constexpr size_t API_STATUS_TEXT_SIZE = 80;  // the report is cut to 79 characters
 
 const char* nameOrNull(const char* nameP) {
@@ -84,7 +84,7 @@ void DBaseApi::LogApiStatus(const DPelkApiStatus* statusP) {
   }
   const char* nameP = GetApiName()[0] != '\0' ? GetApiName() : "<NULL>";
   char text[API_STATUS_TEXT_SIZE] = "";
-  formatMessage(text, sizeof text, MSG_API_TIME_SPENT, statusP->totalApiSeconds, nameP);
+  formatMessage(text, sizeof text, zmsg::TIME_SPENT_IN_CALLS, statusP->totalApiSeconds, nameP);
   if (text[0] == '\0') {
     return;  // no repository or no such message: nothing to report
   }

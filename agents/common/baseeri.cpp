@@ -8,12 +8,11 @@
 #include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "pstime.h"
 
 namespace {
-
-constexpr int MSG_ELAPSED = 153;
 
 // Written by request threads, read by the cancel path on another thread. s_CurrentMutex is
 // held around every change of the pointer and around the cancel's read-and-set, so a request
@@ -157,10 +156,10 @@ int eriRunRequest(DBaseEri* requestP, const char* labelP, uint32_t logElapsed) {
   if (!gTrace.isOn(TRC_PERFORMANCE)) TRACE_RETURN(rc);
   double seconds = timer.elapsedSeconds();
   if (logElapsed == 1 && gLogP != nullptr) {
-    gLogP->LogActivityLog(MSG_ELAPSED, seconds, labelP);
+    gLogP->LogActivityLog(zmsg::TIME_ELAPSED_IN, seconds, labelP);
   } else {
     char text[NLS_MSG_MAX];
-    nlsprintf(text, sizeof text, MSG_ELAPSED, seconds, labelP);
+    nlsprintf(text, sizeof text, zmsg::TIME_ELAPSED_IN, seconds, labelP);
     TRACE_LINE(TRC_PERFORMANCE, "%s\n", text);
   }
   TRACE_RETURN(rc);

@@ -4,9 +4,6 @@
 
 #include <cstddef>
 
-// Message number for every code without a message of its own, 0 included.
-constexpr int AGT_MSG_UNKNOWN_RC = 4;
-
 // One row of the table.
 struct AgentRcMessage {
   int rc;
@@ -15,7 +12,7 @@ struct AgentRcMessage {
 extern const AgentRcMessage gAgentRcMessages[];
 extern const int gAgentRcMessageCount;
 
-// The message number of `agentRc`; AGT_MSG_UNKNOWN_RC when the table has no row for it.
+// The message number of `agentRc`; zmsg::ERR_UNEXPECTED when the table has no row for it.
 int agentRcMessage(int agentRc);
 
 // Why something failed, as the user reads it: the interface's text when there is one (textP

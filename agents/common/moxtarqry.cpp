@@ -6,11 +6,10 @@
 #include "agttrc.h"
 #include "baseeri.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "pelkapi.h"
 
 namespace {
-
-constexpr int kMsgEmptyAnswer = 5460;
 
 // What one of the query routines asks and what it keeps.
 template <class Response>
@@ -128,7 +127,7 @@ void moxtarRunQuery(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, const Moxt
     if (block.numBytes == 0) {
       TRACE_LINE(TRC_API, "dpelkGetNextQObj promised an answer and filled no record.\n");
       codesP->takeRc = RC_API_CALL_FAILED;
-      if (gLogP != nullptr) gLogP->LogActivityLog(kMsgEmptyAnswer);
+      if (gLogP != nullptr) gLogP->LogActivityLog(zmsg::QUERY_EMPTY_ANSWER);
       break;
     }
     codesP->takeRc = query.takeP(query.respP, query.contextP);

@@ -9,12 +9,11 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "msgformat.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "pelkapi.h"
 
 namespace {
-
-constexpr int kMsgIdFormat = 6;  // formats a message number for the application message id
 
 const char* textOrNull(const char* textP) {
   return textP != nullptr ? textP : "<NULL>";
@@ -111,7 +110,7 @@ int writeMoxtarServerLog(DPelkApiStatus* statusP, char* errorTextP, pelkUint32_t
     va_end(inserts);
   }
   char number[16] = "";
-  nlsprintf(number, sizeof number, kMsgIdFormat, static_cast<unsigned>(msgNum & 0xFFFF));
+  nlsprintf(number, sizeof number, zmsg::FMT_UINT_4_DIGITS, static_cast<unsigned>(msgNum & 0xFFFF));
   // A message number fits the id; a translated number format might not, and is then cut.
   if (std::snprintf(event.appMsgID, sizeof event.appMsgID, "%s%s", NLS_MSG_PREFIX, number) >=
       static_cast<int>(sizeof event.appMsgID)) {

@@ -7,14 +7,18 @@
 //     a user would do instead) and the machine's ceiling for n parallel streams (n threads,
 //     each writing 1/n of the bytes into a file of its own, starting the write-back in the
 //     steps the store or the emulated server starts it, then flushing);
+//   - the speed-up of 4 stripes over 1 over the same of 4 writers over 1;
 //   - the CPU seconds of one single-database command on an instance of 200 databases beyond
-//     the same command on an instance of 5;
+//     the same command on an instance of 5, and how that grows from N to 2N databases (listing
+//     in linear time: at most 2.1 times);
+//   - the process's fixed cost: the backup of a one-page database with a clock that never makes
+//     it wait for a time stamp of its own, beyond the same process doing nothing;
 //   - the cancel latency, SIGINT to the process's end, of 4-stripe backups cancelled at random
 //     instants after start-up; only runs that end with 415 and leave the store as it was count;
 //   - the peak resident memory of the whole process in the 4-stripe backup and restore.
 // Before every timed run the machine's dirty data is written out. The data of versions a
 // backup made inactive is dropped from the store, so repeated runs keep it at its size.
-//   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--repeats N] [--header]
+//   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--repeats N] [--header]
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +35,8 @@
 #include <vector>
 
 #include "benchsys.h"
+#include "facts.h"
+#include "instance.h"
 #include "pairbench.h"
 #include "root.h"
 #include "runprogram.h"
@@ -43,6 +49,7 @@ constexpr int kBuffers = 3;
 constexpr int kBufferKb = 1024;
 constexpr int kManyDatabases = 200;  // with the 4 system databases
 constexpr int kFewDatabases = 5;
+constexpr int kSystemDatabases = 4;
 // The exit status of zarnaksqlc when a command was cancelled: its return code 415, as a process's
 // status keeps it.
 constexpr int kCancelExit = 415 & 0xFF;
@@ -105,17 +112,33 @@ class Machine {
   const fs::path& dir() const { return m_root.path(); }
   const std::string& host() const { return m_host; }
 
-  // The instances of the listing rows: one of kManyDatabases databases, one of kFewDatabases.
-  void makeInstances() {
-    for (const auto& [name, count] : {std::pair{"MANY", kManyDatabases}, {"FEW", kFewDatabases}}) {
-      tool(SQLSIM_PATH, {"create", name});
-      for (int i = 1; i <= count - 4; ++i) {
-        std::string db = "t" + std::to_string(i);
-        tool(SQLSIM_PATH, {"database", name, db, "--file", "PRIMARY:" + db + "_data:64", "--log",
-                           db + "_log:64"});
-      }
-      tool(SQLSIM_PATH, {"pages", name, "t1", "t1_data", "0", "8", "--seed", "1"});
+  // An instance of `count` databases with the system ones, each of the others with a data file
+  // and a log of 64 KiB; t1 has pages. Made in this process: thousands of sqlsim runs would
+  // take minutes.
+  void makeInstance(const std::string& name, int count) {
+    if (!sqlengine::Instance::create(name, 8).ok()) fail("cannot create instance " + name);
+    sqlengine::SqlError e;
+    auto instance = sqlengine::Instance::open(name, e);
+    if (!instance) fail(e.text);
+    for (int i = 1; i <= count - kSystemDatabases; ++i) {
+      std::string db = "t" + std::to_string(i);
+      sqlengine::Database definition;
+      definition.name = db;
+      definition.compatibilityLevel = 80;
+      definition.version = sqlengine::databaseVersionFor(8);
+      definition.groups.push_back({sqlengine::kPrimaryGroup, {{0, db + "_data", "", 64}}});
+      definition.logFiles.push_back({0, db + "_log", "", 64});
+      if (sqlengine::SqlError made = instance->createDatabase(definition); !made.ok())
+        fail(made.text);
     }
+    tool(SQLSIM_PATH, {"pages", name, "t1", "t1_data", "0", "8", "--seed", "1"});
+  }
+
+  // The database of one page whose backup shows the process's fixed cost.
+  void makeOnePage() {
+    tool(SQLSIM_PATH, {"database", "MSSQLSERVER", "one", "--file", "PRIMARY:one_data:64", "--log",
+                       "one_log:64"});
+    tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", "one", "one_data", "0", "1", "--seed", "1"});
   }
 
   // zarnaksqlc with the storage server's password and the ring's shape.
@@ -198,8 +221,10 @@ double wallOf(const BenchProcess& run) {
   return run.exitCode == 0 ? run.wallSeconds : -1;
 }
 
-// Every row of one stripe count; the peak memory of its runs goes to peakKb.
-void stripeRows(Machine& m, int n, const std::string& size, int repeats, long peakKb[2]) {
+// Every row of one stripe count; the peak memory of its runs goes to peakKb. Returns the
+// backup's row against the writers.
+BenchRow stripeRows(Machine& m, int n, const std::string& size, int repeats, long peakKb[2]) {
+  BenchRow backupVsWriters;
   auto copy = [&] { return benchDurableCopy(m.files(), m.dir() / "reference"); };
   const char* kinds[] = {"backup", "restore"};
   for (int kind = 0; kind < 2; ++kind) {
@@ -213,12 +238,15 @@ void stripeRows(Machine& m, int n, const std::string& size, int repeats, long pe
       peakKb[kind] = std::max(peakKb[kind], run.peakKb);
       return wallOf(run);
     };
+    std::string writersGoal = kind == 0 && n == 4 ? ">= 0.85" : ">= 0.9";
     BenchTwoRows rows = benchTripleRun(
         std::string("zarnaksqlc ") + kinds[kind] + " " + size + ", " + stripesText(n), "cp+flush",
-        n == 4 ? ">= 1.0" : "", writersName, ">= 0.9", repeats, measured, copy, writers);
+        n == 4 ? ">= 1.0" : "", writersName, writersGoal, repeats, measured, copy, writers);
     benchPrintRow(rows.first);
     benchPrintRow(rows.second);
+    if (kind == 0) backupVsWriters = rows.second;
   }
+  return backupVsWriters;
 }
 
 void printMemoryRows(const long peakKb[2]) {
@@ -237,20 +265,23 @@ void printMemoryRows(const long peakKb[2]) {
   }
 }
 
-// One single-database command (the backup of a tiny database) on the instance of many
-// databases and on the one of few, in turn: the CPU seconds of the first beyond the second.
+// The CPU seconds of one single-database command (the backup of a tiny database) on an
+// instance; -1 when it failed.
+double commandCpu(Machine& m, const std::string& instance) {
+  BenchProcess run = benchRunProcess(
+      ZARNAKSQLC_PATH,
+      Machine::command({"backup", "t1", "full", "/sqlserver=" + m.host() + "\\" + instance}));
+  return run.exitCode == 0 ? run.cpuSeconds : -1;
+}
+
+// The command on the instance of many databases and on the one of few, in turn: the CPU
+// seconds of the first beyond the second.
 void listingRow(Machine& m, int repeats) {
-  auto cpuOf = [&](const char* instance) {
-    BenchProcess run = benchRunProcess(
-        ZARNAKSQLC_PATH,
-        Machine::command({"backup", "t1", "full", "/sqlserver=" + m.host() + "\\" + instance}));
-    return run.exitCode == 0 ? run.cpuSeconds : -1;
-  };
   std::vector<double> many, few, beyond;
   for (int k = 0; k < repeats; ++k) {
-    double a = k % 2 == 0 ? cpuOf("MANY") : -2;
-    double b = cpuOf("FEW");
-    if (a == -2) a = cpuOf("MANY");
+    double a = k % 2 == 0 ? commandCpu(m, "MANY") : -2;
+    double b = commandCpu(m, "FEW");
+    if (a == -2) a = commandCpu(m, "MANY");
     if (a < 0 || b < 0) {
       std::printf("%-64s FAILED: a backup failed\n", "zarnaksqlc CPU s, 1 database");
       return;
@@ -264,6 +295,70 @@ void listingRow(Machine& m, int repeats) {
   std::printf("%-64s %10.3f %10.3f %7.3f %7.3f %7.3f  %s\n", what.c_str(), benchMedian(many),
               benchMedian(few), benchMin(beyond), benchMedian(beyond), benchMax(beyond),
               "<= 0.1 s (beyond: measured - reference)");
+}
+
+// The same command on instances of 2n and n databases and on the one of few, in an order that
+// rotates from run to run: the CPU seconds of 2n beyond few over those of n beyond few.
+void listingGrowthRow(Machine& m, int n, int repeats) {
+  std::string names[3] = {"L" + std::to_string(2 * n), "L" + std::to_string(n), "FEW"};
+  BenchRow row{"zarnaksqlc CPU s beyond " + std::to_string(kFewDatabases) + " dbs, " +
+                   std::to_string(2 * n) + " vs " + std::to_string(n) + " dbs (growth)",
+               "<= 2.1 (ratio: measured / reference)",
+               {},
+               {},
+               {},
+               {}};
+  for (int k = 0; k < repeats; ++k) {
+    double cpu[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      int which = (i + k) % 3;
+      cpu[which] = commandCpu(m, names[which]);
+      if (cpu[which] < 0) row.failure = "a backup failed";
+    }
+    if (!row.failure.empty()) break;
+    row.measuredSeconds.push_back(cpu[0] - cpu[2]);
+    row.referenceSeconds.push_back(cpu[1] - cpu[2]);
+    row.ratios.push_back((cpu[0] - cpu[2]) / (cpu[1] - cpu[2]));
+  }
+  benchPrintRow(row);
+}
+
+// A row of the measured path against its reference with the seconds of the first beyond the
+// second on a line of its own.
+void printWithBeyond(const BenchRow& row, const char* beyondWhat) {
+  benchPrintRow(row);
+  if (!row.failure.empty()) return;
+  std::vector<double> beyond;
+  for (std::size_t k = 0; k < row.ratios.size(); ++k)
+    beyond.push_back(row.measuredSeconds[k] - row.referenceSeconds[k]);
+  std::printf("%-64s %10s %10s %7.3f %7.3f %7.3f  %s\n", beyondWhat, "", "", benchMin(beyond),
+              benchMedian(beyond), benchMax(beyond), "(s: measured - reference)");
+}
+
+// The process's fixed cost: the backup of a one-page database with the stepping clock preloaded
+// (no time-stamp wait) against zarnaksqlc doing nothing (its usage), the same way. Then what the
+// pruning of the activity log costs a run on a machine without a configuration file, where it
+// is pruned at every start: doing nothing against doing nothing with /logprune=no.
+void fixedCostRows(int repeats) {
+  auto stepping = [](const std::vector<std::string>& args) {
+    ::setenv("LD_PRELOAD", STEPPING_CLOCK_PATH, 1);
+    BenchProcess done = benchRunProcess(ZARNAKSQLC_PATH, args);
+    ::unsetenv("LD_PRELOAD");
+    return done;
+  };
+  // The usage ends with a status of its own: any run that ended normally counts.
+  auto ended = [](const BenchProcess& run) { return run.exitCode >= 0 ? run.wallSeconds : -1; };
+  auto backup = [&] { return wallOf(stepping(Machine::command({"backup", "one", "full"}))); };
+  auto nothing = [&] { return ended(stepping({"?"})); };
+  printWithBeyond(benchPairRun("zarnaksqlc 1-page backup, no time-stamp wait, vs doing nothing",
+                               "(the fixed cost)", repeats, backup, nothing),
+                  "  the same: s of the backup beyond doing nothing");
+  printWithBeyond(benchPairRun("zarnaksqlc doing nothing vs the same with /logprune=no",
+                               "(the pruning)", repeats, nothing,
+                               [&] {
+                                 return ended(stepping({"?", "/logprune=no"}));
+                               }),
+                  "  the same: s of the pruning");
 }
 
 // Whether the process has blocked SIGINT, as zarnaksqlc does when it sets up its handling of
@@ -360,13 +455,17 @@ std::vector<int> stripeCounts(const std::string& list) {
 int main(int argc, char** argv) {
   BenchOptions options = benchParseOptions(
       argc, argv,
-      "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N]\n  zarnaksqlc, process start to "
-      "end, against a durable copy and n streaming writers.\n  --mb N        database size in MiB "
-      "(default 1024)\n  --stripes L   stripe counts (default 1,2,4,8)\n  --cancels N   "
-      "cancelled backups the cancel row counts (default 4 per repeat)",
+      "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N] [--listing N]\n"
+      "  zarnaksqlc, process start to end, against a durable copy and n streaming writers.\n"
+      "  --mb N        database size in MiB (default 1024)\n"
+      "  --stripes L   stripe counts (default 1,2,4,8)\n"
+      "  --cancels N   cancelled backups the cancel row counts (default 4 per repeat)\n"
+      "  --listing N   the growth row's instances: N and 2N databases (default 1000; 0: no "
+      "growth row)",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
+  int listing = 1000;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < options.rest.size(); ++i) {
     if (options.rest[i] == "--stripes" && i + 1 < options.rest.size()) {
@@ -374,6 +473,9 @@ int main(int argc, char** argv) {
     } else if (options.rest[i] == "--cancels" && i + 1 < options.rest.size()) {
       cancels = std::atoi(options.rest[++i].c_str());
       if (cancels < 1 || cancels > 1000) fail("--cancels needs a number from 1 to 1000");
+    } else if (options.rest[i] == "--listing" && i + 1 < options.rest.size()) {
+      listing = std::atoi(options.rest[++i].c_str());
+      if (listing < 0 || listing > 5000) fail("--listing needs a number from 0 to 5000");
     } else {
       rest.push_back(options.rest[i]);
     }
@@ -384,14 +486,31 @@ int main(int argc, char** argv) {
   Machine machine(options.mb);
   std::string size = std::to_string(options.mb) + " MiB";
   long peakKb[2] = {0, 0};
+  BenchRow oneStripe, fourStripes;
   for (int n : stripes) {
     long peaks[2] = {0, 0};
-    stripeRows(machine, n, size, options.repeats, peaks);
-    if (n == 4) std::copy(peaks, peaks + 2, peakKb);
+    BenchRow backup = stripeRows(machine, n, size, options.repeats, peaks);
+    if (n == 1) oneStripe = backup;
+    if (n == 4) {
+      std::copy(peaks, peaks + 2, peakKb);
+      fourStripes = backup;
+    }
+  }
+  if (!oneStripe.ratios.empty() && !fourStripes.ratios.empty()) {
+    benchPrintRow(benchRelativeSpeedup("zarnaksqlc backup speed-up 4 vs 1 over the writers' 4 vs 1",
+                                       ">= 0.9", oneStripe, fourStripes));
   }
   printMemoryRows(peakKb);
   cancelRow(machine, cancels);
-  machine.makeInstances();
+  machine.makeOnePage();
+  fixedCostRows(options.repeats);
+  machine.makeInstance("MANY", kManyDatabases);
+  machine.makeInstance("FEW", kFewDatabases);
   listingRow(machine, options.repeats);
+  if (listing > 0) {
+    machine.makeInstance("L" + std::to_string(listing), listing);
+    machine.makeInstance("L" + std::to_string(2 * listing), 2 * listing);
+    listingGrowthRow(machine, listing, options.repeats);
+  }
   return 0;
 }

@@ -128,6 +128,17 @@ BenchTwoRows benchTripleRun(const std::string& name, const std::string& firstNam
   return rows;
 }
 
+BenchRow benchRelativeSpeedup(const std::string& name, const std::string& goal,
+                              const BenchRow& slow, const BenchRow& fast) {
+  BenchRow row{name, goal, fast.measuredSeconds, fast.referenceSeconds, {}, {}};
+  std::size_t n = std::min(slow.measuredSeconds.size(), fast.measuredSeconds.size());
+  for (std::size_t k = 0; k < n; ++k)
+    row.ratios.push_back((slow.measuredSeconds[k] / fast.measuredSeconds[k]) /
+                         (slow.referenceSeconds[k] / fast.referenceSeconds[k]));
+  if (n == 0) row.failure = "a run failed";
+  return row;
+}
+
 void benchPrintHeader() {
   std::printf("%-64s %10s %10s %7s %7s %7s  %s\n", "benchmark (measured vs reference)",
               "measured s", "refer. s", "min", "median", "max", "goal");

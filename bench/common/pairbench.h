@@ -55,6 +55,11 @@ BenchTwoRows benchTripleRun(const std::string& name, const std::string& firstNam
                             const std::string& secondGoal, int repeats, const BenchPathFn& measured,
                             const BenchPathFn& first, const BenchPathFn& second);
 
+// The derived row: the speed-up of `fast` over `slow` (measured times) over the same of their
+// references, pair by pair; 1.0 when the path gains what its reference gains.
+BenchRow benchRelativeSpeedup(const std::string& name, const std::string& goal,
+                              const BenchRow& slow, const BenchRow& fast);
+
 void benchPrintHeader();
 void benchPrintRow(const BenchRow& row);
 

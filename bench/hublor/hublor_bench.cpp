@@ -1,6 +1,8 @@
 // Sending and fetching one object through libhublorapi.so against writing and reading the same
 // bytes with plain file I/O on the same disk, paired in one run. A durable write syncs its data
-// in both cases; before every timed run the machine's dirty data is written out.
+// in both cases, and both start the write-back as they write, in the store's steps (1 MiB), so
+// that the flush at the end waits for little more than the last step; before every timed run
+// the machine's dirty data is written out.
 //   hublor_bench [--mb N] [--repeats N] [--header]
 //   HUBLOR_BENCH_DIR: where the store and the plain file go (default /tmp)
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "benchstore.h"
+#include "benchsys.h"
 #include "pairbench.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +42,8 @@ class HublorBench {
     fs::remove_all(m_dir);
   }
 
-  // A new file each time, as the library writes one per version.
+  // A new file each time, as the library writes one per version, with the write-back started
+  // every kBenchStoreWriteBackStep bytes as the store starts it.
   double plainWrite() {
     fs::path file = m_dir / "plain.dat";
     ::unlink(file.c_str());
@@ -47,8 +51,16 @@ class HublorBench {
     double start = benchNow();
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
-    for (uint64_t done = 0; ok && done < m_objectBytes; done += m_block.size())
+    uint64_t writeBackFrom = 0;
+    for (uint64_t done = 0; ok && done < m_objectBytes;) {
       ok = ::write(fd, m_block.data(), m_block.size()) == static_cast<ssize_t>(m_block.size());
+      done += m_block.size();
+      if (ok && done - writeBackFrom >= kBenchStoreWriteBackStep) {
+        ::sync_file_range(fd, static_cast<off_t>(writeBackFrom),
+                          static_cast<off_t>(done - writeBackFrom), SYNC_FILE_RANGE_WRITE);
+        writeBackFrom = done;
+      }
+    }
     ok = ok && fdatasync(fd) == 0;
     if (fd >= 0) ::close(fd);
     return ok ? benchNow() - start : -1;
@@ -115,8 +127,8 @@ int main(int argc, char** argv) {
     HublorBench bench(mb << 20, blockKb << 10);
     std::string what = std::to_string(mb) + " MiB object in " + std::to_string(blockKb) + " KiB";
     benchPrintRow(benchPairRun(
-        "storage send, " + what + " vs durable write", ">= 0.9", options.repeats,
-        [&] { return bench.send(); }, [&] { return bench.plainWrite(); }));
+        "storage send, " + what + " vs durable write, write-back every 1 MiB", ">= 0.9",
+        options.repeats, [&] { return bench.send(); }, [&] { return bench.plainWrite(); }));
     benchPrintRow(benchPairRun(
         "storage fetch, " + what + " vs plain read", ">= 0.9", options.repeats,
         [&] { return bench.fetch(); }, [&] { return bench.plainRead(); }));

@@ -207,19 +207,6 @@ BenchRow speedup(const std::string& name, const std::string& goal, const BenchRo
   return row;
 }
 
-// The derived row: the speed-up of `fast` over `slow` (measured times) over the same of their
-// references, pair by pair; 1.0 when the path gains what its reference gains.
-BenchRow relativeSpeedup(const std::string& name, const std::string& goal, const BenchRow& slow,
-                         const BenchRow& fast) {
-  BenchRow row{name, goal, fast.measuredSeconds, fast.referenceSeconds, {}, {}};
-  std::size_t n = std::min(slow.measuredSeconds.size(), fast.measuredSeconds.size());
-  for (std::size_t k = 0; k < n; ++k)
-    row.ratios.push_back((slow.measuredSeconds[k] / fast.measuredSeconds[k]) /
-                         (slow.referenceSeconds[k] / fast.referenceSeconds[k]));
-  if (n == 0) row.failure = "a run failed";
-  return row;
-}
-
 // The 4-stripe backup alone in a process of its own: its peak resident memory (counted from
 // its own start, where a resource count of a spawned child would count from its parent's peak).
 void peakMemoryRow(std::int64_t mb) {
@@ -282,8 +269,8 @@ int main(int argc, char** argv) {
     std::string name = kinds[kind];
     benchPrintRow(speedup(name + " 4 stripes vs 1 stripe (speed-up)", "", rows[kind][1].second,
                           rows[kind][4].second));
-    benchPrintRow(relativeSpeedup(name + " speed-up 4 vs 1 over the writers' 4 vs 1", ">= 0.9",
-                                  rows[kind][1].second, rows[kind][4].second));
+    benchPrintRow(benchRelativeSpeedup(name + " speed-up 4 vs 1 over the writers' 4 vs 1", ">= 0.9",
+                                       rows[kind][1].second, rows[kind][4].second));
   }
   // Where the stripes' speed-up stops: each part of the path alone, 4 streams against 1.
   auto scaling = [&](const std::string& what, const std::function<double(std::size_t)>& path) {

@@ -144,6 +144,16 @@ TEST_F(NotifyWindow, EachGestureGivesItsNotificationsOnce) {
          EXPECT_TRUE(g.tree()->IsExpanded(servers(g)));
        },
        {"ItemExpanding 1004 Servers close", "Click 1004 Servers button"}},
+      {"collapse the node of the selected item: the selection moves to it",
+       [&](Gestures& g) {
+         g.m_vetoExpanding = false;
+         EXPECT_TRUE(drive::clickItem(g.tree(), servers(g), HitPart::Button));
+         EXPECT_FALSE(g.tree()->IsExpanded(servers(g)));
+         drive::pumpUntil([&] { return !g.m_seen.empty() && g.m_seen.back().rfind("Sel", 0) == 0; },
+                          3000);
+       },
+       {"ItemExpanding 1004 Servers close", "Click 1004 Servers button",
+        "SelChanged 1004 Servers"}},
       {"list row label",
        [](Gestures& g) { EXPECT_TRUE(drive::clickRow(g.list(), 1)); },
        {"SelChanged 1005 row 1", "Click 1005 row 1 label"}},

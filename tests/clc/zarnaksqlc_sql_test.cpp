@@ -2,6 +2,7 @@
 // stand-in and an emulated SQL Server made with sqlsim, the databases checked byte for byte
 // with sqlsim after each restore.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -81,6 +82,32 @@ TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {
   zkrun::ProgramRun restore = piped("restore sales full /replace");
   EXPECT_EQ(restore.out, "0\n") << activityLog();
   EXPECT_EQ(sums("sales"), backedUp);
+}
+
+// Ctrl-C while a backup waits for a time stamp of its own, after the backup was stored: the run
+// ends as cancelled (415) and says that the backup listed as done was stored, and it is the
+// active backup. The wait comes when a backup ends in the second it began, as a small one
+// mostly does; a run that never shows it, or ends before the signal, is run again.
+TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredSaysTheBackupStays) {
+  fs::path out = m_Root.path() / "out.txt";
+  int cancelled = 0;
+  for (int attempt = 0; attempt < 10 && cancelled == 0; attempt++) {
+    Background program({"backup", "sales", "full", "/traceflags=engine", "/hublorpassword=secret"},
+                       out);
+    if (!Background::waitFor(out, "Waiting for a unique backup timestamp.")) continue;
+    program.signal(SIGINT);
+    int exitCode = program.exitCode();
+    if (exitCode == 0) continue;  // the wait was over before the signal came
+    ASSERT_EQ(exitCode, 415 & 0xFF) << program.out();
+    expectInOrder(program.out(),
+                  {"Backup of sales done.", "Backups done",
+                   "The backups listed as done were stored before the cancel.", "return code 415"});
+    zkrun::ProgramRun query = run({"q", "hublor", "sales"});
+    EXPECT_EQ(query.exitCode, 0) << query.out;
+    expectInOrder(query.out, {"Database            sales", "Backup type         Full"});
+    cancelled++;
+  }
+  EXPECT_EQ(cancelled, 1);
 }
 
 TEST_F(ZarnaksqlcSql, ABackupOfNoDatabaseSaysSoAndStoresNothing) {

@@ -281,6 +281,29 @@ TEST_F(Zarnaksqlc, ParseErrors) {
   }
 }
 
+// A password given as an option is never shown when the command line is refused: the option
+// is echoed without its value, however the option's name is shortened, whether the error is
+// in that word or after it.
+TEST_F(Zarnaksqlc, ARefusedCommandLineNeverShowsAPassword) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string echo;
+  };
+  const Case cases[] = {
+      {{"b", "db", "/hublorpassword=secret", "/buff=9"}, "b db /hublorpassword=* /buff=9\n"},
+      {{"b", "db", "/HUBLORP=secret", "/sqlpassword=secret", "/buff=9"},
+       "b db /HUBLORP=* /sqlpassword=* /buff=9\n"},
+      {{"b", "db", "/hublorpassword=secret" + std::string(300, 'x')}, "b db /hublorpassword=*\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.echo);
+    zkrun::ProgramRun result = run(c.args);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(has(result.out, c.echo)) << result.out;
+    EXPECT_FALSE(has(result.out + result.err, "secret")) << result.out << result.err;
+  }
+}
+
 // No SQL Server is installed on this machine.
 TEST_F(Zarnaksqlc, QuerySqlWithoutASqlServerSaysItCannotConnect) {
   zkrun::ProgramRun result = run({"q", "sql"});

@@ -8,6 +8,8 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -137,6 +139,19 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   mainP->Close();
   EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
+
+  // The activity log names the databases inactivated, the storage server's events each backup
+  // with its type as it reads in a sentence.
+  std::ifstream logFile(agentDir() + "zarnaksql.log");
+  std::string logText((std::istreambuf_iterator<char>(logFile)), {});
+  EXPECT_NE(logText.find("backups started: databases sales,"), std::string::npos) << logText;
+  zkrun::ProgramRun events = zkrun::runProgram(HUBLORSIM_PATH, {"events"});
+  for (const char* type : {"Full", "DiffFull"}) {
+    EXPECT_NE(
+        events.out.find("Inactivating the " + std::string(type) + " backup of database sales."),
+        std::string::npos)
+        << events.out;
+  }
 
   zkrun::ProgramRun query = zarnaksqlc({"q", "hublor", "sales", "/all"});
   ASSERT_EQ(query.exitCode, 0) << query.out << query.err;

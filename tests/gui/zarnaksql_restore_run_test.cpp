@@ -7,7 +7,9 @@
 // come back as they were backed up.
 #include <wx/listctrl.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dappctl.h"
@@ -21,6 +23,7 @@
 #include "dsqlaccess.h"
 #include "dsqlpit.h"
 #include "dstatus.h"
+#include "menus.h"
 #include "msgout.h"
 #include "sqlmachine.h"
 #include "trcfile_testutil.h"
@@ -63,35 +66,76 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
   static bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
+  // zarnaksqlc backs up sales: full, differential, and two logs of two records each, at 10:00
+  // and at 11:00 on 1 December 2026.
+  void backUpTheChain() {
+    ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+    change("sales", 2);
+    ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
+    for (const char* time : {"2026-12-01 10:00:00", "2026-12-01 11:00:00"}) {
+      sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
+      zkrun::ProgramRun log = run({"backup", "sales", "log"});
+      ASSERT_EQ(log.exitCode, 0) << log.out;
+    }
+  }
+  // Expands the servers, this machine's server and sales in the window's tree; sales' item
+  // (invalid when an expansion failed).
+  static wxTreeItemId expandSales(DRestoreFrame* frameP) {
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    const std::string server = computerName();
+    wxTreeItemId sales;
+    if (zkui::drive::expand(treeP, item(frameP, {"SQL Servers"})) &&
+        zkui::drive::expand(treeP, item(frameP, {"SQL Servers", server}))) {
+      sales = item(frameP, {"SQL Servers", server, "sales"});
+    }
+    if (sales.IsOk() && !zkui::drive::expand(treeP, sales)) return wxTreeItemId();
+    return sales;
+  }
+  // The page's point in time: 1 December 2026, 10:30, chosen in its dialog.
+  static void stopAtHalfPastTen(DRestoreFrame* frameP) {
+    zkui::drive::whenModal([](wxDialog& d) {
+      zkui::drive::click(IDC_PIT_STOPAT, &d);
+      for (int id : {IDC_PIT_STOPAT_DATE, IDC_PIT_STOPAT_TIME}) {
+        auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(zkui::drive::find(id, &d));
+        ASSERT_NE(pickerP, nullptr);
+        pickerP->setValue({2026, 12, 1, 10, 30, 0});
+      }
+      zkui::drive::click(zkui::kIdOk, &d);
+    });
+    ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, frameP));
+    EXPECT_TRUE(drain());  // the dialog has come and gone in the click
+  }
+  // The page's Restore, through the progress dialog to its end; its picture `shot`.
+  static void restore(DRestoreFrame* frameP, const std::string& shot) {
+    zkui::drive::whenModal([&](wxDialog& dialog) {
+      CStatus* statusP = DCommandWorker::statusDialog();
+      ASSERT_NE(statusP, nullptr);
+      ASSERT_TRUE(pumpUntil([&] { return statusP->okEnabled(); }, 120000));
+      shoot(&dialog, shot);
+      zkui::drive::click(IDC_STATUS_OK, &dialog);
+    });
+    ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
+    ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
+        << "the restore does not end";
+    EXPECT_TRUE(drain());
+  }
 };
-
-const std::string kServers = "SQL Servers";
 
 // Each restore is driven on the page: the four rows checked by their pictures, the options
 // set, the point in time chosen in its dialog, then Restore.
 TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
-  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
-  change("sales", 2);
-  ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
-  for (const char* time : {"2026-12-01 10:00:00", "2026-12-01 11:00:00"}) {
-    sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
-    zkrun::ProgramRun log = run({"backup", "sales", "log"});
-    ASSERT_EQ(log.exitCode, 0) << log.out;
-  }
+  ASSERT_NO_FATAL_FAILURE(backUpTheChain());
   const std::vector<std::string> backedUp = sums("sales");
 
   // The trace is on before the window asks SQL Server for its version: the connection made then
   // serves the restores, and only a connection made with the trace on reports what it sends.
   TraceFileForTest trace({TRC_SQLAPI});
   ASSERT_EQ(trace.openRc(), 0);
-  const std::string server = computerName();
   DRestoreFrame* frameP = open(FRAME_RESTORE);
   ASSERT_NE(frameP, nullptr);
   wxTreeCtrl* treeP = frameP->treeWindow();
-  ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers})));
-  ASSERT_TRUE(zkui::drive::expand(treeP, item(frameP, {kServers, server})));
-  wxTreeItemId sales = item(frameP, {kServers, server, "sales"});
-  ASSERT_TRUE(zkui::drive::expand(treeP, sales));
+  wxTreeItemId sales = expandSales(frameP);
+  ASSERT_TRUE(sales.IsOk());
   wxWindow* summaryP = zkui::drive::find(IDC_RESTORE_PIT_SUMMARY, frameP);
   ASSERT_NE(summaryP, nullptr);
   OptionsInfo& o = guiOptions();
@@ -133,17 +177,7 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
     ASSERT_TRUE(zkui::drive::type(IDC_RESTORE_STRIPES, "2", frameP));
 
     if (c.pointInTime) {
-      zkui::drive::whenModal([](wxDialog& d) {
-        zkui::drive::click(IDC_PIT_STOPAT, &d);
-        for (int id : {IDC_PIT_STOPAT_DATE, IDC_PIT_STOPAT_TIME}) {
-          auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(zkui::drive::find(id, &d));
-          ASSERT_NE(pickerP, nullptr);
-          pickerP->setValue({2026, 12, 1, 10, 30, 0});
-        }
-        zkui::drive::click(zkui::kIdOk, &d);
-      });
-      ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, frameP));
-      EXPECT_TRUE(drain());  // the dialog has come and gone in the click
+      ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
       EXPECT_STREQ(o.szStopAt, "20261201 10:30:00");
       EXPECT_EQ(zkui::drive::text(summaryP),
                 messageText(zmsg::GUI_PIT_STOP_AT, "12/01/2026", "10:30:00"));
@@ -151,17 +185,7 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
       shoot(m_frameP, "zarnaksql-restore-run-page.png");
     }
 
-    zkui::drive::whenModal([&](wxDialog& dialog) {
-      CStatus* statusP = DCommandWorker::statusDialog();
-      ASSERT_NE(statusP, nullptr);
-      ASSERT_TRUE(pumpUntil([&] { return statusP->okEnabled(); }, 120000));
-      shoot(&dialog, "zarnaksql-restore-run.png");
-      zkui::drive::click(IDC_STATUS_OK, &dialog);
-    });
-    ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
-    ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
-        << "the restore does not end";
-    EXPECT_TRUE(drain());
+    ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-run.png"));
     EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
     EXPECT_EQ(o.nStripes, 2);
 
@@ -196,6 +220,104 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
     EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
     EXPECT_FALSE(summaryP->IsEnabled());
   }
+}
+
+// The restore settings' dialogs, answered for the user: a database name to restore into, and
+// every file moved into a folder.
+class ScriptedSettings : public DRestoreSettingsDialogs {
+ public:
+  ScriptedSettings(std::string into, std::string folder)
+      : m_into(std::move(into)), m_folder(std::move(folder)) {}
+  bool askIntoName(std::string* nameP) override {
+    *nameP = m_into;
+    return true;
+  }
+  bool askUndoFile(std::string*) override { return false; }
+  void editRelocations(CLinkedList<DRelocateEntry>* listP, DRelocateEntry* firstP) override {
+    for (DRelocateEntry* eP = firstP; eP != nullptr && eP->dbInfoP == firstP->dbInfoP;
+         eP = listP->getNext(eP)) {
+      std::snprintf(eP->szPhysicalName, sizeof eP->szPhysicalName, "%s%s.moved", m_folder.c_str(),
+                    eP->szLogicalName);
+      eP->changed = 1;
+      ++relocated;
+    }
+  }
+  int relocated = 0;
+
+ private:
+  std::string m_into;
+  std::string m_folder;
+};
+
+// Into and relocate chosen on the full backup's row of a checked chain (full, differential, two
+// logs) with a point in time: every backup goes into the new database with its files moved, the
+// database is online at that point, and it holds what zarnaksqlc's restore of the same chain into
+// a database of its own holds, byte for byte.
+TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase) {
+  ASSERT_NO_FATAL_FAILURE(backUpTheChain());
+  const std::string folder = testing::TempDir() + "moved/";
+  std::filesystem::remove_all(folder);  // an earlier run's files
+  std::filesystem::create_directories(folder + "cli");
+
+  // zarnaksqlc: the same chain into sales_cli, moved, stopped at 10:30.
+  const std::vector<std::string> cliMoves = {
+      "/into=sales_cli", "/relocate=sales_data,sales_log",
+      "/to=" + folder + "cli/sales_data," + folder + "cli/sales_log"};
+  auto cli = [&](std::vector<std::string> words) {
+    words.insert(words.end(), cliMoves.begin(), cliMoves.end());
+    zkrun::ProgramRun r = run(words);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+  };
+  cli({"restore", "sales", "full", "/recovery=no"});
+  cli({"restore", "sales", "diff", "/recovery=no"});
+  cli({"restore", "sales", "log=*", "/stopat=2026-12-01 10:30:00"});
+  zkrun::ProgramRun cliShow = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_cli"});
+  ASSERT_TRUE(has(cliShow.out, "status=online")) << cliShow.out;
+
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  ScriptedSettings settings("sales_pit", folder);
+  DRestoreController::setSettingsDialogs(&settings);
+  DRestoreFrame* frameP = open(FRAME_RESTORE);
+  ASSERT_NE(frameP, nullptr);
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  wxTreeItemId sales = expandSales(frameP);
+  ASSERT_TRUE(sales.IsOk());
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, treeP->GetLastChild(sales), zkui::HitPart::Picture));
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, sales));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; }));
+  EXPECT_TRUE(drain());
+  wxListCtrl* listP = list(frameP, IDC_RESTORE_LIST);
+  ASSERT_EQ(listP->GetItemCount(), 4);
+  // The full backup's row: restore into, then relocate.
+  for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
+    zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
+    ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
+    EXPECT_TRUE(drain());
+    zkui::setPopupMenuHook(nullptr);
+  }
+  EXPECT_EQ(settings.relocated, 2);
+  ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
+  ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-into.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), 4u) << trace.text();
+  for (const std::string& s : statements) EXPECT_TRUE(has(s, "[sales_pit]")) << s;
+  EXPECT_TRUE(has(statements[0], "MOVE N'sales_data' TO N'" + folder + "sales_data.moved'"))
+      << statements[0];
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_pit"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+  // As many log records as the command line's restore of the chain left (its page writes and
+  // its marks up to the point in time).
+  auto logRecords = [](const std::string& text) {
+    size_t at = text.find("log-records=");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\t', at) - at);
+  };
+  EXPECT_FALSE(logRecords(cliShow.out).empty()) << cliShow.out;
+  EXPECT_EQ(logRecords(show.out), logRecords(cliShow.out)) << show.out;
+  EXPECT_TRUE(std::filesystem::exists(folder + "sales_data.moved"));
+  EXPECT_EQ(sums("sales_pit"), sums("sales_cli"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "errormsg.h"
 #include "msgfile.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "msgrepo.h"
 #include "nlsformatcheck.h"
@@ -93,7 +94,7 @@ TEST_F(Messages, EveryReturnCodeHasAMessageThatTakesAtMostOneText) {
     const std::vector<NlsArgType>& inserts = messages[n].inserts;
     EXPECT_TRUE(inserts.empty() || inserts == std::vector<NlsArgType>{NLS_ARG_STR});
   }
-  EXPECT_NE(nlsFindMsg(AGT_MSG_UNKNOWN_RC), nullptr);
+  EXPECT_NE(nlsFindMsg(zmsg::ERR_UNEXPECTED), nullptr);
 }
 
 TEST_F(Messages, EveryTextOfTheCatalogueReadsBackAsCompiled) {

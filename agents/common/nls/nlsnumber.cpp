@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "msgids.h"
 #include "nlsformatcheck.h"
 #include "nlstable.h"
 
@@ -14,10 +15,16 @@ struct NumberMsg {
   const char* args;
 };
 constexpr NumberMsg kNumberMsgs[] = {
-    {NLS_MSG_MESSAGE_NUMBER, "u"}, {NLS_MSG_ONE_DECIMAL, "f"}, {NLS_MSG_TWO_DECIMALS, "f"},
-    {NLS_MSG_THREE_DECIMALS, "f"}, {NLS_MSG_SIGNED, "d"},      {NLS_MSG_UNSIGNED, "u"},
-    {NLS_MSG_BYTES, "*u"},         {NLS_MSG_KIB, "*f"},        {NLS_MSG_MIB, "*f"},
-    {NLS_MSG_GIB, "*f"},
+    {zmsg::FMT_UINT_4_DIGITS, "u"},
+    {zmsg::FMT_DOUBLE_1_DECIMAL, "f"},
+    {zmsg::FMT_DOUBLE_2_DECIMALS, "f"},
+    {zmsg::FMT_DOUBLE_3_DECIMALS, "f"},
+    {zmsg::FMT_INT, "d"},
+    {zmsg::FMT_UINT, "u"},
+    {zmsg::FMT_SIZE_BYTES, "*u"},
+    {zmsg::FMT_SIZE_KB, "*f"},
+    {zmsg::FMT_SIZE_MB, "*f"},
+    {zmsg::FMT_SIZE_GB, "*f"},
 };
 
 constexpr size_t kFormatSize = 512;  // a message text is at most 511 bytes a segment
@@ -210,11 +217,11 @@ char* nlsFormatDigits(const char* digitsP, char* fieldP, int fieldLength, int de
 }
 
 char* nlsFormatULong(uint32_t value, char* fieldP, int fieldLength, int decimals) {
-  return formatDigitsWith(NLS_MSG_UNSIGNED, value, fieldP, fieldLength, decimals);
+  return formatDigitsWith(zmsg::FMT_UINT, value, fieldP, fieldLength, decimals);
 }
 
 char* nlsFormatLong(int32_t value, char* fieldP, int fieldLength, int decimals) {
-  return formatDigitsWith(NLS_MSG_SIGNED, value, fieldP, fieldLength, decimals);
+  return formatDigitsWith(zmsg::FMT_INT, value, fieldP, fieldLength, decimals);
 }
 
 char* nlsFormatInt64(pkInt64 value, char* bufferP, size_t bufferLength) {
@@ -230,7 +237,7 @@ char* nlsFormatInt64(pkInt64 value, char* bufferP, size_t bufferLength) {
 }
 
 char* nlsFormatDouble(double value, char* outputP, int decimals, size_t outputSize) {
-  int msgNum = decimals == 3 ? NLS_MSG_THREE_DECIMALS : NLS_MSG_TWO_DECIMALS;
+  int msgNum = decimals == 3 ? zmsg::FMT_DOUBLE_3_DECIMALS : zmsg::FMT_DOUBLE_2_DECIMALS;
   return formatGrouped(msgNum, value, "", outputP, outputSize);
 }
 
@@ -246,23 +253,23 @@ char* nlsFormatSize(pkInt64 byteCount, char* outputP, size_t outputSize) {
   double shown = steps == 0 ? static_cast<double>(value)
                             : pkInt64DivToDouble(pkInt64FromNative(static_cast<int64_t>(previous)),
                                                  static_cast<uint32_t>(kKiB));
-  return formatGrouped(NLS_MSG_ONE_DECIMAL, shown, kSizeUnits[steps], outputP, outputSize);
+  return formatGrouped(zmsg::FMT_DOUBLE_1_DECIMAL, shown, kSizeUnits[steps], outputP, outputSize);
 }
 
 char* nlsFormatByteCount(pkInt64 byteCount, int width, char* outputP, size_t outputSize) {
   uint64_t count = pkInt64ToNative(byteCount);
   int written;
   if (count < kKiB) {
-    written =
-        nlsFormatNumberMsg(NLS_MSG_BYTES, outputP, outputSize, width, static_cast<int64_t>(count));
+    written = nlsFormatNumberMsg(zmsg::FMT_SIZE_BYTES, outputP, outputSize, width,
+                                 static_cast<int64_t>(count));
   } else if (count < kMiB) {
-    written = nlsFormatNumberMsgDouble(NLS_MSG_KIB, outputP, outputSize, width,
+    written = nlsFormatNumberMsgDouble(zmsg::FMT_SIZE_KB, outputP, outputSize, width,
                                        pkInt64DivToDouble(byteCount, kKiB));
   } else if (count < kGiB) {
-    written = nlsFormatNumberMsgDouble(NLS_MSG_MIB, outputP, outputSize, width,
+    written = nlsFormatNumberMsgDouble(zmsg::FMT_SIZE_MB, outputP, outputSize, width,
                                        pkInt64DivToDouble(byteCount, kMiB));
   } else {
-    written = nlsFormatNumberMsgDouble(NLS_MSG_GIB, outputP, outputSize, width,
+    written = nlsFormatNumberMsgDouble(zmsg::FMT_SIZE_GB, outputP, outputSize, width,
                                        pkInt64DivToDouble(byteCount, kGiB));
   }
   return written < 0 ? failed(outputP, outputSize) : outputP;

@@ -12,20 +12,6 @@
 
 #include "pkint64.h"
 
-// The messages whose texts are number formats.
-enum {
-  NLS_MSG_MESSAGE_NUMBER = 6,  // a message number (16-bit) for an application message id
-  NLS_MSG_ONE_DECIMAL = 7,     // a double with one decimal (sizes)
-  NLS_MSG_TWO_DECIMALS = 8,    // a double, the default number of decimals
-  NLS_MSG_THREE_DECIMALS = 9,  // a double with three decimals
-  NLS_MSG_SIGNED = 11,         // a signed 32-bit number
-  NLS_MSG_UNSIGNED = 12,       // an unsigned 32-bit number
-  NLS_MSG_BYTES = 13,          // width, byte count below 1 KiB
-  NLS_MSG_KIB = 14,            // width, count in KiB (double)
-  NLS_MSG_MIB = 15,            // width, count in MiB (double)
-  NLS_MSG_GIB = 16,            // width, count in GiB (double)
-};
-
 // The arguments a number message's format must consume, in order: '*' a field width (int),
 // 'u' an unsigned and 'd' a signed integer (any integer conversion with any length modifier but
 // L), 'f' a double. Null for a message that is not a number format.

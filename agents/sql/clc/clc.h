@@ -22,30 +22,6 @@ constexpr int CLC_MSG_BUFFER_LEN = 3584;  // the message buffer every request re
 constexpr int CLC_AGENT_DIR_SIZE = 1024;
 constexpr int CLC_LOG_DIR_SIZE = 1025;
 
-// Messages of the program.
-enum ClcMessage {
-  CLC_MSG_TEXT = 1,        // a text without line end
-  CLC_MSG_LINE = 2,        // a text as a line
-  CLC_MSG_NEW_LINE = 131,  // ends a line
-  CLC_MSG_NO_TRACE = 132,  // after the trace could not be opened
-  CLC_MSG_NO_AGENT_DIR = 133,
-  CLC_MSG_NO_LOG_DIR = 134,
-  CLC_MSG_BANNER = 5000,
-  CLC_MSG_HELP_PROMPT = 5048,
-  CLC_MSG_HELP_BLANK = 5049,
-  CLC_MSG_CONFIG_CREATED = 5050,
-  CLC_MSG_CONFIG_MISSING = 5051,
-  CLC_MSG_PREF_STORED = 5054,
-  CLC_MSG_COMPLETED = 5055,
-  CLC_MSG_PRUNE_FAILED = 5056,
-  CLC_MSG_PRUNED = 5057,
-  CLC_MSG_LOG_NAME_TOO_LONG = 5058,
-  CLC_MSG_LOG_NOT_OPENED = 5059,
-  CLC_MSG_PREFERENCES = 5062,
-  CLC_MSG_ENDED_WITH = 5092,
-  CLC_MSG_LOG_FILE_NOT_WRITABLE = 5095,
-};
-
 // What the run keeps from start to end (the locals of the main routine).
 struct ClcRun {
   int argc = 0;

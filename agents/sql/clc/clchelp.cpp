@@ -5,6 +5,7 @@
 #include "agtrc.h"
 #include "clc.h"
 #include "cmdparse.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "psutil.h"
 
@@ -18,12 +19,6 @@ struct HelpTopic {
   std::vector<int> messages;
 };
 
-std::vector<int> range(int first, int last) {
-  std::vector<int> numbers;
-  for (int n = first; n <= last; n++) numbers.push_back(n);
-  return numbers;
-}
-
 std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
   std::vector<int> numbers;
   for (const std::vector<int>& part : parts)
@@ -34,51 +29,80 @@ std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
 // The messages of each help topic id, in the order they are printed.
 const std::vector<HelpTopic>& helpTopics() {
   static const std::vector<HelpTopic> kTopics = {
-      {8, join({{5001, 5006, 5007, 5002, 5003, 5004, 5005},
-                range(5008, 5015),
-                range(5017, 5022),
-                {5016, 5023, 5024, 5025},
-                range(5027, 5033),
-                {5026, 5038, 5039},
-                range(5034, 5037),
-                range(5040, 5047)})},
-      {9, join({{5006, 5007, 5002, 5003, 5004, 5005}, range(5008, 5013)})},
-      {10, {5002, 5003}},
-      {11, {5004, 5005}},
-      {12, {5006, 5007}},
-      {13, {5008, 5009}},
-      {14, {5010, 5011}},
-      {15, {5012, 5013}},
-      {16, {5014}},
-      {17, {5015}},
-      {18, join({range(5017, 5022), {5016}})},
-      {19, {5016}},
-      {20, {5017}},
-      {21, {5018}},
-      {22, {5019}},
-      {23, {5020}},
-      {24, {5021}},
-      {25, {5022}},
-      {26, join({{5023, 5024, 5025}, range(5027, 5033), {5026}})},
-      {27, {5023, 5024, 5025}},
-      {28, {5023, 5024, 5025}},
-      {29, {5023, 5024, 5025}},
-      {30, {5026}},
-      {31, {5027}},
-      {32, {5028}},
-      {33, {5029}},
-      {34, {5030}},
-      {35, {5031}},
-      {36, {5032}},
-      {37, {5033}},
-      {38, join({{5038, 5039}, range(5034, 5037), range(5040, 5045)})},
-      {39, {5034, 5035}},
-      {40, {5036, 5037}},
-      {41, {5038, 5039}},
-      {42, {5040, 5041}},
-      {43, {5042, 5043}},
-      {44, {5044, 5045}},
-      {45, {5046, 5047}},
+      {8,
+       join({{zmsg::HELP_USAGE, zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT,
+              zmsg::HELP_BACKUP_DIFF, zmsg::HELP_BACKUP_DIFF_TEXT, zmsg::HELP_BACKUP_FILE,
+              zmsg::HELP_BACKUP_FILE_TEXT},
+             {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT, zmsg::HELP_BACKUP_LOG,
+              zmsg::HELP_BACKUP_LOG_TEXT, zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT,
+              zmsg::HELP_CHANGE_PASSWORD, zmsg::HELP_HELP},
+             {zmsg::HELP_INACTIVATE_DIFF, zmsg::HELP_INACTIVATE_FILE, zmsg::HELP_INACTIVATE_FULL,
+              zmsg::HELP_INACTIVATE_GROUP, zmsg::HELP_INACTIVATE_LOG, zmsg::HELP_INACTIVATE_SET},
+             {zmsg::HELP_INACTIVATE_ALL, zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK,
+              zmsg::HELP_QUERY_HUBLOR},
+             {zmsg::HELP_QUERY_HUBLOR_DIFF, zmsg::HELP_QUERY_HUBLOR_FILE,
+              zmsg::HELP_QUERY_HUBLOR_FULL, zmsg::HELP_QUERY_HUBLOR_GROUP,
+              zmsg::HELP_QUERY_HUBLOR_LOG, zmsg::HELP_QUERY_HUBLOR_SET,
+              zmsg::HELP_QUERY_HUBLOR_TYPES},
+             {zmsg::HELP_QUERY_HUBLOR_ALL, zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT},
+             {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT, zmsg::HELP_RESTORE_FILE,
+              zmsg::HELP_RESTORE_FILE_TEXT},
+             {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT, zmsg::HELP_RESTORE_LOG,
+              zmsg::HELP_RESTORE_LOG_TEXT, zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT,
+              zmsg::HELP_SET, zmsg::HELP_SET_KEYWORDS}})},
+      {9, join({{zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT, zmsg::HELP_BACKUP_DIFF,
+                 zmsg::HELP_BACKUP_DIFF_TEXT, zmsg::HELP_BACKUP_FILE, zmsg::HELP_BACKUP_FILE_TEXT},
+                {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT, zmsg::HELP_BACKUP_LOG,
+                 zmsg::HELP_BACKUP_LOG_TEXT, zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT}})},
+      {10, {zmsg::HELP_BACKUP_DIFF, zmsg::HELP_BACKUP_DIFF_TEXT}},
+      {11, {zmsg::HELP_BACKUP_FILE, zmsg::HELP_BACKUP_FILE_TEXT}},
+      {12, {zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT}},
+      {13, {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT}},
+      {14, {zmsg::HELP_BACKUP_LOG, zmsg::HELP_BACKUP_LOG_TEXT}},
+      {15, {zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT}},
+      {16, {zmsg::HELP_CHANGE_PASSWORD}},
+      {17, {zmsg::HELP_HELP}},
+      {18,
+       join({{zmsg::HELP_INACTIVATE_DIFF, zmsg::HELP_INACTIVATE_FILE, zmsg::HELP_INACTIVATE_FULL,
+              zmsg::HELP_INACTIVATE_GROUP, zmsg::HELP_INACTIVATE_LOG, zmsg::HELP_INACTIVATE_SET},
+             {zmsg::HELP_INACTIVATE_ALL}})},
+      {19, {zmsg::HELP_INACTIVATE_ALL}},
+      {20, {zmsg::HELP_INACTIVATE_DIFF}},
+      {21, {zmsg::HELP_INACTIVATE_FILE}},
+      {22, {zmsg::HELP_INACTIVATE_FULL}},
+      {23, {zmsg::HELP_INACTIVATE_GROUP}},
+      {24, {zmsg::HELP_INACTIVATE_LOG}},
+      {25, {zmsg::HELP_INACTIVATE_SET}},
+      {26, join({{zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR},
+                 {zmsg::HELP_QUERY_HUBLOR_DIFF, zmsg::HELP_QUERY_HUBLOR_FILE,
+                  zmsg::HELP_QUERY_HUBLOR_FULL, zmsg::HELP_QUERY_HUBLOR_GROUP,
+                  zmsg::HELP_QUERY_HUBLOR_LOG, zmsg::HELP_QUERY_HUBLOR_SET,
+                  zmsg::HELP_QUERY_HUBLOR_TYPES},
+                 {zmsg::HELP_QUERY_HUBLOR_ALL}})},
+      {27, {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR}},
+      {28, {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR}},
+      {29, {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR}},
+      {30, {zmsg::HELP_QUERY_HUBLOR_ALL}},
+      {31, {zmsg::HELP_QUERY_HUBLOR_DIFF}},
+      {32, {zmsg::HELP_QUERY_HUBLOR_FILE}},
+      {33, {zmsg::HELP_QUERY_HUBLOR_FULL}},
+      {34, {zmsg::HELP_QUERY_HUBLOR_GROUP}},
+      {35, {zmsg::HELP_QUERY_HUBLOR_LOG}},
+      {36, {zmsg::HELP_QUERY_HUBLOR_SET}},
+      {37, {zmsg::HELP_QUERY_HUBLOR_TYPES}},
+      {38,
+       join({{zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT},
+             {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT, zmsg::HELP_RESTORE_FILE,
+              zmsg::HELP_RESTORE_FILE_TEXT},
+             {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT, zmsg::HELP_RESTORE_LOG,
+              zmsg::HELP_RESTORE_LOG_TEXT, zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT}})},
+      {39, {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT}},
+      {40, {zmsg::HELP_RESTORE_FILE, zmsg::HELP_RESTORE_FILE_TEXT}},
+      {41, {zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT}},
+      {42, {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT}},
+      {43, {zmsg::HELP_RESTORE_LOG, zmsg::HELP_RESTORE_LOG_TEXT}},
+      {44, {zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT}},
+      {45, {zmsg::HELP_SET, zmsg::HELP_SET_KEYWORDS}},
   };
   return kTopics;
 }
@@ -89,20 +113,20 @@ class CPager {
   CPager() {
     int columns = 0;
     psGetConsoleSize(&m_Rows, &columns);
-    m_PromptLength = nlsprintf(m_Prompt, sizeof m_Prompt, CLC_MSG_HELP_PROMPT);
+    m_PromptLength = nlsprintf(m_Prompt, sizeof m_Prompt, zmsg::PRESS_ENTER);
   }
   void print(const char* lineP) {
     if (m_Count >= m_Rows) pause();
-    nlprintf(CLC_MSG_LINE, lineP);
+    nlprintf(zmsg::TEXT_LINE, lineP);
     m_Count++;
   }
 
  private:
   void pause() {
     if (!psStdoutRedirected()) {
-      nlprintf(CLC_MSG_TEXT, m_Prompt);
+      nlprintf(zmsg::TEXT_PLAIN, m_Prompt);
       psWaitForEnterKey();
-      nlprintf(CLC_MSG_HELP_BLANK, m_PromptLength, " ");
+      nlprintf(zmsg::STATUS_CLEAR_LINE, m_PromptLength, " ");
     }
     m_Count = 0;
   }

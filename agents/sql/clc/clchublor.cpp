@@ -7,6 +7,7 @@
 #include "clc.h"
 #include "clcqryrec.h"
 #include "erifunc.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlsnumber.h"
 #include "objinfo.h"
@@ -15,33 +16,6 @@
 #include "sqlqrybackup.h"
 
 namespace {
-
-enum : int {
-  MSG_BACKUPS_HEADING = 5068,
-  MSG_SERVER = 5069,
-  MSG_SQL_VERSION = 5070,
-  MSG_VERSION7_VALUES = 5071,
-  MSG_CLUSTERED = 5072,
-  MSG_DATABASE = 5074,
-  MSG_SIZES = 5075,
-  MSG_COMPATIBILITY = 5076,
-  MSG_OPTIONS = 5077,
-  MSG_TYPE = 5078,
-  MSG_FILE = 5079,
-  MSG_GROUP = 5080,
-  MSG_BACKUP_LINE = 5081,
-  MSG_BACKUP_LINE_ONE_STRIPE = 5099,
-  MSG_AGENT_VERSION = 5082,
-  MSG_ACTIVE_COUNT = 5083,
-  MSG_INACTIVE_COUNT = 5084,
-  MSG_FILE_LINE = 5086,
-  MSG_FILE_USED = 5087,
-  MSG_GROUP_SIZES = 5088,
-  MSG_COMPRESSION_ON = 5200,
-  MSG_COMPRESSION_OFF = 5201,
-  MSG_COMPRESSION_CLIENT = 5202,
-  MSG_STORAGE_SERVER = 5203,
-};
 
 constexpr int NUMBER_TEXT_SIZE = 50;
 constexpr int OPTIONS_LINE_SIZE = 1024;
@@ -106,7 +80,7 @@ void appendOptionText(const char* textP, char* lineP, int* positionP, int* endP,
 // end alone when none is set.
 void clcPrintOptions(const uint32_t* flagsP) {
   char empty[NLS_MSG_MAX];
-  int indent = nlsprintf(empty, sizeof empty, MSG_OPTIONS, "");
+  int indent = nlsprintf(empty, sizeof empty, zmsg::QUERY_DATABASE_OPTIONS, "");
   char line[OPTIONS_LINE_SIZE];
   int position = 0;
   int end = 0;
@@ -118,7 +92,7 @@ void clcPrintOptions(const uint32_t* flagsP) {
   }
   if (position == 0) last = std::snprintf(line, sizeof line, "\n");
   line[last] = '\0';  // no indent after the last option
-  nlprintf(MSG_OPTIONS, line);
+  nlprintf(zmsg::QUERY_DATABASE_OPTIONS, line);
 }
 
 namespace {
@@ -127,18 +101,19 @@ namespace {
 void printCompatibility(const MoxtarMetaInfo& entry, const objInfo& info) {
   const SqlHublorDbElement* dbP = entry.hublorDbElemP;
   if (dbP == nullptr) return;
-  nlprintf(MSG_SQL_VERSION, dbP->lSqlVersionMajor, dbP->lSqlVersionMinor, dbP->szSqlServerBuild);
-  nlprintf(MSG_CLUSTERED, yesNo(dbP->bFlags[SQL_META_FLAG_CLUSTERED]));
+  nlprintf(zmsg::QUERY_SQL_VERSION, dbP->lSqlVersionMajor, dbP->lSqlVersionMinor,
+           dbP->szSqlServerBuild);
+  nlprintf(zmsg::QUERY_SQL_CLUSTERED, yesNo(dbP->bFlags[SQL_META_FLAG_CLUSTERED]));
   const uint16_t* v = info.agentVersion;  // sub-level, release, version, level as stored
-  nlprintf(MSG_AGENT_VERSION, int(int16_t(v[2])), int(int16_t(v[1])), int(int16_t(v[3])),
+  nlprintf(zmsg::QUERY_MADE_BY_AGENT, int(int16_t(v[2])), int(int16_t(v[1])), int(int16_t(v[3])),
            v[0] != 0 ? 2 : 1, int(int16_t(v[0])));
-  nlprintf(MSG_COMPATIBILITY, dbP->lDbCompatibilityLevel);
+  nlprintf(zmsg::QUERY_COMPAT_LEVEL, dbP->lDbCompatibilityLevel);
   if (dbP->lSqlVersionMajor == 7) {
-    nlprintf(MSG_VERSION7_VALUES, dbP->lSqlDefaultCodePage, dbP->lSqlDefaultSortOrderId,
+    nlprintf(zmsg::QUERY_SQL_CODE_PAGE, dbP->lSqlDefaultCodePage, dbP->lSqlDefaultSortOrderId,
              dbP->lSqlDefaultUnicodeLocaleId, dbP->lSqlDefaultUnicodeComparisonStyle);
   }
   char sizes[4][NUMBER_TEXT_SIZE];
-  nlprintf(MSG_SIZES, size64(dbP->u64DbDataFileSize, sizes[0]),
+  nlprintf(zmsg::QUERY_DATABASE_SIZES, size64(dbP->u64DbDataFileSize, sizes[0]),
            size64(dbP->u64DbDataSpaceUsed, sizes[1]), size64(dbP->u64DbLogFileSize, sizes[2]),
            size64(dbP->u64DbLogSpaceUsed, sizes[3]));
   clcPrintOptions(dbP->bFlags);
@@ -154,18 +129,19 @@ void printFileInfo(const MoxtarMetaInfo& entry) {
   char b[NUMBER_TEXT_SIZE];
   for (SqlMetaGroupInfo* groupP = groupsP->getFirst(); groupP != nullptr;
        groupP = groupsP->getNext(groupP)) {
-    nlprintf(MSG_GROUP, groupP->szGroupName);
-    nlprintf(MSG_GROUP_SIZES, size64(groupP->u64GroupFileSize, a),
+    nlprintf(zmsg::QUERY_GROUP, groupP->szGroupName);
+    nlprintf(zmsg::QUERY_GROUP_SIZE, size64(groupP->u64GroupFileSize, a),
              size64(groupP->u64GroupSpaceUsed, b));
     SqlMetaFileInfo* fileP = filesP != nullptr ? groupP->peGroupFirstFile : nullptr;
     for (; fileP != nullptr && fileP->peFileGroup == groupP; fileP = filesP->getNext(fileP)) {
-      nlprintf(MSG_FILE_LINE, fileP->szFileLogicalName, fileP->szFilePhysicalName,
+      nlprintf(zmsg::QUERY_FILE_SIZE, fileP->szFileLogicalName, fileP->szFilePhysicalName,
                size64(fileP->u64FileSize, a));
-      if (fileP->bFileIsLog == 0) nlprintf(MSG_FILE_USED, size64(fileP->u64FileSpaceUsed, b));
+      if (fileP->bFileIsLog == 0)
+        nlprintf(zmsg::QUERY_FILE_USED, size64(fileP->u64FileSpaceUsed, b));
     }
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
   }
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::TEXT_NEWLINE);
 }
 
 void printBackup(const MoxtarMetaInfo& entry, const OptionsInfo& o) {
@@ -176,27 +152,27 @@ void printBackup(const MoxtarMetaInfo& entry, const OptionsInfo& o) {
   char date[DATE_TIME_TEXT_SIZE];
   char identity[ERI_OBJECT_NAME_SIZE];
   dateFormat(&info.id.backupTime, date);
-  nlprintf(MSG_SERVER, names.server);
-  nlprintf(MSG_DATABASE, names.db);
-  nlprintf(MSG_TYPE, kTypeNames[names.type]);
-  if (names.type == BACKUP_TYPE_FILE) nlprintf(MSG_FILE, names.other);
-  if (names.type == BACKUP_TYPE_GROUP) nlprintf(MSG_GROUP, names.other);
-  nlprintf(info.numStripes == 1 ? MSG_BACKUP_LINE_ONE_STRIPE : MSG_BACKUP_LINE,
+  nlprintf(zmsg::QUERY_SQL_SERVER, names.server);
+  nlprintf(zmsg::QUERY_DATABASE, names.db);
+  nlprintf(zmsg::QUERY_BACKUP_TYPE, kTypeNames[names.type]);
+  if (names.type == BACKUP_TYPE_FILE) nlprintf(zmsg::QUERY_FILE, names.other);
+  if (names.type == BACKUP_TYPE_GROUP) nlprintf(zmsg::QUERY_GROUP, names.other);
+  nlprintf(info.numStripes == 1 ? zmsg::QUERY_BACKUP_ONE_STRIPE : zmsg::QUERY_BACKUP_STRIPES,
            entry.objState == PELK_ACTIVE ? "Active" : "Inactive", date,
            size64(info.backupSize64, size), eriTimeProcessName(entry, identity), info.numStripes);
   if (o.bCompatibilityInfo != 0) {
     printCompatibility(entry, info);
   } else {
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
   }
   if (o.bFileInfo != 0) printFileInfo(entry);
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::TEXT_NEWLINE);
 }
 
 }  // namespace
 
 void printQueryBackups(DSqlQueryBackupParms* parmsP, const OptionsInfo& o) {
-  nlprintf(MSG_BACKUPS_HEADING);
+  nlprintf(zmsg::QUERY_STORED_HEADING);
   MoxtarMetaList* listP = parmsP->qryBuListP;
   for (MoxtarMetaInfo* entryP = listP->getFirst(); entryP != nullptr;
        entryP = listP->getNext(entryP)) {
@@ -207,13 +183,13 @@ void printQueryBackups(DSqlQueryBackupParms* parmsP, const OptionsInfo& o) {
 // The active (and with ALl the inactive) backups of each type, per database; a database's
 // entries follow each other.
 void printQueryBackupTypes(DSqlQueryBackupParms* parmsP, const OptionsInfo& o) {
-  nlprintf(MSG_BACKUPS_HEADING);
+  nlprintf(zmsg::QUERY_STORED_HEADING);
   MoxtarMetaList* listP = parmsP->qryBuListP;
   MoxtarMetaInfo* entryP = listP->getFirst();
   while (entryP != nullptr) {
     EntryNames first(*entryP);
-    nlprintf(MSG_DATABASE, first.db);
-    nlprintf(MSG_SERVER, first.server);
+    nlprintf(zmsg::QUERY_DATABASE, first.db);
+    nlprintf(zmsg::QUERY_SQL_SERVER, first.server);
     uint32_t active[NUM_TYPES] = {};
     uint32_t inactive[NUM_TYPES] = {};
     for (; entryP != nullptr; entryP = listP->getNext(entryP)) {
@@ -223,12 +199,12 @@ void printQueryBackupTypes(DSqlQueryBackupParms* parmsP, const OptionsInfo& o) {
       (entryP->objState == PELK_ACTIVE ? active : inactive)[names.type]++;
     }
     for (int type = 0; type < NUM_TYPES; type++) {
-      if (active[type] > 0) nlprintf(MSG_ACTIVE_COUNT, kTypeNames[type], active[type]);
+      if (active[type] > 0) nlprintf(zmsg::QUERY_TYPE_ACTIVE, kTypeNames[type], active[type]);
       if (o.bAll != 0 && inactive[type] > 0) {
-        nlprintf(MSG_INACTIVE_COUNT, kTypeNames[type], inactive[type]);
+        nlprintf(zmsg::QUERY_TYPE_INACTIVE, kTypeNames[type], inactive[type]);
       }
     }
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
   }
 }
 
@@ -237,12 +213,12 @@ int clcQueryHublor(ClcRun* runP) {
   pelkApiVersion version{};
   int rc = eriQueryMoxtarServer(&session, &version, &runP->logon, runP->msgBuffer);
   if (rc != RC_OK) return rc;
-  int compressionMsg = MSG_COMPRESSION_CLIENT;
-  if (session.compression == PELK_COMPRESSION_ON) compressionMsg = MSG_COMPRESSION_ON;
-  if (session.compression == PELK_COMPRESSION_OFF) compressionMsg = MSG_COMPRESSION_OFF;
+  int compressionMsg = zmsg::WORD_CLIENT_DECIDES;
+  if (session.compression == PELK_COMPRESSION_ON) compressionMsg = zmsg::WORD_ON;
+  if (session.compression == PELK_COMPRESSION_OFF) compressionMsg = zmsg::WORD_OFF;
   char compression[NLS_MSG_MAX];
   nlsprintf(compression, sizeof compression, compressionMsg);
-  nlprintf(MSG_STORAGE_SERVER, session.id, session.serverHost, unsigned(version.version),
+  nlprintf(zmsg::QUERY_STORAGE_SERVER, session.id, session.serverHost, unsigned(version.version),
            unsigned(version.release), unsigned(version.level), session.moxtarServerName,
            session.serverType, unsigned(session.serverVer), unsigned(session.serverRel),
            unsigned(session.serverLev), unsigned(session.serverSubLev), compression,

@@ -6,6 +6,7 @@
 #include "clcqryrec.h"
 #include "erifunc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "psutil.h"
 
@@ -21,7 +22,7 @@ int verifyNewPassword(OptionsInfo& o) {
   if (verifyP[0] == '\0') {
     nlprintf(agentRcMessage(RC_VERIFY_PROMPT));
     int length = psReadPassword(verifyP, OPT_HUBLOR_NAME_SIZE);
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
     if (length == PS_READ_CANCELLED) return RC_CANCELED_BY_USER;
     if (length == PS_READ_ENDED) return RC_PASSWORD_NOT_READ;
   }
@@ -51,6 +52,6 @@ int clcChangePassword(ClcRun* runP) {
     runP->logon.newPasswordP = o.szNewHublorPassword;
   }
   int rc = eriChangeMoxtarPassword(&runP->logon, runP->msgBuffer);
-  if (rc == RC_OK && runP->msgBuffer[0] != '\0') nlprintf(CLC_MSG_LINE, runP->msgBuffer);
+  if (rc == RC_OK && runP->msgBuffer[0] != '\0') nlprintf(zmsg::TEXT_LINE, runP->msgBuffer);
   return rc;
 }

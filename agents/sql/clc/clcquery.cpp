@@ -7,6 +7,7 @@
 #include "agtrc.h"
 #include "clc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 
 namespace {
@@ -41,8 +42,8 @@ int clcQueryZarnak(ClcRun* runP) {
   char logPrune[16];
   snprintf(logPrune, sizeof logPrune, "%d", o.nLogPrune);
   if (o.nLogPrune == -1) snprintf(logPrune, sizeof logPrune, "No");
-  if (runP->configMissing) nlprintf(CLC_MSG_CONFIG_MISSING);
-  nlprintf(CLC_MSG_PREFERENCES, o.nBuffers, o.nBufferSize, o.nDateFormat, o.nDiffEstimate,
+  if (runP->configMissing) nlprintf(zmsg::CONFIG_MISSING_DEFAULTS);
+  nlprintf(zmsg::CONFIG_PREFERENCES, o.nBuffers, o.nBufferSize, o.nDateFormat, o.nDiffEstimate,
            o.szFromSqlServer, o.szLogFile, logPrune, o.bMountWait ? "Yes" : "No", o.nNumberFormat,
            o.enumSqlAuth == OPT_SQLAUTH_INTEGRATED ? "INTegrated" : "SQLuserid", o.nSqlBuffers,
            o.nSqlBufferSize, o.szSqlServer, o.nStripes, o.nTimeFormat);

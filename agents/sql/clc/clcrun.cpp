@@ -11,6 +11,7 @@
 #include "erifunc.h"
 #include "errormsg.h"
 #include "msgfile.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
@@ -38,11 +39,11 @@ void startProcessServices(ClcRun* runP) {
 void reportCommand(ClcRun* runP) {
   int rc = runP->runRc;
   if (rc == RC_OK) {
-    nlprintf(CLC_MSG_COMPLETED);
+    nlprintf(zmsg::COMMAND_SUCCEEDED);
     return;
   }
   if (runP->msgBuffer[0] != '\0') {
-    nlprintf(CLC_MSG_LINE, runP->msgBuffer);
+    nlprintf(zmsg::TEXT_LINE, runP->msgBuffer);
   } else {
     clcPrintRcMessage(rc, "");
   }
@@ -83,8 +84,8 @@ int clcRun(int argc, char* argv[]) {
   // From here the outcome is told: a console event no longer turns it into a cancel.
   eriCommandEnded(runP->runRc);
   if (dispatched) reportCommand(runP);
-  if (repository && runP->runRc != RC_OK) nlprintf(CLC_MSG_ENDED_WITH, int(runP->runRc));
-  if (repository) nlprintf(CLC_MSG_NEW_LINE);
+  if (repository && runP->runRc != RC_OK) nlprintf(zmsg::COMMAND_ENDED_WITH_RC, int(runP->runRc));
+  if (repository) nlprintf(zmsg::TEXT_NEWLINE);
   gTrace.close();
   runP->runRc = CleanUp(0);
   int rc = runP->runRc;

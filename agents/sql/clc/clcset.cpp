@@ -5,6 +5,7 @@
 #include "agtrc.h"
 #include "clc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlstable.h"
 #include "parse.h"
@@ -63,7 +64,7 @@ int clcSet(ClcRun* runP) {
     nlsprintf(runP->msgBuffer, sizeof runP->msgBuffer, agentRcMessage(rc), keyword);
     return rc;
   }
-  nlprintf(CLC_MSG_PREF_STORED);
-  if (runP->configMissing) nlprintf(CLC_MSG_CONFIG_CREATED);
+  nlprintf(zmsg::CONFIG_STORED);
+  if (runP->configMissing) nlprintf(zmsg::CONFIG_CREATED);
   return RC_OK;
 }

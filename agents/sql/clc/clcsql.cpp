@@ -12,6 +12,7 @@
 #include "clcqryrec.h"
 #include "erifunc.h"
 #include "metaxfer.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlsnumber.h"
 #include "parse.h"
@@ -22,11 +23,6 @@
 #include "sqlreg.h"
 
 namespace {
-
-enum : int {
-  MSG_NO_STORED_LOGIN = 5066,
-  MSG_NOTHING_SELECTED = 5094,
-};
 
 constexpr int RC_USER_NOT_STORED = 1213;
 
@@ -46,7 +42,7 @@ int completeSqlLogin(OptionsInfo& o) {
   if (getSqlAccountInfo(o.szSqlServer, user, password) != RC_OK) {
     std::snprintf(o.szSqlUser, sizeof o.szSqlUser, "sa");
     o.szSqlPassword[0] = '\0';
-    if (gLogP != nullptr) gLogP->LogActivityLog(MSG_NO_STORED_LOGIN);
+    if (gLogP != nullptr) gLogP->LogActivityLog(zmsg::SQL_NO_STORED_LOGIN);
     return RC_OK;
   }
   if (o.bSqlUser == 1 && std::strcmp(o.szSqlUser, user) != 0) return RC_USER_NOT_STORED;
@@ -67,8 +63,8 @@ int createSqlAccess(OptionsInfo& o) {
   if (gSqlApiP == nullptr) return RC_NO_MEMORY;
   if (rc == RC_OK) return RC_OK;
   if (text[0] != '\0') {
-    nlprintf(CLC_MSG_TEXT, text);
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_PLAIN, text);
+    nlprintf(zmsg::TEXT_NEWLINE);
   } else {
     clcPrintRcMessage(rc, "");
   }
@@ -173,7 +169,7 @@ int clcBackup(ClcRun* runP) {
   rc = eriQuerySqlServerDb(&lists.databases, runP->msgBuffer, &lists.dbNames, 0);
   if (rc != RC_OK) return rc;
   if (!anySelected(lists.databases)) {
-    nlprintf(MSG_NOTHING_SELECTED);
+    nlprintf(zmsg::NO_DATABASE_MATCHES);
     return RC_OK;
   }
   DSqlBackupDatabaseParms parms{};
@@ -215,19 +211,6 @@ int clcRestore(ClcRun* runP) {
 
 namespace {
 
-enum : int {
-  MSG_SQL_HEADING = 5067,
-  MSG_SERVER = 5069,
-  MSG_SQL_VERSION = 5070,
-  MSG_VERSION7_VALUES = 5071,
-  MSG_CLUSTERED = 5072,
-  MSG_DATABASES_HEADING = 5073,
-  MSG_DATABASE = 5074,
-  MSG_SIZES = 5075,
-  MSG_COMPATIBILITY = 5076,
-  MSG_STATUS = 5085,
-};
-
 constexpr int NUMBER_TEXT_SIZE = 50;
 
 // The database options of a database element, by their flag in the backup's meta-data.
@@ -252,49 +235,49 @@ const char* size64(pkInt64 value, char* textP) {
 }
 
 void printServer(const SqlServerElement& server, const OptionsInfo& o) {
-  nlprintf(MSG_SQL_HEADING);
-  nlprintf(MSG_SERVER, server.szSqlServerName);
+  nlprintf(zmsg::QUERY_SQL_HEADING);
+  nlprintf(zmsg::QUERY_SQL_SERVER, server.szSqlServerName);
   if (o.command == CMD_QUERY_SQL || o.bCompatibilityInfo != 0) {
-    nlprintf(MSG_SQL_VERSION, server.lSqlVersionMajor, server.lSqlVersionMinor,
+    nlprintf(zmsg::QUERY_SQL_VERSION, server.lSqlVersionMajor, server.lSqlVersionMinor,
              server.szSqlServerBuild);
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
   }
   if (o.bCompatibilityInfo == 0) return;
   if (server.lSqlVersionMajor == 7) {
-    nlprintf(MSG_VERSION7_VALUES, server.lSqlDefaultCodePage, server.lSqlDefaultSortOrderId,
+    nlprintf(zmsg::QUERY_SQL_CODE_PAGE, server.lSqlDefaultCodePage, server.lSqlDefaultSortOrderId,
              server.lSqlDefaultUnicodeLocaleId, server.lSqlDefaultUnicodeComparisonStyle);
   }
-  nlprintf(MSG_CLUSTERED, server.bSqlIsClustered != 0 ? "Yes" : "No");
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::QUERY_SQL_CLUSTERED, server.bSqlIsClustered != 0 ? "Yes" : "No");
+  nlprintf(zmsg::TEXT_NEWLINE);
 }
 
 void printStatus(const SqlDatabaseElement& db) {
-  if (db.szSqlDatabaseStatus[0] != '\0') nlprintf(MSG_STATUS, db.szSqlDatabaseStatus);
+  if (db.szSqlDatabaseStatus[0] != '\0') nlprintf(zmsg::QUERY_STATUS, db.szSqlDatabaseStatus);
 }
 
 // One database: its sizes, compatibility level and options, or why they could not be read.
 void printDatabase(const SqlDatabaseElement& db, const OptionsInfo& o) {
   if (db.bSqlDbIsSelected == 0) return;
-  nlprintf(MSG_DATABASE, db.szSqlDatabaseName);
+  nlprintf(zmsg::QUERY_DATABASE, db.szSqlDatabaseName);
   // A database whose information could not be read shows its state and the reason instead.
   if (db.bDbIsUnreadable != 0 || db.bDbInfoIsLoaded == 0) {
     printStatus(db);
     if (db.peDbMessage != nullptr && db.peDbMessage->szMessage[0] != '\0') {
-      nlprintf(CLC_MSG_LINE, db.peDbMessage->szMessage);
+      nlprintf(zmsg::TEXT_LINE, db.peDbMessage->szMessage);
     }
-    nlprintf(CLC_MSG_NEW_LINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
     return;
   }
   char sizes[4][NUMBER_TEXT_SIZE];
-  nlprintf(MSG_SIZES, size64(db.u64DbDataFileSize, sizes[0]),
+  nlprintf(zmsg::QUERY_DATABASE_SIZES, size64(db.u64DbDataFileSize, sizes[0]),
            size64(db.u64DbDataSpaceUsed, sizes[1]), size64(db.u64DbLogFileSize, sizes[2]),
            size64(db.u64DbLogSpaceUsed, sizes[3]));
-  if (o.bCompatibilityInfo != 0) nlprintf(MSG_COMPATIBILITY, db.lDbCompatibilityLevel);
+  if (o.bCompatibilityInfo != 0) nlprintf(zmsg::QUERY_COMPAT_LEVEL, db.lDbCompatibilityLevel);
   uint32_t flags[SQL_META_FLAG_COUNT] = {};
   for (const auto& option : kDbOptions) flags[option.flag] = db.*option.fieldP != 0 ? 1 : 0;
   printStatus(db);
   clcPrintOptions(flags);
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::TEXT_NEWLINE);
 }
 
 }  // namespace
@@ -307,13 +290,13 @@ int clcQuerySql(ClcRun* runP) {
   if (rc != RC_OK) return rc;
   printServer(server, o);
   if (o.command == CMD_QUERY_SQL) return RC_OK;
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::TEXT_NEWLINE);
   BackupLists lists;
   rc = copyBackupNames(o, &lists);
   if (rc != RC_OK) return rc;
   rc = eriQuerySqlServerDb(&lists.databases, runP->msgBuffer, &lists.dbNames, 1);
   if (rc != RC_OK) return rc;
-  nlprintf(MSG_DATABASES_HEADING);
+  nlprintf(zmsg::QUERY_DATABASES_HEADING);
   CLinkedList<SqlDbMessage> messages;
   rc = eriQuerySqlServerDbInfo(&lists.databases, &messages, &lists.groups, nullptr, &lists.files,
                                nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "clc.h"
 #include "errormsg.h"
 #include "msgfile.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "msgrepo.h"
 #include "parse.h"
@@ -83,7 +84,7 @@ void reportPreferenceFailure(ClcRun* runP, int rc) {
   }
   char why[NLS_MSG_MAX];
   nlsprintf(why, sizeof why, reason);
-  nlprintf(CLC_MSG_LOG_FILE_NOT_WRITABLE, file, why, runP->configFile);
+  nlprintf(zmsg::LOG_FILE_NOT_WRITABLE, file, why, runP->configFile);
 }
 
 // Without its repository the program has no message to print, so the one line that says why
@@ -126,12 +127,13 @@ void echoCommandLine(ClcRun* runP, const OptionsInfo& o) {
     const char* wordP = runP->argv[i];
     if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
   }
+  // A password given as an option is never shown.
   for (int i = 1; i < errorWord; i++) {
-    nlprintf(CLC_MSG_TEXT, runP->argv[i]);
-    nlprintf(CLC_MSG_TEXT, " ");
+    nlprintf(zmsg::TEXT_PLAIN, parseShownWord(runP->argv[i]).c_str());
+    nlprintf(zmsg::TEXT_PLAIN, " ");
   }
-  if (errorWord > 0) nlprintf(CLC_MSG_LINE, runP->argv[errorWord]);
-  if (o.szConflictText[0] != '\0') nlprintf(CLC_MSG_LINE, o.szConflictText);
+  if (errorWord > 0) nlprintf(zmsg::TEXT_LINE, parseShownWord(runP->argv[errorWord]).c_str());
+  if (o.szConflictText[0] != '\0') nlprintf(zmsg::TEXT_LINE, o.szConflictText);
 }
 
 }  // namespace
@@ -164,15 +166,15 @@ void clcSecondPass(ClcRun* runP) {
 
 void clcReportStartUp(ClcRun* runP) {
   OptionsInfo& o = runP->options;
-  nlprintf(CLC_MSG_BANNER, 2, 2, 0, 2, 1);
+  nlprintf(zmsg::HELP_BANNER, 2, 2, 0, 2, 1);
   if (runP->agentDirRc != RC_OK) clcPrintRcMessage(runP->agentDirRc, "");
-  if (runP->agentDirRc != RC_OK) nlprintf(CLC_MSG_NO_AGENT_DIR);
+  if (runP->agentDirRc != RC_OK) nlprintf(zmsg::AGENT_DIR_UNKNOWN);
   if (runP->traceRc != RC_OK) clcPrintRcMessage(runP->traceRc, o.szTraceFile);
-  if (runP->traceRc != RC_OK) nlprintf(CLC_MSG_NO_TRACE);
+  if (runP->traceRc != RC_OK) nlprintf(zmsg::TRACE_FILE_NONE);
   if (runP->logDirRc != RC_OK) clcPrintRcMessage(runP->logDirRc, "");
-  if (runP->logDirRc != RC_OK) nlprintf(CLC_MSG_NO_LOG_DIR);
-  if (runP->logNameTooLong) nlprintf(CLC_MSG_LOG_NAME_TOO_LONG, o.szLogFile);
-  if (runP->setLogNameRc != RC_OK) nlprintf(CLC_MSG_LOG_NOT_OPENED, o.szLogFile);
+  if (runP->logDirRc != RC_OK) nlprintf(zmsg::LOG_DIR_UNKNOWN);
+  if (runP->logNameTooLong) nlprintf(zmsg::LOG_NAME_TOO_LONG, o.szLogFile);
+  if (runP->setLogNameRc != RC_OK) nlprintf(zmsg::LOG_NOT_OPENED, o.szLogFile);
   int rc = runP->runRc;
   if (rc == RC_OK) return;
   if (rc == RC_PREF_BAD_VALUE && runP->failedPreference >= 0) {
@@ -180,7 +182,7 @@ void clcReportStartUp(ClcRun* runP) {
     return;
   }
   clcPrintRcMessage(rc, "");
-  if (agentRcMessage(rc) == AGT_MSG_UNKNOWN_RC) return;
+  if (agentRcMessage(rc) == zmsg::ERR_UNEXPECTED) return;
   echoCommandLine(runP, runP->firstPassFailed ? runP->firstPass : o);
 }
 
@@ -203,10 +205,10 @@ void clcPruneLog(ClcRun* runP) {
   rc = gLogP->PruneLogFile();
   if (rc == RC_LOG_OPEN_FOR_PRUNE_FAILED || rc == RC_LOG_PRUNE_NOT_DUE) return;
   if (rc != RC_OK) {
-    nlprintf(CLC_MSG_PRUNE_FAILED, o.szLogFile);
+    nlprintf(zmsg::LOG_PRUNE_FAILED, o.szLogFile);
     return;
   }
-  if (o.bQuiet != 1) nlprintf(CLC_MSG_PRUNED, o.szLogFile);
+  if (o.bQuiet != 1) nlprintf(zmsg::LOG_PRUNED, o.szLogFile);
   // The date is kept in an existing configuration file only: a command that only reads (a
   // query) creates no file. Without one the log is looked at for pruning on every run.
   agentDateTime pruned;

@@ -9,6 +9,7 @@
 #include "agttrc.h"
 #include "clc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlsnumber.h"
 
@@ -17,28 +18,6 @@ CStatus gConsoleStatus;
 namespace {
 
 constexpr uint32_t STATUS_NONE = 7;
-
-enum : int {
-  MSG_WAIT = 5100,
-  MSG_BACKUP_STATS = 5101,
-  MSG_FULL_BACKUP_STATS = 5102,
-  MSG_BACKUP_BEGIN = 5104,
-  MSG_BACKUP_DONE = 5105,
-  MSG_BACKUP_FAILED = 5106,
-  MSG_PROGRESS = 5107,
-  MSG_RESTORE_BEGIN = 5108,
-  MSG_RESTORE_DONE = 5109,
-  MSG_RESTORE_FAILED = 5110,
-  MSG_BACKUP_START = 5111,
-  MSG_SKIPPED = 5112,
-  MSG_INACTIVATE_START = 5113,
-  MSG_INACTIVATE_BEGIN = 5114,
-  MSG_INACTIVATE_FAILED = 5115,
-  MSG_INACTIVATE_STATS = 5116,
-  MSG_RESTORE_START = 5117,
-  MSG_RESTORE_STATS = 5118,
-  MSG_BACKUP_SKIPPED = 5120,
-};
 
 enum CommandGroup { GROUP_NONE, GROUP_BACKUP, GROUP_INACTIVATE, GROUP_RESTORE };
 
@@ -63,9 +42,9 @@ const char* typeName(uint32_t cmd) {
 
 // A request's message stands on a line of its own: the next report must not run into it.
 void showMsgout(const char* textP) {
-  nlprintf(CLC_MSG_TEXT, textP);
+  nlprintf(zmsg::TEXT_PLAIN, textP);
   size_t length = std::strlen(textP);
-  if (length == 0 || textP[length - 1] != '\n') nlprintf(CLC_MSG_NEW_LINE);
+  if (length == 0 || textP[length - 1] != '\n') nlprintf(zmsg::TEXT_NEWLINE);
 }
 
 const char* textOrEmpty(const char* textP) {
@@ -83,7 +62,7 @@ template <class... Inserts>
 void printAsLine(int msgNum, Inserts... inserts) {
   char text[NLS_MSG_MAX];
   nlsprintf(text, sizeof text, msgNum, inserts...);
-  nlprintf(CLC_MSG_LINE, text);
+  nlprintf(zmsg::TEXT_LINE, text);
 }
 
 }  // namespace
@@ -140,8 +119,8 @@ void CStatus::showProgress(const StatusInfo& status) {
   char consumed[24];
   std::snprintf(produced, sizeof produced, "%" PRIu64, p.bytesProduced);
   std::snprintf(consumed, sizeof consumed, "%" PRIu64, p.bytesConsumed);
-  if (m_LastStatusType == waitStatus) nlprintf(CLC_MSG_NEW_LINE);
-  nlprintf(MSG_PROGRESS, p.fullBuffers, consumed, produced,
+  if (m_LastStatusType == waitStatus) nlprintf(zmsg::TEXT_NEWLINE);
+  nlprintf(zmsg::STATUS_BUFFERS, p.fullBuffers, consumed, produced,
            rateOf(p.bytesProduced, p.elapsedSeconds));
 }
 
@@ -153,15 +132,20 @@ int CStatus::showFinish(const StatusInfo& status, uint32_t cmd) {
   switch (groupOf(cmd)) {
     case GROUP_BACKUP:
       if (cmd == 3) {
-        nlprintf(MSG_FULL_BACKUP_STATS, f.selected, f.expected, f.done, f.skipped, f.inactivated,
-                 rate, bytes, f.elapsedSeconds);
+        nlprintf(zmsg::STATUS_FULL_BACKUP_STATISTICS, f.selected, f.expected, f.done, f.skipped,
+                 f.inactivated, rate, bytes, f.elapsedSeconds);
       } else {
-        nlprintf(MSG_BACKUP_STATS, f.selected, f.expected, f.done, f.skipped, rate, bytes,
-                 f.elapsedSeconds);
+        nlprintf(zmsg::STATUS_BACKUP_STATISTICS, f.selected, f.expected, f.done, f.skipped, rate,
+                 bytes, f.elapsedSeconds);
+      }
+      // A cancel ends the run with 415 even after backups were stored (one that came during
+      // the wait for a time stamp of its own comes after its backup was stored): they stay.
+      if (f.rc == RC_CANCELED_BY_USER && f.done > 0) {
+        nlprintf(zmsg::STATUS_BACKUP_STORED_BEFORE_CANCEL);
       }
       return RC_OK;
     case GROUP_INACTIVATE:
-      printAsLine(MSG_INACTIVATE_STATS, f.selected, f.expected, f.done, f.skipped,
+      printAsLine(zmsg::INACTIVATE_END_OLDER_THAN, f.selected, f.expected, f.done, f.skipped,
                   f.elapsedSeconds);
       return RC_OK;
     case GROUP_RESTORE: {
@@ -170,7 +154,7 @@ int CStatus::showFinish(const StatusInfo& status, uint32_t cmd) {
       char secondsText[32];
       std::snprintf(rateText, sizeof rateText, "%.2f", rate);
       std::snprintf(secondsText, sizeof secondsText, "%.2f", f.elapsedSeconds);
-      printAsLine(MSG_RESTORE_STATS, f.selected, f.expected, f.done, f.skipped, rateText, bytes,
+      printAsLine(zmsg::RESTORE_END, f.selected, f.expected, f.done, f.skipped, rateText, bytes,
                   secondsText);
       return RC_OK;
     }
@@ -184,10 +168,10 @@ int CStatus::showBegin(const StatusInfo& status, uint32_t cmd) {
   const char* nameP = textOrEmpty(b.nameP);
   switch (groupOf(cmd)) {
     case GROUP_BACKUP:
-      nlprintf(MSG_BACKUP_BEGIN, typeName(cmd), nameP, b.item, b.items);
+      nlprintf(zmsg::STATUS_BACKUP_BEGIN, typeName(cmd), nameP, b.item, b.items);
       return RC_OK;
     case GROUP_INACTIVATE:
-      nlprintf(MSG_INACTIVATE_BEGIN, typeName(cmd), nameP,
+      nlprintf(zmsg::STATUS_INACTIVATE_BACKUP, typeName(cmd), nameP,
                b.secondNameP != nullptr ? b.secondNameP : "");
       return RC_OK;
     case GROUP_RESTORE: {
@@ -195,7 +179,7 @@ int CStatus::showBegin(const StatusInfo& status, uint32_t cmd) {
       if (b.secondNameP != nullptr && b.secondNameP[0] != '\0') {
         std::snprintf(into, sizeof into, " into %s", b.secondNameP);
       }
-      nlprintf(MSG_RESTORE_BEGIN, typeName(cmd), nameP, b.item, b.items, into);
+      nlprintf(zmsg::STATUS_RESTORE_BEGIN, typeName(cmd), nameP, b.item, b.items, into);
       return RC_OK;
     }
     default:
@@ -204,7 +188,8 @@ int CStatus::showBegin(const StatusInfo& status, uint32_t cmd) {
 }
 
 int CStatus::showStart(uint32_t cmd) {
-  static const int kMessages[] = {0, MSG_BACKUP_START, MSG_INACTIVATE_START, MSG_RESTORE_START};
+  static const int kMessages[] = {0, zmsg::STATUS_BACKUP_STARTED, zmsg::STATUS_INACTIVATE_STARTED,
+                                  zmsg::STATUS_RESTORE_STARTED};
   CommandGroup group = groupOf(cmd);
   if (group == GROUP_NONE) return unknownCommand(cmd);
   nlprintf(kMessages[group]);
@@ -214,11 +199,11 @@ int CStatus::showStart(uint32_t cmd) {
 void CStatus::showWait(const StatusInfo& status) {
   const char* apiP = textOrEmpty(status.wait.apiNameP);
   if (m_LastStatusType == waitStatus && std::strcmp(m_LastApiName, apiP) == 0) {
-    nlprintf(CLC_MSG_TEXT, ".");
+    nlprintf(zmsg::TEXT_PLAIN, ".");
     return;
   }
-  nlprintf(CLC_MSG_NEW_LINE);
-  nlprintf(MSG_WAIT, apiP);
+  nlprintf(zmsg::TEXT_NEWLINE);
+  nlprintf(zmsg::STATUS_WAITING_FOR, apiP);
   std::snprintf(m_LastApiName, sizeof m_LastApiName, "%s", apiP);
 }
 
@@ -230,25 +215,25 @@ int CStatus::showEnd(const StatusInfo& status, uint32_t cmd) {
   CommandGroup group = groupOf(cmd);
   if (group == GROUP_NONE) return unknownCommand(cmd);
   if (e.rc == RC_OK) {
-    if (group == GROUP_BACKUP) nlprintf(MSG_BACKUP_DONE, nameP);
-    if (group == GROUP_RESTORE) nlprintf(MSG_RESTORE_DONE, nameP);
+    if (group == GROUP_BACKUP) nlprintf(zmsg::STATUS_BACKUP_DONE, nameP);
+    if (group == GROUP_RESTORE) nlprintf(zmsg::STATUS_RESTORE_DONE, nameP);
     return RC_OK;
   }
   // A cancelled backup or restore is told once, by the request's outcome.
   if (e.rc == RC_CANCELED_BY_USER && group != GROUP_INACTIVATE) return RC_OK;
   if (e.rc == RC_SKIPPED && group == GROUP_BACKUP) {
-    nlprintf(MSG_BACKUP_SKIPPED, typeName(cmd), nameP);
+    nlprintf(zmsg::STATUS_BACKUP_SKIPPED, typeName(cmd), nameP);
   } else if (e.rc == RC_SKIPPED) {
-    nlprintf(MSG_SKIPPED, nameP);
+    nlprintf(zmsg::STATUS_SKIPPED, nameP);
   } else if (group == GROUP_BACKUP) {
-    nlprintf(MSG_BACKUP_FAILED, nameP);
+    nlprintf(zmsg::STATUS_BACKUP_FAILED, nameP);
   } else if (group == GROUP_INACTIVATE) {
-    printAsLine(MSG_INACTIVATE_FAILED, e.rc, nameP);
+    printAsLine(zmsg::INACTIVATE_BACKUP_FAILED, e.rc, nameP);
   } else {
-    printAsLine(MSG_RESTORE_FAILED, nameP);
+    printAsLine(zmsg::RESTORE_FAILED, nameP);
   }
   char why[CLC_MSG_BUFFER_LEN + 1];
-  nlprintf(CLC_MSG_LINE, textOrRcMessage(e.textP, e.rc, why, sizeof why));
+  nlprintf(zmsg::TEXT_LINE, textOrRcMessage(e.textP, e.rc, why, sizeof why));
   return RC_OK;
 }
 

@@ -151,6 +151,34 @@ TEST_F(ConsoleStatus, EachKindAndCommandItsLines) {
   EXPECT_EQ(codes, std::vector<int>{419});
 }
 
+// A backup run cancelled after some of its backups were stored (a cancel during the wait for a
+// time stamp of its own comes after the commit) still ends with 415: its summary says that the
+// backups listed as done are stored.
+TEST_F(ConsoleStatus, ACancelledBackupRunSaysItsDoneBackupsWereStored) {
+  const struct {
+    uint32_t command;
+    int rc;
+    uint32_t done;
+    bool told;
+  } cases[] = {{3, 415, 1, true}, {5, 415, 3, true},   {3, 415, 0, false},
+               {3, 0, 2, false},  {3, 1301, 1, false}, {74, 415, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + std::to_string(c.rc) + " " +
+                 std::to_string(c.done));
+    m_Status.dbSetStatusCommand(c.command);
+    StatusInfo finish{};
+    finish.kind = finishStatus;
+    finish.command = c.command;
+    finish.finish = StatusFinish{3, 3, c.done, 0, 0, 8192, 1.0, c.rc};
+    std::string out = show({finish});
+    EXPECT_NE(out, "");
+    EXPECT_EQ(out.find("The backups listed as done were stored before the cancel.\n") !=
+                  std::string::npos,
+              c.told)
+        << out;
+  }
+}
+
 // Reports from several monitor threads: every line comes out whole.
 TEST_F(ConsoleStatus, ReportsFromSeveralThreadsNeverInterleave) {
   testing::internal::CaptureStdout();

@@ -10,23 +10,13 @@
 #include "clc.h"
 #include "clcstatus.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "parse.h"
 #include "pelkapid.h"
 #include "psutil.h"
 
 namespace {
-
-enum : int {
-  MSG_GENERATED_PASSWORD = 5091,
-  MSG_VERIFY_NEW = 252,
-  MSG_ENTER_PASSWORD = 253,
-  MSG_ENTER_NEW = 254,
-  MSG_EXPIRED_NO_CURRENT = 256,
-  MSG_EXPIRED = 257,
-  MSG_NOTHING_ENTERED = 258,
-  MSG_NO_MATCH = 259,
-};
 
 // What the logon asks for.
 enum : int {
@@ -81,7 +71,7 @@ void reportInterface(ClcRun* runP, int rc) {
                   apiBuildVersion.release, apiBuildVersion.level);
     clcPrintRcMessage(rc, required);
   } else if (rc == RC_API_CALL_FAILED && runP->apiErrorText[0] != '\0') {
-    nlprintf(CLC_MSG_LINE, runP->apiErrorText);
+    nlprintf(zmsg::TEXT_LINE, runP->apiErrorText);
   } else {
     clcPrintRcMessage(rc, "");
   }
@@ -90,14 +80,14 @@ void reportInterface(ClcRun* runP, int rc) {
 // A message of the prompts as a line of its own.
 void printLine(int msgNum) {
   nlprintf(msgNum);
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::TEXT_NEWLINE);
 }
 
 // Reads a hidden entry of at most 64 characters and ends the prompt's line. 0; the prompt's
 // code when the console input was cancelled or ended before an entry came.
 int readHidden(char* bufferP, int size) {
   int length = psReadPassword(bufferP, std::min(size, PROMPT_MAX));
-  nlprintf(CLC_MSG_NEW_LINE);
+  nlprintf(zmsg::TEXT_NEWLINE);
   if (length == PS_READ_CANCELLED) return PELK_PW_CANCELLED;
   if (length == PS_READ_ENDED) return PELK_PW_NOT_READ;
   return RC_OK;
@@ -112,18 +102,18 @@ int readNewTwice(int promptMsg, const char* insertP, char* outP, int outSize) {
   int rc = readHidden(first, sizeof first);
   if (rc != RC_OK) return rc;
   if (first[0] == '\0') {
-    printLine(MSG_NOTHING_ENTERED);
+    printLine(zmsg::PASSWORD_NONE_ENTERED);
     return RC_PROMPT_EMPTY;
   }
-  nlprintf(MSG_VERIFY_NEW);
+  nlprintf(zmsg::PASSWORD_PROMPT_VERIFY);
   rc = readHidden(second, sizeof second);
   if (rc != RC_OK) return rc;
   if (second[0] == '\0') {
-    printLine(MSG_NOTHING_ENTERED);
+    printLine(zmsg::PASSWORD_NONE_ENTERED);
     return RC_PROMPT_EMPTY;
   }
   if (std::strcmp(first, second) != 0) {
-    printLine(MSG_NO_MATCH);
+    printLine(zmsg::PASSWORD_MISMATCH);
     return RC_PROMPT_DIFFERS;
   }
   std::snprintf(outP, static_cast<size_t>(outSize), "%s", first);
@@ -135,7 +125,7 @@ int readOnce(char* outP, int outSize, bool reportEmpty) {
   int rc = readHidden(outP, outSize);
   if (rc != RC_OK) return rc;
   if (outP[0] != '\0') return RC_OK;
-  if (reportEmpty) printLine(MSG_NOTHING_ENTERED);
+  if (reportEmpty) printLine(zmsg::PASSWORD_NONE_ENTERED);
   return RC_PROMPT_EMPTY;
 }
 
@@ -178,25 +168,25 @@ int clcPasswordPrompt(int promptKind, int flag, const char* currentP, const char
   switch (promptKind) {
     case PROMPT_NEEDED:
       if (flag == 1) {
-        printLine(MSG_GENERATED_PASSWORD);
+        printLine(zmsg::PASSWORD_GENERATED);
         return RC_OK;
       }
-      nlprintf(MSG_ENTER_PASSWORD, nodeP);
+      nlprintf(zmsg::PASSWORD_PROMPT_NODE, nodeP);
       return readOnce(outP, outSize, false);
     case PROMPT_EXPIRED:
       if (currentP == nullptr || currentP[0] == '\0') {
-        printLine(MSG_EXPIRED_NO_CURRENT);
+        printLine(zmsg::PASSWORD_EXPIRED_NO_CURRENT);
         return RC_OK;
       }
-      printLine(MSG_EXPIRED);
-      return readNewTwice(MSG_ENTER_NEW, nodeP, outP, outSize);
+      printLine(zmsg::PASSWORD_EXPIRED);
+      return readNewTwice(zmsg::PASSWORD_PROMPT_NODE_NEW, nodeP, outP, outSize);
     case PROMPT_NEW:
       return readNewTwice(agentRcMessage(PROMPT_NEW), "", outP, outSize);
     case PROMPT_CURRENT:
       nlprintf(agentRcMessage(PROMPT_CURRENT));
       return readOnce(outP, outSize, true);
     case PROMPT_NONE_ENTERED:
-      printLine(MSG_NOTHING_ENTERED);
+      printLine(zmsg::PASSWORD_NONE_ENTERED);
       return RC_OK;
     default:
       return RC_OK;

@@ -45,13 +45,8 @@ constexpr size_t PREF_VALUE_SIZE = OPT_LOG_FILE_SIZE + 1;
 const char* prefKeyword(int id);
 
 // Why a LOGFile value cannot be used as the activity log: 0 when the file can be written,
-// else the number of the message that says what is wrong (MSG_LOG_FILE_*). The file's full
-// name goes to fullNameP.
-enum : int {
-  MSG_LOG_FILE_IS_FOLDER = 5096,
-  MSG_LOG_FILE_READ_ONLY = 5097,
-  MSG_LOG_FOLDER_NOT_WRITABLE = 5098,
-};
+// else the number of the message that says what is wrong (zmsg::LOG_FILE_IS_FOLDER,
+// LOG_FILE_READ_ONLY or LOG_FOLDER_NOT_WRITABLE). The file's full name goes to fullNameP.
 int prefLogFileProblem(const char* valueP, char* fullNameP, size_t fullNameSize);
 
 class CPreferences {

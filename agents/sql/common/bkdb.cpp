@@ -13,6 +13,7 @@
 #include "agttrc.h"
 #include "baseeri.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "objname.h"
 #include "pcmend.h"
 #include "sqlapi.h"
@@ -484,7 +485,7 @@ void CBackupDb::cancelStripes() {
 
 void CBackupDb::logStripeFailure(uint32_t stripeNumber, int rc, const char* textP) {
   if (gLogP == nullptr) return;
-  gLogP->LogActivityLog(MSG_STRIPE_FAILED, stripeNumber + 1, rc);
+  gLogP->LogActivityLog(zmsg::STRIPE_FAILED, stripeNumber + 1, rc);
   logTextOrRcMessage(textP, rc);
 }
 

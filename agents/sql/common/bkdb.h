@@ -51,9 +51,6 @@ constexpr int RC_MERGE_UNCORRECTABLE = 1303;
 constexpr int RC_VDS_CONFIG_FAILED = 1906;
 constexpr int RC_VDS_CREATE_FAILED = 1912;
 constexpr int RC_VDEV_OPEN_FAILED = 1916;
-// Activity-log messages of a backup.
-constexpr int MSG_STRIPE_FAILED = 302;
-constexpr int MSG_TEMP_OBJECT_NOT_DELETED = 5452;
 // Default age in days of the left-overs of failed backups that a backup removes.
 constexpr int32_t BACKUP_DEFAULT_OLDER_THAN = 7;
 

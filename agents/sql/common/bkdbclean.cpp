@@ -11,6 +11,7 @@
 #include "agttrc.h"
 #include "bkdb.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "objname.h"
 
 namespace {
@@ -19,7 +20,7 @@ void logNotDeleted(const pelkObjName& name, const char* textP, int rc) {
   TRACE_LINE(TRC_ENGINE, "Unable to delete temporary object: (%s)(%s)(%s)\n", name.fs, name.hl,
              name.ll);
   if (gLogP == nullptr) return;
-  gLogP->LogActivityLog(MSG_TEMP_OBJECT_NOT_DELETED, name.fs, name.hl, name.ll);
+  gLogP->LogActivityLog(zmsg::TEMP_OBJECT_NOT_DELETED, name.fs, name.hl, name.ll);
   bool hasText = textP != nullptr && textP[0] != '\0';
   if (hasText || rc != RC_OK) logTextOrRcMessage(textP, rc);
 }

@@ -14,6 +14,7 @@
 #include "agttrc.h"
 #include "bkdb.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "objname.h"
 #include "pcmend.h"
 #include "pelkapi.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int MSG_SURPLUS_LEFT_ACTIVE = 308;
 constexpr uint32_t kUniqueTimeSleepMs = 250;
 constexpr DWORD kDrainWaitMilliSeconds = 1000;
 constexpr DWORD kCompletionNotSupported = 50;
@@ -171,7 +171,7 @@ void CBackupDb::inactivateSurplusLeft(pelkUint32_t handle, MoxtarBackupList* lef
   if (rc == RC_OK) return;
   TRACE_LINE(TRC_ENGINE, "Inactivation after the commit failed, rc = %d, msg = %s\n", rc, text);
   if (gLogP == nullptr) return;
-  gLogP->LogActivityLog(MSG_SURPLUS_LEFT_ACTIVE, leftP->getCount() - count, rc);
+  gLogP->LogActivityLog(zmsg::BACKUP_REPLACED_STAYS_ACTIVE, leftP->getCount() - count, rc);
   if (text[0] != '\0') gLogP->LogActivityLog(text);
 }
 

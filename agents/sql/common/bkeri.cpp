@@ -12,6 +12,7 @@
 #include "inactivateeri.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlsnumber.h"
 #include "objname.h"
@@ -22,15 +23,6 @@
 
 namespace {
 
-constexpr int MSG_SERVER_RUN_STARTED = 3006;
-constexpr int MSG_SERVER_RUN_ENDED = 3007;
-constexpr int MSG_SERVER_FULL_RUN_ENDED = 3008;
-constexpr int MSG_DB_NOT_READ = 5089;
-constexpr int MSG_DB_STATUS = 5090;
-constexpr int MSG_RUN_ENDED = 5101;
-constexpr int MSG_FULL_RUN_ENDED = 5102;
-constexpr int MSG_BACKUP_STARTED = 5228;
-constexpr int MSG_NAME_NOT_STORABLE = 5459;
 constexpr size_t kNumberTextSize = 64;
 
 // The backup type of each backup command (1 to 6).
@@ -136,7 +128,7 @@ void DSqlBackupDatabaseEri::capStripes(Run& run) {
 // The groups and files of the selected databases. The query shares this request's cancel flag
 // and leaves this request the current one, so that a cancel always reaches the backup.
 int DSqlBackupDatabaseEri::readDatabases(Run& run) {
-  if (gLogP != nullptr) gLogP->LogActivityLog(MSG_BACKUP_STARTED, run.server.szSqlServerName);
+  if (gLogP != nullptr) gLogP->LogActivityLog(zmsg::REQUEST_BEGIN, run.server.szSqlServerName);
   DSqlQuerySqlDbInfoEri query(querySqlServerDbInfoP, &run.messages, sqlGroupListP, groupListP,
                               sqlFileListP, fileListP, nullptr, GetCancelPtr());
   return query.ProcessRequest();
@@ -144,11 +136,11 @@ int DSqlBackupDatabaseEri::readDatabases(Run& run) {
 
 void DSqlBackupDatabaseEri::reportSqlFailure(SqlDatabaseElement* dbP) {
   char text[NLS_MSG_MAX];
-  nlsprintf(text, sizeof text, MSG_DB_NOT_READ, dbP->szSqlDatabaseName);
+  nlsprintf(text, sizeof text, zmsg::DATABASE_INFO_UNREADABLE, dbP->szSqlDatabaseName);
   sendMsgoutStatus(text);
   if (gLogP != nullptr) gLogP->LogActivityLog(text);
   if (dbP->szSqlDatabaseStatus[0] != '\0') {
-    nlsprintf(text, sizeof text, MSG_DB_STATUS, dbP->szSqlDatabaseStatus);
+    nlsprintf(text, sizeof text, zmsg::DATABASE_STATE, dbP->szSqlDatabaseStatus);
     sendMsgoutStatus(text);
     if (gLogP != nullptr) gLogP->LogActivityLog(text);
   }
@@ -208,7 +200,7 @@ int DSqlBackupDatabaseEri::buildObjectList(Run& run) {
     if (!storableName(dbP->szSqlDatabaseName)) {
       run.selected++;
       char text[NLS_MSG_MAX];
-      nlsprintf(text, sizeof text, MSG_NAME_NOT_STORABLE, dbP->szSqlDatabaseName);
+      nlsprintf(text, sizeof text, zmsg::BACKUP_DATABASE_NAME_UNSTORABLE, dbP->szSqlDatabaseName);
       sendMsgoutStatus(text);
       if (gLogP != nullptr) gLogP->LogActivityLog(text);
       continue;
@@ -459,11 +451,12 @@ void DSqlBackupDatabaseEri::writeServerSummary(Run& run) {
     HublorSessionInfo* lastP = run.sessions.getLast();
     char text[MOXTAR_ERROR_TEXT_SIZE];
     if (full) {
-      writeMoxtarServerLog(&run.status, text, lastP->pelkHandle, nullptr, MSG_SERVER_FULL_RUN_ENDED,
-                           run.server.szSqlServerName, run.selected, run.expected, run.done,
-                           run.skipped, run.inactivated, rateText, bytesText, secondsText);
+      writeMoxtarServerLog(&run.status, text, lastP->pelkHandle, nullptr,
+                           zmsg::EVENT_FULL_BACKUP_END, run.server.szSqlServerName, run.selected,
+                           run.expected, run.done, run.skipped, run.inactivated, rateText,
+                           bytesText, secondsText);
     } else {
-      writeMoxtarServerLog(&run.status, text, lastP->pelkHandle, nullptr, MSG_SERVER_RUN_ENDED,
+      writeMoxtarServerLog(&run.status, text, lastP->pelkHandle, nullptr, zmsg::EVENT_BACKUP_END,
                            run.server.szSqlServerName, run.selected, run.expected, run.done,
                            run.skipped, rateText, bytesText, secondsText);
     }
@@ -485,11 +478,11 @@ void DSqlBackupDatabaseEri::writeSummary(Run& run, int rc) {
   if (gLogP == nullptr) return;
   double rate = run.seconds > 0.0 ? double(run.bytes) / 1024 / run.seconds : 0.0;
   if (full) {
-    gLogP->LogActivityLog(MSG_FULL_RUN_ENDED, run.selected, run.expected, run.done, run.skipped,
-                          run.inactivated, rate, totals.bytes, run.seconds);
+    gLogP->LogActivityLog(zmsg::STATUS_FULL_BACKUP_STATISTICS, run.selected, run.expected, run.done,
+                          run.skipped, run.inactivated, rate, totals.bytes, run.seconds);
   } else {
-    gLogP->LogActivityLog(MSG_RUN_ENDED, run.selected, run.expected, run.done, run.skipped, rate,
-                          totals.bytes, run.seconds);
+    gLogP->LogActivityLog(zmsg::STATUS_BACKUP_STATISTICS, run.selected, run.expected, run.done,
+                          run.skipped, rate, totals.bytes, run.seconds);
   }
 }
 
@@ -556,7 +549,7 @@ int DSqlBackupDatabaseEri::backUpObjects(Run& run) {
   if (m_ParmsP->bIncludeLogBackup == 1) run.types.addTail(&type);
   char text[MOXTAR_ERROR_TEXT_SIZE];
   writeMoxtarServerLog(&run.status, text, run.sessions.getLast()->pelkHandle, nullptr,
-                       MSG_SERVER_RUN_STARTED, run.server.szSqlServerName);
+                       zmsg::EVENT_BACKUP_BEGIN, run.server.szSqlServerName);
   run.serverLogDue = true;
   run.expected = run.types.getCount() * run.infos.getCount();
   BackupListJob job;

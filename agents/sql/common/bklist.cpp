@@ -13,6 +13,7 @@
 #include "bkdb.h"
 #include "errormsg.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "objname.h"
 #include "pelkapi.h"
@@ -20,16 +21,6 @@
 
 namespace {
 
-constexpr int MSG_SERVER_BACKUP_STARTED = 3000;
-constexpr int MSG_SERVER_BACKUP_ENDED = 3001;
-constexpr int MSG_SERVER_BACKUP_FAILED = 3002;
-constexpr int MSG_SERVER_BACKUP_CANCELLED = 3009;
-constexpr int MSG_BACKUP_FAILED = 5106;
-constexpr int MSG_TYPE_SKIPPED = 5121;
-constexpr int MSG_STRIPES_OVER_MAXIMUM = 5450;
-constexpr int MSG_STRIPES_OVER_SESSIONS = 5453;
-constexpr int MSG_STRIPES_OVER_TXN = 5454;
-constexpr int MSG_NO_DELETE = 5458;
 // The registration is repeated while a pass registers a filespace anew, at most this often.
 constexpr int kRegistrationPasses = 2;
 
@@ -107,12 +98,12 @@ void CBackupListRun::tell(int msgNum, ...) {
 uint32_t CBackupListRun::capStripes(uint32_t numStripes) {
   uint32_t maximum = maxServerStripes(*m_ServerP);
   if (numStripes > maximum) {
-    tell(MSG_STRIPES_OVER_MAXIMUM, numStripes, maximum);
+    tell(zmsg::STRIPES_SQL_LIMIT, numStripes, maximum);
     numStripes = maximum;
   }
   uint32_t sessions = m_SessionsP->getCount();
   if (numStripes > 0 && numStripes > sessions) {
-    tell(MSG_STRIPES_OVER_SESSIONS, sessions, numStripes, sessions);
+    tell(zmsg::STRIPES_SESSION_LIMIT, sessions, numStripes, sessions);
     numStripes = sessions;
   }
   if (numStripes == 0) return 0;
@@ -124,7 +115,7 @@ uint32_t CBackupListRun::capStripes(uint32_t numStripes) {
   }
   if (numStripes + 1 > minObj) {
     uint32_t allowed = minObj > 0 ? minObj - 1 : 0;
-    tell(MSG_STRIPES_OVER_TXN, minObj, numStripes, allowed);
+    tell(zmsg::STRIPES_TRANSACTION_LIMIT, minObj, numStripes, allowed);
     numStripes = allowed;
   }
   m_NumStripes = numStripes;
@@ -137,7 +128,7 @@ void CBackupListRun::warnNoDelete() {
   bool noDelete = firstP->apiSessInfo.backDel == PELK_DELETE_NOT_ALLOWED;
   TRACE_LINE(TRC_ENGINE, "Warning! BACKDEL setting for node (%s) is <%s>.\n",
              firstP->apiSessInfo.id, noDelete ? "No" : "Yes");
-  if (noDelete) tell(MSG_NO_DELETE, firstP->apiSessInfo.id);
+  if (noDelete) tell(zmsg::NODE_MAY_NOT_DELETE, firstP->apiSessInfo.id);
 }
 
 // Index 0 (meta-data) and 1 go through the first session, index n through the n-th.
@@ -214,7 +205,7 @@ void CBackupListRun::runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP,
   const char* typeNameP = backupTypeLlNames[itemP->type];
   HublorSessionInfo* firstP = m_SessionsP->getFirst();
   writeMoxtarServerLog(&m_Status, m_ErrorText, firstP->pelkHandle, nullptr,
-                       MSG_SERVER_BACKUP_STARTED, typeNameP, itemP->dbNameP,
+                       zmsg::EVENT_DB_BACKUP_BEGIN, typeNameP, itemP->dbNameP,
                        m_ServerP->szSqlServerName);
   itemP->started = true;
   if (m_StatusFunctionP != nullptr) {
@@ -258,7 +249,7 @@ void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
   }
   // A cancel is logged once, by the request's outcome.
   if (rc != RC_OK && rc != RC_CANCELED_BY_USER && gLogP != nullptr) {
-    gLogP->LogActivityLog(MSG_BACKUP_FAILED, item.dbNameP);
+    gLogP->LogActivityLog(zmsg::STATUS_BACKUP_FAILED, item.dbNameP);
     logTextOrRcMessage(item.textP, rc);
   }
   if (!item.started) return;
@@ -267,15 +258,15 @@ void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
     int logRc = RC_OK;
     if (rc == RC_OK) {
       logRc = writeMoxtarServerLog(&m_Status, m_ErrorText, p->pelkHandle, nullptr,
-                                   MSG_SERVER_BACKUP_ENDED, typeNameP, item.dbNameP,
+                                   zmsg::EVENT_DB_BACKUP_DONE, typeNameP, item.dbNameP,
                                    m_ServerP->szSqlServerName);
     } else if (rc == RC_CANCELED_BY_USER) {
       logRc = writeMoxtarServerLog(&m_Status, m_ErrorText, p->pelkHandle, nullptr,
-                                   MSG_SERVER_BACKUP_CANCELLED, typeNameP, item.dbNameP,
+                                   zmsg::EVENT_DB_BACKUP_CANCELLED, typeNameP, item.dbNameP,
                                    m_ServerP->szSqlServerName);
     } else {
       logRc = writeMoxtarServerLog(&m_Status, m_ErrorText, p->pelkHandle, nullptr,
-                                   MSG_SERVER_BACKUP_FAILED, typeNameP, item.dbNameP,
+                                   zmsg::EVENT_DB_BACKUP_FAILED, typeNameP, item.dbNameP,
                                    m_ServerP->szSqlServerName, rc);
     }
     if (logRc == RC_OK) break;
@@ -299,7 +290,7 @@ void CBackupListRun::runList(CBackupDb& backup, CLinkedList<uint32_t>* typesP,
       const char* typeNameP = backupTypeLlNames[item.type];
       if (infoP->nActionRc != RC_OK) {
         infoP->nActionRc = RC_SKIPPED;
-        nlsprintf(m_ItemText, sizeof m_ItemText, MSG_TYPE_SKIPPED);
+        nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::SKIPPED_EARLIER_FAILED);
         TRACE_LINE(TRC_ENGINE,
                    "Skipping %s backup of database %s because of the preceeding backup error.\n",
                    typeNameP, item.dbNameP);

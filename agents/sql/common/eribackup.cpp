@@ -6,11 +6,9 @@
 #include "bkeri.h"
 #include "erientry.h"
 #include "erifunc.h"
+#include "msgids.h"
 
 namespace {
-
-constexpr int MSG_BACKUP_STARTED = 5223;
-constexpr int MSG_BACKUP_ADJUSTED_STARTED = 5230;
 
 // The type text of each backup command, 1 to 6.
 const char* const kBackupTypes[] = {"DIFF", "FILE", "FULL", "GROUP", "LOG", "SET"};
@@ -41,12 +39,12 @@ void logBackupStart(const DSqlBackupDatabaseParms& parms, EriNameList* dbNameLis
   const SqlBackupParameters& sql = parms.sqlParms;
   const char* mountWaitP = parms.bMountWait != 0 ? "Yes" : "No";
   if (sql.lEstimateAdjustKb == 0 && sql.lEstimateAdjustPct == 0) {
-    eriLogLine(MSG_BACKUP_STARTED, texts.typeP, dbNames, groups, files, parms.nBuffers,
+    eriLogLine(zmsg::LOG_BACKUP_BEGIN, texts.typeP, dbNames, groups, files, parms.nBuffers,
                parms.nBufferSize, sql.ulNumSqlBuffers, sql.ulSqlBufferSize, parms.nStripes,
                texts.estimate, texts.truncateP, mountWaitP, eriApiOptFile(), eriApiNode());
     return;
   }
-  eriLogLine(MSG_BACKUP_ADJUSTED_STARTED, texts.typeP, dbNames, groups, files, parms.nBuffers,
+  eriLogLine(zmsg::LOG_BACKUP_BEGIN_ADJUSTED, texts.typeP, dbNames, groups, files, parms.nBuffers,
              parms.nBufferSize, sql.ulNumSqlBuffers, sql.ulSqlBufferSize, parms.nStripes,
              texts.estimate, texts.truncateP, mountWaitP, eriApiOptFile(), eriApiNode(),
              sql.lEstimateAdjustKb, sql.lEstimateAdjustPct);

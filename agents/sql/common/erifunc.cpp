@@ -13,6 +13,7 @@
 #include "erientry.h"
 #include "errormsg.h"
 #include "inactivateeri.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "pelkchangepw.h"
 #include "restoreeri.h"
@@ -21,15 +22,6 @@
 
 namespace {
 
-constexpr int MSG_PASSWORD_CHANGED = 260;
-constexpr int MSG_QUERY_SERVER_STARTED = 5210;
-constexpr int MSG_CHANGE_PASSWORD_STARTED = 5211;
-constexpr int MSG_QUERY_SERVERS_STARTED = 5212;
-constexpr int MSG_INACTIVATE_STARTED = 5224;
-constexpr int MSG_INACTIVATE_NAMED_STARTED = 5225;
-constexpr int MSG_RESTORE_STARTED = 5226;
-constexpr int MSG_RESTORE_STARTED_MORE = 5227;
-constexpr int MSG_CANCEL_RECEIVED = 5300;
 constexpr int RC_EXIT_CANCELLED = 415;
 constexpr int RC_NOTHING_ENTERED = 423;
 
@@ -56,14 +48,14 @@ int queryStartMessage(uint32_t qryCommand) {
   static const struct {
     uint32_t type;
     int msgNum;
-  } kMessages[] = {{63, 5213},
-                   {ERI_QRY_DIFFFULL, 5216},
-                   {ERI_QRY_FILE, 5219},
-                   {ERI_QRY_FULL, 5215},
-                   {ERI_QRY_GROUP, 5218},
-                   {ERI_QRY_LOG, 5217},
-                   {ERI_QRY_SET, 5220},
-                   {70, 5214}};
+  } kMessages[] = {{63, zmsg::LOG_QUERY_ALL_BEGIN},
+                   {ERI_QRY_DIFFFULL, zmsg::LOG_QUERY_DIFF_BEGIN},
+                   {ERI_QRY_FILE, zmsg::LOG_QUERY_FILE_BEGIN},
+                   {ERI_QRY_FULL, zmsg::LOG_QUERY_FULL_BEGIN},
+                   {ERI_QRY_GROUP, zmsg::LOG_QUERY_GROUP_BEGIN},
+                   {ERI_QRY_LOG, zmsg::LOG_QUERY_LOG_BEGIN},
+                   {ERI_QRY_SET, zmsg::LOG_QUERY_SET_BEGIN},
+                   {70, zmsg::LOG_QUERY_TYPES_BEGIN}};
   for (const auto& row : kMessages) {
     if (row.type == qryCommand) return row.msgNum;
   }
@@ -97,7 +89,7 @@ void logInactivateStart(const CInactivateBackupsParms& parms) {
                parms.command == ERI_CMD_INACTIVATE_GROUP ||
                parms.command == ERI_CMD_INACTIVATE_LOG || parms.command == ERI_CMD_INACTIVATE_SET;
   if (!named) {
-    eriLogLine(MSG_INACTIVATE_STARTED, typeP, dbNames, patterns, olderThan, serverP,
+    eriLogLine(zmsg::LOG_INACTIVATE_BEGIN, typeP, dbNames, patterns, olderThan, serverP,
                eriApiOptFile(), eriApiNode());
     return;
   }
@@ -106,8 +98,8 @@ void logInactivateStart(const CInactivateBackupsParms& parms) {
   for (char* cP = upper; *cP != '\0'; cP++) *cP = static_cast<char>(std::toupper(*cP));
   char secondNames[ERI_NAME_TEXT_SIZE];
   secondNamesText(parms, secondNames);
-  eriLogLine(MSG_INACTIVATE_NAMED_STARTED, upper, dbNames, typeP, secondNames, patterns, olderThan,
-             serverP, eriApiOptFile(), eriApiNode());
+  eriLogLine(zmsg::LOG_INACTIVATE_NAMES_BEGIN, upper, dbNames, typeP, secondNames, patterns,
+             olderThan, serverP, eriApiOptFile(), eriApiNode());
 }
 
 // The type text of each restore command, 71 to 77; the windowed program's 71 has none.
@@ -134,12 +126,12 @@ void logRestoreStart(const CRestoreBackupsParms& parms) {
   reserved[sizeof sql.reserved] = '\0';
   char stripes[16];
   std::snprintf(stripes, sizeof stripes, "%d", parms.nStripes);
-  eriLogLine(MSG_RESTORE_STARTED, typeP, lists[0], lists[1], lists[2], lists[3], lists[4], lists[5],
-             lists[6], lists[7], eriOrDash(reserved), yesNo(parms.bAll != 0), parms.nBuffers,
-             parms.nBufferSize, sql.ulNumSqlBuffers, sql.ulSqlBufferSize, stripes,
+  eriLogLine(zmsg::LOG_RESTORE_BEGIN, typeP, lists[0], lists[1], lists[2], lists[3], lists[4],
+             lists[5], lists[6], lists[7], eriOrDash(reserved), yesNo(parms.bAll != 0),
+             parms.nBuffers, parms.nBufferSize, sql.ulNumSqlBuffers, sql.ulSqlBufferSize, stripes,
              yesNo(parms.bMountWait != 0), eriOrDash(sql.szDateTime), eriOrDash(sql.szMarkName),
              eriOrDash(sql.szAfter), yesNo(sql.bRecovery != 0), yesNo(sql.bReplace != 0));
-  eriLogLine(MSG_RESTORE_STARTED_MORE, yesNo(sql.bRestrictedUserOnly != 0), partialP,
+  eriLogLine(zmsg::LOG_RESTORE_SETTINGS, yesNo(sql.bRestrictedUserOnly != 0), partialP,
              eriApiOptFile(), eriApiNode(), eriOrDash(parms.sqlServerNameP));
 }
 
@@ -206,7 +198,7 @@ void eriCommandEnded(int rc) {
 
 int eriCancelRequest(EriExitCallback exitP) {
   TRACE_ENTRY(TRC_ERI, "eriCancelRequest()");
-  eriLogLine(MSG_CANCEL_RECEIVED);
+  eriLogLine(zmsg::CANCEL_RECEIVED);
   if (eriCancelCurrentRequest() != 0) TRACE_RETURN(RC_OK);
   if (exitP == nullptr) TRACE_RETURN(RC_OK);
   int exitRc = s_CommandEnded.load() ? s_CommandRc.load() : RC_EXIT_CANCELLED;
@@ -219,7 +211,7 @@ int eriCancelRequest(EriExitCallback exitP) {
 int eriChangeMoxtarPassword(const pelkApiLogonInfo* logonInfoP, char* msgBufferP) {
   TRACE_ENTRY(TRC_ERI, "eriChangeMoxtarPassword()");
   if (logonInfoP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
-  eriLogLine(MSG_CHANGE_PASSWORD_STARTED, eriOrDash(logonInfoP->optFileP),
+  eriLogLine(zmsg::LOG_CHANGE_PASSWORD_BEGIN, eriOrDash(logonInfoP->optFileP),
              eriOrDash(logonInfoP->nodeNameP));
   clearBuffer(msgBufferP);
   char password[PELK_PASSWORD_SIZE] = "";
@@ -240,7 +232,7 @@ int eriChangeMoxtarPassword(const pelkApiLogonInfo* logonInfoP, char* msgBufferP
   int rc = eriRunRequest(&request, "dPelkChangePWEriObj.ProcessRequest()", 1);
   copyErrorText(rc, request, msgBufferP);
   if (rc == RC_OK && msgBufferP != nullptr) {
-    nlsprintf(msgBufferP, ERI_MESSAGE_SIZE, MSG_PASSWORD_CHANGED);
+    nlsprintf(msgBufferP, ERI_MESSAGE_SIZE, zmsg::PASSWORD_CHANGED);
   }
   TRACE_RETURN(rc);
 }
@@ -250,7 +242,7 @@ int eriQueryMoxtarServer(pelkSessInfo* sessInfoP, pelkApiVersion* apiVersionP,
   TRACE_ENTRY(TRC_ERI, "eriQueryMoxtarServer()");
   const char* optFileP = logonInfoP != nullptr ? logonInfoP->optFileP : nullptr;
   const char* nodeP = logonInfoP != nullptr ? logonInfoP->nodeNameP : nullptr;
-  eriLogLine(MSG_QUERY_SERVER_STARTED, eriOrDash(optFileP), eriOrDash(nodeP));
+  eriLogLine(zmsg::LOG_QUERY_STORAGE_BEGIN, eriOrDash(optFileP), eriOrDash(nodeP));
   clearBuffer(msgBufferP);
   DPelkQueryServerEri request(logonInfoP, sessInfoP, apiVersionP);
   int rc = eriRunRequest(&request, "dPelkQueryServerEriObj.ProcessRequest()", 1);
@@ -293,7 +285,7 @@ int eriHublorQuerySqlServers(DSqlQueryFilespaceParms* parmsP) {
   if (parmsP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   char server[ERI_SQL_SERVER_NAME_SIZE];
   std::snprintf(server, sizeof server, "%.*s", ERI_SQL_SERVER_NAME_SIZE - 1, parmsP->sqlServerName);
-  eriLogLine(MSG_QUERY_SERVERS_STARTED, eriOrDash(server), eriApiOptFile());
+  eriLogLine(zmsg::LOG_QUERY_SERVERS_BEGIN, eriOrDash(server), eriApiOptFile());
   clearBuffer(parmsP->msgBufferP);
   DSqlQueryFilespaceEri request(parmsP);
   int rc = eriRunRequest(&request, "dSqlQueryFilespaceEriObj.ProcessRequest()", 1);

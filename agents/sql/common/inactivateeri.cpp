@@ -2,11 +2,13 @@
 #include "inactivateeri.h"
 
 #include <cstring>
+#include <string>
 
 #include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "objinfo.h"
 #include "pstime.h"
@@ -15,13 +17,6 @@
 
 namespace {
 
-constexpr int MSG_QUERYING_BACKUPS = 158;
-constexpr int MSG_NOT_OLDER_THAN = 350;
-constexpr int MSG_SERVER_INACTIVATE_STARTED = 3013;
-constexpr int MSG_SERVER_INACTIVATE_ENDED = 3014;
-constexpr int MSG_SERVER_INACTIVATE_BACKUP = 3015;
-constexpr int MSG_INACTIVATE_FAILED = 5115;
-constexpr int MSG_INACTIVATE_ENDED = 5116;
 constexpr int RC_SOME_FAILED = 402;
 
 // The inactivation command of each backup type, indexed by the type.
@@ -76,7 +71,7 @@ int CInactivateBackupsEri::queryIfEmpty() {
     StatusInfo status{};
     status.kind = msgoutStatus;
     char text[NLS_MSG_MAX];
-    nlsprintf(text, sizeof text, MSG_QUERYING_BACKUPS);
+    nlsprintf(text, sizeof text, zmsg::QUERY_STORED_BACKUPS);
     status.msgout.textP = text;
     m_ParmsP->statusFunctionP(status);
   }
@@ -106,8 +101,11 @@ int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, c
   uint32_t backupType = BACKUP_TYPE_INVALID;
   extractBackupType(entryP->objName.ll, &backupType);
   if (!isQuiet()) {
+    // The display name without the blanks that align it in a column.
+    std::string type = backupTypeDisplayNames[backupType];
+    type.erase(type.find_last_not_of(' ') + 1);
     writeMoxtarServerLog(m_pelkApiStatusObjP, run.serverText, run.handle, nullptr,
-                         MSG_SERVER_INACTIVATE_BACKUP, backupTypeDisplayNames[backupType], dbName);
+                         zmsg::EVENT_INACTIVATE_BACKUP, type.c_str(), dbName);
   }
   StatusInfo begin{};
   begin.kind = beginStatus;
@@ -144,7 +142,7 @@ void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
     TRACE_LINE(TRC_ERI, "Skipping backup inactivation, not 'older than'...\n");
     char made[DATE_TIME_TEXT_SIZE];
     dateFormat(&id.backupTime, made);
-    nlsprintf(text, sizeof text, MSG_NOT_OLDER_THAN, made, m_ParmsP->nOlderthan);
+    nlsprintf(text, sizeof text, zmsg::INACTIVATE_TOO_RECENT, made, m_ParmsP->nOlderthan);
     entryP->nActionRc = RC_SKIPPED;
     run.skipped++;
   } else {
@@ -164,7 +162,7 @@ void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
   end.end.rc = entryP->nActionRc;
   sendStatus(run.statusP, end);
   if (entryP->nActionRc == RC_OK || entryP->nActionRc == RC_SKIPPED || gLogP == nullptr) return;
-  gLogP->LogActivityLog(MSG_INACTIVATE_FAILED, entryP->nActionRc, dbName);
+  gLogP->LogActivityLog(zmsg::INACTIVATE_BACKUP_FAILED, entryP->nActionRc, dbName);
   logTextOrRcMessage(text, entryP->nActionRc);
 }
 
@@ -197,7 +195,7 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
   eriNameListText(m_ParmsP->dbNameListP, run.dbNamesText);
   if (!isQuiet() && run.listed != 0) {
     writeMoxtarServerLog(m_pelkApiStatusObjP, run.serverText, run.handle, nullptr,
-                         MSG_SERVER_INACTIVATE_STARTED, run.dbNamesText);
+                         zmsg::EVENT_INACTIVATE_BEGIN, run.dbNamesText);
   }
   if (m_ParmsP->nOlderthan > 0) m_NowRtn(&run.now);
   for (MoxtarMetaInfo* entryP = listP->getFirst(); entryP != nullptr && GetCancelStatus() == 0;
@@ -230,11 +228,11 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
   finish.finish.rc = rc;
   sendStatus(run.statusP, finish);
   if (gLogP != nullptr) {
-    gLogP->LogActivityLog(MSG_INACTIVATE_ENDED, run.listed, run.listed - run.skipped,
+    gLogP->LogActivityLog(zmsg::INACTIVATE_END_OLDER_THAN, run.listed, run.listed - run.skipped,
                           m_ParmsP->nInactivated, run.skipped, seconds);
   }
   writeMoxtarServerLog(m_pelkApiStatusObjP, run.serverText, run.handle, nullptr,
-                       MSG_SERVER_INACTIVATE_ENDED, run.listed, m_ParmsP->nInactivated, run.skipped,
+                       zmsg::EVENT_INACTIVATE_END, run.listed, m_ParmsP->nInactivated, run.skipped,
                        seconds);
   TRACE_RETURN(rc);
 }

@@ -9,12 +9,11 @@
 #include "errormsg.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "objname.h"
 
 namespace {
-
-constexpr int kMsgFileInfoNotRead = 5122;
 
 int compareEntries(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
   return compareRestoreOrder(aP, bP);
@@ -108,7 +107,7 @@ class CMetaListReader {
     dateFormat(&info.id.backupTime, made);
     const char* typeP = entryP->objName.ll[0] != '\0' ? entryP->objName.ll + 1 : "";
     char named[PELK_RCMSG_SIZE];
-    nlsprintf(named, sizeof named, kMsgFileInfoNotRead, typeP, db, made);
+    nlsprintf(named, sizeof named, zmsg::FILE_INFO_UNREADABLE, typeP, db, made);
     char reason[PELK_RCMSG_SIZE];
     const char* reasonP = textOrRcMessage(m_EntryText, entryP->nActionRc, reason, sizeof reason);
     std::string text = std::string(named) + "\n" + reasonP;

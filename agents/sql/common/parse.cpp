@@ -65,6 +65,18 @@ int preParseOption(const char* wordP, uint32_t command, int* isOptionP) {
 
 }  // namespace
 
+std::string parseShownWord(const char* wordP) {
+  if (wordP == nullptr) return "";
+  std::string word = wordP;
+  size_t equals = word.find('=');
+  if (parseIsOptionWord(wordP) == 0 || equals == std::string::npos) return word;
+  int row = findOption(word.substr(1, equals - 1).c_str());
+  if (row < 0) return word;
+  const char* keywordP = gParseOptions[row].keywordP;
+  bool password = strcmp(keywordP, "SQLPassword") == 0 || strcmp(keywordP, "HUBLORPassword") == 0;
+  return password ? word.substr(0, equals + 1) + "*" : word;
+}
+
 int parseIsOptionWord(const char* wordP) {
   return wordP != nullptr && (wordP[0] == '-' || wordP[0] == '/');
 }
@@ -114,7 +126,7 @@ int parseOption(char* wordP, OptionsInfo* o) {
   TRACE_ENTRY(TRC_PARSE, "parseOption()");
   if (wordP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   if (parseIsOptionWord(wordP) == 0) TRACE_RETURN(RC_PARSE_UNKNOWN_OPTION);
-  TRACE_LINE(TRC_PARSE, "option: %s\n", wordP);
+  TRACE_LINE(TRC_PARSE, "option: %s\n", parseShownWord(wordP).c_str());
   char* nameP = wordP + 1;
   size_t length = strlen(nameP);
   char* halvesP[2] = {nullptr, nullptr};

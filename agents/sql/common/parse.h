@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cmdparse.h"
 #include "optinfo.h"
@@ -126,6 +127,10 @@ int parseCommand(int argc, char* argv[], int* indexP, const ParseCommandRow* tab
 int parseOptions(int argc, char* argv[], int* indexP, OptionsInfo* optionsP);
 // Parses one option word.
 int parseOption(char* wordP, OptionsInfo* optionsP);
+// The word as a message or the trace may show it: an option that carries a password
+// (SQLPassword, HUBLORPassword, however shortened) with "*" for its value, any other word as
+// it is.
+std::string parseShownWord(const char* wordP);
 // Decides whether argv[*indexP] is a positional argument (*existsP 1, pszErrorArg names it) or
 // an option or absent (*existsP 0, and *indexP steps back one word). 0 or 421.
 int getOptionalArgument(int argc, char* argv[], int* indexP, OptionsInfo* optionsP, int* existsP);

@@ -12,6 +12,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "cmdparse.h"
+#include "msgids.h"
 #include "nlstable.h"
 #include "pkfile.h"
 #include "psutil.h"
@@ -299,7 +300,7 @@ int prefLogFileProblem(const char* valueP, char* fullNameP, size_t fullNameSize)
   snprintf(fullNameP, fullNameSize, "%s", fullName.c_str());
   if (logFileWritable(fullName)) return 0;
   std::error_code error;
-  if (std::filesystem::is_directory(fullName, error)) return MSG_LOG_FILE_IS_FOLDER;
-  if (std::filesystem::exists(fullName, error)) return MSG_LOG_FILE_READ_ONLY;
-  return MSG_LOG_FOLDER_NOT_WRITABLE;
+  if (std::filesystem::is_directory(fullName, error)) return zmsg::LOG_FILE_IS_FOLDER;
+  if (std::filesystem::exists(fullName, error)) return zmsg::LOG_FILE_READ_ONLY;
+  return zmsg::LOG_FOLDER_NOT_WRITABLE;
 }

@@ -9,6 +9,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "restorestripe.h"
 #include "sqlapi.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr DWORD kConfigWaitMilliSeconds = 1000;
 constexpr DWORD kFeaturesVersion7 = VDF_Discard;
 constexpr DWORD kFeatures = VDF_Discard | VDF_Removable;
-constexpr int kMsgStripeFailed = 302;
 
 // The stripe records of a run hand their device names to the RESTORE statement.
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
@@ -375,7 +375,7 @@ int CRestoreDb::stripeEnded(RestoreStripeData* recordP, int rc) {
   TRACE_LINE(TRC_ENGINE, "PCM[ %d ] failed, rc = %d, msg = %s\n", index, rc,
              textP != nullptr ? textP : "");
   if (gLogP != nullptr) {
-    gLogP->LogActivityLog(kMsgStripeFailed, index, rc);
+    gLogP->LogActivityLog(zmsg::STRIPE_FAILED, index, rc);
     logTextOrRcMessage(textP, rc);
   }
   if (m_ProducerText[0] == '\0') {

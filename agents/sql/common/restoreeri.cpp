@@ -10,6 +10,7 @@
 #include "agttrc.h"
 #include "errormsg.h"
 #include "metaxfer.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "restorelist.h"
 #include "sqlapi.h"
@@ -17,11 +18,6 @@
 
 namespace {
 
-constexpr int kMsgQuerying = 158;
-constexpr int kMsgRestoreStarted = 5228;
-constexpr int kMsgServerLogStarted = 3010;
-constexpr int kMsgServerLogEnded = 3011;
-constexpr int kMsgRestoreEnded = 5118;
 constexpr int16_t kLogonCancelled = 101;
 
 void sendStatus(StatusFunction statusFunctionP, StatusInfo status) {
@@ -71,7 +67,7 @@ int CRestoreBackupsEri::queryBackups() {
   if (m_ParmsP->qryBuListP->getCount() != 0) return RC_OK;
   if (m_ParmsP->statusFunctionP != nullptr) {
     char text[ERI_MESSAGE_SIZE];
-    nlsprintf(text, sizeof text, kMsgQuerying);
+    nlsprintf(text, sizeof text, zmsg::QUERY_STORED_BACKUPS);
     StatusInfo status{};
     status.kind = msgoutStatus;
     status.msgout.textP = text;
@@ -396,9 +392,9 @@ void CRestoreBackupsEri::writeSummary(uint32_t found, uint32_t toRestore, uint32
     if (sessionP->connected != 1) continue;
     char errorText[PELK_RCMSG_SIZE] = "";
     rc = writeMoxtarServerLog(m_pelkApiStatusObjP, errorText, sessionP->pelkHandle, nullptr,
-                              kMsgServerLogEnded, requestServerP, m_Server.szSqlServerName, found,
-                              toRestore, restored, skipped, texts.throughput, texts.totalBytes,
-                              texts.totalSeconds);
+                              zmsg::EVENT_RESTORE_END, requestServerP, m_Server.szSqlServerName,
+                              found, toRestore, restored, skipped, texts.throughput,
+                              texts.totalBytes, texts.totalSeconds);
   }
 }
 
@@ -434,7 +430,7 @@ int CRestoreBackupsEri::prepareRestore(uint32_t* foundP) {
   if (!running(rc)) return rc;
   rc = capStripes();
   if (!running(rc)) return rc;
-  if (gLogP != nullptr) gLogP->LogActivityLog(kMsgRestoreStarted, m_Server.szSqlServerName);
+  if (gLogP != nullptr) gLogP->LogActivityLog(zmsg::REQUEST_BEGIN, m_Server.szSqlServerName);
   rc = queryBackups();
   // Only the reading of the backups' meta-data objects ends the query with 402; it logged the
   // backup it could not read, with the reason, which is also the request's text.
@@ -467,7 +463,7 @@ int CRestoreBackupsEri::restoreBackups(uint32_t stripesUsed, RestoreListJob* job
   CRestoreBackupsParms* p = m_ParmsP;
   char errorText[PELK_RCMSG_SIZE] = "";
   writeMoxtarServerLog(m_pelkApiStatusObjP, errorText, m_Sessions.getLast()->pelkHandle, nullptr,
-                       kMsgServerLogStarted, m_Server.szSqlServerName);
+                       zmsg::EVENT_RESTORE_BEGIN, m_Server.szSqlServerName);
   jobP->statusMilliSeconds = p->nStatusMilliSeconds;
   jobP->statusFunctionP = p->statusFunctionP;
   jobP->parameters = p->sqlRestoreParms;
@@ -521,7 +517,7 @@ void CRestoreBackupsEri::reportFinish(const CRestoreRun& run, int rc) {
   sendStatus(m_ParmsP->statusFunctionP, finish);
   CSummaryTexts texts(job.totalSeconds, job.totalBytes);
   if (gLogP != nullptr) {
-    gLogP->LogActivityLog(kMsgRestoreEnded, found, toRestore, job.restored, job.skipped,
+    gLogP->LogActivityLog(zmsg::RESTORE_END, found, toRestore, job.restored, job.skipped,
                           texts.throughput, texts.totalBytes, texts.totalSeconds);
   }
 }

@@ -11,6 +11,7 @@
 #include "errormsg.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlstable.h"
 #include "objname.h"
@@ -22,16 +23,6 @@
 
 namespace {
 
-constexpr int kMsgRestoreStarted = 3003;
-constexpr int kMsgRestoreEnded = 3004;
-constexpr int kMsgRestoreFailed = 3005;
-constexpr int kMsgRestoreCancelled = 3012;
-constexpr int kMsgBackupFailed = 5110;
-constexpr int kMsgSkipped = 5121;
-constexpr int kMsgSkippedStopReached = 5123;
-constexpr int kMsgRestoreCancelledByUser = 5124;
-constexpr int kMsgLeftRestoring = 5125;
-constexpr int kMsgIncompleteBackup = 5456;
 constexpr char kStatusRestoring[] = "Loading";
 
 // The text behind a name's leading delimiter.
@@ -144,7 +135,8 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
     return RC_OK;
   }
   bool stopReached = !failed && previousP->nActionRc == RC_SQL_RESTORE_4306;
-  nlsprintf(m_ItemText, sizeof m_ItemText, stopReached ? kMsgSkippedStopReached : kMsgSkipped);
+  nlsprintf(m_ItemText, sizeof m_ItemText,
+            stopReached ? zmsg::SKIPPED_STOP_POINT_REACHED : zmsg::SKIPPED_EARLIER_FAILED);
   m_Skipped++;
   return stopReached ? RC_SQL_RESTORE_4306 : RC_SKIPPED;
 }
@@ -174,7 +166,7 @@ int CRestoreListRun::findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* o
                           objectsP, m_ItemText);
   if (rc != RC_CORRUPT_BACKUP || m_ServerP->lSqlVersionMajor == 7) return rc;
   char text[RESTORE_ITEM_TEXT_SIZE];
-  nlsprintf(text, sizeof text, kMsgIncompleteBackup);
+  nlsprintf(text, sizeof text, zmsg::RESTORE_DATA_OBJECTS_MISSING);
   if (gLogP != nullptr) gLogP->LogActivityLog(text);
   sendText(text);
   m_ItemText[0] = '\0';
@@ -184,7 +176,7 @@ int CRestoreListRun::findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* o
 void CRestoreListRun::reportBegin(MoxtarMetaInfo* entryP, const CDestination& destination) {
   char errorText[PELK_RCMSG_SIZE] = "";
   writeMoxtarServerLog(&m_ApiStatus, errorText, m_SessionsP->getFirst()->pelkHandle, nullptr,
-                       kMsgRestoreStarted, afterDelimiter(entryP->objName.ll),
+                       zmsg::EVENT_DB_RESTORE_BEGIN, afterDelimiter(entryP->objName.ll),
                        afterDelimiter(entryP->objName.hl), destination.name,
                        m_ServerP->szSqlServerName);
   m_Started = true;
@@ -267,12 +259,13 @@ bool CRestoreListRun::leftRestoring(const CDestination& destination) {
 // cancel, with the database left restoring when it is. The text is the item's and the list's.
 void CRestoreListRun::reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination) {
   m_ActionRc = RC_CANCELED_BY_USER;
-  nlsprintf(m_ItemText, sizeof m_ItemText, kMsgRestoreCancelledByUser,
+  nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::RESTORE_CANCELLED,
             afterDelimiter(entryP->objName.hl));
   if (leftRestoring(destination)) {
     size_t used = strlen(m_ItemText);
     m_ItemText[used++] = '\n';
-    nlsprintf(m_ItemText + used, sizeof m_ItemText - used, kMsgLeftRestoring, destination.name);
+    nlsprintf(m_ItemText + used, sizeof m_ItemText - used, zmsg::RESTORE_LEFT_RESTORING,
+              destination.name);
   }
   snprintf(m_CancelText, sizeof m_CancelText, "%s", m_ItemText);
 }
@@ -294,7 +287,7 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
 void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER || gLogP == nullptr) return;
   if (skipRc != RC_SQL_RESTORE_4306) {
-    gLogP->LogActivityLog(kMsgBackupFailed, afterDelimiter(entryP->objName.hl));
+    gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
   }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
 }
@@ -310,15 +303,15 @@ void CRestoreListRun::writeServerLog(MoxtarMetaInfo* entryP, const CDestination&
     int rc = RC_OK;
     if (m_ActionRc == RC_OK) {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
-                                kMsgRestoreEnded, llP, hlP, destination.name,
+                                zmsg::EVENT_DB_RESTORE_DONE, llP, hlP, destination.name,
                                 m_ServerP->szSqlServerName);
     } else if (m_ActionRc == RC_CANCELED_BY_USER) {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
-                                kMsgRestoreCancelled, llP, hlP, destination.name,
+                                zmsg::EVENT_DB_RESTORE_CANCELLED, llP, hlP, destination.name,
                                 m_ServerP->szSqlServerName);
     } else {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
-                                kMsgRestoreFailed, llP, hlP, destination.name,
+                                zmsg::EVENT_DB_RESTORE_FAILED, llP, hlP, destination.name,
                                 m_ServerP->szSqlServerName, m_ActionRc);
     }
     if (rc == RC_OK) return;

@@ -9,6 +9,7 @@
 #include "errormsg.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlstable.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint8_t kStateActive = PELK_ACTIVE;
 constexpr uint8_t kStateAny = PELK_ANYMATCH;
-constexpr int MSG_MOUNT_WAIT = 5119;
 
 // Each backup type with the query type that asks for it and the inactivation command of that
 // one type.
@@ -348,7 +348,7 @@ int DSqlQueryBackupEri::readFileInfo() {
   TRACE_ENTRY(TRC_ERI, "DSqlQueryBackupEri::readFileInfo()");
   DSqlQueryBackupParms* p = m_QueryParmsP;
   if (p->bMetaMountWait != 0) {
-    nlsprintf(m_ErrorTextP, ERI_MESSAGE_SIZE, MSG_MOUNT_WAIT);
+    nlsprintf(m_ErrorTextP, ERI_MESSAGE_SIZE, zmsg::WAITING_FOR_MOUNT);
     StatusInfo status{};
     status.kind = msgoutStatus;
     status.msgout.textP = m_ErrorTextP;

@@ -4,13 +4,10 @@
 #include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
+#include "msgids.h"
 #include "sqlapi.h"
 
 namespace {
-
-constexpr int MSG_QUERY_SERVER = 5221;
-constexpr int MSG_QUERY_DATABASES_NAMED = 5222;
-constexpr int MSG_QUERY_DATABASES = 5229;
 
 // The database names are matched exactly in case.
 constexpr uint32_t kDatabaseIgnoreCase = 0;
@@ -183,7 +180,7 @@ int DSqlQuerySqlDbInfoEri::ProcessRequestDetails() {
 int eriQuerySqlServer(SqlServerElement* serverP, CLinkedList<SqlInstanceElement>* instanceListP,
                       char* msgBufferP, uint32_t logFlag) {
   TRACE_ENTRY(TRC_ERI, "eriQuerySqlServer()");
-  if (logFlag != 0) logActivity(MSG_QUERY_SERVER);
+  if (logFlag != 0) logActivity(zmsg::LOG_QUERY_SQL_BEGIN);
   DSqlQuerySqlEri request(serverP, instanceListP, msgBufferP);
   TRACE_RETURN(eriRunRequest(&request, "dSqlQuerySqlEriObj.ProcessRequest()", 1));
 }
@@ -193,9 +190,9 @@ int eriQuerySqlServerDb(CLinkedList<SqlDatabaseElement>* dbListP, char* msgBuffe
   TRACE_ENTRY(TRC_ERI, "eriQuerySqlServerDb()");
   if (logFlag != 0) {
     char names[ERI_NAME_TEXT_SIZE];
-    logActivity(MSG_QUERY_DATABASES_NAMED, eriNameListText(namePatternListP, names));
+    logActivity(zmsg::LOG_QUERY_DATABASES_NAMED_BEGIN, eriNameListText(namePatternListP, names));
   } else {
-    logActivity(MSG_QUERY_DATABASES);
+    logActivity(zmsg::LOG_QUERY_DATABASES_BEGIN);
   }
   DSqlQuerySqlDbEri request(dbListP, msgBufferP, namePatternListP, nullptr);
   TRACE_RETURN(eriRunRequest(&request, "dSqlQuerySqlDbEriObj.ProcessRequest()", 1));

@@ -10,6 +10,7 @@
 #include "agtlog.h"
 #include "agtrc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "sqlapiint.h"
 #include "sqlsink.h"
@@ -305,7 +306,7 @@ CSqlApi::~CSqlApi() {
   SQLAPI_CALL((CoUninitialize(), S_OK));
   SQLAPI_TRACE("SQLAPI-%s mdTotalApiTime:%g\n", kOp, mdTotalApiTime);
   if (gTrace.isOn(TRC_PERFORMANCE) && gLogP != nullptr) {
-    gLogP->LogActivityLog(152, mdTotalApiTime, "SQL-DMO");
+    gLogP->LogActivityLog(zmsg::TIME_SPENT_IN_CALLS, mdTotalApiTime, "SQL-DMO");
   }
 }
 

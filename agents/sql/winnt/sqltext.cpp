@@ -8,6 +8,7 @@
 
 #include "agtlog.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "nlsglob.h"
 #include "nlstable.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kShownChars = 24;     // characters of a too long source shown in its text
 constexpr size_t kWholeShown = 27;  // a source this long is shown whole in a failed call
 constexpr size_t kUpperCaseLimit = 262;
-constexpr int MSG_NAME_DOES_NOT_FIT = 5430;  // "SQL Server gave a name the agent cannot hold..."
 
 size_t narrowLength(const char* textP) {
   const nlsFuncTable* tableP = nlsGlobals()->m_FuncTableP;
@@ -50,8 +50,8 @@ void logNameDoesNotFit(const WCHAR* srcP, size_t bytes, size_t maxBytes) {
   char head[128];
   std::string shown = wideHead(srcP, kShownChars, head);
   if (sqlWideLen(srcP) > static_cast<size_t>(kShownChars)) shown += "...";
-  gLogP->LogActivityLog(MSG_NAME_DOES_NOT_FIT, shown.c_str(), characterCount(srcP), bytes,
-                        maxBytes);
+  gLogP->LogActivityLog(zmsg::SQL_NAME_TOO_LONG_FOR_AGENT, shown.c_str(), characterCount(srcP),
+                        bytes, maxBytes);
 }
 
 }  // namespace

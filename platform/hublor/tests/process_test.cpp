@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -116,6 +117,24 @@ TEST_F(ProcessTest, KilledProcessLeavesNothingBehind) {
   EXPECT_EQ(stagingFolders(), 1u);
   EXPECT_EQ(filesBelow(m_root.path() / "hublor/data"), 0u);
   EXPECT_EQ(sendObject(h, objName(kFs, "\\after", "\\full"), "x"), PELK_RC_OK);
+}
+
+// A process that drops a large object and ends at once leaves nothing of it, and the next
+// process to open the store finds no trace of the first; the staging folder of a dead process
+// goes with whatever is left in it.
+TEST_F(ProcessTest, DroppedDataOfAnEndedProcessIsGone) {
+  SimResult aborted = runProgram(
+      TESTCLIENT_PATH, {"abort", "NODE1", "secret", kFs, "\\gone", std::to_string(20 << 20)});
+  ASSERT_EQ(aborted.status, 0) << aborted.error;
+  EXPECT_EQ(filesBelow(m_root.path() / "hublor/data"), 0u);
+  std::filesystem::path dead = m_root.path() / "hublor/staging/1-dead";
+  std::filesystem::create_directories(dead / "left");
+  std::ofstream(dead / "lock") << "";
+  std::ofstream(dead / "left/7.dat") << pattern(1000, 1);
+  EXPECT_EQ(runSim({"node", "list"}).status, 0);
+  EXPECT_EQ(stagingFolders(), 1u);
+  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);  // the lock of this process
+  EXPECT_TRUE(query(h, objName(kFs, "\\gone", "*")).empty());
 }
 
 // A client that dies at its second commit: inside the server's commit nothing of that

@@ -2,6 +2,8 @@
 //   testclient send NODE PASSWORD FS PREFIX COUNT SIZE   sends COUNT objects, one per transaction
 //   testclient hang NODE PASSWORD FS HL SIZE             sends one object in an open transaction,
 //                                                        prints "ready" and waits to be killed
+//   testclient abort NODE PASSWORD FS HL SIZE            sends one object, votes the transaction
+//                                                        down and ends at once
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +57,15 @@ int main(int argc, char** argv) {
       if (sendOne(h, argv[4], std::string(argv[5]) + std::to_string(i), data) != 0) return 6;
       if (pelkEndTxn(h, PELK_VOTE_COMMIT, &reason) != 0) return 7;
     }
+    return 0;
+  }
+  if (command == "abort") {
+    std::vector<char> data(std::atoi(argv[6]), 'a');
+    uint16_t reason = 0;
+    if (pelkBeginTxn(h) != 0 || sendOne(h, argv[4], argv[5], data) != 0) return 5;
+    if (pelkEndTxn(h, PELK_VOTE_ABORT, &reason) != PELK_RC_CHECK_REASON) return 6;
+    pelkTerminate(h);
+    pelkCleanUp(1);
     return 0;
   }
   if (command == "hang") {

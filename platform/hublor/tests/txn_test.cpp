@@ -68,6 +68,47 @@ TEST_F(TxnTest, AbortVoteLeavesNothing) {
   EXPECT_TRUE(query(h, name).empty());
 }
 
+// However a transaction's object is dropped (voted down, aborted by the server, its session
+// ended in the middle of it), small or large, its data is gone before the call returns and no
+// version names it.
+TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
+  enum How { kVoteAbort, kTerminateMidObject, kServerAbort };
+  const struct {
+    How how;
+    size_t size;
+  } cases[] = {{kVoteAbort, 100000},     {kVoteAbort, 9u << 20},
+               {kVoteAbort, 12u << 20},  {kTerminateMidObject, 9u << 20},
+               {kServerAbort, 9u << 20}, {kTerminateMidObject, 1000}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.how) + " " + std::to_string(c.size));
+    uint32_t mine = session();
+    pelkObjName name = objName(kFs, "\\dropped" + std::to_string(n++), "\\full");
+    ASSERT_EQ(a().pelkBeginTxn(mine), PELK_RC_OK);
+    if (c.how == kTerminateMidObject) {
+      ObjAttr attr{};
+      attr.stVersion = PELK_OBJATTR_VERSION;
+      std::string data = pattern(c.size, 3);
+      DataBlk block{PELK_DATABLK_VERSION, static_cast<uint32_t>(data.size()), 0, data.data()};
+      ASSERT_EQ(a().pelkSendObj(mine, PELK_SEND_BACKUP, nullptr, &name, &attr, &block), PELK_RC_OK);
+      EXPECT_EQ(dataFiles(), 1u);
+      a().pelkTerminate(mine);
+    } else {
+      ASSERT_EQ(sendInTxn(mine, name, pattern(c.size, 3)), PELK_RC_OK);
+      EXPECT_EQ(dataFiles(), 1u);
+      if (c.how == kServerAbort) a().hublorCtlArmFault("pelkEndTxn nth=1 abort");
+      uint16_t reason = 0;
+      uint8_t vote = c.how == kServerAbort ? PELK_VOTE_COMMIT : PELK_VOTE_ABORT;
+      EXPECT_EQ(endTxn(mine, vote, &reason), PELK_RC_CHECK_REASON);
+      a().hublorCtlClearFaults();
+      a().pelkTerminate(mine);
+    }
+    EXPECT_EQ(dataFiles(), 0u);
+    EXPECT_TRUE(query(h, name).empty());
+  }
+  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);  // the lock of this process
+}
+
 TEST_F(TxnTest, TheNodesObjectLimitAbortsTheTransaction) {
   sim({"node", "set", "NODE1", "--max-txn", "2"});
   ASSERT_EQ(a().pelkBeginTxn(h), PELK_RC_OK);

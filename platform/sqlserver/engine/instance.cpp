@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "facts.h"
 #include "instance_internal.h"
@@ -62,6 +63,7 @@ CREATE TABLE filegroup(db_id INT REFERENCES db(id) ON DELETE CASCADE, ordinal IN
 CREATE TABLE file(id INTEGER PRIMARY KEY, db_id INT REFERENCES db(id) ON DELETE CASCADE,
   group_ordinal INT, ordinal INT, logical TEXT COLLATE NOCASE, physical TEXT, size_kb INT,
   used_pages INT, is_primary INT);
+CREATE INDEX file_of_db ON file(db_id, group_ordinal, ordinal);
 CREATE TABLE db_property(db_id INT REFERENCES db(id) ON DELETE CASCADE, key TEXT, value TEXT,
   PRIMARY KEY(db_id, key));
 CREATE TABLE fault(id INTEGER PRIMARY KEY, kind TEXT, target TEXT COLLATE NOCASE, hresult INT,
@@ -292,8 +294,10 @@ SqlError Instance::removeLogin(const std::string& name) {
 
 // ---- databases ----
 
-SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) {
-  db = Database{};
+namespace {
+
+Database databaseOfRow(const std::vector<SqlValue>& row) {
+  Database db;
   db.id = asInt(row[0]);
   db.name = asText(row[1]);
   db.status = static_cast<int>(asInt(row[2]));
@@ -303,56 +307,91 @@ SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) 
   db.options = optionsFromBits(asInt(row[6]));
   db.nextLsn = static_cast<std::uint64_t>(asInt(row[7]));
   db.logRecords = static_cast<std::uint64_t>(asInt(row[8]));
+  return db;
+}
+
+// A file row as the file queries select it, after the database's id: id, logical, physical,
+// size_kb, used_pages, is_primary, group_ordinal. The groups are in place already.
+void addFile(const std::vector<SqlValue>& f, std::size_t at, Database& db) {
+  std::int64_t group = asInt(f[at + 6]);
+  DbFile file{asInt(f[at]),     asText(f[at + 1]),     asText(f[at + 2]), asInt(f[at + 3]),
+              asInt(f[at + 4]), asInt(f[at + 5]) != 0, group < 0};
+  if (group < 0) {
+    db.logFiles.push_back(file);
+  } else if (static_cast<std::size_t>(group) < db.groups.size()) {
+    db.groups[group].files.push_back(file);
+  }
+}
+
+constexpr const char* kFileColumns =
+    "id, logical, physical, size_kb, used_pages, is_primary, group_ordinal FROM file ";
+
+}  // namespace
+
+SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) {
+  db = databaseOfRow(row);
   std::vector<std::vector<SqlValue>> groups, files;
   ZK_RUN("SELECT name FROM filegroup WHERE db_id = ? ORDER BY ordinal", {db.id}, &groups);
   for (const auto& g : groups) db.groups.push_back(FileGroup{asText(g[0]), {}});
-  ZK_RUN(
-      "SELECT id, logical, physical, size_kb, used_pages, is_primary, group_ordinal FROM file "
-      "WHERE db_id = ? ORDER BY group_ordinal, ordinal",
-      {db.id}, &files);
-  for (const auto& f : files) {
-    std::int64_t group = asInt(f[6]);
-    DbFile file{asInt(f[0]), asText(f[1]),     asText(f[2]), asInt(f[3]),
-                asInt(f[4]), asInt(f[5]) != 0, group < 0};
-    if (group < 0) {
-      db.logFiles.push_back(file);
-    } else if (static_cast<std::size_t>(group) < db.groups.size()) {
-      db.groups[group].files.push_back(file);
-    }
-  }
+  ZK_RUN(std::string("SELECT ") + kFileColumns + "WHERE db_id = ? ORDER BY group_ordinal, ordinal",
+         {db.id}, &files);
+  for (const auto& f : files) addFile(f, 0, db);
   return {};
 }
 
 static const char* kDbColumns =
     "SELECT id, name, status, compat, version, system, options, next_lsn, log_records FROM db ";
 
+// Every database with one query per table, not one per database: the file table of an
+// instance made before it had an index on its database is read whole by each such query.
 SqlError Instance::loadDatabases(std::vector<Database>& out) {
-  std::vector<std::vector<SqlValue>> rows;
+  std::vector<std::vector<SqlValue>> rows, groups, files;
   ZK_RUN(std::string(kDbColumns) + "ORDER BY id", {}, &rows);
+  ZK_RUN("SELECT db_id, name FROM filegroup ORDER BY db_id, ordinal", {}, &groups);
+  ZK_RUN(std::string("SELECT db_id, ") + kFileColumns + "ORDER BY db_id, group_ordinal, ordinal",
+         {}, &files);
   out.clear();
+  out.reserve(rows.size());
+  std::unordered_map<std::int64_t, std::size_t> byId;
   for (const auto& row : rows) {
-    if (SqlError e = loadDatabase(row, out.emplace_back()); !e.ok()) return e;
+    byId.emplace(asInt(row[0]), out.size());
+    out.push_back(databaseOfRow(row));
   }
+  auto owner = [&](const std::vector<SqlValue>& r) -> Database* {
+    auto found = byId.find(asInt(r[0]));
+    return found == byId.end() ? nullptr : &out[found->second];
+  };
+  for (const auto& g : groups) {
+    if (Database* db = owner(g)) db->groups.push_back(FileGroup{asText(g[1]), {}});
+  }
+  for (const auto& f : files) {
+    if (Database* db = owner(f)) addFile(f, 1, *db);
+  }
+  return {};
+}
+
+SqlError Instance::catalogueUnchanged(ChangeMarks& marks, bool& unchanged) {
+  ChangeMarks now;
+  if (!m_catalog.dataVersion(now.version)) return catalogError();
+  now.changes = m_catalog.totalChanges();
+  unchanged = now.changes == marks.changes && now.version == marks.version;
+  // Rows changed inside an open transaction may yet be rolled back: nothing read now is kept.
+  marks = m_catalog.inTransaction() ? ChangeMarks{} : now;
   return {};
 }
 
 SqlError Instance::databaseList(DatabaseList& out) {
   ZK_HOLD(false);
-  std::int64_t version = 0;
-  if (!m_catalog.dataVersion(version)) return catalogError();
-  std::int64_t changes = m_catalog.totalChanges();
-  if (m_databases && changes == m_databasesChanges && version == m_databasesVersion) {
+  bool unchanged = false;
+  if (SqlError e = catalogueUnchanged(m_databasesMarks, unchanged); !e.ok()) return e;
+  if (m_databases && unchanged) {
     out = m_databases;
     return {};
   }
   auto list = std::make_shared<std::vector<Database>>();
   if (SqlError e = loadDatabases(*list); !e.ok()) return e;
   out = list;
-  // Rows changed inside an open transaction may yet be rolled back: such a list is not kept.
-  if (m_catalog.inTransaction()) return {};
   m_databases = std::move(list);
-  m_databasesChanges = changes;
-  m_databasesVersion = version;
   return {};
 }
 

@@ -151,6 +151,14 @@ class Instance {
   bool lockFor(bool exclusive);
   void unlockOne();
   SqlError catalogError() const;
+  // Whether the catalogue is as it was when *marks were taken (this connection's count of
+  // changes, and the data version that moves on with the commits of every other connection);
+  // *marks become the present ones. Called with a hold.
+  struct ChangeMarks {
+    std::int64_t changes = -1, version = -1;
+  };
+  SqlError catalogueUnchanged(ChangeMarks& marks, bool& unchanged);
+  SqlError armedFaults(std::vector<Fault>& out);  // read once until the catalogue changes
   SqlError loadDatabase(const std::vector<SqlValue>& row, Database& out);
   SqlError loadDatabases(std::vector<Database>& out);
   SqlError findDatabase(const std::string& name, Database& out);
@@ -175,12 +183,12 @@ class Instance {
   std::recursive_mutex m_use;  // serialises the threads of this process on this object
   int m_depth = 0;             // guarded by m_use: nested holds on this thread
   bool m_exclusive = false;    // guarded by m_use: the outermost hold is exclusive
-  // Guarded by m_use: the list of databases last read, and the catalogue's state it was read
-  // in (this connection's count of changes, and the data version that moves on with the
-  // commits of every other connection).
+  // Guarded by m_use: the list of databases and the faults armed as last read, and the
+  // catalogue's state each was read in.
   DatabaseList m_databases;
-  std::int64_t m_databasesChanges = -1;
-  std::int64_t m_databasesVersion = -1;
+  ChangeMarks m_databasesMarks;
+  std::vector<Fault> m_faults;
+  ChangeMarks m_faultsMarks;
 };
 
 // The names `sqlsim` and the object model use for options and states, as data.

@@ -35,6 +35,22 @@ SqlError Instance::faults(std::vector<Fault>& out) {
   return {};
 }
 
+// Every call of the object model looks here: the table is read again only when the catalogue
+// changed, which an armed fault (from any process) or a firing does.
+SqlError Instance::armedFaults(std::vector<Fault>& out) {
+  ZK_HOLD(false);
+  bool unchanged = false;
+  if (SqlError e = catalogueUnchanged(m_faultsMarks, unchanged); !e.ok()) return e;
+  if (!unchanged) {
+    if (SqlError e = faults(m_faults); !e.ok()) {
+      m_faultsMarks = {};
+      return e;
+    }
+  }
+  out = m_faults;
+  return {};
+}
+
 SqlError Instance::clearFaults() {
   ZK_HOLD(true);
   ZK_RUN("DELETE FROM fault");
@@ -47,7 +63,7 @@ SqlError Instance::takeFault(const std::string& kind, const std::string& target,
   std::vector<Fault> armed;
   {
     // Most calls find nothing armed: a shared look first keeps them from queueing.
-    if (SqlError e = faults(armed); !e.ok()) return e;
+    if (SqlError e = armedFaults(armed); !e.ok()) return e;
     auto matches = [&](const Fault& f) {
       return f.kind == kind &&
              (f.target.empty() || canonicalName(f.target) == canonicalName(target));

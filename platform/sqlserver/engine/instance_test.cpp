@@ -245,6 +245,74 @@ TEST_F(InstanceTest, LogRecordsSpanLogFilesTruncateAndFill) {
   EXPECT_EQ(lsn, 100u);
 }
 
+// The list of all databases, read with one query per table, gives each database the groups and
+// files its own lookup gives, in the same order; a change shows in the next list.
+TEST_F(InstanceTest, TheListGivesEachDatabaseItsOwnGroupsAndFiles) {
+  for (const char* name : {"sales", "hr", "stock"}) {
+    Database definition = salesSpec();
+    definition.name = name;
+    for (auto& group : definition.groups)
+      for (auto& file : group.files) file.logicalName = name + file.logicalName.substr(5);
+    for (auto& file : definition.logFiles) file.logicalName = name + file.logicalName.substr(5);
+    if (definition.name == "hr") definition.groups.pop_back();
+    ASSERT_TRUE(m_instance->createDatabase(definition).ok());
+  }
+  auto files = [](const Database& db) {
+    std::vector<std::string> names;
+    for (const FileGroup& g : db.groups) {
+      names.push_back("[" + g.name + "]");
+      for (const DbFile& f : g.files) names.push_back(f.logicalName);
+    }
+    for (const DbFile& f : db.logFiles) names.push_back("log " + f.logicalName);
+    return names;
+  };
+  auto expectListMatchesLookups = [&](std::size_t count) {
+    std::vector<Database> dbs;
+    ASSERT_TRUE(m_instance->databases(dbs).ok());
+    ASSERT_EQ(dbs.size(), count);
+    for (const Database& listed : dbs) {
+      Database alone;
+      ASSERT_TRUE(m_instance->database(listed.name, alone).ok());
+      EXPECT_EQ(files(listed), files(alone)) << listed.name;
+      EXPECT_EQ(listed.id, alone.id);
+    }
+  };
+  expectListMatchesLookups(7);
+  Database hr;
+  ASSERT_TRUE(m_instance->database("hr", hr).ok());
+  EXPECT_EQ(files(hr), (std::vector<std::string>{"[PRIMARY]", "hr_data", "hr_data2", "[EMPTY]",
+                                                 "log hr_log", "log hr_log2"}));
+  ASSERT_TRUE(m_instance->removeDatabase("sales").ok());
+  expectListMatchesLookups(6);
+}
+
+// Faults are looked up before every call of the object model and read again only when the
+// catalogue changed: one armed through another connection (as sqlsim arms it, from another
+// process) while this one has looked already fires at the next call, and a firing that used
+// the fault up is seen at once.
+TEST_F(InstanceTest, AFaultArmedAfterTheFirstLookFiresAtTheNextCall) {
+  std::optional<Fault> fired;
+  ASSERT_TRUE(m_instance->takeFault("call", "Database.GetName", fired).ok());
+  EXPECT_FALSE(fired);
+  SqlError e;
+  auto other = Instance::open("INST1", e);
+  ASSERT_TRUE(other) << e.text;
+  Fault f;
+  f.kind = "call";
+  f.target = "Database.GetName";
+  f.times = 1;
+  ASSERT_TRUE(other->addFault(f).ok());
+  ASSERT_TRUE(m_instance->takeFault("call", "Database.GetName", fired).ok());
+  EXPECT_TRUE(fired);
+  ASSERT_TRUE(m_instance->takeFault("call", "Database.GetName", fired).ok());
+  EXPECT_FALSE(fired);
+  ASSERT_TRUE(other->addFault(f).ok());
+  ASSERT_TRUE(other->takeFault("call", "Database.GetName", fired).ok());  // used up there
+  EXPECT_TRUE(fired);
+  ASSERT_TRUE(m_instance->takeFault("call", "Database.GetName", fired).ok());
+  EXPECT_FALSE(fired);
+}
+
 TEST_F(InstanceTest, FaultsSkipFireAndRunOut) {
   Fault f;
   f.kind = "call";

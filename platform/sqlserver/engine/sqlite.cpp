@@ -7,6 +7,8 @@ Sqlite::~Sqlite() {
 }
 
 void Sqlite::close() {
+  sqlite3_finalize(m_dataVersion);
+  m_dataVersion = nullptr;
   if (m_db != nullptr) sqlite3_close(m_db);
   m_db = nullptr;
 }
@@ -88,10 +90,15 @@ std::int64_t Sqlite::totalChanges() const {
 }
 
 bool Sqlite::dataVersion(std::int64_t& version) {
-  std::vector<std::vector<SqlValue>> rows;
-  if (!run("PRAGMA data_version", {}, &rows) || rows.empty()) return false;
-  version = asInt(rows[0][0]);
-  return true;
+  if (m_dataVersion == nullptr &&
+      sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion,
+                         nullptr) != SQLITE_OK) {
+    return fail();
+  }
+  bool row = sqlite3_step(m_dataVersion) == SQLITE_ROW;
+  if (row) version = sqlite3_column_int64(m_dataVersion, 0);
+  sqlite3_reset(m_dataVersion);
+  return row || fail();
 }
 
 bool Sqlite::inTransaction() const {

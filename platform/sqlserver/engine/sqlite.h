@@ -35,7 +35,8 @@ class Sqlite {
   int changes() const;
   // Rows this connection has changed since it was opened (rolled-back changes count too).
   std::int64_t totalChanges() const;
-  // SQLite's data version: it changes when another connection commits a change.
+  // SQLite's data version: it changes when another connection commits a change. Asked before
+  // every call of the object model, so its statement is prepared once.
   bool dataVersion(std::int64_t& version);
   // Inside a transaction not yet committed or rolled back.
   bool inTransaction() const;
@@ -44,6 +45,7 @@ class Sqlite {
  private:
   bool fail();
   sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_dataVersion = nullptr;  // PRAGMA data_version, prepared at its first use
   std::string m_error;
 };
 

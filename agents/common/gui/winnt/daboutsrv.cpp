@@ -7,18 +7,10 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "frame.h"
+#include "msgids.h"
 #include "msgout.h"
 
 namespace {
-
-enum : int {
-  MSG_API_VERSION = 164,
-  MSG_SERVER_VERSION = 165,
-  MSG_NOT_AVAILABLE = 166,
-  MSG_COMPRESSION_ON = 5200,
-  MSG_COMPRESSION_OFF = 5201,
-  MSG_COMPRESSION_CLIENT = 5202,
-};
 
 constexpr int kFieldMargin = 7;     // between a field's right edge and the dialog's
 constexpr int kShortScreenGap = 5;  // the dialog's height below a short screen's
@@ -37,16 +29,16 @@ std::string versionText(int msgNum, unsigned a, unsigned b, unsigned c) {
 }
 
 std::string compressionText(unsigned compression) {
-  if (compression == PELK_COMPRESSION_ON) return message(MSG_COMPRESSION_ON);
-  if (compression == PELK_COMPRESSION_OFF) return message(MSG_COMPRESSION_OFF);
-  return message(MSG_COMPRESSION_CLIENT);
+  if (compression == PELK_COMPRESSION_ON) return message(zmsg::WORD_ON);
+  if (compression == PELK_COMPRESSION_OFF) return message(zmsg::WORD_OFF);
+  return message(zmsg::WORD_CLIENT_DECIDES);
 }
 
 }  // namespace
 
 std::vector<DServerInfoRow> serverInfoRows(const pelkSessInfo& s, const pelkApiVersion& api) {
   char serverVersion[kTextSize] = "";
-  nlsprintf(serverVersion, sizeof serverVersion, MSG_SERVER_VERSION, unsigned(s.serverVer),
+  nlsprintf(serverVersion, sizeof serverVersion, zmsg::ABOUT_SERVER_VERSION, unsigned(s.serverVer),
             unsigned(s.serverRel), unsigned(s.serverLev), unsigned(s.serverSubLev));
   std::vector<DServerInfoRow> rows = {
       {IDC_ABOUTSRV_NODE, s.id},
@@ -54,13 +46,14 @@ std::vector<DServerInfoRow> serverInfoRows(const pelkSessInfo& s, const pelkApiV
       {IDC_ABOUTSRV_NAME, s.moxtarServerName},
       {IDC_ABOUTSRV_TYPE, s.serverType},
       {IDC_ABOUTSRV_VERSION, serverVersion},
-      {IDC_ABOUTSRV_API_VERSION, versionText(MSG_API_VERSION, api.version, api.release, api.level)},
+      {IDC_ABOUTSRV_API_VERSION,
+       versionText(zmsg::ABOUT_CLIENT_VERSION, api.version, api.release, api.level)},
       {IDC_ABOUTSRV_COMPRESSION, compressionText(s.compression)},
       {IDC_ABOUTSRV_DOMAIN, s.domainName},
       {IDC_ABOUTSRV_POLICY_SET, s.policySetName},
       {IDC_ABOUTSRV_MGMT_CLASS, s.dfltMCName},
   };
-  std::string notAvailable = message(MSG_NOT_AVAILABLE);
+  std::string notAvailable = message(zmsg::NOT_AVAILABLE);
   for (DServerInfoRow& row : rows) {
     if (row.text.empty()) row.text = notAvailable;
   }

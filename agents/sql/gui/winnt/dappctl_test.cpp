@@ -11,6 +11,7 @@
 #include "agtrc.h"
 #include "dbkctl.h"
 #include "dinactctl.h"
+#include "dmsgbox.h"
 #include "dplacement.h"
 #include "drestctl.h"
 #include "msgbox.h"
@@ -133,10 +134,10 @@ TEST_F(Controllers, EachKindWiresItsControllerAndOneBackupControllerServesBoth) 
   EXPECT_EQ(DApplicationController::getBackupController(), backupP);
   EXPECT_TRUE(m_boxes.empty());
 
-  // Kind 5 shows "error" and makes nothing.
+  // Kind 5 is told (zmsg::GUI_NO_WINDOW_KIND) and makes nothing.
   int creates = m_frame.creates;
   m_root.openView(5);
-  EXPECT_EQ(m_boxes, (std::vector<std::string>{"error"}));
+  EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_NO_WINDOW_KIND, 5)}));
   EXPECT_EQ(m_frame.creates, creates);
 
   DApplicationController::deleteControllers();

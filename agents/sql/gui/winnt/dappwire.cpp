@@ -35,7 +35,7 @@ int wire(Controller* controllerP, DChildFrameView* frameP, SetFrame setFrame, Se
 
 int DApplicationController::openView(int kind) {
   if (kind < FRAME_BACKUP || kind > FRAME_INACTIVATE) {
-    return showMessageBox("error", DMSG_ERROR);
+    return showMessageBox(messageText(zmsg::GUI_NO_WINDOW_KIND, kind).c_str(), DMSG_ERROR);
   }
   if (c_mainFrameP == nullptr) return DFRAME_FAILED;
   int created = c_mainFrameP->createFrame(kind);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "agtrc.h"
 #include "agttrc.h"
@@ -203,6 +204,17 @@ void DBackupPage::doDataExchange(zkui::DataExchange& dx) {
   dx.maxChars(IDC_BK_LOG_ESTIMATE, itemText(IDC_BK_LOG_ESTIMATE), kMaxChars);
   dx.range(IDC_BK_LOG_ESTIMATE, m_logEstimate, 0, 99);
   dx.check(IDC_BK_TRUNCATE, m_truncate);
+}
+
+void DBackupPageBase::preferencesApplied() {
+  m_stripes = std::clamp(guiOptions().nStripes, 1, m_maxStripes);
+  setItemText(m_ids.stripes, std::to_string(m_stripes));
+}
+
+void DBackupPage::preferencesApplied() {
+  DBackupPageBase::preferencesApplied();
+  m_diffEstimate = guiOptions().nDiffEstimate;
+  setItemText(IDC_BK_DIFF_ESTIMATE, std::to_string(m_diffEstimate));
 }
 
 void DBackupPage::enableDiffEstimate(bool enable) {

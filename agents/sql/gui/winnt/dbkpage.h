@@ -47,6 +47,9 @@ class DBackupPageBase : public DFciDialog, public DBackupPageView {
   DBackupController* backupController() const;
   DBackupTreeBase* getTreeView() const;
   int stripes() const { return m_stripes; }
+  // The configuration was applied: the page shows the stripes (and the databases page the
+  // differential estimate) of the options record, which its next backup takes.
+  virtual void preferencesApplied();
 
  protected:
   void onInitDialog() override;
@@ -79,6 +82,7 @@ class DBackupPageBase : public DFciDialog, public DBackupPageView {
 class DBackupPage : public DBackupPageBase {
  public:
   explicit DBackupPage(wxWindow* parentP);
+  void preferencesApplied() override;
   void enableDiffEstimate(bool enable) override;
   void enableLogEstimate(bool enable) override;
 

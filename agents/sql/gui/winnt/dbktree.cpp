@@ -112,6 +112,10 @@ bool DBackupTreeBase::OnItemexpanding(HTREEITEM item, bool) {
   return false;
 }
 
+void DBackupTreeBase::OnSelchanged(HTREEITEM item) {
+  if (item != nullptr && ciGetItemData(item) != nullptr) refreshList(item);
+}
+
 void DBackupTreeBase::OnLButtonDown(HTREEITEM item, DTreeHit hit) {
   if (!haveWindow("OnLButtonDown") || item == nullptr) return;
   int picture = GetTreeCtrl()->getImage(item);

@@ -103,6 +103,9 @@ class DBackupTreeBase : public DTreeView, public DControlledView {
  protected:
   bool OnItemexpanding(HTREEITEM item, bool expand) override;
   void OnLButtonDown(HTREEITEM item, DTreeHit hit) override;
+  // The page's list follows the selection, whatever moved it (a click, a key, a collapse that
+  // hid the selected item).
+  void OnSelchanged(HTREEITEM item) override;
   // The picture after a click's own, before the item's subtree and ancestors follow; the
   // groups/files tree spreads a group backup's file over its group.
   virtual void spreadClick(HTREEITEM, DTreeNodeData*, int) {}

@@ -32,6 +32,11 @@ void DBackupFrame::refreshView() {
   controllerP->cgRefreshView(m_treeP.get(), kind());
 }
 
+void DBackupFrame::preferencesApplied() {
+  if (DBackupTabView* tabP = backupTabView(); tabP != nullptr && tabP->page() != nullptr)
+    tabP->page()->preferencesApplied();
+}
+
 DChildFrame* makeBackupFrame(wxWindow* parentP, int kind, const std::string& title) {
   return makeTreePageFrame<DBackupFrame>(parentP, kind, title);
 }

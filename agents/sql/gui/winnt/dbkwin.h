@@ -34,6 +34,7 @@ class DBackupFrame : public DTreePageFrame {
   DBackupTreeBase* backupTree() const { return m_treeP.get(); }
   DBackupTabView* backupTabView() const { return static_cast<DBackupTabView*>(pageTabView()); }
   void refreshView() override;
+  void preferencesApplied() override;
 
  private:
   std::unique_ptr<DBackupTreeBase> m_treeP;

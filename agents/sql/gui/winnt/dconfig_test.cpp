@@ -15,6 +15,7 @@
 #include "agtrc.h"
 #include "daboutdlg.h"
 #include "daboutsrv.h"
+#include "dappctl.h"
 #include "dmainfrm.h"
 #include "dpasswd.h"
 #include "dsqlguiapp_testutil.h"
@@ -376,6 +377,43 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxWithATimeClosesByItself) {
   timed.setBitmapId(DABOUT_BITMAP_ID);
   timed.setTimeout(50);
   EXPECT_EQ(timed.doModal(), zkui::kIdOk);
+}
+
+// Applied, the configuration reaches the open pages that show its values, which their next
+// command takes: the backup page's differential estimate and stripes, the restore page's stripes
+// and mount wait.
+TEST_F(ZarnaksqlDialogs, AppliedSettingsReachTheOpenPages) {
+  theRootController().openView(FRAME_RESTORE);
+  ASSERT_TRUE(pumpUntil([&] { return m_frameP->childFrame(FRAME_RESTORE) != nullptr; }));
+  theRootController().openView(FRAME_BACKUP);
+  ASSERT_TRUE(pumpUntil([&] { return m_frameP->currentPage() == FRAME_BACKUP; }));
+  wxWindow* backupP = m_frameP->childFrame(FRAME_BACKUP);
+  wxWindow* restoreP = m_frameP->childFrame(FRAME_RESTORE);
+  ASSERT_NE(backupP, nullptr);
+  ASSERT_NE(restoreP, nullptr);
+  const int kBackupEstimate = 1020, kBackupStripes = 1091, kRestoreStripes = 1217,
+            kRestoreMountWait = 1205;
+  EXPECT_EQ(text(find(kBackupEstimate, backupP)), "20");
+  for (bool ok : {false, true}) {  // Apply, then OK
+    SCOPED_TRACE(ok ? "OK" : "Apply");
+    std::string estimate = ok ? "45" : "35";
+    std::string stripes = ok ? "2" : "3";
+    configure([&](wxDialog& d) {
+      type(IDC_CONFIG_ESTIMATE, estimate, &d);
+      ASSERT_TRUE(tabsOf(d)->clickTab(1));
+      type(IDC_CONFIG_STRIPES, stripes, &d);
+      ASSERT_TRUE(tabsOf(d)->clickTab(0));
+      click(IDC_CONFIG_MOUNTWAIT, &d);
+      click(ok ? static_cast<int>(zkui::kIdOk) : static_cast<int>(zkui::kIdApply), &d);
+      if (!ok) click(zkui::kIdCancel, &d);
+    });
+    EXPECT_EQ(text(find(kBackupEstimate, backupP)), estimate);
+    EXPECT_EQ(text(find(kBackupStripes, backupP)), stripes);
+    EXPECT_EQ(text(find(kRestoreStripes, restoreP)), stripes);
+    EXPECT_EQ(zkui::drive::checked(find(kRestoreMountWait, restoreP)),
+              guiOptions().bMountWait != 0 ? 1 : 0);
+    EXPECT_EQ(guiOptions().nDiffEstimate, std::stoi(estimate));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dguiopts.h"
@@ -27,6 +28,7 @@
 #include "drestpage.h"
 #include "dsqlguiapp_testutil.h"
 #include "dstatus.h"
+#include "notify.h"
 #include "tabstrip.h"
 
 namespace {
@@ -257,6 +259,67 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
         EXPECT_EQ(clippedIn(&d), "");
         status.enableOkButton();
       });
+}
+
+// A restore stopped inside a database: the closing line, the warning that the database is left
+// restoring and every row's result are read whole, the result column with its scroll bar.
+TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
+  CStatus status;
+  status.setStatusCommand(71);
+  const char kReason[] =
+      "ZUD5124W The restore of backup big full 12/12/2026 10:00:00 into database big was "
+      "cancelled by the user.";
+  std::thread reporter;
+  checkModal(
+      "fit-progress-stopped.png", [&] { status.doModal(); }, IDC_STATUS_OK,
+      [&](wxDialog& d) {
+        reporter = std::thread([&] {
+          StatusInfo s{};
+          s.kind = startStatus;
+          status.doCommandStatus(s);
+          s = StatusInfo{};
+          s.kind = beginStatus;
+          s.begin.nameP = "big";
+          s.begin.item = 1;
+          s.begin.items = 1;
+          status.doCommandStatus(s);
+          s = StatusInfo{};
+          s.kind = endStatus;
+          s.end.nameP = "big";
+          s.end.rc = RC_CANCELED_BY_USER;
+          s.end.textP = kReason;
+          status.doCommandStatus(s);
+          s = StatusInfo{};
+          s.kind = finishStatus;
+          s.finish.rc = RC_CANCELED_BY_USER;
+          s.finish.totalBytes = 8520704;
+          s.finish.elapsedSeconds = 0.19;
+          status.doCommandStatus(s);
+          status.enableOkButton();
+        });
+        ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+        EXPECT_TRUE(zkui::drive::drain());
+        EXPECT_EQ(zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d)),
+                  "Database big is left restoring: restore it again to use it.");
+        EXPECT_EQ(clippedIn(&d), "");
+        auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &d));
+        ASSERT_NE(listP, nullptr);
+        ASSERT_EQ(listP->GetItemCount(), 1);
+        wxString result = listP->GetItemText(0, 1);
+        EXPECT_NE(result.utf8_string().find(kReason), std::string::npos) << result;
+        EXPECT_GT(listP->GetColumnWidth(1), listP->GetTextExtent(result).x);
+        // The pointer over the row's result shows all of it.
+        wxWindow* rowsP = zkui::rowWindow(listP);
+        wxPoint over(listP->GetColumnWidth(0) + 20, 0);
+        int flags = 0;
+        while (over.y < 80 && listP->HitTest(over, flags) != 0) over.y += 2;
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(over);
+        motion.SetEventObject(rowsP);
+        rowsP->GetEventHandler()->ProcessEvent(motion);
+        EXPECT_EQ(rowsP->GetToolTipText(), result);
+      });
+  reporter.join();
 }
 
 // A window made smaller than its default scrolls its tab view (a form view smaller than its

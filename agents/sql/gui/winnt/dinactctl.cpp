@@ -44,21 +44,23 @@ uint32_t inactivateCommandOf(MoxtarMetaList& selected) {
   return command != 0 ? command : ERI_CMD_INACTIVATE_ALL;
 }
 
-// The group or file names of the checked group or file backups, once each, for the log.
-void addSecondNames(MoxtarMetaList& selected, EriNameList* namesP) {
+// The database names (second: the group or file names) of the checked backups, once each, for
+// the log.
+void addHlNames(MoxtarMetaList& selected, bool second, EriNameList* namesP) {
   for (MoxtarMetaInfo* entryP = selected.getFirst(); entryP != nullptr;
        entryP = selected.getNext(entryP)) {
     std::string hl = entryP->objName.hl;
-    std::vector<char> db(hl.size() + 1), second(hl.size() + 1);
-    extractHlNames(hl.c_str(), db.data(), second.data());
-    if (second[0] == '\0') continue;
+    std::vector<char> db(hl.size() + 1), other(hl.size() + 1);
+    extractHlNames(hl.c_str(), db.data(), other.data());
+    const char* nameP = second ? other.data() : db.data();
+    if (nameP[0] == '\0') continue;
     bool known = false;
     for (EriNameEntry* nP = namesP->getFirst(); nP != nullptr && !known; nP = namesP->getNext(nP)) {
-      known = std::strcmp(nP->szName, second.data()) == 0;
+      known = std::strcmp(nP->szName, nameP) == 0;
     }
     if (known) continue;
     EriNameEntry entry{};
-    std::snprintf(entry.szName, sizeof entry.szName, "%s", second.data());
+    std::snprintf(entry.szName, sizeof entry.szName, "%s", nameP);
     namesP->addTail(&entry);
   }
 }
@@ -283,11 +285,16 @@ int DInactivateController::setupForEri(DInactivateTreeView* treeP, MoxtarMetaLis
   parmsP->dbElemListP = &dbElems;
   parmsP->command = inactivateCommandOf(*selectedP);
   parmsP->qryBuListP = selectedP;
-  // Group and file backups are logged with their groups' or files' names.
+  // The log names the databases inactivated, as the command line's names them; group and file
+  // backups also their groups' or files' names.
+  EriNameList dbNames;
+  addHlNames(*selectedP, false, &dbNames);
+  EriNameList* dbNamesBeforeP = parmsP->dbNameListP;
+  parmsP->dbNameListP = &dbNames;
   EriNameList secondNames;
   EriNameList* queryNamesP = parmsP->groupFileListP;
   if (parmsP->command == ERI_CMD_INACTIVATE_GROUP || parmsP->command == ERI_CMD_INACTIVATE_FILE) {
-    addSecondNames(*selectedP, &secondNames);
+    addHlNames(*selectedP, true, &secondNames);
     parmsP->groupFileListP = &secondNames;
   }
   commandInfo info{parmsP->command, parmsP};
@@ -295,6 +302,7 @@ int DInactivateController::setupForEri(DInactivateTreeView* treeP, MoxtarMetaLis
   clearSelectedMarks(*selectedP, treeP);
   cgRefreshView(treeP, FRAME_INACTIVATE);
   parmsP->dbElemListP = nullptr;
+  parmsP->dbNameListP = dbNamesBeforeP;
   parmsP->groupFileListP = queryNamesP;
   TRACE_RETURN(rc);
 }

@@ -47,6 +47,12 @@ class Runner : public DCommandRunner {
     commands.push_back(infoP->command);
     auto* parmsP = static_cast<CInactivateBackupsParms*>(infoP->parmsP);
     sent = entryNames(*parmsP->qryBuListP);
+    dbNames.clear();
+    for (EriNameEntry* nP = parmsP->dbNameListP != nullptr ? parmsP->dbNameListP->getFirst()
+                                                           : nullptr;
+         nP != nullptr; nP = parmsP->dbNameListP->getNext(nP)) {
+      dbNames.push_back(nP->szName);
+    }
     secondNames.clear();
     for (EriNameEntry* nP = parmsP->groupFileListP != nullptr ? parmsP->groupFileListP->getFirst()
                                                               : nullptr;
@@ -58,6 +64,7 @@ class Runner : public DCommandRunner {
   std::vector<uint32_t> commands;
   std::vector<std::string> sent;
   std::vector<std::string> secondNames;  // the group or file names the log shows
+  std::vector<std::string> dbNames;      // the database names the log shows
 };
 
 const std::string kServers = "SQL Servers";
@@ -340,7 +347,8 @@ TEST_F(InactivateBrowse, InactivateSendsTheCheckedBackupsAndRebuildsTheTree) {
 }
 
 // The command names what was checked, so that the activity log does: one type's inactivation
-// for backups of one type, and a group backup's with its group's name.
+// for backups of one type, the databases of the backups, and a group backup's with its group's
+// name.
 TEST_F(InactivateBrowse, TheCommandNamesTheTypeAndTheGroupsOfTheCheckedBackups) {
   stock();
   StoredBackup group;
@@ -353,10 +361,11 @@ TEST_F(InactivateBrowse, TheCommandNamesTheTypeAndTheGroupsOfTheCheckedBackups) 
     std::vector<std::string> checked;
     uint32_t command;
     std::vector<std::string> names;
+    std::vector<std::string> databases;
   };
   const Case kCases[] = {
-      {{"Sales", "difffull"}, ERI_CMD_INACTIVATE_DIFF, {}},
-      {{"Stock", "group"}, ERI_CMD_INACTIVATE_GROUP, {"G2"}},
+      {{"Sales", "difffull"}, ERI_CMD_INACTIVATE_DIFF, {}, {"Sales"}},
+      {{"Stock", "group"}, ERI_CMD_INACTIVATE_GROUP, {"G2"}, {"Stock"}},
   };
   for (const Case& c : kCases) {
     expand({kServers});
@@ -369,6 +378,7 @@ TEST_F(InactivateBrowse, TheCommandNamesTheTypeAndTheGroupsOfTheCheckedBackups) 
     ASSERT_FALSE(m_runner.commands.empty());
     EXPECT_EQ(m_runner.commands.back(), c.command) << c.checked[1];
     EXPECT_EQ(m_runner.secondNames, c.names) << c.checked[1];
+    EXPECT_EQ(m_runner.dbNames, c.databases) << c.checked[1];
   }
 }
 

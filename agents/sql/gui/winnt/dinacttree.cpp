@@ -108,6 +108,10 @@ bool DInactivateTreeView::OnItemexpanding(HTREEITEM item, bool) {
   return false;
 }
 
+void DInactivateTreeView::OnSelchanged(HTREEITEM item) {
+  if (item != nullptr && ciGetItemData(item) != nullptr) updateList(item);
+}
+
 // A click on the check picture: checked becomes clear, clear and partly checked become
 // checked; the subtree takes the picture and the ancestors follow. Other pictures stay.
 void DInactivateTreeView::OnLButtonDown(HTREEITEM item, DTreeHit hit) {

@@ -97,6 +97,9 @@ class DInactivateTreeView : public DTreeView, public DControlledView {
  protected:
   bool OnItemexpanding(HTREEITEM item, bool expand) override;
   void OnLButtonDown(HTREEITEM item, DTreeHit hit) override;
+  // The page's list follows the selection, whatever moved it (a click, a key, a collapse that
+  // hid the selected item).
+  void OnSelchanged(HTREEITEM item) override;
 
  private:
   void updateList(HTREEITEM item);

@@ -220,12 +220,21 @@ void DMainFrame::onConfiguration() {
   DConfigSheet sheet(caption, this, this, values, configFile);
   if (sheet.doModal() != zkui::kIdOk) return;
   storePreferences(sheet.values(), *m_optionsP, preferences, m_lastShownLogFile);
+  preferencesApplied();
+}
+
+// The open windows' pages show what the configuration now gives them.
+void DMainFrame::preferencesApplied() {
+  for (DChildFrame* frameP : m_frames) {
+    if (frameP != nullptr) frameP->preferencesApplied();
+  }
 }
 
 void DMainFrame::savePreferences(DConfigSheet& sheet) {
   CPreferences preferences(m_optionsP->szConfigFile);
   DConfigStoreResult result =
       storePreferences(sheet.values(), *m_optionsP, preferences, m_lastShownLogFile);
+  preferencesApplied();
   if (result.logFileRefused) {
     sheet.logPage().clearLogFile();
     return;

@@ -60,6 +60,8 @@ class DChildFrame : public wxPanel, public DChildFrameView {
   virtual void layoutPage() {}
   // Builds the window's tree again through its controller.
   virtual void refreshView() {}
+  // The configuration was applied: the page shows the values of the options record it takes.
+  virtual void preferencesApplied() {}
 
  protected:
   DChildFrame(wxWindow* parentP, int kind, const std::string& title);
@@ -116,6 +118,7 @@ class DMainFrame : public wxFrame,
   void onSqlServerInfo();
   // The configuration sheet over the configuration file; OK stores its values.
   void onConfiguration();
+  void preferencesApplied();
   // The storage-server information dialog; its result (the query's code when it failed).
   int onAboutStorageServer();
   void onAbout();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "agtrc.h"
 #include "agttrc.h"
@@ -253,7 +254,16 @@ int DRestoreController::installBackups(HTREEITEM item, DRestoreTreeBase* viewP, 
 }
 
 int DRestoreController::cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) {
+  return loadFileinfo(item, viewP, true);
+}
+
+int DRestoreController::installFileinfoQuietly(HTREEITEM item, DRestoreTreeBase* viewP) {
+  return loadFileinfo(item, viewP, false);
+}
+
+int DRestoreController::loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgGetAndInstallSqlFileinfo");
+  DTreeHold hold(this);
   DTreeNodeData* nodeP = viewP != nullptr ? viewP->ciGetItemData(item) : nullptr;
   if (nodeP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
   if (nodeP->pLL != nullptr) {
@@ -277,7 +287,7 @@ int DRestoreController::cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeB
     query.parms.dbElemFileListP = &viewP->m_fileList;
     query.parms.qryBuListP = &backup;
     int rc = query.run();
-    if (rc == RC_NOT_ALL_DONE) metadataUnreadable(viewP);
+    if (rc == RC_NOT_ALL_DONE && tell) metadataUnreadable(viewP);
     if (rc != RC_OK) TRACE_RETURN(rc);
     marks.firstGroupP = lastBeforeP != nullptr ? viewP->m_groupList.getNext(lastBeforeP)
                                                : viewP->m_groupList.getFirst();
@@ -336,8 +346,27 @@ void DRestoreController::metadataUnreadable(DRestoreTreeBase* viewP) {
   DRestorePageView* pageP = restorePage(viewP->groupsFiles() ? 1 : 0);
   if (pageP == nullptr || pageP->queryMountWait() != 0) return;
   showMessageNumber(zmsg::GUI_RESTORE_GROUPS_UNREADABLE, DMSG_INFORMATION);
+  refreshLater(viewP);
+}
+
+void DRestoreController::refreshLater(DRestoreTreeBase* viewP) {
   int kind = viewP->frameKind();
   post([this, viewP, kind] { cgRefreshView(viewP, kind); });
+}
+
+DRestoreController::DTreeHold::DTreeHold(DRestoreController* controllerP)
+    : m_controllerP(controllerP) {
+  ++controllerP->m_treeHolds;
+}
+
+// The refresh asked for while the tree was held runs after the event in hand: the code that
+// took the outermost hold may still use what it read before.
+DRestoreController::DTreeHold::~DTreeHold() {
+  DRestoreController* c = m_controllerP;
+  if (--c->m_treeHolds != 0 || c->m_deferredRefreshP == nullptr) return;
+  DTreeView* viewP = std::exchange(c->m_deferredRefreshP, nullptr);
+  int kind = c->m_deferredRefreshKind;
+  c->post([c, viewP, kind] { c->cgRefreshView(viewP, kind); });
 }
 
 void DRestoreController::cgUpdatePlusButtonForFulls(int partial) {

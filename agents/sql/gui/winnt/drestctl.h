@@ -97,6 +97,9 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // shown and the view is refreshed once the current event has been handled (never while its items
   // are in use).
   int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) override;
+  // The same without any message box: the caller tells the user (a restore names every backup
+  // whose file groups could not be read in one message).
+  int installFileinfoQuietly(HTREEITEM item, DRestoreTreeBase* viewP);
   // Shows (1) or takes away (0) the expand buttons of the full backups of the database tree;
   // taking them away removes their groups and files, so that a later expansion installs them
   // again.
@@ -131,8 +134,10 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // (command 71) through the command worker. Afterwards, whatever the result, every check of
   // the tree is cleared, the restored databases' settings, the point in time of the options
   // record and getName() are emptied, and the database page's point-in-time summary is reset.
-  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); 421 when the
-  // record cannot be built (its message shown); 419 for a view of another controller.
+  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
+  // code when the file groups of a checked backup that needs them cannot be read (nothing is
+  // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
+  // cannot be built (its message shown); 419 for a view of another controller.
   int cgProcessRestore(DRestoreTreeBase* viewP);
   // The pop-up menu's settings of the backup of the page's remembered row (nothing for a row
   // that shows no backup). Into and standby: 0; an empty name keeps the name given before,
@@ -151,7 +156,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // Empties the tree of the kind (FRAME_RESTORE or FRAME_RESTORE_GF) and its page's list,
   // builds its first level again and walks down to the item that was selected; the other
   // restore window goes back to its first level. 0. Asked for while a restore runs, it runs
-  // once the restore has ended.
+  // once the restore has ended, and asked for while the tree is held (below), once the last
+  // hold has ended, after the event in hand.
   int cgRefreshView(DTreeView* viewP, int kind);
   int cgTVDelete();
   int cgGFTVDelete();
@@ -161,10 +167,27 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   using DPostRtn = std::function<void(std::function<void()>)>;
   static void setPoster(DPostRtn poster);
 
+  // Held while code of the window's thread keeps pointers into a restore tree's items, records
+  // or marks across anything that can run a nested event loop (a message box, a dialog, the
+  // progress dialog of a command): a refresh, which frees all of them, waits meanwhile. Holds
+  // nest.
+  class DTreeHold {
+   public:
+    explicit DTreeHold(DRestoreController* controllerP);
+    ~DTreeHold();
+    DTreeHold(const DTreeHold&) = delete;
+    DTreeHold& operator=(const DTreeHold&) = delete;
+
+   private:
+    DRestoreController* m_controllerP;
+  };
+
  private:
   int installBackups(HTREEITEM item, DRestoreTreeBase* viewP, bool groupsFiles);
   void installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, MoxtarMetaInfo* entryP);
+  int loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell);
   void metadataUnreadable(DRestoreTreeBase* viewP);
+  void refreshLater(DRestoreTreeBase* viewP);
   void lvUpdate(int which, HTREEITEM item);
   bool groupsNotLoaded(DTreeNodeData* nodeP, DRestoreTreeBase* viewP);
   int treeDelete(int which);
@@ -174,9 +197,10 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
   std::string m_szName;
-  // While a restore runs no refresh may free what the tree holds: one asked for meanwhile (from
-  // posted work that the progress dialog's loop runs) waits for the restore's end.
-  bool m_commandRunning = false;
+  // While the tree is held no refresh may free what it holds: one asked for meanwhile (from
+  // posted work that a message box's or the progress dialog's loop runs) waits for the last
+  // hold's end.
+  int m_treeHolds = 0;
   DTreeView* m_deferredRefreshP = nullptr;
   int m_deferredRefreshKind = 0;
 };

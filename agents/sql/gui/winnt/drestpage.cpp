@@ -5,6 +5,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <string>
 
 #include "agttrc.h"
 #include "dapp.h"
@@ -103,6 +104,14 @@ int DRestorePageBase::checked(int id) const {
 
 void DRestorePageBase::setChecked(int id, int value) {
   if (auto* boxP = dynamic_cast<wxCheckBox*>(control(id))) boxP->SetValue(value != 0);
+}
+
+void DRestorePageBase::preferencesApplied() {
+  const OptionsInfo& o = guiOptions();
+  m_nStripes = std::clamp(o.nStripes, 1, kMostStripes);
+  m_bMountWait = o.bMountWait != 0 ? 1 : 0;
+  setItemText(m_ids.stripes, std::to_string(m_nStripes));
+  setChecked(m_ids.mountWait, m_bMountWait);
 }
 
 void DRestorePageBase::onInitDialog() {

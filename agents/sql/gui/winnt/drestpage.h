@@ -114,6 +114,9 @@ class DRestorePageBase : public DFciDialog, public DRestorePageView {
   DRestoreTreeBase* getTreeView() const;
   // The row last right-clicked, -1 for none.
   int selectedItem() const { return m_nSelectedItem; }
+  // The configuration was applied: the page shows the stripes and the mount wait of the
+  // options record, which its next restore takes.
+  void preferencesApplied();
   // The point-in-time summary as shown (empty on the groups/files page).
   const std::string& pointInTimeSummary() const { return m_szSummary; }
 

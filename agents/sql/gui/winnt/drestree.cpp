@@ -76,6 +76,28 @@ void DRestoreTreeBase::forgetSettings(const SqlHublorDbElement* dbInfoP) {
   it->second.relocated = false;
 }
 
+const SqlHublorDbElement* DRestoreTreeBase::settingsOwner(const SqlHublorDbElement* recordP) {
+  for (DbSummaryElement* dbP = m_dbList.getFirst(); dbP != nullptr; dbP = m_dbList.getNext(dbP)) {
+    const SqlHublorDbElement* ownerP = nullptr;
+    MoxtarMetaInfo* entryP = dbP->firstP;
+    for (uint32_t i = 0; i < dbP->count && entryP != nullptr;
+         ++i, entryP = m_backupList.getNext(entryP)) {
+      if (ownerP == nullptr) ownerP = entryP->hublorDbElemP;
+      if (entryP->hublorDbElemP == recordP) return ownerP;
+    }
+  }
+  return recordP;
+}
+
+std::string DRestoreTreeBase::serverAbove(HTREEITEM item) {
+  DTreeCtrl* ctrlP = GetTreeCtrl();
+  for (HTREEITEM up = item; up != nullptr; up = ctrlP->getParent(up)) {
+    DTreeNodeData* nodeP = ciGetItemData(up);
+    if (nodeP != nullptr && nodeP->m_kind == RNODE_SERVER) return nodeP->m_label;
+  }
+  return "";
+}
+
 void DRestoreTreeBase::OnInitialUpdate() {
   TRACE_ENTRY(TRC_GUI, "DRestoreTreeBase::OnInitialUpdate");
   DApplicationController::cgTVInit(this);
@@ -141,6 +163,10 @@ bool DRestoreTreeBase::OnItemexpanding(HTREEITEM item, bool) {
   if (isFileBackup(kind)) controllerP->cgGetAndInstallSqlFileinfo(item, this);
   if (GetTreeCtrl()->getSelection() == item) refreshList(item);
   return false;
+}
+
+void DRestoreTreeBase::OnSelchanged(HTREEITEM item) {
+  if (item != nullptr && ciGetItemData(item) != nullptr) refreshList(item);
 }
 
 void DRestoreTreeBase::OnLButtonDown(HTREEITEM item, DTreeHit hit) {

@@ -70,8 +70,9 @@ class DRestoreTreeFiller {
 };
 
 // The per-database settings of a restore, chosen from the page's pop-up menu. Each entry
-// belongs to one backup's database record (dbInfoP); the entries of one record follow each
-// other in their list. The edits that fill them refuse longer texts.
+// belongs to the database of a backup, keyed by its owner record (dbInfoP, see
+// DRestoreTreeBase::settingsOwner); the entries of one owner follow each other in their list. The
+// edits that fill them refuse longer texts.
 constexpr size_t RESTORE_INTO_NAME_SIZE = 129;  // 128 characters
 constexpr size_t RESTORE_PATH_SIZE = 261;       // 260 characters
 struct DIntoEntry {
@@ -143,6 +144,13 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   void freeResults() override;
   // Removes the settings of one database record (its entries and its marks' pointers).
   void forgetSettings(const SqlHublorDbElement* dbInfoP);
+  // The record that keeps the per-database settings for a backup's record: the record of the
+  // first backup of its database (of its server) in the backup list, so that a setting made on
+  // any backup of a database holds for every backup of it; the record itself when no database
+  // lists it.
+  const SqlHublorDbElement* settingsOwner(const SqlHublorDbElement* recordP);
+  // The name of the SQL server at or above the item, empty for none.
+  std::string serverAbove(HTREEITEM item);
 
   MoxtarFilespaceList m_serverList;
   CLinkedList<DbSummaryElement> m_dbList;
@@ -157,6 +165,9 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
  protected:
   bool OnItemexpanding(HTREEITEM item, bool expand) override;
   void OnLButtonDown(HTREEITEM item, DTreeHit hit) override;
+  // The page's list follows the selection, whatever moved it (a click, a key, a collapse that
+  // hid the selected item).
+  void OnSelchanged(HTREEITEM item) override;
   // A picture's walk over the siblings in one direction, setting the pictures of the items
   // (not their records) the rule gives; the rule sees each sibling's kind and returns the
   // picture, or 0 to leave it, and may end the walk.

@@ -49,8 +49,8 @@ void DRestoreController::resetWindow(int which) {
 
 int DRestoreController::cgRefreshView(DTreeView* treeP, int kind) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgRefreshView");
-  if (m_commandRunning) {
-    TRACE_LINE(TRC_GUI, "A restore runs: the refresh waits for its end\n");
+  if (m_treeHolds != 0) {
+    TRACE_LINE(TRC_GUI, "The tree is in use: the refresh waits for its end\n");
     m_deferredRefreshP = treeP;
     m_deferredRefreshKind = kind;
     TRACE_RETURN(RC_OK);

@@ -6,20 +6,25 @@
 // the record with its own group and file lists carrying the tree's checks (a group/file or
 // partial restore), its relocation pairs, its into name and its undo file. The tree's records
 // stay as the queries filled them, so the next restore starts from the pictures alone.
+#include <algorithm>
 #include <cstdio>
 #include <list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dguiopts.h"
+#include "dlistcols.h"
 #include "drestctl.h"
 #include "drestquery.h"
 #include "drestree.h"
 #include "errormsg.h"
 #include "msgids.h"
 #include "msgout.h"
+#include "objinfo.h"
+#include "objname.h"
 
 namespace {
 
@@ -107,11 +112,14 @@ int addGroupsAndFiles(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
   return RC_OK;
 }
 
-// The record's settings as the RESTORE statement reads them: the into name, the undo file,
-// and a MOVE for each file the user gave a new physical name.
+// The settings of the record's database as the RESTORE statement reads them: the into name,
+// the undo file, and a MOVE for each file the user gave a new physical name. Every backup of
+// the database gets them, so that a chain goes whole into one database (the engine recovers
+// only the last backup restored into it).
 int addSettings(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
                 SqlHublorDbElement* copyP, DRestoreRun* runP) {
-  const DRestoreMarks& marks = viewP->marks(&record);
+  const SqlHublorDbElement* ownerP = viewP->settingsOwner(&record);
+  const DRestoreMarks& marks = viewP->marks(ownerP);
   if (marks.intoEntryP != nullptr && marks.intoEntryP->bSet) {
     std::snprintf(copyP->szIntoDbName, sizeof copyP->szIntoDbName, "%s",
                   marks.intoEntryP->szIntoName);
@@ -122,7 +130,7 @@ int addSettings(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
   }
   CLinkedList<SqlRelocatePair>* movesP = nullptr;
   for (DRelocateEntry* entryP = marks.firstRelocateEntryP;
-       entryP != nullptr && entryP->dbInfoP == &record;
+       entryP != nullptr && entryP->dbInfoP == ownerP;
        entryP = viewP->m_relocateList.getNext(entryP)) {
     if (entryP->changed == 0) continue;
     if (movesP == nullptr) movesP = &runP->moves.emplace_back();
@@ -181,9 +189,50 @@ void fillNameLists(OptionsInfo& o, DRestoreRun* runP) {
   p.intoNameListP = &runP->intoNames;
 }
 
+// The name of a backup in a message: its server, database, type, date and time as the lists
+// show them.
+std::string backupName(DRestoreTreeBase* viewP, MoxtarMetaInfo& entry) {
+  objInfo info{};
+  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
+  ListBackupWhen when = listBackupWhen(info);
+  uint32_t type = BACKUP_TYPE_INVALID;
+  extractBackupType(entry.objName.ll, &type);
+  std::string server = viewP->serverAbove(viewP->itemOf(&entry));
+  std::string database =
+      entry.hublorDbElemP != nullptr ? entry.hublorDbElemP->szSqlDatabaseName : "";
+  return server + "\\" + database + " " +
+         backupTypeLlNames[std::min<uint32_t>(type, BACKUP_TYPE_INVALID)] + " " + when.date + " " +
+         when.time;
+}
+
+// The checked backups whose groups and files the restore needs (a group/file or partial
+// restore; log backups have none) are loaded first, without a message box: a restore that
+// cannot read one of them restores nothing, since without its groups a backup would be
+// restored whole. The user is told once, with the names of all of them; the checks stay for
+// another try. 0 or the first load's code.
+int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool withGroups,
+                       const std::vector<MoxtarMetaInfo*>& checked) {
+  if (!withGroups) return RC_OK;
+  int firstRc = RC_OK;
+  std::string names;
+  for (MoxtarMetaInfo* entryP : checked) {
+    HTREEITEM item = viewP->itemOf(entryP);
+    DTreeNodeData* nodeP = viewP->ciGetItemData(item);
+    if (nodeP == nullptr || nodeP->m_kind == RNODE_LOG) continue;
+    if (viewP->marks(entryP->hublorDbElemP).firstGroupP != nullptr) continue;
+    int rc = controllerP->installFileinfoQuietly(item, viewP);
+    if (rc == RC_OK) continue;
+    if (firstRc == RC_OK) firstRc = rc;
+    names += (names.empty() ? "" : ", ") + backupName(viewP, *entryP);
+  }
+  if (firstRc == RC_OK) return RC_OK;
+  DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, names.c_str());
+  return firstRc;
+}
+
 // The record of the restore of the checked backups. Group and file checks travel in the
 // groups/files tree, and with partial restore in the database tree (log backups have none).
-int fillRestore(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool groupsFiles,
+int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                 const std::vector<MoxtarMetaInfo*>& checked, DRestoreRun* runP) {
   OptionsInfo& o = guiOptions();
   CRestoreBackupsParms& p = runP->request.parms;
@@ -203,9 +252,6 @@ int fillRestore(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool g
     SqlHublorDbElement* recordP = entryP->hublorDbElemP;
     bool log =
         viewP->ciGetItemData(item) != nullptr && viewP->ciGetItemData(item)->m_kind == RNODE_LOG;
-    if (withGroups && !log && viewP->marks(recordP).firstGroupP == nullptr) {
-      controllerP->cgGetAndInstallSqlFileinfo(item, viewP);  // without them it goes whole
-    }
     SqlHublorDbElement* copyP = addElement(runP, *recordP);
     int rc = withGroups && !log ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
     if (rc == RC_OK) rc = addSettings(viewP, *recordP, copyP, runP);
@@ -253,6 +299,9 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgProcessRestore");
   int which = whichTree(viewP);
   if (which < 0) TRACE_RETURN(RC_INTERNAL_ERROR);
+  // From here to the end this code reads the tree's records and items, also across the
+  // message boxes and the progress dialog's loop.
+  DTreeHold hold(this);
   bool groupsFiles = which == 1;
   if (viewP->m_backupList.getCount() == 0) loadCheckedServers(this, viewP, groupsFiles);
   std::vector<MoxtarMetaInfo*> checked = checkedBackups(viewP);
@@ -260,24 +309,23 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
+  int rc = loadGroupsAndFiles(this, viewP, groupsFiles || guiOptions().bPartial != 0, checked);
+  if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   DRestoreRun run(guiOptions());
-  int rc = fillRestore(this, viewP, groupsFiles, checked, &run);
+  rc = fillRestore(viewP, groupsFiles, checked, &run);
   if (rc != RC_OK) {
     restoreMessage(agentRcMessage(rc));
     TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   }
   // The record holds copies of the settings: the restored records' settings go now, while
   // the entries they were read through are certainly alive.
-  for (MoxtarMetaInfo* entryP : checked) viewP->forgetSettings(entryP->hublorDbElemP);
+  for (MoxtarMetaInfo* entryP : checked) {
+    viewP->forgetSettings(viewP->settingsOwner(entryP->hublorDbElemP));
+  }
   checked.clear();
   commandInfo info{ERI_CMD_RESTORE_ANY, &run.request.parms};
-  m_commandRunning = true;
   uint32_t sent = informController(this, INFORM_DO_COMMAND, &info);
-  m_commandRunning = false;
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
   afterRestore(viewP, groupsFiles);
-  if (DTreeView* deferredP = std::exchange(m_deferredRefreshP, nullptr)) {
-    cgRefreshView(deferredP, m_deferredRefreshKind);
-  }
   TRACE_RETURN(RC_OK);
 }

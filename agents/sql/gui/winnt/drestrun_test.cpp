@@ -367,10 +367,8 @@ TEST_F(RestoreRun, AnEmptyUndoFileForgetsTheStandbyDatabase) {
   EXPECT_TRUE(m_dialogs.shownInto.empty());
 }
 
-// The file groups of a checked full cannot be read while Restore builds its record (message
-// 5823, no mount wait): the refresh this asks for is posted, and the progress dialog's loop runs
-// posted work while the restore runs. The tree stays whole until the restore has ended, then
-// it is built again.
+// Asked for while a restore runs (a refresh from the progress dialog's loop), a refresh waits:
+// the tree stays whole until the restore has ended, and is built again after it.
 TEST_F(RestoreRun, ARefreshAskedForDuringARestoreWaitsForItsEnd) {
   books();
   HTREEITEM booksItem = open(db(), "Books");
@@ -386,25 +384,25 @@ TEST_F(RestoreRun, ARefreshAskedForDuringARestoreWaitsForItsEnd) {
     }
     return names;
   };
+  tree.selectItem(child(db(), booksItem, 0));
   HTREEITEM server = tree.getParent(booksItem);
   for (HTREEITEM item = tree.getChild(server); item != nullptr; item = tree.getNextSibling(item)) {
     if (item != booksItem) tree.setText(item, tree.getText(item) + " (before)");
   }
   std::vector<std::string> before = databases(server);
-  guiOptions().bPartial = 1;
-  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
   std::vector<std::string> duringRestore;
   m_catcher.during = [&] {
-    clearFaults();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
     runPosted();
     duringRestore = databases(server);
   };
   EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
   ASSERT_EQ(m_catcher.sent.size(), 1u);
   EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Books full"}));
-  EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE)}));
+  EXPECT_TRUE(m_boxes.empty());
   EXPECT_EQ(duringRestore, before);
-  // Built again afterwards, back down to the selected backup.
+  // Built again after the button's event, back down to the selected backup.
+  runPosted();
   HTREEITEM selected = tree.getSelection();
   EXPECT_EQ(tree.getText(selected), "full");
   HTREEITEM books = tree.getParent(selected);
@@ -413,6 +411,98 @@ TEST_F(RestoreRun, ARefreshAskedForDuringARestoreWaitsForItsEnd) {
     EXPECT_EQ(name.find("(before)"), std::string::npos) << name;
   }
   EXPECT_TRUE(m_posted.empty());
+}
+
+// A partial restore of a checked chain whose file groups cannot be read (no mount wait):
+// nothing is restored and one message names every backup that could not be read, while the
+// message box's own loop runs whatever work is waiting (a refresh among it) without freeing
+// what the restore still reads. The expansion of such a backup still shows its own message
+// and rebuilds the tree after the expansion.
+TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamedOnce) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  zkui::setMessageBoxHook([this](const zkui::MessageBoxRequest& r) {
+    m_boxes.push_back(r.text);
+    runPosted();  // a box's loop runs posted work
+    return zkui::kIdBoxOk;
+  });
+  for (size_t checked : {1u, 2u}) {  // full and difffull; then full, difffull and log
+    SCOPED_TRACE(checked);
+    m_boxes.clear();
+    HTREEITEM last = child(db(), booksItem, checked);
+    click(db(), last);
+    guiOptions().bPartial = 1;
+    // A refresh waits to be run (as one posted by an earlier failure would): the box runs it.
+    m_posted.push_back([this] { m_controller.cgRefreshView(&db().view, FRAME_RESTORE); });
+    armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
+    EXPECT_NE(m_controller.cgProcessRestore(&db().view), 0);
+    clearFaults();
+    EXPECT_TRUE(m_catcher.sent.empty());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const std::string& box = m_boxes[0];
+    EXPECT_NE(box.find("SRV1\\Books full "), std::string::npos) << box;
+    EXPECT_NE(box.find("SRV1\\Books difffull "), std::string::npos) << box;
+    EXPECT_EQ(box.find("log"), std::string::npos) << box;
+    EXPECT_EQ(box.find("Sales"), std::string::npos) << box;
+    // The refresh came after the restore: the tree is new, the checks gone with it.
+    runPosted();
+    booksItem = find(db(), {kServers, "SRV1", "Books"});
+    if (booksItem == nullptr) booksItem = open(db(), "Books");
+    ASSERT_NE(booksItem, nullptr);
+  }
+  // The expansion of a backup that cannot be read shows its message once.
+  m_boxes.clear();
+  db().page.partialOn = 1;
+  m_controller.cgUpdatePlusButtonForFulls(1);
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
+  db().ctrlP->userExpand(child(db(), booksItem, 0));
+  clearFaults();
+  EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE)}));
+  runPosted();
+}
+
+// Into and relocate chosen on one row of a chain hold for the whole database: every checked
+// backup of it goes into the new database with the relocated files (the engine recovers the
+// last one only), each row's dialog shows the database's choice, and other databases keep
+// their own.
+TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  HTREEITEM diff = child(db(), booksItem, 1);
+  HTREEITEM log = child(db(), booksItem, 2);
+  click(db(), log);  // full, difffull, log
+  db().page.rightClicked = child(db(), booksItem, 0);
+  m_dialogs.into = "books_pit";
+  EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  for (HTREEITEM row : {diff, log}) {
+    db().page.rightClicked = row;
+    m_dialogs.into = "";
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  }
+  EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{"", "books_pit", "books_pit"}));
+  db().page.rightClicked = log;
+  m_dialogs.renameLogical = "books_data";
+  m_dialogs.renameTo = "/pit/books_data.mdf";
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  db().page.rightClicked = diff;  // the same entries, edited once more
+  m_dialogs.renameLogical = "books_log";
+  m_dialogs.renameTo = "/pit/books_log.ldf";
+  armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");  // fetched once for the database
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  clearFaults();
+  ASSERT_EQ(m_dialogs.shown.size(), 4u);
+  EXPECT_EQ(m_dialogs.shown[0], "books_data>/pit/books_data.mdf");
+
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  const std::string settings =
+      " into=books_pit move=books_data>/pit/books_data.mdf move=books_log>/pit/books_log.ldf";
+  EXPECT_EQ(m_catcher.sent[0].backups,
+            (std::vector<std::string>{"Books full" + settings, "Books difffull" + settings,
+                                      "Books log" + settings}));
+  EXPECT_EQ(m_catcher.sent[0].bInto, 1u);
+  EXPECT_EQ(m_catcher.sent[0].bRelocate, 1u);
+  EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount(), 0u);
 }
 
 }  // namespace

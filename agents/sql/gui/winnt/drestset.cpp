@@ -1,7 +1,8 @@
 // The restore controller's per-database settings, chosen from the restore page's pop-up menu
 // for the backup of the row last right-clicked: the database name to restore into, the undo
 // file of a standby restore, and new physical names for the database's files. Each is an entry
-// of one of the tree's settings lists, kept beside the backup's database record (its marks);
+// of one of the tree's settings lists, kept beside the record that owns the settings of the
+// backup's database (its marks), so that it holds for every backup of that database;
 // the restore (drestrun.cpp) hands them to the engine and forgets them.
 #include <cstdio>
 #include <string>
@@ -51,16 +52,6 @@ Entry* entryFor(CLinkedList<Entry>& list, Entry*& entryP, const SqlHublorDbEleme
   return entryP;
 }
 
-// The name of the SQL server above the item, empty for none.
-std::string serverAbove(DRestoreTreeBase* viewP, HTREEITEM item) {
-  DTreeCtrl* ctrlP = viewP->GetTreeCtrl();
-  for (HTREEITEM up = item; up != nullptr; up = ctrlP->getParent(up)) {
-    DTreeNodeData* nodeP = viewP->ciGetItemData(up);
-    if (nodeP != nullptr && nodeP->m_kind == RNODE_SERVER) return nodeP->m_label;
-  }
-  return "";
-}
-
 }  // namespace
 
 void DRestoreController::setSettingsDialogs(DRestoreSettingsDialogs* dialogsP) {
@@ -69,10 +60,11 @@ void DRestoreController::setSettingsDialogs(DRestoreSettingsDialogs* dialogsP) {
 
 int DRestoreController::cgProcessRestoreInto(DRestoreTreeBase* viewP) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgProcessRestoreInto");
+  DTreeHold hold(this);  // the marks are used across the dialog
   HTREEITEM item = nullptr;
   MoxtarMetaInfo* backupP = rememberedBackup(this, viewP, &item);
   if (backupP == nullptr || gDialogsP == nullptr) TRACE_RETURN(RC_OK);
-  const SqlHublorDbElement* recordP = backupP->hublorDbElemP;
+  const SqlHublorDbElement* recordP = viewP->settingsOwner(backupP->hublorDbElemP);
   DRestoreMarks& marks = viewP->marks(recordP);
   std::string name = marks.intoEntryP != nullptr ? marks.intoEntryP->szIntoName : "";
   // An empty name keeps the one given before.
@@ -87,10 +79,11 @@ int DRestoreController::cgProcessRestoreInto(DRestoreTreeBase* viewP) {
 
 int DRestoreController::cgProcessStandby(DRestoreTreeBase* viewP) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgProcessStandby");
+  DTreeHold hold(this);  // the marks are used across the dialog
   HTREEITEM item = nullptr;
   MoxtarMetaInfo* backupP = rememberedBackup(this, viewP, &item);
   if (backupP == nullptr || gDialogsP == nullptr) TRACE_RETURN(RC_OK);
-  const SqlHublorDbElement* recordP = backupP->hublorDbElemP;
+  const SqlHublorDbElement* recordP = viewP->settingsOwner(backupP->hublorDbElemP);
   DRestoreMarks& marks = viewP->marks(recordP);
   std::string file = marks.standbyEntryP != nullptr ? marks.standbyEntryP->szUndoFile : "";
   if (!gDialogsP->askUndoFile(&file)) TRACE_RETURN(RC_OK);
@@ -135,12 +128,13 @@ struct DFileQuery {
 
 }  // namespace
 
-// The record's relocate entries, one per file in group order, fetched once per record.
+// The database's relocate entries, one per file of the backup in group order, fetched once per
+// database.
 int DRestoreController::fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item,
                                          const MoxtarMetaInfo& backup) {
-  const SqlHublorDbElement* recordP = backup.hublorDbElemP;
+  const SqlHublorDbElement* recordP = viewP->settingsOwner(backup.hublorDbElemP);
   OptionsInfo& o = guiOptions();
-  std::string server = serverAbove(viewP, item);
+  std::string server = viewP->serverAbove(item);
   std::snprintf(o.szFromSqlServer, sizeof o.szFromSqlServer, "%s", server.c_str());
   int which = whichTree(viewP);
   DRestorePageView* pageP = restorePage(which);
@@ -170,10 +164,11 @@ int DRestoreController::fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item
 
 int DRestoreController::cgProcessRelocate(DRestoreTreeBase* viewP) {
   TRACE_ENTRY(TRC_GUI, "DRestoreController::cgProcessRelocate");
+  DTreeHold hold(this);  // the marks are used across the dialog
   HTREEITEM item = nullptr;
   MoxtarMetaInfo* backupP = rememberedBackup(this, viewP, &item);
   if (backupP == nullptr || gDialogsP == nullptr) TRACE_RETURN(RC_OK);
-  DRestoreMarks& marks = viewP->marks(backupP->hublorDbElemP);
+  DRestoreMarks& marks = viewP->marks(viewP->settingsOwner(backupP->hublorDbElemP));
   int rc = RC_OK;
   if (!marks.relocated) rc = fetchRelocations(viewP, item, *backupP);
   if (rc == RC_NO_MEMORY) TRACE_RETURN(rc);

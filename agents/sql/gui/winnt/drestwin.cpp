@@ -32,6 +32,11 @@ void DRestoreFrame::refreshView() {
   controllerP->cgRefreshView(m_treeP.get(), kind());
 }
 
+void DRestoreFrame::preferencesApplied() {
+  if (DRestoreTabView* tabP = restoreTabView(); tabP != nullptr && tabP->page() != nullptr)
+    tabP->page()->preferencesApplied();
+}
+
 DChildFrame* makeRestoreFrame(wxWindow* parentP, int kind, const std::string& title) {
   return makeTreePageFrame<DRestoreFrame>(parentP, kind, title);
 }

@@ -38,6 +38,7 @@ class DRestoreFrame : public DTreePageFrame {
   DRestoreTreeBase* restoreTree() const { return m_treeP.get(); }
   DRestoreTabView* restoreTabView() const { return static_cast<DRestoreTabView*>(pageTabView()); }
   void refreshView() override;
+  void preferencesApplied() override;
 
  private:
   std::unique_ptr<DRestoreTreeBase> m_treeP;

@@ -2,8 +2,10 @@
 // restore windows made through the main frame's factory and wired by the application
 // controller, and stored backups on the storage stand-in. With ZARNAK_SCREENSHOTS set, the
 // windows are written there as PNG files.
+#include <wx/app.h>
 #include <wx/checkbox.h>
 
+#include "dcmdworker.h"
 #include "drestwin_testutil.h"
 #include "storedbackup_testutil.h"
 
@@ -44,6 +46,18 @@ class RestoreWindows : public RestoreWindowsFixture<StoredBackupFixture> {
 };
 
 const std::string kServers = "SQL Servers";
+
+// Expands the servers, SRV1 and Sales in the window's tree; Sales' item (invalid when an
+// expansion failed).
+wxTreeItemId expandSales(DRestoreFrame* frameP) {
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  wxTreeItemId sales;
+  bool expanded = zkui::drive::expand(treeP, zkui::drive::treeItem(treeP, {kServers})) &&
+                  zkui::drive::expand(treeP, zkui::drive::treeItem(treeP, {kServers, "SRV1"}));
+  if (expanded) sales = zkui::drive::treeItem(treeP, {kServers, "SRV1", "Sales"});
+  if (sales.IsOk() && !zkui::drive::expand(treeP, sales)) return wxTreeItemId();
+  return sales;
+}
 
 TEST_F(RestoreWindows, TheDatabaseWindowBrowsesTheStoredBackups) {
   stock();
@@ -152,6 +166,71 @@ TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
   gfP->setShowInactivateTab(false);
   gfP->setShowInactivateTab(false);
   EXPECT_EQ(gfP->restoreTabView()->tabControl()->itemCount(), 4);
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
+
+// A partial restore of three checked backups (full, differential, log) whose file groups cannot
+// be read without the mount wait: the message box runs its own event loop, which runs whatever
+// waits (a rebuild of the tree among it), while Restore still reads the tree. Nothing is
+// restored and one message names the two backups that could not be read.
+TEST_F(RestoreWindows, UnreadableFileGroupsOfTwoOfThreeCheckedBackupsRestoreNothing) {
+  stock();
+  zkui::setMessageBoxHook([this](const zkui::MessageBoxRequest& r) {
+    m_boxes.push_back(r.text);
+    EXPECT_TRUE(zkui::drive::drain());  // the box's loop
+    return zkui::kIdBoxOk;
+  });
+  DRestoreFrame* frameP = open(FRAME_RESTORE);
+  ASSERT_NE(frameP, nullptr);
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  wxTreeItemId sales = expandSales(frameP);
+  ASSERT_TRUE(sales.IsOk());
+  auto* partialP = dynamic_cast<wxCheckBox*>(zkui::drive::find(1085, frameP));
+  ASSERT_NE(partialP, nullptr);
+  ASSERT_TRUE(zkui::drive::click(partialP));
+  ASSERT_TRUE(pumpUntil([&] { return partialP->GetValue(); }));
+  // The first log takes the full and the differential.
+  wxTreeItemIdValue cookie;
+  wxTreeItemId firstLog =
+      treeP->GetNextSibling(treeP->GetNextSibling(treeP->GetFirstChild(sales, cookie)));
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, firstLog, zkui::HitPart::Picture));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(firstLog) == S_CHECK; }));
+  // A rebuild of the tree waits to be run, as an earlier failure's would.
+  auto* controllerP = DApplicationController::getRestoreController();
+  ASSERT_NE(controllerP, nullptr);
+  wxTheApp->CallAfter(
+      [controllerP, frameP] { controllerP->cgRefreshView(frameP->restoreTree(), FRAME_RESTORE); });
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
+  EXPECT_TRUE(zkui::drive::drain());
+  clearFaults();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  const std::string& box = m_boxes[0];
+  EXPECT_NE(box.find("SRV1\\Sales full "), std::string::npos) << box;
+  EXPECT_NE(box.find("SRV1\\Sales difffull "), std::string::npos) << box;
+  EXPECT_EQ(box.find("log"), std::string::npos) << box;
+  EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);  // no restore was started
+}
+
+// Collapsing the database that holds the selected backup moves the selection to the database,
+// and the list follows: the database's backups, no longer the backup's details.
+TEST_F(RestoreWindows, TheListFollowsTheSelectionACollapseMoves) {
+  stock();
+  DRestoreFrame* frameP = open(FRAME_RESTORE);
+  ASSERT_NE(frameP, nullptr);
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  wxTreeItemId sales = expandSales(frameP);
+  ASSERT_TRUE(sales.IsOk());
+  wxTreeItemId log = treeP->GetLastChild(sales);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, log, zkui::HitPart::Label));
+  wxListCtrl* listP = list(frameP, 1113);
+  ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetColumnCount() == 15; }));
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Button));
+  EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; }));
+  EXPECT_TRUE(pumpUntil([&] { return listP->GetColumnCount() == 8; }))
+      << "the list still shows the backup";
+  EXPECT_EQ(listP->GetItemCount(), 4);
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }
 

@@ -33,6 +33,7 @@
 #include "msgout.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
+#include "parse.h"
 #include "pelkapid.h"
 #include "psutil.h"
 #include "resbundle.h"
@@ -45,8 +46,6 @@ namespace {
 
 constexpr size_t kDirSize = 1025;
 constexpr char kNeverPruned[] = "00/00/0000 00:00:00";
-constexpr char kNoInstallDir[] =
-    "\n\nZOV9999E Error: Could not locate installation directory.\nAttempting to continue...\n\n";
 
 DPelkApiDL* gApiDLP = nullptr;  // also gPelkApiObjP
 bool gApiInitialised = false;   // Init succeeded: Term is due before the clean-up
@@ -90,13 +89,20 @@ bool DSqlGuiApp::loadResources() {
   std::string why;
   if (zkui::ResourceBundle::load(m_bundlePath, bundle, &why) != zkui::kResOk) {
     fprintf(stderr, "zarnaksql: %s\n", why.c_str());
-    char text[DMSG_TEXT_MAX + 1];
-    snprintf(text, sizeof text, "Could not load resource DLL %s", m_bundlePath.c_str());
-    showMessageBox(text, DMSG_ERROR);
     return false;
   }
   zkui::setCurrentResources(bundle);
   return true;
+}
+
+// The message comes from the repository, which the start-up's first steps load; the program
+// then ends (without the repository it ends without a box).
+void DSqlGuiApp::reportMissingResources() {
+  startServices();
+  locateAgent();
+  readPreferences();
+  if (loadRepository()) showMessageNumber(zmsg::GUI_NO_RESOURCES, DMSG_ERROR, m_bundlePath.c_str());
+  ciCleanUp();
 }
 
 bool DSqlGuiApp::initInstance(int argc, char** argv) {
@@ -104,6 +110,7 @@ bool DSqlGuiApp::initInstance(int argc, char** argv) {
   m_argv = argv;
   m_cleanedUp = false;
   if (!loadResources()) {
+    reportMissingResources();
     exitApplication(DInformReply(DSQLGUI_RC_NO_RESOURCES));
     return false;
   }
@@ -120,7 +127,7 @@ bool DSqlGuiApp::initInstance(int argc, char** argv) {
 bool DSqlGuiApp::makeWindows() {
   std::shared_ptr<const zkui::ResourceBundle> bundle = zkui::currentResources();
   if (!m_imageList.Create(16, 16, true, 4)) {
-    showMessageBox("Error creating image list\n", DMSG_ERROR);
+    showMessageNumber(zmsg::GUI_NO_IMAGE_LIST, DMSG_ERROR);
     return false;
   }
   for (int id : DSQLGUI_IMAGE_IDS) {
@@ -194,6 +201,8 @@ int DSqlGuiApp::ciStartUp() {
     TRACE_RETURN(DSQLGUI_RC_NO_REPOSITORY);
   }
   pumpMessages();
+  // Told once the repository gives the text.
+  if (m_agentDirRc != RC_OK) showMessageNumber(zmsg::GUI_NO_INSTALL_DIR, DMSG_INFORMATION);
   if (rc == RC_OK) rc = readCommandLine();
   if (rc == RC_OK) rc = openTraceAndLog();
   if (exited()) TRACE_RETURN(rc);  // the log could not be made: told and ended
@@ -235,7 +244,6 @@ void DSqlGuiApp::locateAgent() {
   char dir[kDirSize] = "";
   m_agentDirRc = psGetAgentDir(dir, sizeof dir);
   m_agentDir = dir;
-  if (m_agentDirRc != RC_OK) showMessageBox(kNoInstallDir, DMSG_INFORMATION);
   if (m_agentDirRc == RC_OK) installGuiHelp(m_agentDir);
   m_configFile = chooseConfigFile(*firstPassP);
 }
@@ -348,8 +356,10 @@ void DSqlGuiApp::reportStartUpFailure(int rc) {
   // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
   // line up to the word in error and the options of a combination that cannot be.
   text = messageText(agentRcMessage(rc));
+  // A password given as an option is never shown.
   for (int i = 1; i <= errorWord; i++) {
-    text += (i == 1 ? "\n" : " ") + messageText(zmsg::TEXT_PLAIN, m_argv[i]);
+    text +=
+        (i == 1 ? "\n" : " ") + messageText(zmsg::TEXT_PLAIN, parseShownWord(m_argv[i]).c_str());
   }
   if (o.szConflictText[0] != '\0') text += "\n" + std::string(o.szConflictText);
   if (!text.empty()) showMessageBox(text.c_str(), DMSG_ERROR);

@@ -65,6 +65,7 @@ class DSqlGuiApp : public DApplication {
 
  private:
   bool loadResources();
+  void reportMissingResources();
   void pumpMessages();
   // The steps of ciStartUp, in order.
   void startServices();

@@ -171,7 +171,10 @@ TEST_F(ZarnaksqlStart, WithoutItsResourceLibraryItEndsWith700BeforeAnyWindow) {
   EXPECT_TRUE(m_app.exited());
   EXPECT_EQ(m_app.exitCode(), 700);
   ASSERT_EQ(m_boxes.size(), 1u);
-  EXPECT_EQ(m_boxes[0].rfind("Could not load resource DLL ", 0), 0u) << m_boxes[0];
+  // The repository's message (read before the program ended), with the library's path.
+  EXPECT_NE(m_boxes[0].find("5836"), std::string::npos) << m_boxes[0];
+  EXPECT_NE(m_boxes[0].find(agentDir() + "missing/zarnaksqlgeng.zrc"), std::string::npos)
+      << m_boxes[0];
   EXPECT_FALSE(anyTopLevelWindow());
 }
 
@@ -191,6 +194,32 @@ TEST_F(ZarnaksqlStart, ABadValueOfAKnownOptionSaysWhatIsWrong) {
   const std::string& box = m_boxes[0];
   EXPECT_NE(box.find("0101"), std::string::npos) << box;  // not valid where it stands
   EXPECT_NE(box.find("/sqlserver=SRV1 /statusinterval=0"), std::string::npos) << box;
+}
+
+// A password given as an option is never shown when the command line is refused.
+TEST_F(ZarnaksqlStart, ARefusedCommandLineNeverShowsAPassword) {
+  const std::vector<std::vector<std::string>> kLines = {
+      {"/hublorpassword=secret", "/statusinterval=0"},
+      {"/sqlserver=SRV1", "/HUBLORP=secret", "/buffers=4"},
+      {"/sqlpassword=secret", "/buffers=4"},
+  };
+  for (const std::vector<std::string>& line : kLines) {
+    SCOPED_TRACE(line[0]);
+    m_boxes.clear();
+    DSqlGuiApp app;
+    app.setEndProcessOnExit(false);
+    app.setBundlePath(ZK_GUI_BUNDLE);
+    std::vector<std::string> args = line;
+    args.insert(args.begin(), "zarnaksql");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_FALSE(app.initInstance(static_cast<int>(args.size()), argv.data()));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].find("secret"), std::string::npos) << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find("=*"), std::string::npos) << m_boxes[0];
+    app.exitInstance();
+  }
 }
 
 TEST_F(ZarnaksqlStart, AnUnknownOptionShowsTheArgumentsUpToItAndEndsWithTheParsersCode) {

@@ -13,6 +13,7 @@
 #include "erifunc.h"
 #include "frame.h"
 #include "help.h"
+#include "notify.h"
 #include "psthread.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr char kHelpFile[] = "zarnaksql.hlp";
 constexpr uint32_t kReadyPollMs = 10;
 constexpr int kMargin = 7;
 constexpr int kScreenSlack = 5;
-constexpr int kResultColumnWidth = 2000;
+constexpr int kCellMargin = 16;  // the room a list cell keeps around its text
 
 const int kButtons[] = {IDC_STATUS_HELP, IDC_STATUS_STOP, IDC_STATUS_OK};
 const int kStretched[] = {IDC_STATUS_MESSAGE, IDC_STATUS_OPERATION, IDC_STATUS_OVERALL_BAR,
@@ -92,8 +93,30 @@ int CStatus::AddCompletedListItem(const std::string& name, const std::string& te
   auto* listP = dynamic_cast<wxListCtrl*>(control(IDC_STATUS_LIST));
   if (listP == nullptr) return RC_OK;
   long row = listP->InsertItem(0, wxString::FromUTF8(name));
-  listP->SetItem(row, 1, wxString::FromUTF8(statusBlankLineFeeds(text)));
+  wxString result = wxString::FromUTF8(statusBlankLineFeeds(text));
+  listP->SetItem(row, 1, result);
+  // The result column is as wide as its longest text: the list scrolls to show it whole.
+  int needed = listP->GetTextExtent(result).x + kCellMargin;
+  if (needed > listP->GetColumnWidth(1)) listP->SetColumnWidth(1, needed);
   return RC_OK;
+}
+
+// The row under the pointer shows its whole result as a tip, also where the list is narrower
+// than the result and the display hides the scroll bar until it is used.
+void CStatus::showResultOnHover(wxListCtrl* listP) {
+  wxWindow* rowsP = zkui::rowWindow(listP);
+  rowsP->Bind(wxEVT_MOTION, [listP, rowsP](wxMouseEvent& e) {
+    e.Skip();
+    int flags = 0;
+    long row = listP->HitTest(e.GetPosition(), flags);
+    wxString tip = row >= 0 ? listP->GetItemText(row, 1) : wxString();
+    if (tip == rowsP->GetToolTipText()) return;
+    if (tip.empty()) {
+      rowsP->UnsetToolTip();
+    } else {
+      rowsP->SetToolTip(tip);
+    }
+  });
 }
 
 void CStatus::onInitDialog() {
@@ -109,8 +132,9 @@ void CStatus::onInitDialog() {
     listP->InsertColumn(0, wxString::FromUTF8(messageText(zmsg::GUI_STATUS_COL_DATABASE)),
                         wxLIST_FORMAT_LEFT, width / 3);
     listP->InsertColumn(1, wxString::FromUTF8(messageText(zmsg::GUI_STATUS_COL_RESULT)),
-                        wxLIST_FORMAT_LEFT, kResultColumnWidth);
+                        wxLIST_FORMAT_LEFT, std::max(1, width - width / 3));
     listP->DeleteAllItems();
+    showResultOnHover(listP);
   }
   for (int id : {IDC_STATUS_OVERALL_BAR, IDC_STATUS_OBJECT_BAR}) {
     if (auto* barP = dynamic_cast<wxGauge*>(control(id))) {

@@ -1,7 +1,8 @@
 // The progress dialog (template 143) that the windowed program shows modally while one backup,
 // restore or inactivate command runs on its worker thread (dcmdworker.h): two bars, an
-// operation line, a message line, the list of completed items (newest on top), and Stop, OK and
-// Help. What each status report shows is DStatusBoard's (dstatusboard.h).
+// operation line, a message line, the list of completed items (newest on top; the result column
+// as wide as its longest text, and a row's whole result as a tip under the pointer), and Stop,
+// OK and Help. What each status report shows is DStatusBoard's (dstatusboard.h).
 //
 // Life: built on the command runner's stack (not ready) -> setStatusCommand -> doModal:
 // onInitDialog makes it ready, with Stop enabled and OK and Close disabled -> reports update it
@@ -27,6 +28,8 @@
 #include "dialog.h"
 #include "dstatusboard.h"
 #include "statusinfo.h"
+
+class wxListCtrl;
 
 constexpr int DSTATUS_TEMPLATE_ID = 143;
 
@@ -84,6 +87,7 @@ class CStatus : public zkui::Dialog {
                         const std::string& operationLine);
   void setBar(int id, int position);
   void layOut(int width, int height);
+  static void showResultOnHover(wxListCtrl* listP);
 
   std::atomic<int> m_state{STATUS_BUILT};
   std::mutex m_reportMutex;

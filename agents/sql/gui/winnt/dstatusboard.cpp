@@ -26,6 +26,13 @@ CommandClass classOf(uint32_t command) {
   return CLASS_NONE;
 }
 
+// The type of the backups an inactivation command (48 to 53) takes, as the begin line names it
+// before "backups"; empty for every type (47).
+const char* inactivatedType(uint32_t command) {
+  static const char* const kTypes[] = {"differential ", "file ", "full ", "group ", "log ", "set "};
+  return command >= 48 && command <= 53 ? kTypes[command - 48] : "";
+}
+
 int unknownCommand(uint32_t command) {
   TRACE_LINE(TRC_GUI, "An invalid command (%#x) was detected.\n", command);
   return RC_INTERNAL_ERROR;
@@ -41,9 +48,10 @@ std::string bytesText(uint64_t bytes) {
   return text;
 }
 
+// Seconds and rates in the number format that the byte counts follow.
 std::string twoDecimals(double value) {
-  char text[kNumberSize];
-  std::snprintf(text, sizeof text, "%.2f", value);
+  char text[kNumberSize] = "";
+  if (nlsFormatDouble(value, text, 2, sizeof text) == nullptr) return "";
   return text;
 }
 
@@ -132,9 +140,6 @@ std::string DStatusBoard::closingLine(const StatusFinish& f, uint32_t command, i
     std::string text =
         messageText(backup ? zmsg::GUI_STATUS_BACKUP_CANCELLED : zmsg::GUI_STATUS_RESTORE_CANCELLED,
                     f.rc, bytesText(f.totalBytes).c_str(), twoDecimals(f.elapsedSeconds).c_str());
-    if (!backup && !m_leftRestoring.empty()) {
-      text += " " + messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());
-    }
     return text;
   }
   if (f.rc != RC_OK)
@@ -179,8 +184,18 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   int rc = RC_OK;
   std::string text = closingLine(f, command, &rc);
   addMissingRows(f, command, changeP);
-  // A single log restore keeps its summary where its point-in-time messages appear.
-  (command == RESTORE_ONE_LOG ? m_messageLine : m_operationLine) = text;
+  // A cancelled restore that stopped inside a database says so on a line of its own: the
+  // message line, which holds two lines (the closing line holds one).
+  std::string warning;
+  if (classOf(command) == CLASS_RESTORE && f.rc == RC_CANCELED_BY_USER && !m_leftRestoring.empty())
+    warning = messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());
+  if (command == RESTORE_ONE_LOG) {
+    // A single log restore keeps its summary where its point-in-time messages appear.
+    m_messageLine = warning.empty() ? text : text + " " + warning;
+  } else {
+    m_operationLine = text;
+    m_messageLine = warning;
+  }
   return rc;
 }
 
@@ -196,7 +211,9 @@ int DStatusBoard::begin(const StatusBegin& b, uint32_t command, DStatusChange* c
       m_operationLine = messageText(zmsg::GUI_STATUS_BACKUP_BEGIN, nameP);
       return RC_OK;
     case CLASS_INACTIVATE:
-      m_operationLine = messageText(zmsg::GUI_STATUS_INACTIVATE_BEGIN, "", nameP);
+      m_itemCommand = command;
+      m_operationLine =
+          messageText(zmsg::GUI_STATUS_INACTIVATE_BEGIN, inactivatedType(command), nameP);
       return RC_OK;
     case CLASS_RESTORE:
       m_operationLine = messageText(zmsg::GUI_STATUS_RESTORE_BEGIN, nameP);
@@ -234,7 +251,8 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
   std::string text;
   if (e.rc == RC_OK) {
     if (c == CLASS_INACTIVATE) {
-      text = messageText(zmsg::GUI_STATUS_INACTIVATE_DONE);
+      // The row names the type its begin named.
+      text = messageText(zmsg::GUI_STATUS_INACTIVATED_TYPE, inactivatedType(m_itemCommand));
     } else {
       text =
           doneText(c == CLASS_BACKUP ? zmsg::GUI_STATUS_BACKUP_DONE : zmsg::GUI_STATUS_RESTORE_DONE,

@@ -76,6 +76,7 @@ class DStatusBoard {
   std::vector<std::string> m_rowNames;  // the names of the rows added so far
   std::vector<std::string> m_notes;     // the message reports' texts
   std::string m_leftRestoring;          // the database whose restore was cancelled
+  uint32_t m_itemCommand = 0;           // the command of the inactivation begun last
 };
 
 // The text with every line feed replaced by a blank: how lines and rows are shown.

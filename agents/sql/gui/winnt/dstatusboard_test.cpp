@@ -12,6 +12,7 @@
 #include "msgfile.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
+#include "nlstable.h"
 #include "nlstable_testutil.h"
 #include "root.h"
 
@@ -146,7 +147,7 @@ TEST_F(StatusBoard, LinesOfBeginProgressFinishAndTheRateOverNoTime) {
   ASSERT_EQ(report(end(0, nullptr, 2097152, 2.0)), 0);
   EXPECT_TRUE(m_Change.addRow);
   EXPECT_EQ(m_Change.rowName, "sales");
-  EXPECT_EQ(m_Change.rowText, "Backed up 2,097,152 bytes in 2.00 s (1024.00 KB/s).");
+  EXPECT_EQ(m_Change.rowText, "Backed up 2,097,152 bytes in 2.00 s (1,024.00 KB/s).");
 
   ASSERT_EQ(report(finish(0, 2048, 0.0)), 0);
   EXPECT_EQ(m_Board.operationLine(), "Backed up 2,048 bytes in 0.00 s (0.00 KB/s).");
@@ -200,9 +201,28 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
     ASSERT_EQ(report(begin(1, 1, "orders")), 0);
     EXPECT_EQ(m_Board.operationLine(), "Restoring database orders") << command;
   }
+  // An inactivation names the type it inactivates, whether the command or the report gives it.
+  const std::pair<uint32_t, const char*> kInactivations[] = {
+      {47, "Inactivating the backups of database orders"},
+      {48, "Inactivating the differential backups of database orders"},
+      {50, "Inactivating the full backups of database orders"},
+      {51, "Inactivating the group backups of database orders"},
+      {49, "Inactivating the file backups of database orders"},
+  };
+  for (const auto& [command, line] : kInactivations) {
+    m_Board.setCommand(command);
+    ASSERT_EQ(report(begin(1, 1, "orders")), 0);
+    EXPECT_EQ(m_Board.operationLine(), line) << command;
+  }
+  // Of every type, each backup's begin and row name its own type.
+  m_Board.setCommand(47);
+  StatusInfo diffBegin = begin(1, 1, "orders");
+  diffBegin.command = 48;
+  ASSERT_EQ(report(diffBegin), 0);
+  EXPECT_EQ(m_Board.operationLine(), "Inactivating the differential backups of database orders");
+  ASSERT_EQ(report(end(0)), 0);
+  EXPECT_EQ(m_Change.rowText, "The differential backups were inactivated.");
   m_Board.setCommand(50);
-  ASSERT_EQ(report(begin(1, 1, "orders")), 0);
-  EXPECT_EQ(m_Board.operationLine(), "Inactivating the backups of database orders");
   ASSERT_EQ(report(kind(startStatus)), 0);
   EXPECT_EQ(m_Change.caption, "Inactivating stored backups");
 
@@ -232,26 +252,30 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
 
 // The closing line says what became of the command: completed with its totals, cancelled with
 // its code and totals, failed with its code; a restore cancelled inside a database names the
-// database left restoring.
+// database left restoring on the message line, which holds two lines (the closing line one),
+// and a single log restore, whose closing line is the message line, after its summary.
 TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   struct Case {
     uint32_t command;
     int cancelledItem;  // an item of the run ended cancelled first
     int rc;
-    const char* line;
+    std::string line;
+    std::string message;
   };
+  const std::string kLeft = "Database sales is left restoring: restore it again to use it.";
+  const std::string kCancelled =
+      "The restore was cancelled (return code 415) after 2,048 bytes in 1.00 s.";
   const Case kCases[] = {
-      {3, 0, 0, "Backed up 2,048 bytes in 1.00 s (2.00 KB/s)."},
-      {3, 0, 415, "The backup was cancelled (return code 415) after 2,048 bytes in 1.00 s."},
-      {3, 0, 418, "The backup failed with return code 418."},
-      {71, 0, 0, "Restored 2,048 bytes in 1.00 s (2.00 KB/s)."},
-      {71, 1, 415,
-       "The restore was cancelled (return code 415) after 2,048 bytes in 1.00 s. Database sales "
-       "is left restoring: restore it again to use it."},
-      {71, 0, 415, "The restore was cancelled (return code 415) after 2,048 bytes in 1.00 s."},
-      {71, 0, 402, "The restore failed with return code 402."},
-      {50, 0, 0, "The backups were inactivated."},
-      {50, 0, 418, "The inactivation failed with return code 418."},
+      {3, 0, 0, "Backed up 2,048 bytes in 1.00 s (2.00 KB/s).", ""},
+      {3, 0, 415, "The backup was cancelled (return code 415) after 2,048 bytes in 1.00 s.", ""},
+      {3, 0, 418, "The backup failed with return code 418.", ""},
+      {71, 0, 0, "Restored 2,048 bytes in 1.00 s (2.00 KB/s).", ""},
+      {71, 1, 415, kCancelled, kLeft},
+      {71, 0, 415, kCancelled, ""},
+      {71, 0, 402, "The restore failed with return code 402.", ""},
+      {76, 1, 415, "", kCancelled + " " + kLeft},
+      {50, 0, 0, "The backups were inactivated.", ""},
+      {50, 0, 418, "The inactivation failed with return code 418.", ""},
   };
   for (const Case& c : kCases) {
     DStatusBoard board;
@@ -262,8 +286,34 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
     }
     ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
     EXPECT_EQ(board.operationLine(), c.line) << c.command << " " << c.rc;
+    EXPECT_EQ(board.messageLine(), c.message) << c.command << " " << c.rc;
     EXPECT_EQ(change.overallPos, c.rc == 0 ? 100 : DSTATUS_UNCHANGED);
   }
+}
+
+// Every number of a row and of the closing line follows the number format: byte counts,
+// seconds and rates alike.
+TEST_F(StatusBoard, EveryNumberFollowsTheNumberFormat) {
+  struct Case {
+    int format;
+    const char* row;
+  };
+  const Case kCases[] = {
+      {1, "Restored 8,520,704 bytes in 0.19 s (43,794.74 KB/s)."},
+      {5, "Restored 8.520.704 bytes in 0,19 s (43.794,74 KB/s)."},
+      {3, "Restored 8 520 704 bytes in 0,19 s (43 794,74 KB/s)."},
+  };
+  for (const Case& c : kCases) {
+    nlsSetNumberFormat(nlsActiveFuncTable(), c.format);
+    DStatusBoard board;
+    board.setCommand(71);
+    DStatusChange change;
+    ASSERT_EQ(board.report(end(0, nullptr, 8520704, 0.19), &change), 0);
+    EXPECT_EQ(change.rowText, c.row) << c.format;
+    ASSERT_EQ(board.report(finish(0, 8520704, 0.19), &change), 0);
+    EXPECT_EQ(board.operationLine(), c.row) << c.format;
+  }
+  nlsSetNumberFormat(nlsActiveFuncTable(), 1);
 }
 
 // Every database the user checked has a row by the end: one the request refused without an
