@@ -30,8 +30,7 @@ constexpr uint32_t kTypeCommands[] = {3, 1, 5, 4, 2, 6};
 class CBackupListRun {
  public:
   explicit CBackupListRun(const BackupListJob& job)
-      : m_StatusMilliSeconds(job.statusMilliSeconds),
-        m_StatusFunctionP(job.statusFunctionP),
+      : m_StatusFunctionP(job.statusFunctionP),
         m_SessionsP(job.sessionsP),
         m_ServerP(job.serverP),
         m_CancelP(job.cancelP),
@@ -66,7 +65,6 @@ class CBackupListRun {
   void runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP, const BackupDbRun& each);
   void endItem(SqlDbInfo* infoP, const Item& item);
 
-  uint32_t m_StatusMilliSeconds;
   StatusFunction m_StatusFunctionP;
   CLinkedList<HublorSessionInfo>* m_SessionsP;
   SqlServerElement* m_ServerP;
