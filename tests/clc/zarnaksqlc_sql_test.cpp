@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -303,16 +304,28 @@ TEST_F(ZarnaksqlcSql, EightStripesRestoreOverTheDatabaseWithItsFilesMoved) {
 // A database SQL Server cannot open: the backup says why, stores nothing and ends with 402.
 // An inactivation run at the same time takes a new full backup before that backup's own
 // inactivation of the older ones: the backup ends with 402 and says which step found nothing
-// and why. The backup's query of its stored backups is held (its count taken from a trace of a
-// first full backup) while the other run inactivates every full backup of sales, and let go
-// once that run has ended.
+// and why. Every query the backup makes after its commit (counted in a trace of a first full
+// backup: its query of the stored backups among them) is held while the other run inactivates
+// every full backup of sales, and let go once that run has ended.
 TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasInactivated) {
   fs::path trace = m_Root.path() / "first.trc";
   ASSERT_EQ(
       run({"backup", "sales", "full", "/traceflags=api", "/tracefile=" + trace.string()}).exitCode,
       0);
-  int queries = countOf(fileText(trace.string()), "Enter dpelkBeginQuery");
-  ASSERT_GT(queries, 0);
+  int queries = 0;
+  int queriesAtCommit = 0;
+  std::istringstream lines(fileText(trace.string()));
+  for (std::string line; std::getline(lines, line);) {
+    if (has(line, "Enter dpelkBeginQuery")) queries++;
+    if (has(line, "Exit dpelkEndTxn")) queriesAtCommit = queries;
+  }
+  ASSERT_GT(queries, queriesAtCommit);
+  fs::path release = m_Root.path() / "release";
+  std::string held;
+  for (int nth = queriesAtCommit + 1; nth <= queries; nth++) {
+    if (!held.empty()) held += ";";
+    held += "pelkBeginQuery nth=" + std::to_string(nth) + " delay=120000 until=" + release.string();
+  }
   // The full backup's meta-data object: a new full backup is a new version of it.
   std::string metaFs = computerName() + "\\meta\\0000";
   auto activeFull = [&] {
@@ -321,10 +334,8 @@ TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasIn
   };
   pelkUint64_t first = activeFull();
   fs::path out = m_Root.path() / "backup.txt";
-  fs::path release = m_Root.path() / "release";
   Background backup({"backup", "sales", "full", "/hublorpassword=secret"}, out,
-                    {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries) +
-                     " delay=120000 until=" + release.string()});
+                    {"HUBLOR_FAULTS=" + held});
   pelkUint64_t second = first;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (second.hi == first.hi && second.lo == first.lo &&

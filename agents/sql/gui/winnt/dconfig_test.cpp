@@ -319,6 +319,13 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxStandsOnTheScreenHoldsTheFocusAndAClickOrEsc
     m_frameP->onAbout();
     EXPECT_TRUE(shown);
   }
+  // The boxes closed above hand the focus back to the main window; that hand-over comes after
+  // the box is gone, and would take the focus from the next box if it came after it showed.
+  zkui::drive::pumpUntil([this] {
+    wxWindow* focusP = wxWindow::FindFocus();
+    return focusP != nullptr && wxGetTopLevelParent(focusP) == m_frameP;
+  });
+  EXPECT_TRUE(zkui::drive::drain());
   DAboutDlg keyed;
   keyed.setBitmapId(DABOUT_BITMAP_ID);
   bool focused = false;
