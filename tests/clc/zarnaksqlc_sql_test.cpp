@@ -183,7 +183,9 @@ TEST_F(ZarnaksqlcSql, ACancelledBackupSaysSoOnce) {
                         "", {"HUBLOR_FAULTS=pelkSendData delay=8000"});
   EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
   std::string log = activityLog();
-  for (const std::string& text : {cancelled.out, log.substr(log.find("Backup started"))}) {
+  size_t started = log.find("Backup started");
+  ASSERT_NE(started, std::string::npos) << log;
+  for (const std::string& text : {cancelled.out, log.substr(started)}) {
     size_t first = text.find("cancelled");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("cancelled", first + 1), std::string::npos) << text;  // said once

@@ -26,46 +26,55 @@ std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
   return numbers;
 }
 
-// The messages of each help topic id, in the order they are printed.
+// The messages of each help topic id, in the order they are printed. A command's topic lists
+// the topics of its object types; the first topic lists every command's.
 const std::vector<HelpTopic>& helpTopics() {
+  using V = std::vector<int>;
+  static const V backupDiff = {zmsg::HELP_BACKUP_DIFF, zmsg::HELP_BACKUP_DIFF_TEXT};
+  static const V backupFile = {zmsg::HELP_BACKUP_FILE, zmsg::HELP_BACKUP_FILE_TEXT};
+  static const V backupFull = {zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT};
+  static const V backupGroup = {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT};
+  static const V backupLog = {zmsg::HELP_BACKUP_LOG, zmsg::HELP_BACKUP_LOG_TEXT};
+  static const V backupSet = {zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT};
+  static const V backup =
+      join({backupFull, backupDiff, backupFile, backupGroup, backupLog, backupSet});
+  static const V inactivate = {zmsg::HELP_INACTIVATE_DIFF, zmsg::HELP_INACTIVATE_FILE,
+                               zmsg::HELP_INACTIVATE_FULL, zmsg::HELP_INACTIVATE_GROUP,
+                               zmsg::HELP_INACTIVATE_LOG,  zmsg::HELP_INACTIVATE_SET,
+                               zmsg::HELP_INACTIVATE_ALL};
+  static const V queries = {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR};
+  static const V query = join(
+      {queries,
+       {zmsg::HELP_QUERY_HUBLOR_DIFF, zmsg::HELP_QUERY_HUBLOR_FILE, zmsg::HELP_QUERY_HUBLOR_FULL,
+        zmsg::HELP_QUERY_HUBLOR_GROUP, zmsg::HELP_QUERY_HUBLOR_LOG, zmsg::HELP_QUERY_HUBLOR_SET,
+        zmsg::HELP_QUERY_HUBLOR_TYPES, zmsg::HELP_QUERY_HUBLOR_ALL}});
+  static const V restoreDiff = {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT};
+  static const V restoreFile = {zmsg::HELP_RESTORE_FILE, zmsg::HELP_RESTORE_FILE_TEXT};
+  static const V restoreFull = {zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT};
+  static const V restoreGroup = {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT};
+  static const V restoreLog = {zmsg::HELP_RESTORE_LOG, zmsg::HELP_RESTORE_LOG_TEXT};
+  static const V restoreSet = {zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT};
+  static const V restore =
+      join({restoreFull, restoreDiff, restoreFile, restoreGroup, restoreLog, restoreSet});
+  static const V set = {zmsg::HELP_SET, zmsg::HELP_SET_KEYWORDS};
   static const std::vector<HelpTopic> kTopics = {
-      {8,
-       join({{zmsg::HELP_USAGE, zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT,
-              zmsg::HELP_BACKUP_DIFF, zmsg::HELP_BACKUP_DIFF_TEXT, zmsg::HELP_BACKUP_FILE,
-              zmsg::HELP_BACKUP_FILE_TEXT},
-             {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT, zmsg::HELP_BACKUP_LOG,
-              zmsg::HELP_BACKUP_LOG_TEXT, zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT,
-              zmsg::HELP_CHANGE_PASSWORD, zmsg::HELP_HELP},
-             {zmsg::HELP_INACTIVATE_DIFF, zmsg::HELP_INACTIVATE_FILE, zmsg::HELP_INACTIVATE_FULL,
-              zmsg::HELP_INACTIVATE_GROUP, zmsg::HELP_INACTIVATE_LOG, zmsg::HELP_INACTIVATE_SET},
-             {zmsg::HELP_INACTIVATE_ALL, zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK,
-              zmsg::HELP_QUERY_HUBLOR},
-             {zmsg::HELP_QUERY_HUBLOR_DIFF, zmsg::HELP_QUERY_HUBLOR_FILE,
-              zmsg::HELP_QUERY_HUBLOR_FULL, zmsg::HELP_QUERY_HUBLOR_GROUP,
-              zmsg::HELP_QUERY_HUBLOR_LOG, zmsg::HELP_QUERY_HUBLOR_SET,
-              zmsg::HELP_QUERY_HUBLOR_TYPES},
-             {zmsg::HELP_QUERY_HUBLOR_ALL, zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT},
-             {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT, zmsg::HELP_RESTORE_FILE,
-              zmsg::HELP_RESTORE_FILE_TEXT},
-             {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT, zmsg::HELP_RESTORE_LOG,
-              zmsg::HELP_RESTORE_LOG_TEXT, zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT,
-              zmsg::HELP_SET, zmsg::HELP_SET_KEYWORDS}})},
-      {9, join({{zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT, zmsg::HELP_BACKUP_DIFF,
-                 zmsg::HELP_BACKUP_DIFF_TEXT, zmsg::HELP_BACKUP_FILE, zmsg::HELP_BACKUP_FILE_TEXT},
-                {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT, zmsg::HELP_BACKUP_LOG,
-                 zmsg::HELP_BACKUP_LOG_TEXT, zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT}})},
-      {10, {zmsg::HELP_BACKUP_DIFF, zmsg::HELP_BACKUP_DIFF_TEXT}},
-      {11, {zmsg::HELP_BACKUP_FILE, zmsg::HELP_BACKUP_FILE_TEXT}},
-      {12, {zmsg::HELP_BACKUP_FULL, zmsg::HELP_BACKUP_FULL_TEXT}},
-      {13, {zmsg::HELP_BACKUP_GROUP, zmsg::HELP_BACKUP_GROUP_TEXT}},
-      {14, {zmsg::HELP_BACKUP_LOG, zmsg::HELP_BACKUP_LOG_TEXT}},
-      {15, {zmsg::HELP_BACKUP_SET, zmsg::HELP_BACKUP_SET_TEXT}},
+      {8, join({{zmsg::HELP_USAGE},
+                backup,
+                {zmsg::HELP_CHANGE_PASSWORD, zmsg::HELP_HELP},
+                inactivate,
+                query,
+                restore,
+                set})},
+      {9, backup},
+      {10, backupDiff},
+      {11, backupFile},
+      {12, backupFull},
+      {13, backupGroup},
+      {14, backupLog},
+      {15, backupSet},
       {16, {zmsg::HELP_CHANGE_PASSWORD}},
       {17, {zmsg::HELP_HELP}},
-      {18,
-       join({{zmsg::HELP_INACTIVATE_DIFF, zmsg::HELP_INACTIVATE_FILE, zmsg::HELP_INACTIVATE_FULL,
-              zmsg::HELP_INACTIVATE_GROUP, zmsg::HELP_INACTIVATE_LOG, zmsg::HELP_INACTIVATE_SET},
-             {zmsg::HELP_INACTIVATE_ALL}})},
+      {18, inactivate},
       {19, {zmsg::HELP_INACTIVATE_ALL}},
       {20, {zmsg::HELP_INACTIVATE_DIFF}},
       {21, {zmsg::HELP_INACTIVATE_FILE}},
@@ -73,15 +82,10 @@ const std::vector<HelpTopic>& helpTopics() {
       {23, {zmsg::HELP_INACTIVATE_GROUP}},
       {24, {zmsg::HELP_INACTIVATE_LOG}},
       {25, {zmsg::HELP_INACTIVATE_SET}},
-      {26, join({{zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR},
-                 {zmsg::HELP_QUERY_HUBLOR_DIFF, zmsg::HELP_QUERY_HUBLOR_FILE,
-                  zmsg::HELP_QUERY_HUBLOR_FULL, zmsg::HELP_QUERY_HUBLOR_GROUP,
-                  zmsg::HELP_QUERY_HUBLOR_LOG, zmsg::HELP_QUERY_HUBLOR_SET,
-                  zmsg::HELP_QUERY_HUBLOR_TYPES},
-                 {zmsg::HELP_QUERY_HUBLOR_ALL}})},
-      {27, {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR}},
-      {28, {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR}},
-      {29, {zmsg::HELP_QUERY_SQL, zmsg::HELP_QUERY_ZARNAK, zmsg::HELP_QUERY_HUBLOR}},
+      {26, query},
+      {27, queries},
+      {28, queries},
+      {29, queries},
       {30, {zmsg::HELP_QUERY_HUBLOR_ALL}},
       {31, {zmsg::HELP_QUERY_HUBLOR_DIFF}},
       {32, {zmsg::HELP_QUERY_HUBLOR_FILE}},
@@ -90,19 +94,14 @@ const std::vector<HelpTopic>& helpTopics() {
       {35, {zmsg::HELP_QUERY_HUBLOR_LOG}},
       {36, {zmsg::HELP_QUERY_HUBLOR_SET}},
       {37, {zmsg::HELP_QUERY_HUBLOR_TYPES}},
-      {38,
-       join({{zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT},
-             {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT, zmsg::HELP_RESTORE_FILE,
-              zmsg::HELP_RESTORE_FILE_TEXT},
-             {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT, zmsg::HELP_RESTORE_LOG,
-              zmsg::HELP_RESTORE_LOG_TEXT, zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT}})},
-      {39, {zmsg::HELP_RESTORE_DIFF, zmsg::HELP_RESTORE_DIFF_TEXT}},
-      {40, {zmsg::HELP_RESTORE_FILE, zmsg::HELP_RESTORE_FILE_TEXT}},
-      {41, {zmsg::HELP_RESTORE_FULL, zmsg::HELP_RESTORE_FULL_TEXT}},
-      {42, {zmsg::HELP_RESTORE_GROUP, zmsg::HELP_RESTORE_GROUP_TEXT}},
-      {43, {zmsg::HELP_RESTORE_LOG, zmsg::HELP_RESTORE_LOG_TEXT}},
-      {44, {zmsg::HELP_RESTORE_SET, zmsg::HELP_RESTORE_SET_TEXT}},
-      {45, {zmsg::HELP_SET, zmsg::HELP_SET_KEYWORDS}},
+      {38, restore},
+      {39, restoreDiff},
+      {40, restoreFile},
+      {41, restoreFull},
+      {42, restoreGroup},
+      {43, restoreLog},
+      {44, restoreSet},
+      {45, set},
   };
   return kTopics;
 }

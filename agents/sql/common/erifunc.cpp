@@ -185,15 +185,14 @@ const char* eriApiNode() {
 
 namespace {
 
-// The code of the command once it has ended; a cancel after that no longer changes it.
-std::atomic<bool> s_CommandEnded{false};
-std::atomic<int> s_CommandRc{0};
+// The code of the command once it has ended (agent codes are never negative: -1 while it runs);
+// a cancel after that no longer changes it.
+std::atomic<int> s_CommandRc{-1};
 
 }  // namespace
 
 void eriCommandEnded(int rc) {
   s_CommandRc.store(rc);
-  s_CommandEnded.store(true);
 }
 
 int eriCancelRequest(EriExitCallback exitP) {
@@ -201,7 +200,8 @@ int eriCancelRequest(EriExitCallback exitP) {
   eriLogLine(zmsg::CANCEL_RECEIVED);
   if (eriCancelCurrentRequest() != 0) TRACE_RETURN(RC_OK);
   if (exitP == nullptr) TRACE_RETURN(RC_OK);
-  int exitRc = s_CommandEnded.load() ? s_CommandRc.load() : RC_EXIT_CANCELLED;
+  int commandRc = s_CommandRc.load();
+  int exitRc = commandRc >= 0 ? commandRc : RC_EXIT_CANCELLED;
   exitP(1);
   std::fflush(nullptr);
   // The process-wide objects are gone: nothing may run their destructors a second time.

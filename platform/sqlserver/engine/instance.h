@@ -164,9 +164,9 @@ class Instance {
   SqlError findDatabase(const std::string& name, Database& out);
   SqlError findFile(const std::string& db, const std::string& logicalFile, Database& database,
                     DbFile& file);
-  // The data file, when pages [first, first + count) lie inside it.
+  // The data file and its database, when pages [first, first + count) lie inside the file.
   SqlError findDataPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
-                         std::uint64_t count, DbFile& file);
+                         std::uint64_t count, Database& database, DbFile& file);
   SqlError storeDatabase(Database& definition);
   // Fills the pages of the write whose last change is older than lsn, and counts those newly
   // used in the catalogue.

@@ -33,12 +33,21 @@ SqlError Instance::findFile(const std::string& dbName, const std::string& logica
                     {"'" + logicalFile + "' is not a file of database '" + dbName + "'."});
 }
 
-SqlError Instance::findDataPages(const std::string& dbName, const std::string& logicalFile,
-                                 std::uint64_t first, std::uint64_t count, DbFile& file) {
-  Database db;
-  if (SqlError e = findFile(dbName, logicalFile, db, file); !e.ok()) return e;
+namespace {
+
+// Whether pages [first, first + count) lie inside a data file; written so that nothing overflows.
+bool pagesInside(const DbFile& file, std::uint64_t first, std::uint64_t count) {
   std::uint64_t pages = pagesOf(file.sizeKb);
-  if (file.log || count > pages || first > pages - count)  // written so that nothing overflows
+  return !file.log && count <= pages && first <= pages - count;
+}
+
+}  // namespace
+
+SqlError Instance::findDataPages(const std::string& dbName, const std::string& logicalFile,
+                                 std::uint64_t first, std::uint64_t count, Database& db,
+                                 DbFile& file) {
+  if (SqlError e = findFile(dbName, logicalFile, db, file); !e.ok()) return e;
+  if (!pagesInside(file, first, count))
     return sqlMessage(kMsgEngineFailure, {"pages outside the data file", file.logicalName});
   return {};
 }
@@ -72,10 +81,9 @@ SqlError Instance::writeTestPages(const std::string& dbName, const std::string& 
     return sqlMessage(kMsgEngineFailure,
                       {"a page pattern of more than " + std::to_string(kMaxLoggedPatternBytes) +
                        " bytes does not fit a log record"});
-  DbFile file;
-  if (SqlError e = findDataPages(dbName, logicalFile, first, count, file); !e.ok()) return e;
   Database db;
-  if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
+  DbFile file;
+  if (SqlError e = findDataPages(dbName, logicalFile, first, count, db, file); !e.ok()) return e;
   std::vector<DbFile> files = dataFiles(db);
   auto at =
       std::find_if(files.begin(), files.end(), [&](const DbFile& f) { return f.id == file.id; });
@@ -92,8 +100,7 @@ SqlError Instance::redoPageWrite(const std::string& dbName, const LogRecord& rec
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
   std::vector<DbFile> files = dataFiles(db);
   const PageWrite& w = *record.pages;
-  if (w.file >= files.size() || w.count > pagesOf(files[w.file].sizeKb) ||
-      w.first > pagesOf(files[w.file].sizeKb) - w.count)
+  if (w.file >= files.size() || !pagesInside(files[w.file], w.first, w.count))
     return sqlMessage(kMsgEngineFailure, {"a logged page write outside the database's files"});
   return fillPages(files[w.file], w, record.lsn);
 }
@@ -107,33 +114,40 @@ SqlError Instance::fillPages(const DbFile& file, const PageWrite& write, std::ui
     std::uint64_t n = std::min(kBlockPages, end - at);
     block.resize(n * kPageSize);
     if (SqlError e = sqlengine::readPages(filePath(file), at, n, block.data()); !e.ok()) return e;
+    bool changed = false;
     for (std::uint64_t i = 0; i < n; ++i) {
       std::byte* page = block.data() + i * kPageSize;
       std::uint64_t was = pageLsn(page);
       if (was >= lsn) continue;  // changed later than this write
       if (was == 0) ++newlyUsed;
       fillPage(write.fill, at + i, lsn, page);
+      changed = true;
     }
+    if (!changed) continue;  // a redo over pages that are newer already
     if (SqlError e = sqlengine::writePages(filePath(file), at, n, block.data()); !e.ok()) return e;
   }
-  ZK_RUN("UPDATE file SET used_pages = used_pages + ? WHERE id = ?",
-         {static_cast<std::int64_t>(newlyUsed), file.id});
+  if (newlyUsed > 0) {
+    ZK_RUN("UPDATE file SET used_pages = used_pages + ? WHERE id = ?",
+           {static_cast<std::int64_t>(newlyUsed), file.id});
+  }
   return {};
 }
 
 SqlError Instance::readPages(const std::string& dbName, const std::string& logicalFile,
                              std::uint64_t first, std::uint64_t count, std::byte* out) {
   ZK_HOLD(false);
+  Database db;
   DbFile file;
-  if (SqlError e = findDataPages(dbName, logicalFile, first, count, file); !e.ok()) return e;
+  if (SqlError e = findDataPages(dbName, logicalFile, first, count, db, file); !e.ok()) return e;
   return sqlengine::readPages(filePath(file), first, count, out);
 }
 
 SqlError Instance::writePages(const std::string& dbName, const std::string& logicalFile,
                               std::uint64_t first, std::uint64_t count, const std::byte* in) {
   ZK_HOLD(true);
+  Database db;
   DbFile file;
-  if (SqlError e = findDataPages(dbName, logicalFile, first, count, file); !e.ok()) return e;
+  if (SqlError e = findDataPages(dbName, logicalFile, first, count, db, file); !e.ok()) return e;
   std::vector<std::byte> before(count * kPageSize);
   if (SqlError e = sqlengine::readPages(filePath(file), first, count, before.data()); !e.ok())
     return e;

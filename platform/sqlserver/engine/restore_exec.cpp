@@ -119,15 +119,16 @@ SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
     target.physicalName = physicalFor(run.s, f);
     if (target.physicalName.empty()) continue;  // a default place under the new database
     std::filesystem::path path = run.instance.filePath(target);
+    std::filesystem::path normal = path.lexically_normal();
     auto other = std::find_if(claimed.begin(), claimed.end(),
-                              [&](const auto& c) { return c.first == path.lexically_normal(); });
+                              [&](const auto& c) { return c.first == normal; });
     if (other != claimed.end()) {
       const MediaFile& first = run.set->files[other->second];
       return sqlMessage(kMsgFileClaimedTwice,
                         {target.physicalName, f.logicalName, std::to_string(i + 1),
                          first.logicalName, std::to_string(other->second + 1)});
     }
-    claimed.emplace_back(path.lexically_normal(), i);
+    claimed.emplace_back(normal, i);
     for (const Database& db : all) {
       if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
       auto uses = [&](const DbFile& file) { return run.instance.filePath(file) == path; };

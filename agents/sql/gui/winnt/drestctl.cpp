@@ -262,7 +262,7 @@ int DRestoreController::installFileinfoQuietly(HTREEITEM item, DRestoreTreeBase*
 }
 
 int DRestoreController::loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell) {
-  TRACE_ENTRY(TRC_GUI, "DRestoreController::cgGetAndInstallSqlFileinfo");
+  TRACE_ENTRY(TRC_GUI, "DRestoreController::loadFileinfo");
   DTreeHold hold(this);
   DTreeNodeData* nodeP = viewP != nullptr ? viewP->ciGetItemData(item) : nullptr;
   if (nodeP == nullptr) TRACE_RETURN(RC_INTERNAL_ERROR);
@@ -346,11 +346,10 @@ void DRestoreController::metadataUnreadable(DRestoreTreeBase* viewP) {
   DRestorePageView* pageP = restorePage(viewP->groupsFiles() ? 1 : 0);
   if (pageP == nullptr || pageP->queryMountWait() != 0) return;
   showMessageNumber(zmsg::GUI_RESTORE_GROUPS_UNREADABLE, DMSG_INFORMATION);
-  refreshLater(viewP);
+  postRefresh(viewP, viewP->frameKind());
 }
 
-void DRestoreController::refreshLater(DRestoreTreeBase* viewP) {
-  int kind = viewP->frameKind();
+void DRestoreController::postRefresh(DTreeView* viewP, int kind) {
   post([this, viewP, kind] { cgRefreshView(viewP, kind); });
 }
 
@@ -364,9 +363,7 @@ DRestoreController::DTreeHold::DTreeHold(DRestoreController* controllerP)
 DRestoreController::DTreeHold::~DTreeHold() {
   DRestoreController* c = m_controllerP;
   if (--c->m_treeHolds != 0 || c->m_deferredRefreshP == nullptr) return;
-  DTreeView* viewP = std::exchange(c->m_deferredRefreshP, nullptr);
-  int kind = c->m_deferredRefreshKind;
-  c->post([c, viewP, kind] { c->cgRefreshView(viewP, kind); });
+  c->postRefresh(std::exchange(c->m_deferredRefreshP, nullptr), c->m_deferredRefreshKind);
 }
 
 void DRestoreController::cgUpdatePlusButtonForFulls(int partial) {

@@ -187,7 +187,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   void installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, MoxtarMetaInfo* entryP);
   int loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell);
   void metadataUnreadable(DRestoreTreeBase* viewP);
-  void refreshLater(DRestoreTreeBase* viewP);
+  // Rebuilds the view once the event in hand has been handled.
+  void postRefresh(DTreeView* viewP, int kind);
   void lvUpdate(int which, HTREEITEM item);
   bool groupsNotLoaded(DTreeNodeData* nodeP, DRestoreTreeBase* viewP);
   int treeDelete(int which);

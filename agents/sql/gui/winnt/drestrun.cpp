@@ -191,13 +191,13 @@ void fillNameLists(OptionsInfo& o, DRestoreRun* runP) {
 
 // The name of a backup in a message: its server, database, type, date and time as the lists
 // show them.
-std::string backupName(DRestoreTreeBase* viewP, MoxtarMetaInfo& entry) {
+std::string backupName(MoxtarMetaInfo& entry) {
   objInfo info{};
   objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
   ListBackupWhen when = listBackupWhen(info);
   uint32_t type = BACKUP_TYPE_INVALID;
   extractBackupType(entry.objName.ll, &type);
-  std::string server = viewP->serverAbove(viewP->itemOf(&entry));
+  std::string server = listServerOf(entry.objName.fs);
   std::string database =
       entry.hublorDbElemP != nullptr ? entry.hublorDbElemP->szSqlDatabaseName : "";
   return server + "\\" + database + " " +
@@ -223,7 +223,7 @@ int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP,
     int rc = controllerP->installFileinfoQuietly(item, viewP);
     if (rc == RC_OK) continue;
     if (firstRc == RC_OK) firstRc = rc;
-    names += (names.empty() ? "" : ", ") + backupName(viewP, *entryP);
+    names += (names.empty() ? "" : ", ") + backupName(*entryP);
   }
   if (firstRc == RC_OK) return RC_OK;
   DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, names.c_str());

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dmsgbox.h"
+#include "eriqryparms.h"
 #include "errormsg.h"
 #include "msgout.h"
 #include "nlsnumber.h"
@@ -26,11 +28,14 @@ CommandClass classOf(uint32_t command) {
   return CLASS_NONE;
 }
 
-// The type of the backups an inactivation command (48 to 53) takes, as the begin line names it
-// before "backups"; empty for every type (47).
+// The type of the backups an inactivation command takes, as the begin line names it before
+// "backups"; empty for every type (ERI_CMD_INACTIVATE_ALL).
 const char* inactivatedType(uint32_t command) {
   static const char* const kTypes[] = {"differential ", "file ", "full ", "group ", "log ", "set "};
-  return command >= 48 && command <= 53 ? kTypes[command - 48] : "";
+  static_assert(std::size(kTypes) == ERI_CMD_INACTIVATE_SET - ERI_CMD_INACTIVATE_DIFF + 1);
+  return command >= ERI_CMD_INACTIVATE_DIFF && command <= ERI_CMD_INACTIVATE_SET
+             ? kTypes[command - ERI_CMD_INACTIVATE_DIFF]
+             : "";
 }
 
 int unknownCommand(uint32_t command) {
