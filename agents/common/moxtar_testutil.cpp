@@ -23,7 +23,7 @@ int testAgentDir(char* bufP, size_t size) {
   return 0;
 }
 
-// The cancel after a call: set by CancelAfterCall before it installs the echo, which the threads
+// The cancel at a trace piece: set by CancelAtTrace before it installs the echo, which the threads
 // that end the call run at the same time, so the countdown and the word are atomic.
 std::atomic<uint32_t*> gCancelWordP{nullptr};
 std::string gCancelCall;
@@ -149,21 +149,25 @@ std::vector<qryRespBackupData> MoxtarFixture::objects(const std::string& fs, uin
   return all;
 }
 
-CancelAfterCall::CancelAfterCall(uint32_t* cancelP, const char* callNameP, int nth) {
+CancelAtTrace::CancelAtTrace(uint32_t* cancelP, int category, const std::string& text, int nth)
+    : m_Category(category) {
   gCancelWordP = cancelP;
-  gCancelCall = std::string("Exit ") + callNameP;
+  gCancelCall = text;
   gCancelCountdown = nth;
-  gTrace.setFlag(TRC_API, 1);
+  gTrace.setFlag(category, 1);
   gTraceEchoP = cancelEcho;
   gTrace.open("");
 }
 
-CancelAfterCall::~CancelAfterCall() {
+CancelAtTrace::~CancelAtTrace() {
   gTrace.close();
-  gTrace.setFlag(TRC_API, 0);
+  gTrace.setFlag(m_Category, 0);
   gTraceEchoP = nullptr;
   gCancelWordP = nullptr;
 }
+
+CancelAfterCall::CancelAfterCall(uint32_t* cancelP, const char* callNameP, int nth)
+    : CancelAtTrace(cancelP, TRC_API, std::string("Exit ") + callNameP, nth) {}
 
 void MoxtarFixture::armFault(const std::string& rule) {
   auto armP = reinterpret_cast<decltype(&hublorCtlArmFault)>(

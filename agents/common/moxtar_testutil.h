@@ -44,12 +44,23 @@ pelkObjName objNameOf(const std::string& fs, const std::string& hl, const std::s
 // The filespace attribute record the agent registers: 'Z', then zeros.
 pelkFSAttr agentFsAttr();
 
+// While alive, sets *cancelP when a trace piece of the category holds text for the nth time:
+// on the thread that traces it, so the cancel comes at that point of that thread's work (a
+// function traced with TRACE_ENTRY writes "Enter NAME" as it starts and "Exit NAME" as it ends).
+class CancelAtTrace {
+ public:
+  CancelAtTrace(uint32_t* cancelP, int category, const std::string& text, int nth);
+  ~CancelAtTrace();
+  CancelAtTrace(const CancelAtTrace&) = delete;
+  CancelAtTrace& operator=(const CancelAtTrace&) = delete;
+
+ private:
+  int m_Category;
+};
+
 // While alive, sets *cancelP when the trace reports the end of the given interface call for the
 // nth time (the forwarders trace their exit under the API category).
-class CancelAfterCall {
+class CancelAfterCall : public CancelAtTrace {
  public:
   CancelAfterCall(uint32_t* cancelP, const char* callNameP, int nth);
-  ~CancelAfterCall();
-  CancelAfterCall(const CancelAfterCall&) = delete;
-  CancelAfterCall& operator=(const CancelAfterCall&) = delete;
 };

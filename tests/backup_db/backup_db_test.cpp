@@ -392,6 +392,31 @@ TEST_F(BackupDbTest, ACancelDuringTheCompletionLeavesTheBackupWholeOrNotAtAll) {
   }
 }
 
+// A cancel made while the backup estimates its size, before any transfer has started, ends the
+// backup with 415 as a cancel at any later moment does: the estimate's walk over the records of
+// a whole database and over those of a set of filegroups. Nothing of the backup is stored.
+TEST_F(BackupDbTest, ACancelDuringTheSizeEstimateEndsWith415) {
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+  m_DbInfo.sqlDatabaseElementP->bDbGroupIsSelected = 1;
+  for (SqlGroupElement* g = m_Groups.getFirst(); g != nullptr; g = m_Groups.getNext(g)) {
+    g->bGroupIsSelected = strcmp(g->szGroupName, "G2") == 0;
+  }
+  for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_SET}) {
+    SCOPED_TRACE(backupTypeLlNames[type]);
+    std::vector<uint64_t> before = activeObjectIds();
+    uint32_t cancel = 0;
+    int rc = 0;
+    {
+      CancelAtTrace cancelAt(&cancel, TRC_ENGINE, "Enter sqlMetaEstimate", 1);
+      rc = backup(type, 2, &cancel);
+    }
+    EXPECT_EQ(std::atomic_ref<uint32_t>(cancel).load(), 1u);
+    EXPECT_EQ(rc, RC_CANCELED_BY_USER) << m_Backup->consumerText();
+    EXPECT_EQ(activeObjectIds(), before);
+    EXPECT_EQ(temporaryObjects(), 0);
+  }
+}
+
 // Left-overs of failed backups: a backup removes those at least a week old (the default age),
 // in the data filespaces it uses and in those above them that a wider backup killed before its
 // completion used; it keeps younger ones and any from the future; with an age of 0 it removes

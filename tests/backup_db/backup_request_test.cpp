@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,10 @@ class BackupRequestTest : public BackupDbFixture {
     BackupDbFixture::TearDown();
   }
 
-  // Runs the request over the named databases.
-  uint32_t run(const std::vector<std::string>& names, int cancelAtBegin = 0) {
+  // Runs the request over the named databases; cancels it at the begin report of item
+  // cancelAtBegin, or where the engine's trace writes cancelAtP for the cancelAtNth time.
+  uint32_t run(const std::vector<std::string>& names, int cancelAtBegin = 0,
+               const char* cancelAtP = nullptr, int cancelAtNth = 1) {
     m_SelGroups.freeAll();
     m_SelFiles.freeAll();
     m_SelMessages.freeAll();
@@ -80,6 +83,9 @@ class BackupRequestTest : public BackupDbFixture {
     g_CurrentAtEveryBegin = true;
     g_CancelAtP = cancelAtBegin > 0 ? &request : nullptr;
     g_CancelAtBegin = cancelAtBegin;
+    std::optional<CancelAtTrace> cancelAt;
+    if (cancelAtP != nullptr)
+      cancelAt.emplace(request.GetCancelPtr(), TRC_ENGINE, cancelAtP, cancelAtNth);
     setCurrentRequest(&request);
     uint32_t rc = request.ProcessRequest();
     setCurrentRequest(nullptr);
@@ -328,6 +334,22 @@ TEST_F(BackupRequestTest, ACancelInTheMiddleOfTheListStillReportsAndStamps) {
     EXPECT_NE(start.year, 0);
     EXPECT_NE(done.year, 0);
   }
+}
+
+// A cancel while the second database's backup estimates its size: that backup ends as
+// cancelled like the request, in its end report, the activity log and the server's events,
+// not as a failed backup.
+TEST_F(BackupRequestTest, ACancelDuringAnEstimateEndsThatBackupAsCancelled) {
+  size_t logged = logText().size();
+  EXPECT_EQ(run({"hr", "ops", "sales"}, 0, "Enter sqlMetaEstimate", 2), 415u);
+  std::vector<std::string> ends;
+  for (const Report& r : g_Reports) {
+    if (r.kind == endStatus) ends.push_back(std::to_string(r.rc));
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"0", "415"}));
+  EXPECT_EQ(logText().find("failed", logged), std::string::npos) << logText().substr(logged);
+  std::string log = events();
+  EXPECT_EQ(log.find("failed"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ SqlMetaFileInfo fileRecord(const SqlFileElement& f, uint32_t number, uint32_t se
   return record;
 }
 
-// The records of the walk: a cancel between two records ends it with 200.
+// The records of the walk: the request's cancel between two records ends it with 415. The walk
+// that fills a ring stops at its transfer's cancel in the sink instead.
 class CWalk {
  public:
   CWalk(const SqlDbInfo& dbInfo, CRecordSink& sink, const uint32_t* cancelledP)
@@ -84,10 +85,10 @@ class CWalk {
            std::atomic_ref<uint32_t>(*const_cast<uint32_t*>(m_CancelledP)).load() != 0;
   }
   int putGroup(const SqlMetaGroupInfo& record) {
-    return cancelled() ? RC_RING_CANCELLED : m_Sink.group(record);
+    return cancelled() ? RC_CANCELED_BY_USER : m_Sink.group(record);
   }
   int putFile(const SqlMetaFileInfo& record) {
-    return cancelled() ? RC_RING_CANCELLED : m_Sink.file(record);
+    return cancelled() ? RC_CANCELED_BY_USER : m_Sink.file(record);
   }
 
   uint32_t driveMaskOf(const SqlGroupElement* groupP) {

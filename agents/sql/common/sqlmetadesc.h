@@ -11,7 +11,8 @@
 // written group by group, so that the files of a group follow each other in the order of the G
 // records' file counts.
 //
-// Codes: 0; 200 cancelled; 419 a missing element or a ring too small for a record; 421 no
+// Codes: 0; 200 the transfer cancelled (the producer and consumer bodies); 415 the request
+// cancelled (the estimate); 419 a missing element or a ring too small for a record; 421 no
 // memory; 502 an invalid backup type; 503 a stored description that does not match its data;
 // any code of the ring.
 #pragma once
@@ -24,8 +25,9 @@
 #include "sqltypes.h"
 
 // The backup's size estimate (the log's or the data's space used, at least 4096 bytes), its
-// stored description and the size of its meta-data object's data. Stops with 200, leaving the
-// outputs partly filled, when *cancelledP turns 1 (a null pointer never cancels).
+// stored description and the size of its meta-data object's data. Stops with 415, leaving the
+// outputs partly filled, when *cancelledP, the request's cancel flag, turns 1 (a null pointer
+// never cancels): the estimate runs before any transfer, so the cancel is the request's own.
 int sqlMetaEstimate(pkInt64* backupDataSizeEst64P, sqlMetaDataInfo* infoP, pkInt64* metaDataSize64P,
                     uint32_t backupType, const SqlServerElement& server, const SqlDbInfo& dbInfo,
                     const uint32_t* cancelledP);

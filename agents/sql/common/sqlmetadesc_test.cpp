@@ -135,7 +135,7 @@ TEST(SqlMetaDescription, InvalidTypeAndMissingElements) {
   uint32_t cancelled = 1;
   EXPECT_EQ(sqlMetaEstimate(&estimate, &info, &size, BACKUP_TYPE_FULL, db.m_Server,
                             {&db.m_Db, nullptr, nullptr, 0}, &cancelled),
-            RC_RING_CANCELLED);
+            RC_CANCELED_BY_USER);
 }
 
 // A database of thousands of files: its meta-data object is far larger than one buffer of the
