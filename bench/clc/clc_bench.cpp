@@ -16,8 +16,9 @@
 //   - the cancel latency, SIGINT to the process's end, of 4-stripe backups cancelled at random
 //     instants after start-up; only runs that end with 415 and leave the store as it was count;
 //   - the peak resident memory of the whole process in the 4-stripe backup and restore.
-// Before every timed run the machine's dirty data is written out. The data of versions a
-// backup made inactive is dropped from the store, so repeated runs keep it at its size.
+// Before every timed run the store has removed the data earlier runs discarded and the machine's
+// dirty data is written out. The data of versions a backup made inactive is dropped from the
+// store, so repeated runs keep it at its size.
 //   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--repeats N] [--header]
 #include <unistd.h>
 
@@ -149,16 +150,33 @@ class Machine {
     return args;
   }
 
+  // Before a timed run: the store's removal of the data that earlier runs discarded (which goes
+  // on after their process ended) has finished, and the machine's dirty data is written out.
+  void settle() const {
+    auto discarding = [&] {
+      std::error_code ec;
+      for (const auto& owner : fs::directory_iterator(m_root.path() / "hublor/staging", ec)) {
+        if (fs::exists(owner.path() / "discarded")) return true;
+      }
+      return false;
+    };
+    double deadline = benchNow() + 60;
+    while (discarding() && benchNow() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::sync();
+  }
+
   BenchProcess backup(int stripes) {
     dropInactive();
-    ::sync();
+    settle();
     return benchRunProcess(
         ZARNAKSQLC_PATH, command({"backup", "big", "full", "/stripes=" + std::to_string(stripes)}));
   }
 
   // A restore of the active backup over "big", checked against the source the first time.
   BenchProcess restore(int stripes) {
-    ::sync();
+    settle();
     BenchProcess run = benchRunProcess(
         ZARNAKSQLC_PATH,
         command({"restore", "big", "full", "/replace", "/stripes=" + std::to_string(stripes)}));
@@ -390,7 +408,7 @@ void cancelRow(Machine& m, int cancels) {
   for (; runs < 4 * cancels && static_cast<int>(latencies.size()) < cancels; ++runs) {
     m.dropInactive();
     std::string before = m.storeObjects();
-    ::sync();
+    m.settle();
     double start = 0;
     pid_t pid = benchStartProcess(
         ZARNAKSQLC_PATH, Machine::command({"backup", "big", "full", "/stripes=4"}), &start);

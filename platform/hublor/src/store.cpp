@@ -1,7 +1,10 @@
 #include "store.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,10 +14,18 @@
 #include <random>
 #include <unordered_set>
 
+#include "clock.h"
+
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace hublor {
 namespace {
+
+constexpr const char* kDiscarded = "discarded";
+// Data files up to this size are removed in place when discarded: that costs the caller little.
+constexpr uint64_t kDiscardInPlace = uint64_t{8} << 20;
 
 std::mutex gStoresMutex;                           // guards gStores
 std::map<fs::path, std::weak_ptr<Store>> gStores;  // one Store per directory and process
@@ -53,6 +64,49 @@ bool ownerIsGone(const fs::path& area) {
   return gone;
 }
 
+// Starts the remover of a process's discarded files: a shell that reads their names, each
+// ended by a NUL, from `names` until the pipe's writing end closes (at the end of the store or
+// of the process, however it ends), then removes them and the folders that held them. It runs
+// in a process group of its own (a Ctrl-C to the client's group does not stop it) and keeps no
+// descriptor of the client's (a pipe it kept open would hold back its reader's end of file).
+// The pid, or -1.
+pid_t spawnRemover(int names, const fs::path& discarded, const fs::path& staging) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, names, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  std::string script = "xargs -0 -r rm -f --; rmdir -- \"$1\" \"$2\"";
+  std::vector<std::string> words = {"sh", "-c", script, "remover", discarded, staging};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, "/bin/sh", &actions, &attr, argv.data(), environ) != 0) pid = -1;
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// The removers this process started, waited for as soon as they have ended: a store's remover
+// outlives the store.
+std::mutex gRemoversMutex;
+std::vector<pid_t> gRemovers;
+
+void reapRemovers(pid_t started) {
+  std::lock_guard lock(gRemoversMutex);
+  std::erase_if(gRemovers, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  if (started > 0) gRemovers.push_back(started);
+}
+
 }  // namespace
 
 bool syncFolder(const fs::path& dir) {
@@ -87,8 +141,15 @@ Store::Store(fs::path dir) : m_dir(std::move(dir)) {
 
 Store::~Store() {
   std::error_code ec;
-  fs::remove_all(m_staging, ec);
+  // The remover, if any, takes over the discarded files and removes what is left of the
+  // folders; the staging folder of a process that ends with files still in it goes at the next
+  // open.
+  for (const auto& entry : fs::directory_iterator(m_staging, ec)) {
+    if (entry.path().filename() != kDiscarded) fs::remove_all(entry.path(), ec);
+  }
+  fs::remove(m_staging, ec);
   fs::remove(m_dir / "data" / m_owner, ec);  // only when no data was written
+  if (m_discardFd >= 0) ::close(m_discardFd);
   if (m_lockFd >= 0) ::close(m_lockFd);
 }
 
@@ -161,6 +222,53 @@ std::string Store::newDataName() {
   return m_owner + "/" + std::to_string(++m_nextData) + ".dat";
 }
 
+void Store::discard(const std::vector<fs::path>& files) {
+  for (const fs::path& file : files) {
+    std::error_code ec;
+    bool large = fs::file_size(file, ec) > kDiscardInPlace && !ec;
+    if (!large || !discardLater(file)) ::unlink(file.c_str());
+  }
+}
+
+bool Store::discardLater(const fs::path& file) {
+  std::lock_guard lock(m_mutex);
+  endOldBatch();
+  fs::path area = m_staging / kDiscarded;
+  if (m_discardFd < 0) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    pid_t pid = spawnRemover(ends[0], area, m_staging);
+    ::close(ends[0]);
+    reapRemovers(pid);
+    if (pid < 0) {
+      ::close(ends[1]);
+      return false;
+    }
+    m_discardFd = ends[1];
+    m_batchStart = nowSeconds();
+  }
+  std::error_code ec;
+  fs::create_directory(area, ec);
+  fs::path to = area / (std::to_string(++m_discards) + ".dat");
+  if (ec || ::rename(file.c_str(), to.c_str()) != 0) return false;
+  std::string name = to.string();
+  name.push_back('\0');
+  if (::write(m_discardFd, name.data(), name.size()) != static_cast<ssize_t>(name.size()))
+    ::unlink(to.c_str());
+  return true;
+}
+
+void Store::removeOldDiscards() {
+  std::lock_guard lock(m_mutex);
+  endOldBatch();
+}
+
+void Store::endOldBatch() {
+  if (m_discardFd < 0 || nowSeconds() - m_batchStart < kDiscardDelay) return;
+  ::close(m_discardFd);
+  m_discardFd = -1;
+}
+
 std::optional<std::string> Store::keptPassword(const std::string& node) const {
   std::ifstream in(m_dir / "client" / (node + ".pwd"));
   std::string password;
@@ -178,15 +286,15 @@ void Store::keepPassword(const std::string& node, const std::string& password) c
   if (!written) throw StoreError("cannot write " + file.string());
 }
 
-StagedFile::StagedFile(const Store& store, std::string name)
-    : m_name(std::move(name)), m_path(store.dataPath(0, m_name)) {
+StagedFile::StagedFile(Store& store, std::string name)
+    : m_store(store), m_name(std::move(name)), m_path(store.dataPath(0, m_name)) {
   m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (m_fd < 0) throw StoreError("cannot create " + m_path.string());
 }
 
 StagedFile::~StagedFile() {
   if (m_fd >= 0) ::close(m_fd);
-  if (!m_kept) ::unlink(m_path.c_str());
+  if (!m_kept) m_store.discard({m_path});
 }
 
 bool StagedFile::write(const char* data, size_t size) {
@@ -201,11 +309,20 @@ bool StagedFile::write(const char* data, size_t size) {
   }
   // The write-back starts as soon as a step's worth has been written since it last started, as
   // a server writing a stream to its volumes does: the flush at commit then waits for little
-  // more than the last step.
+  // more than the last step. At most a window's worth is on its way to the disk at once: the
+  // writer waits for the write-back of what lies further back. The disk's queue would take a
+  // whole object, and every flush after it, a cancelled backup's catalogue writes among them,
+  // would wait until all of it was written, whether the object is kept or discarded.
   if (m_size - m_writeBackFrom >= kWriteBackStep) {
     ::sync_file_range(m_fd, static_cast<off_t>(m_writeBackFrom),
                       static_cast<off_t>(m_size - m_writeBackFrom), SYNC_FILE_RANGE_WRITE);
     m_writeBackFrom = m_size;
+    if (m_writeBackFrom - m_writtenBackTo > kWriteBackWindow) {
+      uint64_t to = m_writeBackFrom - kWriteBackWindow;
+      ::sync_file_range(m_fd, static_cast<off_t>(m_writtenBackTo),
+                        static_cast<off_t>(to - m_writtenBackTo), SYNC_FILE_RANGE_WAIT_BEFORE);
+      m_writtenBackTo = to;
+    }
   }
   return true;
 }

@@ -7,6 +7,10 @@
 //   <store>/data/XX/<id>.dat     data of version <id> in stores written before files were named
 //                                in the catalogue; XX = the id's low byte in hex
 //   <store>/staging/<owner>/     <owner>/lock is held (flock) for the life of the process
+//   <store>/staging/<owner>/discarded/<n>.dat
+//                                large data no version needs any more (an aborted object's,
+//                                a deleted version's), moved out of data/ and removed by a
+//                                process of its own (see Store::discard)
 //   <store>/staging.lock         held (flock) while a process claims its staging folder and
 //                                while one removes the folders of dead processes
 //   <store>/faults               fault rules armed with hublorsim
@@ -19,7 +23,8 @@
 // so no folder is synced per object. Files that no catalogue row names are removed when a
 // process opens the store, under the catalogue's write lock, unless their process still runs.
 // A catalogue that lacks its schema (an empty file) is damaged: the store is refused, and
-// nothing is removed.
+// nothing is removed. The staging folder of a process that has ended goes at the next open with
+// everything in it, so a discarded file that its removal has not reached yet goes too.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +33,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "catalog.h"
 #include "checksum.h"
@@ -36,6 +42,8 @@ namespace hublor {
 
 class Store {
  public:
+  static constexpr int64_t kDiscardDelay = 10;  // seconds of the server's clock
+
   // The process's one Store for this directory, created and cleaned on first use.
   static std::shared_ptr<Store> open(const std::filesystem::path& dir);
   ~Store();
@@ -46,6 +54,17 @@ class Store {
   std::filesystem::path dataPath(int64_t id, const std::string& file = "") const;
   // A new data file's name below data/, in this process's folder.
   std::string newDataName();
+  // Removes data files no version needs any more (an aborted object's, a deleted version's)
+  // without making the client wait for it, as a server frees the space of deleted data after
+  // it answered: removing a large file waits for its write-back and for the disk to release
+  // its blocks, and a disk busy releasing them makes the client's next flush wait too. Large
+  // files are moved into this process's staging folder, which a restart cleans, and removed by
+  // a process of its own once the store is closed, this process has ended, or the batch they
+  // belong to is kDiscardDelay old when the client signs on or discards again. A small file,
+  // or one that cannot be moved, is removed at once.
+  void discard(const std::vector<std::filesystem::path>& files);
+  // Hands the discarded files of a batch kDiscardDelay old to their removal.
+  void removeOldDiscards();
   std::filesystem::path faultFile() const { return m_dir / "faults"; }
   // The password the client keeps for a node (PASSWORDACCESS GENERATE), readable by its owner
   // only.
@@ -58,23 +77,28 @@ class Store {
   void removeDeadStagingAreas();
   void removeOrphanDataFiles();
   bool ownerRuns(const std::string& owner) const;
+  bool discardLater(const std::filesystem::path& file);
+  void endOldBatch();  // with m_mutex held
 
   std::filesystem::path m_dir;
   std::string m_owner;              // this process's name in staging/ and data/
   std::filesystem::path m_staging;  // this process's lock folder
   int m_lockFd = -1;
-  std::mutex m_mutex;  // guards m_nextData
+  std::mutex m_mutex;  // guards m_nextData, m_discards and m_discardFd
   uint64_t m_nextData = 0;
+  uint64_t m_discards = 0;   // names the files moved aside
+  int m_discardFd = -1;      // the pipe to the remover of the batch of discarded files
+  int64_t m_batchStart = 0;  // when the batch's first file was discarded
 };
 
 // One data file being written in its place: data goes straight from the caller's buffer to the
-// file, whose write-back starts step by step as it grows. Until its transaction commits it
-// belongs to no version.
+// file, whose write-back starts step by step as it grows, at most a window ahead of what the
+// disk has written. Until its transaction commits it belongs to no version.
 class StagedFile {
  public:
   // Creates data/<name> in the store; throws StoreError.
-  StagedFile(const Store& store, std::string name);
-  ~StagedFile();  // removes it unless kept
+  StagedFile(Store& store, std::string name);
+  ~StagedFile();  // discards it unless kept
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
@@ -87,12 +111,15 @@ class StagedFile {
 
  private:
   static constexpr uint64_t kWriteBackStep = 1 << 20;
+  static constexpr uint64_t kWriteBackWindow = 16 << 20;
 
+  Store& m_store;
   std::string m_name;
   std::filesystem::path m_path;
   int m_fd = -1;
   uint64_t m_size = 0;
   uint64_t m_writeBackFrom = 0;  // where the data whose write-back has not started begins
+  uint64_t m_writtenBackTo = 0;  // the data before it has been written back
   bool m_kept = false;
   Checksum m_checksum;
 };

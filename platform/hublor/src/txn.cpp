@@ -159,7 +159,7 @@ int commitTxn(Store& store, Catalog& catalog, const std::string& node, Txn& txn,
     return PELK_RS_ABORT_SYSTEM_ERROR;
   }
   keepStagedFiles(txn);
-  for (const fs::path& path : ctx.toRemove) ::unlink(path.c_str());
+  store.discard(ctx.toRemove);
   return 0;
 }
 

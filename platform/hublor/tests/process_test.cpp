@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -119,21 +120,29 @@ TEST_F(ProcessTest, KilledProcessLeavesNothingBehind) {
   EXPECT_EQ(sendObject(h, objName(kFs, "\\after", "\\full"), "x"), PELK_RC_OK);
 }
 
-// A process that drops a large object and ends at once leaves nothing of it, and the next
-// process to open the store finds no trace of the first; the staging folder of a dead process
-// goes with whatever is left in it.
-TEST_F(ProcessTest, DroppedDataOfAnEndedProcessIsGone) {
+// A process that drops a large object and ends at once leaves its removal to a process of its
+// own: the data goes, and the next process to open the store finds no trace of the first. The
+// staging folder of a dead process goes with whatever its discards left in it.
+TEST_F(ProcessTest, DiscardedDataOfAnEndedProcessGoes) {
   SimResult aborted = runProgram(
       TESTCLIENT_PATH, {"abort", "NODE1", "secret", kFs, "\\gone", std::to_string(20 << 20)});
   ASSERT_EQ(aborted.status, 0) << aborted.error;
-  EXPECT_EQ(filesBelow(m_root.path() / "hublor/data"), 0u);
-  std::filesystem::path dead = m_root.path() / "hublor/staging/1-dead";
-  std::filesystem::create_directories(dead / "left");
-  std::ofstream(dead / "lock") << "";
-  std::ofstream(dead / "left/7.dat") << pattern(1000, 1);
+  auto dataLeft = [&] {
+    return filesBelow(m_root.path() / "hublor/data") +
+           filesBelow(m_root.path() / "hublor/staging") - 1;  // less this process's lock
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (dataLeft() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(dataLeft(), 0u);
+  std::filesystem::path dead = m_root.path() / "hublor/staging/1-dead/discarded";
+  std::filesystem::create_directories(dead);
+  std::ofstream(dead.parent_path() / "lock") << "";
+  std::ofstream(dead / "7.dat") << pattern(1000, 1);
   EXPECT_EQ(runSim({"node", "list"}).status, 0);
   EXPECT_EQ(stagingFolders(), 1u);
-  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);  // the lock of this process
+  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);
   EXPECT_TRUE(query(h, objName(kFs, "\\gone", "*")).empty());
 }
 

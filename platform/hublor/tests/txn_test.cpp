@@ -1,5 +1,7 @@
 // Transactions: visibility at commit, votes, limits, server aborts, deletes and renames.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "fixture.h"
 
@@ -68,9 +70,20 @@ TEST_F(TxnTest, AbortVoteLeavesNothing) {
   EXPECT_TRUE(query(h, name).empty());
 }
 
-// However a transaction's object is dropped (voted down, aborted by the server, its session
-// ended in the middle of it), small or large, its data is gone before the call returns and no
-// version names it.
+// Waits with a deadline for a condition that a process of the store's makes true; its value.
+template <typename Condition>
+bool eventually(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+// However a transaction's object is dropped, its data leaves the data folder before the call
+// returns and no version names it. Data too large to remove in place costs the caller only a
+// move into the staging folder, and waits there while the client works on, until the client
+// signs on once its batch is ten seconds old: then a process of its own removes it all.
 TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
   enum How { kVoteAbort, kTerminateMidObject, kServerAbort };
   const struct {
@@ -79,6 +92,8 @@ TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
   } cases[] = {{kVoteAbort, 100000},     {kVoteAbort, 9u << 20},
                {kVoteAbort, 12u << 20},  {kTerminateMidObject, 9u << 20},
                {kServerAbort, 9u << 20}, {kTerminateMidObject, 1000}};
+  const int64_t start = 1'800'000'000;
+  a().hublorCtlSetClock(start);
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.how) + " " + std::to_string(c.size));
@@ -106,7 +121,33 @@ TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
     EXPECT_EQ(dataFiles(), 0u);
     EXPECT_TRUE(query(h, name).empty());
   }
-  EXPECT_EQ(filesBelow(m_root.path() / "hublor/staging"), 1u);  // the lock of this process
+  std::filesystem::path staging = m_root.path() / "hublor/staging";
+  EXPECT_EQ(filesBelow(staging), 1u + 4);  // this process's lock and the four large files
+  a().hublorCtlSetClock(start + 9);
+  a().pelkTerminate(session());
+  EXPECT_EQ(filesBelow(staging), 1u + 4);
+  a().hublorCtlSetClock(start + 10);
+  a().pelkTerminate(session());
+  EXPECT_TRUE(eventually([&] { return filesBelow(staging) == 1; })) << filesBelow(staging);
+}
+
+// The data of versions a committed delete removes leaves the data folder at the commit and is
+// gone once the store is closed, large or small.
+TEST_F(TxnTest, DeletedVersionsDataGoesOnceTheStoreIsClosed) {
+  std::vector<uint64_t> ids;
+  for (size_t size : {size_t{1000}, size_t{9} << 20, size_t{10} << 20}) {
+    pelkObjName name = objName(kFs, "\\db" + std::to_string(size), "\\full");
+    ASSERT_EQ(sendObject(h, name, pattern(size, 5)), PELK_RC_OK);
+    ids.push_back(id64(only(name).objId));
+  }
+  ASSERT_EQ(a().pelkBeginTxn(h), PELK_RC_OK);
+  for (uint64_t id : ids) ASSERT_EQ(deleteById(id), PELK_RC_OK);
+  ASSERT_EQ(endTxn(h, PELK_VOTE_COMMIT), PELK_RC_OK);
+  EXPECT_EQ(dataFiles(), 0u);
+  std::filesystem::path staging = m_root.path() / "hublor/staging";
+  EXPECT_EQ(filesBelow(staging), 1u + 2);
+  a().pelkCleanUp(1);
+  EXPECT_TRUE(eventually([&] { return std::filesystem::is_empty(staging); }));
 }
 
 TEST_F(TxnTest, TheNodesObjectLimitAbortsTheTransaction) {
