@@ -153,17 +153,7 @@ class Machine {
   // Before a timed run: the store's removal of the data that earlier runs discarded (which goes
   // on after their process ended) has finished, and the machine's dirty data is written out.
   void settle() const {
-    auto discarding = [&] {
-      std::error_code ec;
-      for (const auto& owner : fs::directory_iterator(m_root.path() / "hublor/staging", ec)) {
-        if (fs::exists(owner.path() / "discarded")) return true;
-      }
-      return false;
-    };
-    double deadline = benchNow() + 60;
-    while (discarding() && benchNow() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    benchWaitForDiscards(m_root.path() / "hublor");
     ::sync();
   }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -153,6 +154,21 @@ double benchParallelWriters(const std::vector<fs::path>& files, int n, std::uint
   double seconds = benchNow() - start;
   fs::remove_all(dir, ec);
   return std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }) ? seconds : -1;
+}
+
+void benchWaitForDiscards(const fs::path& store, bool closed) {
+  auto pending = [&] {
+    std::error_code ec;
+    for (const auto& owner : fs::directory_iterator(store / "staging", ec)) {
+      fs::path discarded = owner.path() / "discarded";
+      if (fs::exists(discarded, ec) && (closed || !fs::is_empty(discarded, ec))) return true;
+    }
+    return false;
+  };
+  double deadline = benchNow() + 120;
+  while (pending() && benchNow() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 std::size_t benchLastLevelCacheBytes() {

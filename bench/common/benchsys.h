@@ -42,6 +42,11 @@ std::string benchWritersName(int n, std::uint64_t writeBackStep);
 double benchParallelWriters(const std::vector<std::filesystem::path>& files, int n,
                             std::uint64_t writeBackStep, const std::filesystem::path& dir);
 
+// Waits until the storage stand-in's removal of discarded data in the store at `store`, a process
+// of its own, has no file left to remove (a run timed meanwhile would share the disk with it);
+// with `closed`, also until it has removed its folders, as it does once the store is closed.
+void benchWaitForDiscards(const std::filesystem::path& store, bool closed = false);
+
 // The size of the processor's last-level cache as the machine reports it, 0 when it reports
 // none.
 std::size_t benchLastLevelCacheBytes();

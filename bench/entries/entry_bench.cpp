@@ -95,6 +95,7 @@ class EntryBench : public BackupDbFixture {
   double backupOf(const std::vector<std::string>& names, int32_t stripes, int32_t buffers,
                   uint32_t bufferKb) {
     removeInactive();
+    benchWaitForDiscards(m_Root.path() / "hublor");
     ::sync();
     DSqlBackupDatabaseParms parms{};
     requestParms(&parms, m_Message, stripes, 1000);
@@ -119,6 +120,7 @@ class EntryBench : public BackupDbFixture {
 
   // A restore of the active full backup of "big" over itself through `sessions` sessions.
   double restore(int32_t sessions, int32_t buffers, uint32_t bufferKb) {
+    benchWaitForDiscards(m_Root.path() / "hublor");
     ::sync();
     CRestoreBackupsParms parms;
     EriNameList names;

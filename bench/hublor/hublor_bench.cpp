@@ -39,7 +39,9 @@ class HublorBench {
     if (m_id != 0) benchRemoveVersion(m_session, m_id);
     m_store->closeSession(m_session);
     m_store.reset();
-    fs::remove_all(m_dir);
+    benchWaitForDiscards(m_dir / "store", true);
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
   }
 
   // A new file each time, as the library writes one per version, with the write-back started
@@ -71,6 +73,7 @@ class HublorBench {
   double send() {
     if (m_id != 0) benchRemoveVersion(m_session, m_id);
     m_id = 0;
+    benchWaitForDiscards(m_dir / "store");
     ::sync();
     double start = benchNow();
     BenchSend object(m_session, "\\full");

@@ -69,6 +69,7 @@ class StripesBench {
   // A backup into `count` objects; the objects of the run before are removed first.
   double backup(std::size_t count) {
     removeVersions(count);
+    benchWaitForDiscards(m_root.path() / "store" / "store");
     ::sync();
     std::vector<std::unique_ptr<BenchSend>> sends(count);
     std::vector<uint64_t>& ids = m_ids[count];
@@ -112,6 +113,7 @@ class StripesBench {
     std::uint64_t total = 0;
     for (const fs::path& f : m_files) total += fs::file_size(f);
     removeVersions(0);
+    benchWaitForDiscards(m_root.path() / "store" / "store");
     ::sync();
     std::vector<char> block(std::size_t{kRing.bufferKb} << 10, 'z');
     std::vector<uint64_t> ids(count, 0);

@@ -130,7 +130,6 @@ int Library::openSession(uint32_t& handle, const ClientOptions& options,
                          const std::string& owner, std::optional<std::string> password) {
   std::shared_ptr<Store> store =
       Store::open(options.store.empty() ? defaultStore() : options.store);
-  store->removeOldDiscards();
   std::unique_ptr<Catalog> catalog = store->connect();
   bool generate = options.passwordAccess == PELK_PASSWD_GENERATE;
   if (!password && generate) password = store->keptPassword(node);

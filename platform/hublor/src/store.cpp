@@ -14,8 +14,6 @@
 #include <random>
 #include <unordered_set>
 
-#include "clock.h"
-
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -64,12 +62,12 @@ bool ownerIsGone(const fs::path& area) {
   return gone;
 }
 
-// Starts the remover of a process's discarded files: a shell that reads their names, each
-// ended by a NUL, from `names` until the pipe's writing end closes (at the end of the store or
-// of the process, however it ends), then removes them and the folders that held them. It runs
-// in a process group of its own (a Ctrl-C to the client's group does not stop it) and keeps no
-// descriptor of the client's (a pipe it kept open would hold back its reader's end of file).
-// The pid, or -1.
+// Starts the remover of a process's discarded files: a shell that removes each file named on
+// `names` (a line each, in the folder `discarded`) as the name comes, and the folders once the
+// pipe's writing end closes (at the end of the store or of the process, however it ends). It
+// runs in a process group of its own (a Ctrl-C to the client's group does not stop it) and
+// keeps no descriptor of the client's (a pipe it kept open would hold back its reader's end of
+// file). The pid, or -1.
 pid_t spawnRemover(int names, const fs::path& discarded, const fs::path& staging) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -84,7 +82,9 @@ pid_t spawnRemover(int names, const fs::path& discarded, const fs::path& staging
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  std::string script = "xargs -0 -r rm -f --; rmdir -- \"$1\" \"$2\"";
+  std::string script =
+      "cd \"$1\" && while IFS= read -r name; do rm -f -- \"$name\"; done; cd / && "
+      "rmdir -- \"$1\" \"$2\"";
   std::vector<std::string> words = {"sh", "-c", script, "remover", discarded, staging};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -232,8 +232,10 @@ void Store::discard(const std::vector<fs::path>& files) {
 
 bool Store::discardLater(const fs::path& file) {
   std::lock_guard lock(m_mutex);
-  endOldBatch();
   fs::path area = m_staging / kDiscarded;
+  std::error_code ec;
+  fs::create_directory(area, ec);
+  if (ec) return false;
   if (m_discardFd < 0) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -245,28 +247,13 @@ bool Store::discardLater(const fs::path& file) {
       return false;
     }
     m_discardFd = ends[1];
-    m_batchStart = nowSeconds();
   }
-  std::error_code ec;
-  fs::create_directory(area, ec);
   fs::path to = area / (std::to_string(++m_discards) + ".dat");
-  if (ec || ::rename(file.c_str(), to.c_str()) != 0) return false;
-  std::string name = to.string();
-  name.push_back('\0');
+  if (::rename(file.c_str(), to.c_str()) != 0) return false;
+  std::string name = to.filename().string() + "\n";
   if (::write(m_discardFd, name.data(), name.size()) != static_cast<ssize_t>(name.size()))
     ::unlink(to.c_str());
   return true;
-}
-
-void Store::removeOldDiscards() {
-  std::lock_guard lock(m_mutex);
-  endOldBatch();
-}
-
-void Store::endOldBatch() {
-  if (m_discardFd < 0 || nowSeconds() - m_batchStart < kDiscardDelay) return;
-  ::close(m_discardFd);
-  m_discardFd = -1;
 }
 
 std::optional<std::string> Store::keptPassword(const std::string& node) const {
@@ -308,21 +295,18 @@ bool StagedFile::write(const char* data, size_t size) {
     m_size += static_cast<uint64_t>(done);
   }
   // The write-back starts as soon as a step's worth has been written since it last started, as
-  // a server writing a stream to its volumes does: the flush at commit then waits for little
-  // more than the last step. At most a window's worth is on its way to the disk at once: the
-  // writer waits for the write-back of what lies further back. The disk's queue would take a
-  // whole object, and every flush after it, a cancelled backup's catalogue writes among them,
-  // would wait until all of it was written, whether the object is kept or discarded.
+  // a server writing a stream to its volumes does, and the data is flushed to the disk every
+  // flush step: the disk's queue and its own cache would take a whole object, and the next flush
+  // anybody makes, the commit's or a cancelled backup's catalogue writes, would wait until all
+  // of it was written, whether the object is kept or discarded.
   if (m_size - m_writeBackFrom >= kWriteBackStep) {
     ::sync_file_range(m_fd, static_cast<off_t>(m_writeBackFrom),
                       static_cast<off_t>(m_size - m_writeBackFrom), SYNC_FILE_RANGE_WRITE);
     m_writeBackFrom = m_size;
-    if (m_writeBackFrom - m_writtenBackTo > kWriteBackWindow) {
-      uint64_t to = m_writeBackFrom - kWriteBackWindow;
-      ::sync_file_range(m_fd, static_cast<off_t>(m_writtenBackTo),
-                        static_cast<off_t>(to - m_writtenBackTo), SYNC_FILE_RANGE_WAIT_BEFORE);
-      m_writtenBackTo = to;
-    }
+  }
+  if (m_size - m_flushedTo >= kFlushStep) {
+    if (fdatasync(m_fd) != 0) return false;
+    m_flushedTo = m_size;
   }
   return true;
 }

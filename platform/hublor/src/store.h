@@ -42,8 +42,6 @@ namespace hublor {
 
 class Store {
  public:
-  static constexpr int64_t kDiscardDelay = 10;  // seconds of the server's clock
-
   // The process's one Store for this directory, created and cleaned on first use.
   static std::shared_ptr<Store> open(const std::filesystem::path& dir);
   ~Store();
@@ -56,15 +54,10 @@ class Store {
   std::string newDataName();
   // Removes data files no version needs any more (an aborted object's, a deleted version's)
   // without making the client wait for it, as a server frees the space of deleted data after
-  // it answered: removing a large file waits for its write-back and for the disk to release
-  // its blocks, and a disk busy releasing them makes the client's next flush wait too. Large
-  // files are moved into this process's staging folder, which a restart cleans, and removed by
-  // a process of its own once the store is closed, this process has ended, or the batch they
-  // belong to is kDiscardDelay old when the client signs on or discards again. A small file,
-  // or one that cannot be moved, is removed at once.
+  // it answered: removing a large file waits for the disk to release its blocks. Large files
+  // are moved into this process's staging folder, which a restart cleans, and removed there by
+  // a process of its own. A small file, or one that cannot be moved, is removed at once.
   void discard(const std::vector<std::filesystem::path>& files);
-  // Hands the discarded files of a batch kDiscardDelay old to their removal.
-  void removeOldDiscards();
   std::filesystem::path faultFile() const { return m_dir / "faults"; }
   // The password the client keeps for a node (PASSWORDACCESS GENERATE), readable by its owner
   // only.
@@ -78,7 +71,6 @@ class Store {
   void removeOrphanDataFiles();
   bool ownerRuns(const std::string& owner) const;
   bool discardLater(const std::filesystem::path& file);
-  void endOldBatch();  // with m_mutex held
 
   std::filesystem::path m_dir;
   std::string m_owner;              // this process's name in staging/ and data/
@@ -86,14 +78,13 @@ class Store {
   int m_lockFd = -1;
   std::mutex m_mutex;  // guards m_nextData, m_discards and m_discardFd
   uint64_t m_nextData = 0;
-  uint64_t m_discards = 0;   // names the files moved aside
-  int m_discardFd = -1;      // the pipe to the remover of the batch of discarded files
-  int64_t m_batchStart = 0;  // when the batch's first file was discarded
+  uint64_t m_discards = 0;  // names the files moved aside
+  int m_discardFd = -1;     // the pipe to the remover of the discarded files
 };
 
 // One data file being written in its place: data goes straight from the caller's buffer to the
-// file, whose write-back starts step by step as it grows, at most a window ahead of what the
-// disk has written. Until its transaction commits it belongs to no version.
+// file, whose write-back starts step by step as it grows, and which is flushed to the disk every
+// 32 MiB. Until its transaction commits it belongs to no version.
 class StagedFile {
  public:
   // Creates data/<name> in the store; throws StoreError.
@@ -111,7 +102,7 @@ class StagedFile {
 
  private:
   static constexpr uint64_t kWriteBackStep = 1 << 20;
-  static constexpr uint64_t kWriteBackWindow = 16 << 20;
+  static constexpr uint64_t kFlushStep = 32 << 20;
 
   Store& m_store;
   std::string m_name;
@@ -119,7 +110,7 @@ class StagedFile {
   int m_fd = -1;
   uint64_t m_size = 0;
   uint64_t m_writeBackFrom = 0;  // where the data whose write-back has not started begins
-  uint64_t m_writtenBackTo = 0;  // the data before it has been written back
+  uint64_t m_flushedTo = 0;      // the data before it is on the disk
   bool m_kept = false;
   Checksum m_checksum;
 };

@@ -81,9 +81,9 @@ bool eventually(Condition condition) {
 }
 
 // However a transaction's object is dropped, its data leaves the data folder before the call
-// returns and no version names it. Data too large to remove in place costs the caller only a
-// move into the staging folder, and waits there while the client works on, until the client
-// signs on once its batch is ten seconds old: then a process of its own removes it all.
+// returns and no version names it; data too large to remove in place costs the caller only a
+// move, and its removal, in a process of its own, leaves nothing behind while the client works
+// on.
 TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
   enum How { kVoteAbort, kTerminateMidObject, kServerAbort };
   const struct {
@@ -92,8 +92,6 @@ TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
   } cases[] = {{kVoteAbort, 100000},     {kVoteAbort, 9u << 20},
                {kVoteAbort, 12u << 20},  {kTerminateMidObject, 9u << 20},
                {kServerAbort, 9u << 20}, {kTerminateMidObject, 1000}};
-  const int64_t start = 1'800'000'000;
-  a().hublorCtlSetClock(start);
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.how) + " " + std::to_string(c.size));
@@ -122,18 +120,13 @@ TEST_F(TxnTest, DroppedObjectsLeaveNoDataAndNoVersion) {
     EXPECT_TRUE(query(h, name).empty());
   }
   std::filesystem::path staging = m_root.path() / "hublor/staging";
-  EXPECT_EQ(filesBelow(staging), 1u + 4);  // this process's lock and the four large files
-  a().hublorCtlSetClock(start + 9);
-  a().pelkTerminate(session());
-  EXPECT_EQ(filesBelow(staging), 1u + 4);
-  a().hublorCtlSetClock(start + 10);
-  a().pelkTerminate(session());
-  EXPECT_TRUE(eventually([&] { return filesBelow(staging) == 1; })) << filesBelow(staging);
+  EXPECT_TRUE(eventually([&] { return filesBelow(staging) == 1; }))  // this process's lock
+      << filesBelow(staging);
 }
 
-// The data of versions a committed delete removes leaves the data folder at the commit and is
-// gone once the store is closed, large or small.
-TEST_F(TxnTest, DeletedVersionsDataGoesOnceTheStoreIsClosed) {
+// The data of versions a committed delete removes leaves the data folder at the commit and goes,
+// large or small; once the store is closed, nothing of the process stays in its staging folder.
+TEST_F(TxnTest, DeletedVersionsDataGoes) {
   std::vector<uint64_t> ids;
   for (size_t size : {size_t{1000}, size_t{9} << 20, size_t{10} << 20}) {
     pelkObjName name = objName(kFs, "\\db" + std::to_string(size), "\\full");
@@ -145,7 +138,7 @@ TEST_F(TxnTest, DeletedVersionsDataGoesOnceTheStoreIsClosed) {
   ASSERT_EQ(endTxn(h, PELK_VOTE_COMMIT), PELK_RC_OK);
   EXPECT_EQ(dataFiles(), 0u);
   std::filesystem::path staging = m_root.path() / "hublor/staging";
-  EXPECT_EQ(filesBelow(staging), 1u + 2);
+  EXPECT_TRUE(eventually([&] { return filesBelow(staging) == 1; })) << filesBelow(staging);
   a().pelkCleanUp(1);
   EXPECT_TRUE(eventually([&] { return std::filesystem::is_empty(staging); }));
 }
