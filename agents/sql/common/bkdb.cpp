@@ -399,7 +399,7 @@ int CBackupDb::waitForDeviceSet() {
     if (hr != VD_E_TIMEOUT) {
       TRACE_LINE(TRC_ENGINE, "%s_GETCONFIGURATION( %u ) failed, hResult = %#x\n", setP,
                  unsigned(kVdsWaitMilliSeconds), unsigned(hr));
-      return transferCancelled() ? RC_RING_CANCELLED : RC_VDS_CONFIG_FAILED;
+      return deviceFailure(RC_VDS_CONFIG_FAILED);
     }
     // A statement that ended without the device set (one that wrote to disk files) has
     // nothing more to give it: its own result is the backup's.
@@ -459,7 +459,7 @@ int CBackupDb::openDevices() {
       TRACE_LINE(TRC_ENGINE, "%s_OPENDEVICE( %s ) failed, hResult = %#x\n",
                  isSql7(m_SqlServerElementP) ? "VDS" : "VDS2", p->vdevName, unsigned(hr));
       p->vdevP = nullptr;
-      return RC_VDEV_OPEN_FAILED;
+      return deviceFailure(RC_VDEV_OPEN_FAILED);
     }
   }
   return RC_OK;
