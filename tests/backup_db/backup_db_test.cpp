@@ -448,6 +448,36 @@ TEST_F(BackupDbTest, AnAbortOfTheDeviceSetAtACancelEndsWith415) {
   ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
 }
 
+// The same abort while the stripes write: a stripe whose device SQL Server aborted after the
+// user's cancel ended because of the cancel, before the backup's wait for its stripes saw the
+// cancel too. The backup ends with 415 and logs no stripe failure; without the cancel the
+// abort is the stripe's failure. A later device's abort too.
+TEST_F(BackupDbTest, AnAbortOfAStripesDeviceAtACancelEndsWith415) {
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+  for (unsigned after : {2u, 5u}) {
+    for (bool cancelled : {true, false}) {
+      SCOPED_TRACE(std::to_string(after) + (cancelled ? ", cancelled" : ""));
+      std::vector<uint64_t> before = activeObjectIds();
+      size_t logged = logText().size();
+      vdi::vdiArmFault(vdi::VdiCall::GetCommand, VD_E_ABORT, 1, after);
+      uint32_t cancel = 0;
+      int rc = 0;
+      {
+        std::optional<CancelAtTrace> cancelAt;
+        if (cancelled) cancelAt.emplace(&cancel, TRC_PCM, ") failure, hResult = 0x80770004", 1);
+        rc = backup(BACKUP_TYPE_FULL, 2, &cancel);
+      }
+      vdi::vdiClearFaults();
+      EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : RC_VDI_ABORTED) << m_Backup->consumerText();
+      EXPECT_EQ(logText().find("failed with return code", logged) == std::string::npos, cancelled)
+          << logText().substr(logged);
+      EXPECT_EQ(activeObjectIds(), before);
+      EXPECT_EQ(temporaryObjects(), 0);
+    }
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+}
+
 // Left-overs of failed backups: a backup removes those at least a week old (the default age),
 // in the data filespaces it uses and in those above them that a wider backup killed before its
 // completion used; it keeps younger ones and any from the future; with an age of 0 it removes
