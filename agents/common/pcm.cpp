@@ -114,6 +114,10 @@ bool CPcm::cancelRequested() const {
          std::atomic_ref<uint32_t>(*m_ProcessCancelledP).load(std::memory_order_relaxed) == 1;
 }
 
+int CPcm::failureAtCancel(int rc) const {
+  return rc != RC_OK && cancelRequested() ? RC_RING_CANCELLED : rc;
+}
+
 int CPcm::RUN() {
   TRACE_ENTRY(TRC_PCM, "CPcm::RUN()");
   int rc = checkSetup();

@@ -156,6 +156,11 @@ class CPcm {
   // True once after a cancel woke the monitor's wait (EriCancelWake), and clears that.
   bool takeCancelWake();
   bool cancelRequested() const;
+  // The code of a failed step once the request may have been cancelled: SQL Server aborts the
+  // device set when the cancel reaches it, so a failure seen after the request's cancel is the
+  // cancel's: 200, which leaves the run's result to the monitor's 415. Any other code, and any
+  // failure without the request's cancel, is returned as it is.
+  int failureAtCancel(int rc) const;
 
   std::atomic<uint64_t> m_BytesConsumed{0};  // delivered by the consumer body ("Written")
   std::atomic<uint64_t> m_BytesProduced{0};  // taken in by the producer body ("Read")

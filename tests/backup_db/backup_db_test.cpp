@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 
 #include "backup_db_env.h"
 #include "vdi_fault.h"
+#include "vdiabort_testutil.h"
 
 namespace {
 
@@ -415,6 +417,65 @@ TEST_F(BackupDbTest, ACancelDuringTheSizeEstimateEndsWith415) {
     EXPECT_EQ(activeObjectIds(), before);
     EXPECT_EQ(temporaryObjects(), 0);
   }
+}
+
+// SQL Server aborts the device set when a cancel reaches it: a cancel that comes as the
+// backup waits for the set or opens its devices (the first or a later one) ends the backup
+// with 415, not with the failed call's code; without the cancel the same abort fails the
+// backup with that code. Nothing of the backup is stored either way.
+TEST_F(BackupDbTest, AnAbortOfTheDeviceSetAtACancelEndsWith415) {
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+  for (const DeviceSetAbort& c : kDeviceSetAborts) {
+    for (bool cancelled : {true, false}) {
+      SCOPED_TRACE(std::string(c.traceP) + " after " + std::to_string(c.after) +
+                   (cancelled ? ", cancelled" : ""));
+      std::vector<uint64_t> before = activeObjectIds();
+      vdi::vdiArmFault(c.call, VD_E_ABORT, 1, c.after);
+      uint32_t cancel = 0;
+      int rc = 0;
+      {
+        std::optional<CancelAtTrace> cancelAt;
+        if (cancelled) cancelAt.emplace(&cancel, TRC_ENGINE, c.traceP, 1);
+        rc = backup(BACKUP_TYPE_FULL, c.stripes, &cancel);
+      }
+      vdi::vdiClearFaults();
+      EXPECT_EQ(std::atomic_ref<uint32_t>(cancel).load(), cancelled ? 1u : 0u);
+      EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : c.failedRc) << m_Backup->consumerText();
+      EXPECT_EQ(activeObjectIds(), before);
+      EXPECT_EQ(temporaryObjects(), 0);
+    }
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+}
+
+// The same abort while the stripes write: a stripe whose device SQL Server aborted after the
+// user's cancel ended because of the cancel, before the backup's wait for its stripes saw the
+// cancel too. The backup ends with 415 and logs no stripe failure; without the cancel the
+// abort is the stripe's failure. A later device's abort too.
+TEST_F(BackupDbTest, AnAbortOfAStripesDeviceAtACancelEndsWith415) {
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+  for (unsigned after : {2u, 5u}) {
+    for (bool cancelled : {true, false}) {
+      SCOPED_TRACE(std::to_string(after) + (cancelled ? ", cancelled" : ""));
+      std::vector<uint64_t> before = activeObjectIds();
+      size_t logged = logText().size();
+      vdi::vdiArmFault(vdi::VdiCall::GetCommand, VD_E_ABORT, 1, after);
+      uint32_t cancel = 0;
+      int rc = 0;
+      {
+        std::optional<CancelAtTrace> cancelAt;
+        if (cancelled) cancelAt.emplace(&cancel, TRC_PCM, ") failure, hResult = 0x80770004", 1);
+        rc = backup(BACKUP_TYPE_FULL, 2, &cancel);
+      }
+      vdi::vdiClearFaults();
+      EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : RC_VDI_ABORTED) << m_Backup->consumerText();
+      EXPECT_EQ(logText().find("failed with return code", logged) == std::string::npos, cancelled)
+          << logText().substr(logged);
+      EXPECT_EQ(activeObjectIds(), before);
+      EXPECT_EQ(temporaryObjects(), 0);
+    }
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
 }
 
 // Left-overs of failed backups: a backup removes those at least a week old (the default age),

@@ -399,7 +399,7 @@ int CBackupDb::waitForDeviceSet() {
     if (hr != VD_E_TIMEOUT) {
       TRACE_LINE(TRC_ENGINE, "%s_GETCONFIGURATION( %u ) failed, hResult = %#x\n", setP,
                  unsigned(kVdsWaitMilliSeconds), unsigned(hr));
-      return transferCancelled() ? RC_RING_CANCELLED : RC_VDS_CONFIG_FAILED;
+      return deviceFailure(RC_VDS_CONFIG_FAILED);
     }
     // A statement that ended without the device set (one that wrote to disk files) has
     // nothing more to give it: its own result is the backup's.
@@ -459,7 +459,7 @@ int CBackupDb::openDevices() {
       TRACE_LINE(TRC_ENGINE, "%s_OPENDEVICE( %s ) failed, hResult = %#x\n",
                  isSql7(m_SqlServerElementP) ? "VDS" : "VDS2", p->vdevName, unsigned(hr));
       p->vdevP = nullptr;
-      return RC_VDEV_OPEN_FAILED;
+      return deviceFailure(RC_VDEV_OPEN_FAILED);
     }
   }
   return RC_OK;
@@ -496,9 +496,13 @@ int CBackupDb::noteStripeEnd(StripeData* stripeP, int code, int rc) {
     return rc;
   }
   // Once the stripes are cancelled, SQL Server may end the conversation before a stripe sees
-  // its cancel: that end is the cancel's, not a failure.
+  // its cancel: that end is the cancel's, not a failure. So is an end after the user's cancel
+  // that the wait for the stripes had not passed on yet.
   bool sqlEnd = code == RC_CANCELLED_BY_SQL || code == RC_VDI_ABORTED;
-  if (sqlEnd && std::atomic_ref<uint32_t>(m_StripesCancelled).load() != 0) code = RC_RING_CANCELLED;
+  if (sqlEnd) {
+    code = std::atomic_ref<uint32_t>(m_StripesCancelled).load() != 0 ? RC_RING_CANCELLED
+                                                                     : failureAtCancel(code);
+  }
   if (code == RC_CANCELED_BY_USER || code == RC_RING_CANCELLED) {
     TRACE_LINE(TRC_ENGINE, "PCM[ %u ] %s\n", n,
                code == RC_CANCELED_BY_USER ? "was cancelled" : "was internally cancelled");

@@ -168,6 +168,12 @@ class CBackupDb : public CPcm {
   int storageFailure(pelkUint32_t handle, int16_t code, int rc);
   void logStripeFailure(uint32_t stripeNumber, int rc, const char* textP);
   bool transferCancelled() const { return m_Cancelled.load() != 0; }
+  // The code of a failed device set or device call of the consumer: 200 once the request or
+  // the transfer was cancelled (then SQL Server aborts the set; a failure of the statement
+  // that cancelled the transfer decides over the 200), else failedRc.
+  int deviceFailure(int failedRc) const {
+    return transferCancelled() ? RC_RING_CANCELLED : failureAtCancel(failedRc);
+  }
   // This run's stripe records, in order (see stripewalk.h).
   CStripeRange<StripeData> stripes() { return stripeRange(m_StripeDataList, m_NumStripes); }
 

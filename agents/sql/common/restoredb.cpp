@@ -241,7 +241,7 @@ int CRestoreDb::consumer() {
                                       ownCancelFlag(), m_ConsumerText, sizeof m_ConsumerText);
   }
   // A statement that failed because the user cancelled (its reads were refused) was cancelled.
-  if (rc != RC_OK && cancelRequested()) rc = RC_RING_CANCELLED;
+  rc = failureAtCancel(rc);
   if (m_Cancelled.load() != 0 || rc != RC_OK) {
     if (rc == RC_OK || rc == RC_CANCELED_BY_USER) rc = RC_RING_CANCELLED;
     cancel();  // the producer stops waiting for the devices, and every stripe ends
@@ -262,15 +262,18 @@ int CRestoreDb::producer() {
   TRACE_RETURN(endProducer(rc, &share));
 }
 
-// The producer's steps up to its end; the first failure or a cancel ends them.
+// The producer's steps up to its end; the first failure or a cancel ends them. A device set
+// or device call that failed after the user's cancel failed because of it (SQL Server aborts
+// the set), as the statement's and the stripes' failures then do: the restore was cancelled.
+// Only the user's cancel counts: the transfer's own is set by any side's failure too.
 int CRestoreDb::feedStripes(CStripeShare* shareP) {
   auto cancelled = [this] { return m_Cancelled.load() != 0; };
   if (m_CtorRc != RC_OK || cancelled()) return m_CtorRc;
   int rc = psMutexInit(&shareP->mutex, 1);
   if (rc != RC_OK || cancelled()) return rc;
-  rc = waitForConfiguration();
+  rc = failureAtCancel(waitForConfiguration());
   if (rc != RC_OK || cancelled()) return rc;
-  rc = openDevices();
+  rc = failureAtCancel(openDevices());
   if (rc != RC_OK || cancelled()) return rc;
   rc = passStripeParameters(shareP);
   m_ObjectSize = m_BackupSize;

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <string>
 
 #include "restore_testutil.h"
 #include "restorestripe.h"
+#include "vdiabort_testutil.h"
 
 namespace {
 
@@ -103,6 +107,37 @@ TEST_F(RestoreDbTest, ACancelDuringTheSecondObjectOfAStripeEndsTheRestore) {
     EXPECT_EQ(restore(db, backup, 1), RC_CANCELED_BY_USER) << m_Text;
   }
   EXPECT_NE(status("sales"), sqlengine::kStatusNormal);
+}
+
+// SQL Server aborts the device set when a cancel reaches it: a cancel that comes as the
+// restore waits for SQL Server's configuration or opens its devices (the first or a later one)
+// ends the restore with 415, not with the failed call's code; without the cancel the same abort
+// fails the restore with that code.
+TEST_F(RestoreDbTest, AnAbortOfTheDeviceSetAtACancelEndsWith415) {
+  StoredBackup backup = storeTaken("sales", BACKUP_TYPE_FULL, 2);
+  CRestoreDb db(&m_Parms, &m_Server, 2, 64);
+  for (const DeviceSetAbort& c : kDeviceSetAborts) {
+    for (bool cancelled : {true, false}) {
+      SCOPED_TRACE(std::string(c.traceP) + " after " + std::to_string(c.after) +
+                   (cancelled ? ", cancelled" : ""));
+      vdi::vdiArmFault(c.call, VD_E_ABORT, 1, c.after);
+      m_Cancel = 0;
+      int rc = 0;
+      {
+        std::optional<CancelAtTrace> cancelAt;
+        if (cancelled) cancelAt.emplace(&m_Cancel, TRC_ENGINE, c.traceP, 1);
+        rc = restore(db, backup, c.stripes);
+      }
+      vdi::vdiClearFaults();
+      EXPECT_EQ(std::atomic_ref<uint32_t>(m_Cancel).load(), cancelled ? 1u : 0u);
+      EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : c.failedRc) << m_Text;
+    }
+  }
+  m_Cancel = 0;
+  std::vector<uint64_t> before = checksums("sales");
+  changeData("sales", "sales_data", 5);
+  ASSERT_EQ(restore(db, backup, 2), 0) << m_Text;
+  EXPECT_EQ(checksums("sales"), before);
 }
 
 // A get that fails inside an object ends that stripe's retrieval with its session and fails
