@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,9 +65,9 @@ bool ownerIsGone(const fs::path& area) {
 
 // Starts the remover of a process's discarded files: a shell that removes each file named on
 // `names` (a line each, in the folder `discarded`) as the name comes, and the folders once the
-// pipe's writing end closes (at the end of the store or of the process, however it ends). It
-// runs in a process group of its own (a Ctrl-C to the client's group does not stop it) and
-// keeps no descriptor of the client's (a pipe it kept open would hold back its reader's end of
+// store's end of the connection closes (at the end of the store or of the process, however it
+// ends). It runs in a process group of its own (a Ctrl-C to the client's group does not stop it)
+// and keeps no descriptor of the client's (a pipe it kept open would hold back its reader's end of
 // file). The pid, or -1.
 pid_t spawnRemover(int names, const fs::path& discarded, const fs::path& staging) {
   posix_spawn_file_actions_t actions;
@@ -238,7 +239,7 @@ bool Store::discardLater(const fs::path& file) {
   if (ec) return false;
   if (m_discardFd < 0) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     pid_t pid = spawnRemover(ends[0], area, m_staging);
     ::close(ends[0]);
     reapRemovers(pid);
@@ -251,7 +252,9 @@ bool Store::discardLater(const fs::path& file) {
   fs::path to = area / (std::to_string(++m_discards) + ".dat");
   if (::rename(file.c_str(), to.c_str()) != 0) return false;
   std::string name = to.filename().string() + "\n";
-  if (::write(m_discardFd, name.data(), name.size()) != static_cast<ssize_t>(name.size()))
+  // A remover that has gone answers with an error, not with SIGPIPE: the file is removed here.
+  if (::send(m_discardFd, name.data(), name.size(), MSG_NOSIGNAL) !=
+      static_cast<ssize_t>(name.size()))
     ::unlink(to.c_str());
   return true;
 }

@@ -79,7 +79,7 @@ class Store {
   std::mutex m_mutex;  // guards m_nextData, m_discards and m_discardFd
   uint64_t m_nextData = 0;
   uint64_t m_discards = 0;  // names the files moved aside
-  int m_discardFd = -1;     // the pipe to the remover of the discarded files
+  int m_discardFd = -1;     // the connection to the remover of the discarded files
 };
 
 // One data file being written in its place: data goes straight from the caller's buffer to the

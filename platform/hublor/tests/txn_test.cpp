@@ -1,6 +1,12 @@
 // Transactions: visibility at commit, votes, limits, server aborts, deletes and renames.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "fixture.h"
@@ -141,6 +147,40 @@ TEST_F(TxnTest, DeletedVersionsDataGoes) {
   EXPECT_TRUE(eventually([&] { return filesBelow(staging) == 1; })) << filesBelow(staging);
   a().pelkCleanUp(1);
   EXPECT_TRUE(eventually([&] { return std::filesystem::is_empty(staging); }));
+}
+
+// The remover of this process's discarded data, found among its children by its name.
+pid_t removerOfThisProcess() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string pid, name, state, parent;
+    if (stat >> pid >> name >> state >> parent && parent == std::to_string(getpid())) {
+      std::ifstream cmdline(entry.path() / "cmdline");
+      std::string words((std::istreambuf_iterator<char>(cmdline)), {});
+      if (words.find("remover") != std::string::npos) return std::stoi(pid);
+    }
+  }
+  return -1;
+}
+
+// A remover that is killed costs the client nothing: the next discarded file is removed in place
+// (a write to the remover that has gone must not end the client with SIGPIPE).
+TEST_F(TxnTest, ARemoverThatIsGoneLeavesTheRemovalToTheClient) {
+  auto dropLarge = [&](const std::string& hl) {
+    pelkObjName name = objName(kFs, hl, "\\full");
+    ASSERT_EQ(a().pelkBeginTxn(h), PELK_RC_OK);
+    ASSERT_EQ(sendInTxn(h, name, pattern(9u << 20, 4)), PELK_RC_OK);
+    EXPECT_EQ(endTxn(h, PELK_VOTE_ABORT), PELK_RC_CHECK_REASON);
+  };
+  dropLarge("\\first");
+  pid_t remover = removerOfThisProcess();
+  ASSERT_GT(remover, 0);
+  ::kill(remover, SIGKILL);
+  ::waitpid(remover, nullptr, 0);
+  for (const char* hl : {"\\second", "\\third"}) dropLarge(hl);
+  EXPECT_EQ(dataFiles(), 0u);
+  // The first file stays for the next open's clean-up, as after a crash; the others are gone.
+  EXPECT_LE(filesBelow(m_root.path() / "hublor/staging"), 2u);
 }
 
 TEST_F(TxnTest, TheNodesObjectLimitAbortsTheTransaction) {
