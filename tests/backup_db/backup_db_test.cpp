@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -430,15 +429,9 @@ TEST_F(BackupDbTest, AnAbortOfTheDeviceSetAtACancelEndsWith415) {
       SCOPED_TRACE(std::string(c.traceP) + " after " + std::to_string(c.after) +
                    (cancelled ? ", cancelled" : ""));
       std::vector<uint64_t> before = activeObjectIds();
-      vdi::vdiArmFault(c.call, VD_E_ABORT, 1, c.after);
       uint32_t cancel = 0;
-      int rc = 0;
-      {
-        std::optional<CancelAtTrace> cancelAt;
-        if (cancelled) cancelAt.emplace(&cancel, TRC_ENGINE, c.traceP, 1);
-        rc = backup(BACKUP_TYPE_FULL, c.stripes, &cancel);
-      }
-      vdi::vdiClearFaults();
+      int rc = runWithAbort(c.call, c.after, cancelled, &cancel, TRC_ENGINE, c.traceP,
+                            [&] { return backup(BACKUP_TYPE_FULL, c.stripes, &cancel); });
       EXPECT_EQ(std::atomic_ref<uint32_t>(cancel).load(), cancelled ? 1u : 0u);
       EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : c.failedRc) << m_Backup->consumerText();
       EXPECT_EQ(activeObjectIds(), before);
@@ -459,15 +452,10 @@ TEST_F(BackupDbTest, AnAbortOfAStripesDeviceAtACancelEndsWith415) {
       SCOPED_TRACE(std::to_string(after) + (cancelled ? ", cancelled" : ""));
       std::vector<uint64_t> before = activeObjectIds();
       size_t logged = logText().size();
-      vdi::vdiArmFault(vdi::VdiCall::GetCommand, VD_E_ABORT, 1, after);
       uint32_t cancel = 0;
-      int rc = 0;
-      {
-        std::optional<CancelAtTrace> cancelAt;
-        if (cancelled) cancelAt.emplace(&cancel, TRC_PCM, ") failure, hResult = 0x80770004", 1);
-        rc = backup(BACKUP_TYPE_FULL, 2, &cancel);
-      }
-      vdi::vdiClearFaults();
+      int rc = runWithAbort(vdi::VdiCall::GetCommand, after, cancelled, &cancel, TRC_PCM,
+                            ") failure, hResult = 0x80770004",
+                            [&] { return backup(BACKUP_TYPE_FULL, 2, &cancel); });
       EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : RC_VDI_ABORTED) << m_Backup->consumerText();
       EXPECT_EQ(logText().find("failed with return code", logged) == std::string::npos, cancelled)
           << logText().substr(logged);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <string>
 
 #include "restore_testutil.h"
@@ -120,15 +119,9 @@ TEST_F(RestoreDbTest, AnAbortOfTheDeviceSetAtACancelEndsWith415) {
     for (bool cancelled : {true, false}) {
       SCOPED_TRACE(std::string(c.traceP) + " after " + std::to_string(c.after) +
                    (cancelled ? ", cancelled" : ""));
-      vdi::vdiArmFault(c.call, VD_E_ABORT, 1, c.after);
       m_Cancel = 0;
-      int rc = 0;
-      {
-        std::optional<CancelAtTrace> cancelAt;
-        if (cancelled) cancelAt.emplace(&m_Cancel, TRC_ENGINE, c.traceP, 1);
-        rc = restore(db, backup, c.stripes);
-      }
-      vdi::vdiClearFaults();
+      int rc = runWithAbort(c.call, c.after, cancelled, &m_Cancel, TRC_ENGINE, c.traceP,
+                            [&] { return restore(db, backup, c.stripes); });
       EXPECT_EQ(std::atomic_ref<uint32_t>(m_Cancel).load(), cancelled ? 1u : 0u);
       EXPECT_EQ(rc, cancelled ? RC_CANCELED_BY_USER : c.failedRc) << m_Text;
     }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "agttrc.h"
+#include "moxtar_testutil.h"
 #include "vdi_fault.h"
 
 struct DeviceSetAbort {
@@ -22,3 +25,20 @@ inline constexpr DeviceSetAbort kDeviceSetAborts[] = {
     {vdi::VdiCall::OpenDevice, 1, 2, "_OPENDEVICE( ", 1916},
     {vdi::VdiCall::OpenDevice, 2, 3, "_OPENDEVICE( ", 1916},
 };
+
+// Runs a transfer with `call` aborted after `after` calls that go through and, when
+// `cancelled`, a cancel of *cancelP where the category's trace first holds traceP; the faults
+// are cleared after. The transfer's code.
+template <typename Transfer>
+int runWithAbort(vdi::VdiCall call, unsigned after, bool cancelled, uint32_t* cancelP, int category,
+                 const char* traceP, Transfer transfer) {
+  vdi::vdiArmFault(call, VD_E_ABORT, 1, after);
+  int rc = 0;
+  {
+    std::optional<CancelAtTrace> cancelAt;
+    if (cancelled) cancelAt.emplace(cancelP, category, traceP, 1);
+    rc = transfer();
+  }
+  vdi::vdiClearFaults();
+  return rc;
+}

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api_table.h"
@@ -30,6 +32,17 @@ pelkObjName objName(const std::string& fs, const std::string& hl, const std::str
 std::string pattern(size_t size, unsigned seed);  // reproducible bytes
 // Regular files in a folder and all its subfolders.
 size_t filesBelow(const std::filesystem::path& dir);
+
+// Waits with a deadline for a condition that another process (the store's remover, a client)
+// makes true; its value then.
+template <typename Condition>
+bool eventually(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
 
 class HublorTest : public ::testing::Test {
  protected:

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -131,11 +130,7 @@ TEST_F(ProcessTest, DiscardedDataOfAnEndedProcessGoes) {
     return filesBelow(m_root.path() / "hublor/data") +
            filesBelow(m_root.path() / "hublor/staging") - 1;  // less this process's lock
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (dataLeft() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  EXPECT_EQ(dataLeft(), 0u);
+  EXPECT_TRUE(eventually([&] { return dataLeft() == 0; })) << dataLeft();
   std::filesystem::path dead = m_root.path() / "hublor/staging/1-dead/discarded";
   std::filesystem::create_directories(dead);
   std::ofstream(dead.parent_path() / "lock") << "";

@@ -3,11 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "fixture.h"
 
@@ -74,16 +72,6 @@ TEST_F(TxnTest, AbortVoteLeavesNothing) {
   EXPECT_EQ(reason, PELK_RS_ABORT_BY_CLIENT);
   EXPECT_EQ(dataFiles(), 0u);
   EXPECT_TRUE(query(h, name).empty());
-}
-
-// Waits with a deadline for a condition that a process of the store's makes true; its value.
-template <typename Condition>
-bool eventually(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
 }
 
 // However a transaction's object is dropped, its data leaves the data folder before the call
