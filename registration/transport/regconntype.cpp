@@ -156,11 +156,25 @@ class CReturnScan {
   CForwardFinder m_lower, m_upper, m_double, m_single;
 };
 
-// A "direct" entry counts only while no other has given a result; a proxy or SOCKS entry (the
-// keyword, a blank, the server) replaces what the entries before it gave. Its server is the
-// first of its list ("PROXY a:1; DIRECT" is a:1). A server of another scheme than http is
-// refused (kEntryRefused), as a redirection to one is.
-void applyScriptEntry(const std::string& entry, int& result) {
+// The first element of a returned list, trimmed: "DIRECT; PROXY p:8080" is DIRECT, the proxy
+// only its fall-back. Empty elements are passed over.
+std::string firstListElement(const std::string& list) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t semicolon = list.find(';', start);
+    std::string element = regTrimBlanks(list.substr(start, semicolon - start));
+    if (!element.empty() || semicolon == std::string::npos) return element;
+    start = semicolon + 1;
+  }
+  return "";
+}
+
+// A returned list stands for its first element. A "direct" element counts only while no other
+// has given a result; a proxy or SOCKS element (the keyword, a blank, the server) replaces what
+// the lists before it gave. A server of another scheme than http is refused (kEntryRefused), as
+// a redirection to one is.
+void applyScriptEntry(const std::string& list, int& result) {
+  std::string entry = firstListElement(list);
   if (regEqualNoCase(entry, "direct")) {
     if (result == 0) result = kConnectionDirect;
     return;
@@ -171,7 +185,7 @@ void applyScriptEntry(const std::string& entry, int& result) {
   for (char c : entry.substr(blank + 1)) {
     if (c != ' ') rest += c;
   }
-  rest = stripHttpPrefix(rest.substr(0, rest.find(';')));
+  rest = stripHttpPrefix(rest);
   if (regHasOtherScheme(rest)) {
     regDiag() << "The proxy script names a server of another scheme than http: " << entry << '\n';
     result = kEntryRefused;

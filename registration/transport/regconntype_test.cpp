@@ -172,6 +172,20 @@ TEST(ProxyScript, ReturnValuesGiveTheType) {
        {4, "p.example", "8080", "", ""}},
       {"function F(u,h) { return \"SOCKS s.example; PROXY p.example:81\"; }",
        {3, "", "", "s.example", "1080"}},
+      // The list is cut at ";" before its first element is read: DIRECT first is direct, the
+      // rest only its fall-backs, with or without blanks around the semicolons.
+      {"function F(u,h) { return \"DIRECT; PROXY 127.0.0.1:8080\"; }", {1, "", "", "", ""}},
+      {"function F(u,h) { return \"DIRECT;PROXY 127.0.0.1:8080\"; }", {1, "", "", "", ""}},
+      {"function F(u,h) { return 'direct ; SOCKS s.example:1081; PROXY p.example'; }",
+       {1, "", "", "", ""}},
+      {"function F(u,h) { return ' PROXY  p.example:8080 ;DIRECT'; }",
+       {4, "p.example", "8080", "", ""}},
+      {"function F(u,h) { return '; ;SOCKS s.example:1081;'; }", {3, "", "", "s.example", "1081"}},
+      // DIRECT first never replaces a proxy that an earlier list gave; a later proxy replaces it.
+      {"function F(u,h) { return 'PROXY p.example:81'; return 'DIRECT; PROXY q.example'; }",
+       {4, "p.example", "81", "", ""}},
+      {"function F(u,h) { return 'DIRECT; PROXY q.example'; return 'PROXY p.example:81'; }",
+       {4, "p.example", "81", "", ""}},
       // A server of another scheme than http is refused; a later entry may replace it.
       {"function F(u,h) { return \"PROXY https://p.example:443\"; }", {5, "", "", "", ""}},
       {"function F(u,h) { return 'DIRECT'; return 'SOCKS file://s.example'; }",
