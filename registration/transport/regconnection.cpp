@@ -140,6 +140,19 @@ const char* earlyBytes(CRegSocket& socket) {
   return ready > 0 ? "The Socks server sent data before the request." : nullptr;
 }
 
+// A host holding a NUL byte is one that no look-up finds (1505); a host or path holding another
+// control byte or a blank would split the request line, an invalid host address (1527). Both
+// are refused before any look-up, of the target or of a proxy.
+void refuseUnsafeTarget(const CRegTarget& target) {
+  if (target.host.find('\0') != std::string::npos) {
+    regDiag() << "DNS failed: The host name holds a NUL byte\n";
+    regThrowMessage(kMsgDns);
+  }
+  if (!regIsPlainAddress(target.host + target.pathPrefix)) {
+    reportSocketError(regwsa::kAddressNotAvailable, kMsgConnect);
+  }
+}
+
 void logOperatingSystem() {
   if (regSwitchIs(kSwitchRegressionTest, "yes")) {
     regDiag() << "OS: Windows Regression OS\nVersion: Windows Regression Version\n";
@@ -289,6 +302,8 @@ int CRegConnection::sendRegistration(const std::string& query, int timeout,
   int type = g_connectionType;
   logConnectionType();
   CRegTarget target = regParseTarget(serverText);
+  // Redirections are checked as they are read (followAddress).
+  refuseUnsafeTarget(target);
   regDiag() << target.host << ":" << target.port << target.pathPrefix << '\n'
             << gatewayPath << query << '\n'
             << getVersionBanner() << '\n';
@@ -335,17 +350,13 @@ std::string CRegConnection::attempt(int type, const CRegTarget& target, std::uin
                                     const CRegDeadline& deadline) {
   CRegSocket socket(m_cancel.get());
   // A port that is not digits alone from 1 to 65535 makes an invalid host address, as a connect
-  // to it would say; so does a host or path holding a control byte or a blank, which would
-  // split the request line (the look-up refuses such a host first where there is one).
+  // to it would say.
   std::uint16_t targetPort = 0;
   if (!regParsePort(target.port, targetPort)) {
     reportSocketError(regwsa::kAddressNotAvailable, kMsgConnect);
   }
   // A proxy resolves the target itself: the name may be one that only it can resolve.
   if (type != kConnectionProxy) m_ip = regResolveOrThrow(target.host);
-  if (!regIsPlainAddress(target.host + target.pathPrefix)) {
-    reportSocketError(regwsa::kAddressNotAvailable, kMsgConnect);
-  }
   std::uint32_t ip = type == kConnectionDirect ? m_ip : serverIp;
   std::uint16_t port = type == kConnectionDirect ? targetPort : serverPort;
   regDiag() << target.host << ":" << target.port << target.pathPrefix << '\n';

@@ -406,12 +406,11 @@ TEST_F(Registration, NamesAddressesAndRefusals) {
   // A port is digits alone; a host or path holding a control byte or a blank would split the
   // request line.
   const std::string at = std::to_string(origin.port());
-  const std::string refused[] = {"127.0.0.1:" + at + "abc",
-                                 "127.0.0.1:" + at + " 80",
-                                 "127.0.0.1:1:" + at,
-                                 "127.0.0.1:+" + at,
-                                 "127.0.0.1:" + at + "/x HTTP/1.0\r\nX-Injected: 1\r\n",
-                                 "127.0.0.1:" + at + "/x\ry"};
+  const std::string refused[] = {
+      "127.0.0.1:" + at + "abc", "127.0.0.1:" + at + " 80", "127.0.0.1:1:" + at, "127.0.0.1:+" + at,
+      "127.0.0.1:" + at + "/x HTTP/1.0\r\nX-Injected: 1\r\n", "127.0.0.1:" + at + "/x\ry",
+      // Checked before the look-up, which would fail on the blank.
+      "127.0.0.1 x:9", "local host:" + at, "localhost\t:" + at, "no-such-host.invalid\x7f:" + at};
   for (const std::string& server : refused) {
     EXPECT_EQ("219 The host address was invalid. ", send(server)) << server;
   }
