@@ -12,12 +12,6 @@ namespace {
 
 std::ostream* gDiagP = nullptr;  // set on the user-interface thread only
 
-// Writes nothing anywhere.
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-};
-
 // Appends to a file each line as it ends, with one write, so that every line finished before
 // the wizard is killed is in the file (a buffer of the stream's own would hold them until a
 // normal exit). An unfinished line goes out on a flush or at the end. The pending text is
@@ -79,15 +73,16 @@ class LineFileStream : public std::ostream {
 };
 
 // TAMREL_DEBUG_LOG names the file the stream is appended to; without it the stream is
-// dropped, so an ordinary start writes nothing on standard error.
+// dropped, so an ordinary start writes nothing on standard error. The dropped stream has no
+// buffer, which leaves it failed: every insertion returns at once, formatting nothing, so a
+// request of many MiB costs nothing to log when no log is open.
 std::ostream& defaultStream() {
   static std::unique_ptr<std::ostream> stream = [] {
     const char* path = std::getenv("TAMREL_DEBUG_LOG");
     if (path != nullptr && *path != '\0') {
       if (std::unique_ptr<std::ostream> file = regOpenDiagLog(path)) return file;
     }
-    static NullBuffer nothing;
-    return std::make_unique<std::ostream>(&nothing);
+    return std::make_unique<std::ostream>(nullptr);
   }();
   return *stream;
 }

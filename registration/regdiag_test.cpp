@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <sstream>
 
 namespace {
@@ -53,6 +55,40 @@ TEST(DebugLog, EachLineIsInTheFileWhenItEndsEvenIfTheWizardIsKilled) {
   EXPECT_EQ(contentsOf(path).substr(contentsOf(path).rfind('\n') + 1),
             "Last value returned by recv: 0");
   EXPECT_EQ(regOpenDiagLog(testing::TempDir() + "no-such-folder/regdiag.log"), nullptr);
+}
+
+// A number formatter that counts what it is asked to format.
+class CountingNumPut : public std::num_put<char> {
+ public:
+  explicit CountingNumPut(int& count) : m_count(count) {}
+
+ protected:
+  iter_type do_put(iter_type out, std::ios_base& str, char fill, long value) const override {
+    ++m_count;
+    return std::num_put<char>::do_put(out, str, fill, value);
+  }
+
+ private:
+  int& m_count;
+};
+
+// Without a debug log nothing is formatted at all: a request or reply of many MiB costs no
+// time outside the exchange's deadline and cancel.
+TEST(DebugLog, WithoutALogNothingIsFormatted) {
+  if (std::getenv("TAMREL_DEBUG_LOG") != nullptr) GTEST_SKIP() << "a debug log is open";
+  regSetDiag(nullptr);
+  int formatted = 0;
+  std::locale before = regDiag().imbue(std::locale(std::locale(), new CountingNumPut(formatted)));
+  regDiag() << std::string(1 << 20, 'x') << 412 << '\n' << 413L << '\n';
+  regDiag().imbue(before);
+  EXPECT_EQ(0, formatted);
+
+  // The same stream sent to a log formats both numbers.
+  std::ostringstream log;
+  log.imbue(std::locale(std::locale(), new CountingNumPut(formatted)));
+  log << 412 << '\n' << 413L;
+  EXPECT_EQ(2, formatted);
+  EXPECT_EQ("412\n413", log.str());
 }
 
 }  // namespace
