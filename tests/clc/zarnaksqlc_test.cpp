@@ -270,6 +270,10 @@ TEST_F(Zarnaksqlc, ParseErrors) {
        1214,
        "ZUD0113E",
        "r db log=* /stopat=2026-13-45 99:00:00\n"},
+      {{"r", "db", "log=*", "/stopat=yesterday"},
+       1214,
+       "ZUD0113E",
+       "r db log=* /stopat=yesterday\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);
