@@ -20,8 +20,13 @@ namespace {
 // time or the second after the last one read, whichever is later. A backup that ends within the
 // second it started in waits for the next second, so that each backup's time stamp is its own;
 // under this clock it never waits, and backups made one after another still sort by their times.
+std::atomic<time_t> gRepeated{0};
+std::atomic<int> gRepeats{0};
+
 time_t distinctSeconds() {
   static std::atomic<time_t> last{0};
+  if (gRepeats.fetch_sub(1) > 0) return gRepeated.load();
+  gRepeats.store(0);
   time_t now = time(nullptr);
   time_t previous = last.load();
   time_t next;
@@ -32,6 +37,13 @@ time_t distinctSeconds() {
 }
 
 }  // namespace
+
+void BackupDbFixture::repeatSecond(const agentDateTime& second, int readings) {
+  struct tm tm;
+  dateToTm(&tm, &second);
+  gRepeated = mktime(&tm);
+  gRepeats = readings;
+}
 
 void BackupDbFixture::SetUp() {
   MoxtarFixture::SetUp();
@@ -89,6 +101,7 @@ void BackupDbFixture::TearDown() {
   m_Sql.reset();
   m_Instance.reset();
   psDateSetClock(nullptr);
+  gRepeats = 0;
   MoxtarFixture::TearDown();
 }
 

@@ -44,6 +44,9 @@ class BackupDbFixture : public MoxtarFixture {
   int selectDatabases(CLinkedList<SqlDatabaseElement>* listP, const std::vector<std::string>& names,
                       char* msgP);
   std::string fsName(uint32_t index);
+  // The agent's clock gives `second` for its next `readings` readings (as the clock of another
+  // process would), then goes on with seconds of its own.
+  static void repeatSecond(const agentDateTime& second, int readings);
 
   std::unique_ptr<sqlengine::Instance> m_Instance;
   std::unique_ptr<CSqlApi> m_Sql;

@@ -132,6 +132,42 @@ TEST_F(BackupDbTest, LogAndSetBackupsCarryTheirIdentityInTheirNames) {
   }
 }
 
+// Backups of other processes with the same process id (agents started in fresh containers are
+// all process 1) made in the same second: a log or set backup whose name an active stored
+// backup has takes the next free second, so that no backup's objects replace another's and
+// every one stays active under a name of its own. Each backup object here is such a process.
+TEST_F(BackupDbTest, ALogOrSetBackupNeverTakesTheNameOfAnActiveBackup) {
+  SqlDatabaseElement* dbP = m_DbInfo.sqlDatabaseElementP;
+  dbP->bDbGroupIsSelected = 1;
+  for (SqlGroupElement* g = m_Groups.getFirst(); g != nullptr; g = m_Groups.getNext(g)) {
+    g->bGroupIsSelected = strcmp(g->szGroupName, "G2") == 0;
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0);
+  for (uint32_t type : {BACKUP_TYPE_LOG, BACKUP_TYPE_SET}) {
+    SCOPED_TRACE(backupTypeLlNames[type]);
+    ASSERT_EQ(backup(type, 2), 0) << m_Backup->consumerText() << m_Backup->producerText();
+    zarnakObjId first = m_Backup->backupId();
+    std::vector<std::string> names = {m_Backup->metaDataObjName().hl};
+    for (int32_t later = 1; later <= 2; later++) {
+      repeatSecond(first.backupTime, 20);
+      ASSERT_EQ(backup(type, 2), 0) << m_Backup->consumerText() << m_Backup->producerText();
+      agentDateTime expected;
+      dateAddSeconds(&first.backupTime, later, &expected);
+      EXPECT_EQ(dateCompare(&m_Backup->backupId().backupTime, &expected), 0) << later;
+      names.push_back(m_Backup->metaDataObjName().hl);
+    }
+    std::string ll = std::string("\\") + backupTypeLlNames[type];
+    for (uint32_t i = 0; i <= 2; i++) {
+      std::vector<std::string> active;
+      for (const qryRespBackupData& o : stored(i, PELK_ACTIVE)) {
+        if (ll == o.objName.ll) active.push_back(o.objName.hl);
+      }
+      EXPECT_EQ(active, names) << i;
+      EXPECT_TRUE(stored(i, PELK_INACTIVE).empty()) << i;
+    }
+  }
+}
+
 TEST(BackupDeviceName, HoldsProcessIdAndStripeInUpperCaseHex) {
   char name[VDEV_NAME_SIZE];
   char16_t wide[VDEV_NAME_SIZE];

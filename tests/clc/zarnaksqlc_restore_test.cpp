@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,51 @@ TEST_F(ZarnaksqlcRestore, EveryLogWithoutTheDifferentialGivesTheSameFiles) {
     EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
     EXPECT_EQ(sums("sales"), backedUp);
   }
+}
+
+// The most common schedule: a full backup, logs, a differential, more logs. The full, the
+// latest differential and log=* restore the database: the logs that log=* picks and that end
+// before the point the differential reached hold nothing more, and are skipped as not needed
+// (said on the console and in the activity log), the later ones applied. A log named by its own
+// name that is too early still fails with SQL Server's text.
+TEST_F(ZarnaksqlcRestore, TheFullTheLatestDifferentialAndEveryLogSkipTheLogsBeforeIt) {
+  ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
+  const char* steps[] = {"log", "log", "diff", "log", "log"};
+  int seed = 40;
+  for (const char* step : steps) {
+    change("sales", seed++);
+    sqlsim({"log", "MSSQLSERVER", "sales", "--count", "1"});
+    zkrun::ProgramRun made = backup({"sales", step});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+  }
+  std::vector<std::string> backedUp = sums("sales");
+  change("sales", 9);
+  ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+  ASSERT_EQ(run({"restore", "sales", "diff", "/recovery=no"}).exitCode, 0);
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*"});
+  EXPECT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
+  EXPECT_EQ(sums("sales"), backedUp);
+  const std::string notNeeded = "Skipped as not needed";
+  for (const std::string& text : {logs.out, activityLog()}) {
+    size_t first = text.find(notNeeded);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(notNeeded, first + 1), std::string::npos) << text;  // both early logs
+    EXPECT_EQ(text.find(notNeeded, text.find(notNeeded, first + 1) + 1), std::string::npos);
+    EXPECT_FALSE(has(text, "ZUD5110E")) << text;  // no restore failed
+  }
+
+  // The first log by its name, after the differential: SQL Server's refusal is the outcome.
+  zkrun::ProgramRun listed = run({"q", "hublor", "sales", "log=*"});
+  std::smatch name;
+  ASSERT_TRUE(std::regex_search(listed.out, name, std::regex("[0-9]{14}\\\\[0-9A-F]{8}")))
+      << listed.out;
+  ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+  ASSERT_EQ(run({"restore", "sales", "diff", "/recovery=no"}).exitCode, 0);
+  zkrun::ProgramRun named = run({"restore", "sales", "log=" + name.str()});
+  EXPECT_NE(named.exitCode, 0) << named.out;
+  EXPECT_TRUE(has(named.out, "too early to apply")) << named.out;
+  EXPECT_FALSE(has(named.out, notNeeded)) << named.out;
 }
 
 // Eight stripes restored over three sessions.

@@ -258,7 +258,7 @@ TEST_F(Zarnaksqlc, ParseErrors) {
       {{"inact", "db", "*"}, 1204, "ZUD0102E", "inact\n"},
       {{"b", "db", "stray"}, 1204, "ZUD0102E", "b db stray\n"},
       {{"b", "db", "/f"}, 1207, "ZUD0104E", "b db /f\n"},
-      {{"r", "db", "log=*", "/stopat=t", "/recov=no"},
+      {{"r", "db", "log=*", "/stopat=12:00", "/recov=no"},
        1208,
        "ZUD0106E",
        "        STOPAT RECOVery=No\n"},
@@ -270,6 +270,10 @@ TEST_F(Zarnaksqlc, ParseErrors) {
        1214,
        "ZUD0113E",
        "r db log=* /stopat=2026-13-45 99:00:00\n"},
+      {{"r", "db", "log=*", "/stopat=yesterday"},
+       1214,
+       "ZUD0113E",
+       "r db log=* /stopat=yesterday\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);

@@ -257,6 +257,19 @@ void dateAddDays(const agentDateTime* dateP, int32_t days, agentDateTime* result
   resultP->second = second;
 }
 
+void dateAddSeconds(const agentDateTime* dateP, int32_t seconds, agentDateTime* resultP) {
+  constexpr int64_t kSecondsPerDay = 86400;
+  int64_t inDay = (int64_t{dateP->hour} * 60 + dateP->minute) * 60 + dateP->second + seconds;
+  int64_t days =
+      inDay >= 0 ? inDay / kSecondsPerDay : -((-inDay + kSecondsPerDay - 1) / kSecondsPerDay);
+  inDay -= days * kSecondsPerDay;
+  agentDateTime moved = *dateP;
+  moved.hour = static_cast<uint8_t>(inDay / 3600);
+  moved.minute = static_cast<uint8_t>(inDay / 60 % 60);
+  moved.second = static_cast<uint8_t>(inDay % 60);
+  dateAddDays(&moved, static_cast<int32_t>(days), resultP);
+}
+
 int32_t dateDiffDays(const agentDateTime* aP, const agentDateTime* bP) {
   int64_t days = dayNumberOf(aP) - dayNumberOf(bP);
   return days > 0 ? static_cast<int32_t>(days) : 0;

@@ -61,6 +61,10 @@ int dateCompare(const agentDateTime* aP, const agentDateTime* bP);
 // the highest or lowest record gives that record.
 void dateAddDays(const agentDateTime* dateP, int32_t days, agentDateTime* resultP);
 
+// The date and time `seconds` later (earlier for a negative count), by the calendar: local
+// clock changes are not applied. A result beyond the highest or lowest record gives that record.
+void dateAddSeconds(const agentDateTime* dateP, int32_t seconds, agentDateTime* resultP);
+
 // Whole calendar days from b to a, the time of day ignored; 0 when b is later than a.
 int32_t dateDiffDays(const agentDateTime* aP, const agentDateTime* bP);
 

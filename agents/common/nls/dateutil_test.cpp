@@ -122,6 +122,32 @@ TEST_F(DateUtil, AddDaysCarriesMonthsYearsAndLeapDays) {
   EXPECT_EQ("2001-02-01 01:02:03", show(inPlace));
 }
 
+// Seconds carry into minutes, hours, days and years by the calendar alone: the hour that a
+// clock change repeats or skips is not the record's business.
+TEST_F(DateUtil, AddSecondsCarriesIntoMinutesHoursDaysAndYears) {
+  const struct {
+    agentDateTime from;
+    int32_t seconds;
+    const char* result;
+  } cases[] = {
+      {makeDate(2001, 1, 15, 10, 20, 30), 1, "2001-01-15 10:20:31"},
+      {makeDate(2001, 1, 15, 10, 59, 59), 1, "2001-01-15 11:00:00"},
+      {makeDate(2001, 12, 31, 23, 59, 59), 1, "2002-01-01 00:00:00"},
+      {makeDate(2000, 2, 28, 23, 59, 30), 45, "2000-02-29 00:00:15"},
+      {makeDate(2001, 3, 1, 0, 0, 0), -1, "2001-02-28 23:59:59"},
+      {makeDate(2001, 3, 1, 1, 30, 0), 2 * 86400 + 3600, "2001-03-03 02:30:00"},
+      {makeDate(2026, 11, 1, 1, 59, 59), 1, "2026-11-01 02:00:00"},
+  };
+  for (const auto& c : cases) {
+    agentDateTime result;
+    dateAddSeconds(&c.from, c.seconds, &result);
+    EXPECT_EQ(c.result, show(result)) << show(c.from) << " + " << c.seconds;
+  }
+  agentDateTime inPlace = makeDate(2001, 1, 31, 23, 59, 59);
+  dateAddSeconds(&inPlace, 1, &inPlace);
+  EXPECT_EQ("2001-02-01 00:00:00", show(inPlace));
+}
+
 TEST_F(DateUtil, DiffDaysCountsCalendarDays) {
   const struct {
     agentDateTime a, b;

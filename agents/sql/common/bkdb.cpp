@@ -415,9 +415,25 @@ int CBackupDb::waitForDeviceSet() {
 }
 
 // The temporary names of the data objects: the final low-level name with the backup's time
-// and process id behind a dot.
+// and process id behind a dot. The names of log and set backups carry that identity for good:
+// one that an active stored backup already has (another process of the same id in the same
+// second, an agent in another container) takes the next second instead, so that no backup
+// replaces another.
 int CBackupDb::nameObjects() {
   dateGetNow(&m_ZarnakObjId.backupTime);
+  for (;;) {
+    int rc = buildObjectNames();
+    if (rc != RC_OK) return rc;
+    bool taken = false;
+    rc = nameTaken(&taken);
+    if (rc != RC_OK || !taken) return rc;
+    TRACE_LINE(TRC_ENGINE, "An active backup is named %s: the next second is taken.\n",
+               m_StripeDataList.getFirst()->objName.hl);
+    dateAddSeconds(&m_ZarnakObjId.backupTime, 1, &m_ZarnakObjId.backupTime);
+  }
+}
+
+int CBackupDb::buildObjectNames() {
   const agentDateTime& t = m_ZarnakObjId.backupTime;
   const SqlDbInfo& info = *m_SqlDbInfoP;
   const char* groupP =
@@ -433,6 +449,38 @@ int CBackupDb::nameObjects() {
     snprintf(p->objName.ll, sizeof p->objName.ll, "%c%s%s%04u%02u%02u%02u%02u%02u%*.*X", delimiter,
              backupTypeLlNames[m_BackupType], ".", unsigned(dateYear(&t)), t.month, t.day, t.hour,
              t.minute, t.second, pidWidth, pidWidth, m_ZarnakObjId.processId);
+  }
+  return RC_OK;
+}
+
+// *takenP: an active object of the server's meta-data filespace or of the first stripe's data
+// filespace has the high-level name of this log or set backup (a finished backup, or a stripe
+// of one still running). Names without the identity are never taken.
+int CBackupDb::nameTaken(bool* takenP) {
+  *takenP = false;
+  if (m_BackupType != BACKUP_TYPE_LOG && m_BackupType != BACKUP_TYPE_SET) return RC_OK;
+  StripeData* firstP = m_StripeDataList.getFirst();
+  pelkUint32_t handle = firstP->hublorSessionInfoP->pelkHandle;
+  for (uint32_t index : {0u, firstP->stripeNumber + 1}) {
+    pelkObjName name;
+    memset(&name, 0, sizeof name);
+    name.objType = PELK_OBJ_FILE;
+    int rc = buildFsName(name.fs, m_SqlServerElementP->szSqlServerName, index);
+    if (rc != RC_OK) return rc;
+    memcpy(name.hl, firstP->objName.hl, sizeof name.hl);
+    snprintf(name.ll, sizeof name.ll, "%c*", firstP->hublorSessionInfoP->apiSessInfo.hldelim);
+    MoxtarBackupList found;
+    char text[MOXTAR_ERROR_TEXT_SIZE] = "";
+    agentDateTime none{};
+    rc = qryBackupObjects(&m_ConsumerApiStatus, handle, PELK_ACTIVE, none, name, "",
+                          &m_StripesCancelled, &found, text);
+    if (rc == RC_OK) {
+      *takenP = true;
+      return RC_OK;
+    }
+    if (rc == RC_NO_BACKUP_MATCH) continue;
+    snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);
+    return rc;
   }
   return RC_OK;
 }

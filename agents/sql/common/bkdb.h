@@ -134,6 +134,8 @@ class CBackupDb : public CPcm {
   int sendStripes();
   int waitForDeviceSet();
   int nameObjects();
+  int buildObjectNames();
+  int nameTaken(bool* takenP);
   int nameMetaDataObject();
   int openDevices();
   int passStripeParameters();

@@ -50,9 +50,9 @@ TEST_F(Parse, OptionWordsFollowTheAbbreviationRuleAndTableOrder) {
        [](OptionsInfo& o) { EXPECT_EQ(testNames(o.fileNameList), Names{"f1"}); }},
       {"q hublor db full /filei", RC_OK, CMD_QUERY_HUBLOR_FULL, "/filei",
        [](OptionsInfo& o) { EXPECT_EQ(o.bFileInfo, 1u); }},
-      {"r db log=* /stopat=noon", RC_OK, CMD_RESTORE_LOG, "/stopat=noon",
+      {"r db log=* /stopat=12:00", RC_OK, CMD_RESTORE_LOG, "/stopat=12:00",
        [](OptionsInfo& o) {
-         EXPECT_STREQ(o.szStopAt, "noon");
+         EXPECT_STREQ(o.szStopAt, "12:00");
          EXPECT_EQ(o.bStopAt, 1u);
        }},
       {"r db log=* /stopatm=m1", RC_OK, CMD_RESTORE_LOG, "/stopatm=m1",
@@ -156,8 +156,8 @@ TEST_F(Parse, ListsAndNamesAtTheirLimits) {
 }
 
 // STOPAT and AFTER take a date and time for SQL Server: one whose date or time has a field out
-// of its range is refused before anything is restored; shapes the parser does not know (month
-// names, words) are left to SQL Server.
+// of its range, or a word that is no month name nor AM or PM ("yesterday"), is refused before
+// anything is restored; the month names SQL Server reads pass.
 TEST_F(Parse, AStopPointThatIsNoDateOrTimeIsRefused) {
   const struct {
     const char* value;
@@ -169,7 +169,14 @@ TEST_F(Parse, AStopPointThatIsNoDateOrTimeIsRefused) {
       {"02/29/2028 11:59:59PM", RC_OK},
       {"20261201", RC_OK},
       {"Dec 1 2026 10:45AM", RC_OK},
-      {"noon", RC_OK},
+      {"December 1, 2026 10:45 PM", RC_OK},
+      {"1 dec. 2026 10AM", RC_OK},
+      {"10:45", RC_OK},
+      {"noon", RC_PARSE_BAD_DATE_TIME},
+      {"yesterday", RC_PARSE_BAD_DATE_TIME},
+      {"2026-12-01 now", RC_PARSE_BAD_DATE_TIME},
+      {"Decem 1 2026", RC_PARSE_BAD_DATE_TIME},
+      {"2026-12-01 13PM", RC_PARSE_BAD_DATE_TIME},
       {"2026-13-45 99:00:00", RC_PARSE_BAD_DATE_TIME},
       {"2026-02-29", RC_PARSE_BAD_DATE_TIME},
       {"2026-12-01 24:00:00", RC_PARSE_BAD_DATE_TIME},

@@ -107,6 +107,34 @@ bool timeWordHolds(std::string_view word) {
          second <= 59;
 }
 
+// A word of letters is a date or time only as SQL Server reads one: an English month name or
+// its first three letters (a dot or comma may follow), or AM or PM, alone or after the hour
+// ("10AM"). A number may end in a comma ("Dec 1, 2026"). Any other word ("noon",
+// "yesterday") makes no point in time.
+bool wordIsKnown(std::string_view word) {
+  static const char* const kMonths[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                        "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                        "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+  std::string upper(word);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!upper.empty() && (upper.back() == ',' || upper.back() == '.')) upper.pop_back();
+  if (upper.empty()) return false;
+  size_t letters = upper.find_first_not_of("0123456789");
+  if (letters == std::string::npos) return true;  // a number
+  if (letters > 0) {                              // the hour before AM or PM
+    int hour = smallNumber(std::string_view(upper).substr(0, letters));
+    std::string_view half = std::string_view(upper).substr(letters);
+    return (half == "AM" || half == "PM") && hour >= 0 && hour <= 12;
+  }
+  if (upper == "AM" || upper == "PM") return true;
+  for (const char* monthP : kMonths) {
+    if (upper == monthP || (upper.size() == 3 && strncmp(monthP, upper.c_str(), 3) == 0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool hasName(const char* textP, const char* nameP) {
   size_t length = strlen(nameP);
   for (const char* atP = strstr(textP, nameP); atP != nullptr; atP = strstr(atP + 1, nameP)) {
@@ -164,6 +192,10 @@ int parseDateTime(const char* textP) {
   }
   for (std::string_view word : splitAt(text, " ")) {
     if (word.empty()) continue;
+    bool shaped = word.find_first_of("0123456789") != std::string_view::npos &&
+                  (word.find_first_not_of("0123456789-/.") == std::string_view::npos ||
+                   word.find(':') != std::string_view::npos);
+    if (!shaped && !wordIsKnown(word)) return RC_PARSE_BAD_DATE_TIME;
     if (!dateWordHolds(word) || !timeWordHolds(word)) return RC_PARSE_BAD_DATE_TIME;
   }
   return RC_OK;

@@ -18,7 +18,8 @@
 // memory; 1912 the device set cannot be created; 1906 its configuration cannot be read; 1916 a
 // device cannot be opened; 2000 a name cannot be converted; a stripe's code (with its text); a
 // code of the RESTORE statement (1917 when SQL Server refused a stop point that an earlier log
-// restore passed); the construction code.
+// restore passed, 1919 with SQL Server's text when a log ends before the point the database
+// has reached); the construction code.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,7 @@ constexpr int RC_CONFIG_WAIT_FAILED = 1906;
 constexpr int RC_VDS_CREATE_FAILED = 1912;
 constexpr int RC_VDEV_OPEN_FAILED = 1916;
 constexpr int RC_SQL_RESTORE_4306 = 1917;
+constexpr int RC_SQL_RESTORE_4326 = 1919;
 
 // One run of a database restore: one stored backup, as the restore of a list fills it.
 struct RestoreDbRun {

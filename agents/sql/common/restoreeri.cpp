@@ -476,6 +476,13 @@ int CRestoreBackupsEri::restoreBackups(uint32_t stripesUsed, RestoreListJob* job
   jobP->numStripes = stripesUsed;
   jobP->cancelP = m_CancelP;
   jobP->msgBufferP = m_ErrorTextP;
+  jobP->namedLogs.clear();
+  for (EriObjectNameEntry* nameP = p->objectNameListP != nullptr ? p->objectNameListP->getFirst()
+                                                                 : nullptr;
+       nameP != nullptr; nameP = p->objectNameListP->getNext(nameP)) {
+    std::string name(nameP->szName, strnlen(nameP->szName, sizeof nameP->szName));
+    if (name.find_first_of("*?") == std::string::npos) jobP->namedLogs.push_back(name);
+  }
   return restoreDbList(jobP);
 }
 

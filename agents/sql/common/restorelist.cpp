@@ -52,6 +52,17 @@ bool isLogBackup(const MoxtarMetaInfo* entryP) {
   return extractBackupType(entryP->objName.ll, &type) == RC_OK && type == BACKUP_TYPE_LOG;
 }
 
+// True when the user named the log backup by its own name, not by a pattern.
+bool isNamedLog(const MoxtarMetaInfo* entryP, const std::vector<std::string>& namedLogs) {
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char second[OBJ_NAME_MAX_HL_LENGTH + 1];
+  if (extractHlNames(entryP->objName.hl, db, second) != RC_OK) return false;
+  for (const std::string& name : namedLogs) {
+    if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), second) == 0) return true;
+  }
+  return false;
+}
+
 // The restore of one list: the counters and the state that passes from entry to entry.
 class CRestoreListRun {
  public:
@@ -66,6 +77,7 @@ class CRestoreListRun {
         m_MountWait(job.mountWait),
         m_NumStripes(job.numStripes),
         m_CancelledP(job.cancelP),
+        m_NamedLogsP(&job.namedLogs),
         m_Db(&m_Parms, job.serverP, job.numBuffers, job.bufferSize) {}
 
   void restore(MoxtarMetaInfo* entryP);
@@ -103,6 +115,7 @@ class CRestoreListRun {
   uint32_t m_MountWait;
   uint32_t m_NumStripes;
   uint32_t* m_CancelledP;
+  const std::vector<std::string>* m_NamedLogsP;
   CRestoreDb m_Db;
   DPelkApiStatus m_ApiStatus;
   // The item in hand.
@@ -124,11 +137,17 @@ void CRestoreListRun::sendText(const char* textP) {
 
 // A skip when the previous entry into the same destination did not end restored: it failed,
 // or the stop point was reached before it (SQL Server refused it, or it was skipped for that).
+// A log skipped as not needed passes the question on to the entry before it.
 int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination) {
   MoxtarMetaInfo* previousP = m_ListP->getPrevious(entryP);
-  if (previousP == nullptr) return RC_OK;
   CDestination previous;
-  bool failed = previous.split(previousP) != RC_OK;
+  bool failed = false;
+  for (; previousP != nullptr; previousP = m_ListP->getPrevious(previousP)) {
+    failed = previous.split(previousP) != RC_OK;
+    if (failed || !previous.same(destination)) break;
+    if (previousP->nActionRc != RC_SQL_RESTORE_4326) break;
+  }
+  if (previousP == nullptr) return RC_OK;
   if (!failed && !previous.same(destination)) return RC_OK;
   if (!failed && previousP->nActionRc == RC_OK) {
     m_Parms.bPreviousRestoreWasLog = isLogBackup(previousP) ? 1 : 0;
@@ -206,6 +225,14 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   run.cancelledP = m_CancelledP;
   run.mountWait = m_MountWait;
   int rc = m_Db.run(run);
+  if (rc == RC_SQL_RESTORE_4326 && isNamedLog(entryP, *m_NamedLogsP)) rc = RC_SQL_API_FAILURE;
+  if (rc == RC_SQL_RESTORE_4326) {
+    TRACE_LINE(TRC_ENGINE, "The log ends before the point the database reached: not needed.\n");
+    m_ActionRc = RC_SKIPPED;
+    m_Skipped++;
+    nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::SKIPPED_LOG_NOT_NEEDED);
+    return rc;
+  }
   m_ActionRc = rc == RC_SQL_RESTORE_4306 ? RC_OK : rc;
   m_ItemBytes = m_Db.bytesConsumed();
   m_ItemSeconds = m_Db.elapsedSeconds();
@@ -282,11 +309,12 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
   m_StatusFunctionP(status);
 }
 
-// A backup skipped as the stop point was reached did not fail: only the reason is logged. A
+// A backup skipped as the stop point was reached or as not needed did not fail: only the
+// reason is logged. A
 // cancel is logged with the request's outcome, which is its text.
 void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER || gLogP == nullptr) return;
-  if (skipRc != RC_SQL_RESTORE_4306) {
+  if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326) {
     gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
   }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
@@ -301,7 +329,7 @@ void CRestoreListRun::writeServerLog(MoxtarMetaInfo* entryP, const CDestination&
     if (sessionP->connected != 1) continue;
     char errorText[PELK_RCMSG_SIZE] = "";
     int rc = RC_OK;
-    if (m_ActionRc == RC_OK) {
+    if (m_ActionRc == RC_OK || entryP->nActionRc == RC_SQL_RESTORE_4326) {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
                                 zmsg::EVENT_DB_RESTORE_DONE, llP, hlP, destination.name,
                                 m_ServerP->szSqlServerName);
@@ -343,12 +371,13 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
     reportCancel(entryP, destination);
   }
   reportEnd(entryP);
-  logOutcome(entryP, skipRc);
+  logOutcome(entryP, runRc == RC_SQL_RESTORE_4326 ? runRc : skipRc);
+  // The entry keeps its own outcome; a run that SQL Server ended with 1917 keeps that code, so
+  // that later entries into its destination are skipped, and one it ended with 1919 that code,
+  // so that they are not.
+  entryP->nActionRc = runRc >= 0 ? runRc : (skipRc != RC_OK ? skipRc : m_ActionRc);
   writeServerLog(entryP, destination);
   objects.freeAll();
-  // The entry keeps its own outcome; a run that SQL Server ended with 1917 keeps that code, so
-  // that later entries into its destination are skipped.
-  entryP->nActionRc = runRc >= 0 ? runRc : (skipRc != RC_OK ? skipRc : m_ActionRc);
 }
 
 }  // namespace

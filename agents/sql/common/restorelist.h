@@ -8,7 +8,10 @@
 // Each entry's nActionRc keeps its own outcome afterwards: 0 restored; 1917 restored, SQL
 // Server having refused a stop point an earlier log restore passed (reported as 0; later
 // entries into that destination are skipped, saying that the stop point was reached, and keep
-// 1917 as well); 1318 skipped; else the failure's code.
+// 1917 as well); 1318 skipped; 1919 skipped as not needed, a log that SQL Server found to end
+// before the point its database had reached (message 4326): the earlier backups restored hold
+// all it has, so that the later logs are applied. A log the user named (namedLogs) that SQL
+// Server finds too early fails instead, with SQL Server's text (1914).
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //
@@ -25,6 +28,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "linklist.h"
 #include "objinfo.h"
@@ -49,7 +54,10 @@ struct RestoreListJob {
   uint32_t numBuffers = 0;
   uint32_t numStripes = 0;
   uint32_t* cancelP = nullptr;  // the request's cancel flag
-  char* msgBufferP = nullptr;   // RESTORE_ITEM_TEXT_SIZE bytes, emptied first
+  // The second names ("time\process id") of the log backups the user named one by one; a log
+  // picked by a pattern is not among them.
+  std::vector<std::string> namedLogs;
+  char* msgBufferP = nullptr;  // RESTORE_ITEM_TEXT_SIZE bytes, emptied first
   // Written by restoreDbList.
   uint32_t restored = 0;
   uint32_t skipped = 0;

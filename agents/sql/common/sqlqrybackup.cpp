@@ -90,18 +90,18 @@ int comparePelkRespDbname(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
   return nlsActiveFuncTable()->m_StrICmp(HlDbName(*aP).dbName, HlDbName(*bP).dbName);
 }
 
-int compareQryRespBackupDateAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
-  zarnakObjId a = eriAnswerObjId(*aP);
-  zarnakObjId b = eriAnswerObjId(*bP);
-  int byTime = dateCompare(&a.backupTime, &b.backupTime);
-  // Backups of one second (log backups of concurrent runs) in the order they were stored: the
-  // storage server numbers its objects as it takes them, and no two share a number.
-  return byTime != 0 ? byTime : compareObjId(aP, bP);
+// The storage server numbers its objects as it takes them, and no two share a number; a
+// backup's meta-data object is stored when the backup completes. The time in a backup's name is
+// the local time, which repeats an hour when daylight saving time ends: it orders nothing.
+int compareQryRespMadeAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
+  return compareObjId(aP, bP);
 }
 
-int comparePelkRespDbnameBackupDate(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
+// Names that differ only in case name databases of their own: each one's backups stay together.
+int comparePelkRespDbnameMade(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP) {
   int byName = comparePelkRespDbname(aP, bP);
-  return byName != 0 ? byName : compareQryRespBackupDateAscend(aP, bP);
+  if (byName == 0) byName = strcmp(HlDbName(*aP).dbName, HlDbName(*bP).dbName);
+  return byName != 0 ? byName : compareQryRespMadeAscend(aP, bP);
 }
 
 DSqlQueryBackupEri::DSqlQueryBackupEri(DSqlQueryBackupParms* parmsP)
@@ -268,7 +268,7 @@ void DSqlQueryBackupEri::sortAdded() {
   uint32_t count = addedCount();
   if (count < 2) return;
   listP->sublistSortbmrg(firstAdded(), listP->getLast(), static_cast<int>(count),
-                         comparePelkRespDbnameBackupDate, nullptr);
+                         comparePelkRespDbnameMade, nullptr);
 }
 
 // One entry per backup: later entries of the same database with the same identity (the data

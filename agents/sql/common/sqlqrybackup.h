@@ -75,12 +75,12 @@ class DSqlQueryBackupEri : public DPelkQueryBackupEri {
   uint32_t m_CountBefore;
 };
 
-// Orders of backup entries: by database name (without regard to case), by backup time (oldest
-// first, backups of one second in the order the storage server took them), and by both. <0, 0
-// or >0.
+// Orders of backup entries: by database name (without regard to case), by the order in which
+// the backups were made (the order the storage server took their objects in, oldest first,
+// whatever the clock did), and by both. <0, 0 or >0.
 int comparePelkRespDbname(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
-int compareQryRespBackupDateAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
-int comparePelkRespDbnameBackupDate(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
+int compareQryRespMadeAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
+int comparePelkRespDbnameMade(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
 
 // The query type (ERI_QRY_*) of an inactivation command of one backup type; 0 for any other
 // command.

@@ -159,7 +159,7 @@ TEST_F(BackupQuery, DatabasesDifferingInCaseSortTogetherAndSummariseApart) {
   const struct {
     const char* db;
     uint8_t day;
-  } stored[] = {{"Sales", 3}, {"SALES", 1}, {"Sales", 2}, {"Alpha", 9}};
+  } stored[] = {{"Sales", 2}, {"SALES", 1}, {"Sales", 3}, {"Alpha", 9}};
   for (const auto& s : stored) {
     StoredBackup b;
     b.db = s.db;
@@ -220,6 +220,37 @@ TEST_F(BackupQuery, LogsOfOneSecondAreListedInTheOrderTheyWereMade) {
   // The databases in name order, each one's logs as they were made.
   std::rotate(made.begin(), made.begin() + 2, made.end());
   EXPECT_EQ(listed, made);
+}
+
+// The names carry local time, which repeats an hour when daylight saving time ends: logs made
+// at 01:30 and 01:50 before the clock went back and at 01:10 after it, a differential at 01:05
+// after that and a log at 01:20, are listed (and so restored) in the order they were made.
+TEST_F(BackupQuery, BackupsAreListedInTheOrderTheyWereMadeWhateverTheClockDid) {
+  const struct {
+    uint32_t type;
+    uint8_t hour;
+    uint8_t minute;
+  } made[] = {{BACKUP_TYPE_FULL, 0, 40}, {BACKUP_TYPE_LOG, 1, 30},     {BACKUP_TYPE_LOG, 1, 50},
+              {BACKUP_TYPE_LOG, 1, 10},  {BACKUP_TYPE_DIFFFULL, 1, 5}, {BACKUP_TYPE_LOG, 1, 20}};
+  std::vector<std::string> expected;
+  for (const auto& m : made) {
+    StoredBackup b;
+    b.type = m.type;
+    b.time = {2026, 11, 1, m.hour, m.minute, 0};
+    storeBackup(b);
+    expected.push_back(std::string(backupTypeLlNames[m.type]) + ":" + std::to_string(m.hour) + ":" +
+                       std::to_string(m.minute));
+  }
+  m_Parms.dbNameListP = names(m_DbNames, {"Sales"});
+  ASSERT_EQ(run(), 0u) << m_Text;
+  std::vector<std::string> listed;
+  for (MoxtarMetaInfo* e = m_Parms.qryBuListP->getFirst(); e != nullptr;
+       e = m_Parms.qryBuListP->getNext(e)) {
+    const agentDateTime& t = eriAnswerObjId(*e).backupTime;
+    listed.push_back(std::string(e->objName.ll + 1) + ":" + std::to_string(t.hour) + ":" +
+                     std::to_string(t.minute));
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 TEST_F(BackupQuery, DatabaseElementsAreBuiltAndLinked) {

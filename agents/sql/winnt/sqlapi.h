@@ -92,7 +92,8 @@ class CSqlApi {
   // (its objName.hl and objName.ll, and its database record hublorDbElemP with the restore
   // selection, or null) from the virtual devices of the first numStripes stripes. 0; 1917 when
   // SQL Server refused a log restore to a point in time or mark with message 4306 right after
-  // a log restore; 1914 for any other failure, with SQL Server's text in the caller's buffer
+  // a log restore; 1919 with SQL Server's text when a log ends too early to apply (message
+  // 4326); 1914 for any other failure, with SQL Server's text in the caller's buffer
   // (cut to msgBufLen; an internal buffer takes its place when there is none); 200 when
   // cancelled; 421 when the statement cannot grow.
   template <class Entry, class Stripe>

@@ -14,6 +14,10 @@ const char* const kOp = "CSqlApi::RestoreSqlDatabase";
 // because the previous restore already went past it.
 constexpr HRESULT kHrMessage4306 = HRESULT(0x800410D2u);
 constexpr int RC_SQL_RESTORE_4306 = 1917;
+// The HRESULT of SQL Server's message 4326: the log ends before the point the database has
+// reached, so that it holds nothing more to apply.
+constexpr HRESULT kHrMessage4326 = HRESULT(0x800410E6u);
+constexpr int RC_SQL_RESTORE_4326 = 1919;
 constexpr size_t kInternalMessageSize = 3072;
 
 void traceParameters(const SqlRestoreParameters& p) {
@@ -72,7 +76,8 @@ int CSqlApi::PrepareRestore(CSqlCommand& command, CSqlRestorePlan& plan, uint32_
 }
 
 // Runs the statement; SQL Server's refusal to stop where an earlier log restore already passed
-// counts as done (RC_SQL_RESTORE_4306), any other failure's text goes to the caller's buffer.
+// counts as done (RC_SQL_RESTORE_4306), any other failure's text goes to the caller's buffer,
+// a log that ends too early to apply with its own code (RC_SQL_RESTORE_4326).
 int CSqlApi::ExecuteRestore(CSqlCommand& command, CSqlRestorePlan& plan,
                             const SqlRestoreParameters& parms, DPelkApiStatus* apiStatusP,
                             char* msgBufP, uint16_t msgBufLen) {
@@ -92,5 +97,7 @@ int CSqlApi::ExecuteRestore(CSqlCommand& command, CSqlRestorePlan& plan,
                       "Server.ExecuteImmediate(%.50s...)", head);
   mhrLast = S_OK;  // the error object goes to the caller's buffer instead
   getLastOleErrorMsg(msgBufP, msgBufLen);
+  // The caller decides whether a log that is too early is a failure: its text stays.
+  if (hr == kHrMessage4326 && plan.isLog()) return RC_SQL_RESTORE_4326;
   return rc;
 }
