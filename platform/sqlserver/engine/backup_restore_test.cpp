@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "media.h"
@@ -57,6 +58,15 @@ class BackupRestoreTest : public ::testing::Test {
         m_instance->writeTestPages("sales", file, first, count, {true, std::uint64_t(seed), ""})
             .ok());
   }
+  // Writes pages as another process would, through an instance object of its own (the
+  // backup's reads and this write share no lock of the process).
+  void writeElsewhere(const std::string& file, std::uint64_t first, std::uint64_t count, int seed) {
+    SqlError e;
+    std::unique_ptr<Instance> other = Instance::open(kDefaultInstance, e);
+    ASSERT_TRUE(other) << e.text;
+    e = other->writeTestPages("sales", file, first, count, {true, std::uint64_t(seed), ""});
+    ASSERT_TRUE(e.ok()) << e.text;
+  }
   void appendLog(std::vector<std::int64_t> times, const std::string& markOnLast) {
     std::vector<LogRecord> records;
     for (std::int64_t t : times) records.push_back(LogRecord{0, kBase + t, ""});
@@ -64,9 +74,18 @@ class BackupRestoreTest : public ::testing::Test {
     ASSERT_TRUE(m_instance->appendLog("sales", records).ok());
   }
   // Backs the database up through count devices; the media come back in family order.
-  std::vector<Medium> backup(const std::string& kind, DWORD count, const std::string& with = "") {
+  // duringCopy, when set, runs when device 0 is handed its third write, before it is answered.
+  std::vector<Medium> backup(const std::string& kind, DWORD count, const std::string& with = "",
+                             const std::function<void()>& duringCopy = {}) {
     std::u16string set = u"bk" + std::u16string(1, char16_t(u'a' + m_sets++));
     MediaClient client(set, count, 0);
+    int writes = 0;  // device 0's, on its thread
+    if (duringCopy) {
+      client.onCommand = [&](std::size_t device, VDC_Command* c) {
+        if (device == 0 && c->commandCode == VDC_Write && ++writes == 3) duringCopy();
+        return true;
+      };
+    }
     client.start();
     // kind is DATABASE or LOG, or the whole target with its files.
     std::string target = kind.find('[') == std::string::npos ? kind + " [sales]" : kind;
@@ -77,14 +96,22 @@ class BackupRestoreTest : public ::testing::Test {
     client.join();
     return client.allWritten();
   }
-  // Restores from the media, device i reading perDevice[i] in order.
+  // Restores from the media, device i reading perDevice[i] in order. duringRead, when set,
+  // runs when device 0 is asked for its first read, before it is answered.
   SqlError restore(const std::string& what, const std::vector<std::vector<Medium>>& perDevice,
-                   const std::string& with = "") {
+                   const std::string& with = "", const std::function<void()>& duringRead = {}) {
     std::u16string set = u"rs" + std::u16string(1, char16_t(u'a' + m_sets++));
     DWORD count = static_cast<DWORD>(perDevice.size());
     MediaClient client(set, count, VDF_Removable);
     for (std::size_t i = 0; i < perDevice.size(); ++i)
       for (const Medium& m : perDevice[i]) client.queue(i, m);
+    int reads = 0;  // device 0's, on its thread
+    if (duringRead) {
+      client.onCommand = [&](std::size_t device, VDC_Command* c) {
+        if (device == 0 && c->commandCode == VDC_Read && ++reads == 1) duringRead();
+        return true;
+      };
+    }
     client.start();
     std::string text = "RESTORE " + what + " FROM " + devicesOf(set, count);
     if (!with.empty()) text += " WITH " + with;
@@ -139,15 +166,27 @@ class BackupRestoreTest : public ::testing::Test {
 TEST_F(BackupRestoreTest, FamiliesCarryHeadersAndRestoreInAnyOrderOnFewerDevices) {
   std::vector<Medium> media = backup("DATABASE", 4, "MAXTRANSFERSIZE=65536, BLOCKSIZE=4096");
   ASSERT_EQ(media.size(), 4u);
+  Database db;
+  ASSERT_TRUE(m_instance->database("sales", db).ok());
   for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::byte* bytes = reinterpret_cast<const std::byte*>(media[i].data());
     MediaHeader h;
-    ASSERT_TRUE(
-        decodeMediaHeader(reinterpret_cast<const std::byte*>(media[i].data()), media[i].size(), h));
+    ASSERT_TRUE(decodeMediaHeader(bytes, media[i].size(), h));
     EXPECT_EQ(h.family, i + 1);
     EXPECT_EQ(h.familyCount, 4u);
     EXPECT_EQ(h.database, "sales");
-    EXPECT_EQ(h.familyBytes, media[i].size());
-    EXPECT_EQ(media[i].size() % 4096, 0u);
+    EXPECT_FALSE(h.trailer);
+    EXPECT_EQ(h.familyBytes % 4096, 0u);
+    // The body, then the trailer with the sequence number the copy ended at.
+    MediaHeader t;
+    ASSERT_LT(h.familyBytes, media[i].size());
+    ASSERT_TRUE(decodeMediaHeader(bytes + h.familyBytes, media[i].size() - h.familyBytes, t));
+    EXPECT_TRUE(t.trailer);
+    EXPECT_EQ(t.setId, h.setId);
+    EXPECT_EQ(t.family, i + 1);
+    EXPECT_EQ(t.lastLsn, db.nextLsn);
+    EXPECT_EQ(h.familyBytes + t.familyBytes, media[i].size());
+    EXPECT_EQ(t.familyBytes % 4096, 0u);
   }
   std::vector<std::uint64_t> source = sums("sales");
 
@@ -530,6 +569,94 @@ TEST_F(BackupRestoreTest, FileBackupAndPartialRestoreTakeTheNamedFilesOnly) {
   EXPECT_NE(part[2], source[2]);  // G2 left out
   ASSERT_TRUE(restore("DATABASE [part] FILEGROUP = N'G2'", {g2}).ok());
   EXPECT_EQ(sums("part")[2], source[2]);
+}
+
+// ---- A database in use ----
+
+// Pages written while a backup copies them, behind the copy, ahead of it and where nothing was
+// used: the set restores the database as it stood when the copy ended, for each kind of
+// backup that copies pages.
+TEST_F(BackupRestoreTest, ABackupOfADatabaseInUseRestoresToTheStateItsCopyEndedIn) {
+  const std::string small = "MAXTRANSFERSIZE=65536";
+  auto duringCopy = [&] {
+    writeElsewhere("sales_data", 0, 128, 20);
+    writeElsewhere("sales_g2", 0, 64, 21);
+  };
+  std::vector<Medium> full = backup("DATABASE", 2, small, duringCopy);
+  std::vector<std::uint64_t> atEnd = sums("sales");
+  std::vector<std::int64_t> usedAtEnd = usedPages("sales");
+  writePages("sales_data", 0, 16, 22);
+  SqlError e = restore("DATABASE [full]", {{full[1]}, {full[0]}}, moves("full"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("full"), atEnd);
+  EXPECT_EQ(usedPages("full"), usedAtEnd);
+
+  std::vector<Medium> base = backup("DATABASE", 1);
+  writePages("sales_data", 0, 64, 23);
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL, " + small, duringCopy);
+  atEnd = sums("sales");
+  usedAtEnd = usedPages("sales");
+  ASSERT_TRUE(restore("DATABASE [diff]", {base}, "NORECOVERY, " + moves("diff")).ok());
+  e = restore("DATABASE [diff]", {diff}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("diff"), atEnd);
+  EXPECT_EQ(usedPages("diff"), usedAtEnd);
+
+  writePages("sales_g2", 0, 64, 24);
+  std::vector<Medium> g2 = backup("DATABASE [sales] FILEGROUP = N'G2'", 1, small,
+                                  [&] { writeElsewhere("sales_g2", 8, 56, 25); });
+  std::uint64_t g2AtEnd = sums("sales")[2];
+  e = restore("DATABASE [full] FILEGROUP = N'G2'", {g2});
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("full")[2], g2AtEnd);
+}
+
+// A restore of a database that a backup is reading is refused, and so is a second backup of
+// it; a backup of a database being restored is refused: each before it writes anything (the
+// devices named are never opened), and the statement it met ends as if alone.
+TEST_F(BackupRestoreTest, ABackupAndARestoreOfOneDatabaseRefuseEachOther) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  SqlError e;
+  std::unique_ptr<Instance> other = Instance::open(kDefaultInstance, e);
+  ASSERT_TRUE(other) << e.text;
+  std::vector<SqlError> refused;
+  auto tryAll = [&](const std::vector<std::string>& statements) {
+    refused.clear();
+    for (const std::string& text : statements) refused.push_back(run(*other, text));
+  };
+  std::vector<Medium> taken = backup("DATABASE", 1, "MAXTRANSFERSIZE=65536", [&] {
+    tryAll({"RESTORE DATABASE [sales] FROM VIRTUAL_DEVICE=N'nobody' WITH REPLACE",
+            "RESTORE LOG [sales] FROM VIRTUAL_DEVICE=N'nobody'",
+            "BACKUP DATABASE [sales] TO VIRTUAL_DEVICE=N'nobody'",
+            "BACKUP LOG [sales] TO VIRTUAL_DEVICE=N'nobody'"});
+  });
+  ASSERT_EQ(refused.size(), 4u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(refused[i].number, kMsgDatabaseInUse) << refused[i].text;
+    EXPECT_NE(refused[i].text.find("is terminating abnormally"), std::string::npos);
+  }
+  for (std::size_t i = 2; i < 4; ++i)
+    EXPECT_EQ(refused[i].number, kMsgBackupsSerialized) << refused[i].text;
+  EXPECT_EQ(sums("sales"), before);
+  e = restore("DATABASE [copy]", {taken}, moves("copy"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("copy"), before);
+
+  writePages("sales_data", 0, 8, 30);
+  e = restore("DATABASE [sales]", {full}, "REPLACE", [&] {
+    tryAll({"BACKUP DATABASE [sales] TO VIRTUAL_DEVICE=N'nobody'",
+            "BACKUP LOG [sales] TO VIRTUAL_DEVICE=N'nobody'",
+            "RESTORE DATABASE [sales] FROM VIRTUAL_DEVICE=N'nobody' WITH REPLACE"});
+  });
+  ASSERT_TRUE(e.ok()) << e.text;
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].number, kMsgDatabaseInRestore) << refused[0].text;
+  EXPECT_EQ(refused[1].number, kMsgDatabaseInRestore) << refused[1].text;
+  EXPECT_EQ(refused[2].number, kMsgDatabaseInUse) << refused[2].text;
+  EXPECT_EQ(sums("sales"), before);
+  // Once the statements end, the database is free again.
+  backup("DATABASE", 1);
 }
 
 // ---- The conversation with the devices ----
