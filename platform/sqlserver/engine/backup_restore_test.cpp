@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -118,6 +119,28 @@ class BackupRestoreTest : public ::testing::Test {
     SqlError e = run(*m_instance, text);
     client.join();
     return e;
+  }
+  // MOVE clauses for sales_data, sales_data2, sales_g2 and sales_log, in that order.
+  static std::string moveTo(const std::vector<std::string>& paths) {
+    const char* files[] = {"sales_data", "sales_data2", "sales_g2", "sales_log"};
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      text += std::string(i == 0 ? "" : ", ") + "MOVE N'" + files[i] + "' TO N'" + paths[i] + "'";
+    return text;
+  }
+  // A restore of the full set with these moves, as a new database or over sales, is refused as
+  // two files of the set on one file, and changes nothing (sales's checksums stay `before`).
+  void expectTwoFilesOnOne(const std::vector<Medium>& full, const std::string& moves,
+                           const std::vector<std::uint64_t>& before, const char* what) {
+    SqlError e = restore("DATABASE [fresh]", {full}, moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << what << ": " << e.text;
+    EXPECT_NE(e.text.find("is claimed by"), std::string::npos) << e.text;
+    Database fresh;
+    EXPECT_EQ(m_instance->database("fresh", fresh).number, kMsgDatabaseNotFound) << what;
+    e = restore("DATABASE [sales]", {full}, "REPLACE, " + moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << what << ": " << e.text;
+    EXPECT_EQ(sums("sales"), before) << what;
+    EXPECT_EQ(status("sales"), kStatusNormal) << what;
   }
   std::string moves(const std::string& to) {
     std::string dir = (zkroot::rootDir() / "moved" / to).string();
@@ -439,14 +462,6 @@ TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWrit
   std::vector<Medium> full = backup("DATABASE", 1);
   std::vector<std::uint64_t> before = sums("sales");
   std::string dir = (zkroot::rootDir() / "same").string();
-  // Where sales_data, sales_data2, sales_g2 and sales_log go.
-  auto moveTo = [](const std::vector<std::string>& paths) {
-    const char* files[] = {"sales_data", "sales_data2", "sales_g2", "sales_log"};
-    std::string text;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-      text += std::string(i == 0 ? "" : ", ") + "MOVE N'" + files[i] + "' TO N'" + paths[i] + "'";
-    return text;
-  };
   const struct {
     const char* what;
     std::string moves;
@@ -457,17 +472,55 @@ TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWrit
       {"three files", moveTo({dir + "/z.dat", dir + "/b", dir + "/z.dat", dir + "/z.dat"})},
   };
   for (const auto& c : cases) {
-    SqlError e = restore("DATABASE [fresh]", {full}, c.moves);
-    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
-    EXPECT_NE(e.text.find("is claimed by"), std::string::npos) << e.text;
-    Database d;
-    EXPECT_EQ(m_instance->database("fresh", d).number, kMsgDatabaseNotFound) << c.what;
-    e = restore("DATABASE [sales]", {full}, "REPLACE, " + c.moves);
-    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
-    EXPECT_EQ(sums("sales"), before) << c.what;
-    EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
+    expectTwoFilesOnOne(full, c.moves, before, c.what);
     EXPECT_FALSE(std::filesystem::exists(dir)) << c.what;
   }
+}
+
+// One file named by two paths, through a link to its folder, a hard link or a link to a file
+// not there yet, is refused as two files moved onto one; another database's file named through
+// a link is in use; the replaced database's own file named through a link is written over.
+TEST_F(BackupRestoreTest, OneFileNamedTwiceThroughLinksIsRefusedBeforeAnythingIsWritten) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  std::vector<std::int64_t> usedBefore = usedPages("sales");
+  std::filesystem::path dir = zkroot::rootDir() / "linked";
+  std::filesystem::create_directories(dir / "sub");
+  std::filesystem::create_directory_symlink(dir, dir / "link");
+  std::ofstream(dir / "old.dat").put('x');
+  std::filesystem::create_hard_link(dir / "old.dat", dir / "hard.dat");
+  std::filesystem::create_symlink(dir / "later.dat", dir / "dangling");
+  std::string d = dir.string();
+  const struct {
+    const char* what;
+    std::string moves;
+  } cases[] = {
+      {"a link to the folder", moveTo({d + "/a.dat", d + "/link/a.dat", d + "/c", d + "/e"})},
+      {"links in a row and a folder left by ..",
+       moveTo({d + "/a", d + "/b", d + "/link/link/sub/../y.dat", d + "/y.dat"})},
+      {"a hard link", moveTo({d + "/old.dat", d + "/b", d + "/hard.dat", d + "/e"})},
+      {"a link to a file not there yet",
+       moveTo({d + "/a", d + "/later.dat", d + "/c", d + "/dangling"})},
+  };
+  for (const auto& c : cases) expectTwoFilesOnOne(full, c.moves, before, c.what);
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "later.dat"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "old.dat"), 1u);
+
+  // sales's own data file, named through a link: another database may not take it, and the
+  // replace writes over it in place.
+  Database sales;
+  ASSERT_TRUE(m_instance->database("sales", sales).ok());
+  std::filesystem::path own = m_instance->filePath(sales.groups[0].files[0]);
+  std::filesystem::create_directory_symlink(own.parent_path(), dir / "own");
+  std::string throughLink = (dir / "own" / own.filename()).string();
+  SqlError e = restore("DATABASE [fresh]", {full}, moveTo({throughLink}));
+  EXPECT_EQ(e.number, kMsgFileInUse) << e.text;
+  writePages("sales_data", 0, 8, 40);
+  e = restore("DATABASE [sales]", {full}, "REPLACE, " + moveTo({throughLink}));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("sales"), before);
+  EXPECT_EQ(usedPages("sales"), usedBefore);
 }
 
 // A log backup of an idle database ends where the database stands: restored anywhere in the
@@ -795,6 +848,8 @@ TEST_F(BackupRestoreTest, DiskDevicesWriteAFileEachAndRestoreFromThemInAnyOrder)
 
 TEST_F(BackupRestoreTest, DiskDevicesThatCannotBeOpenedOrMixedKindsFailTheStatement) {
   std::string missing = (zkroot::rootDir() / "no-such-folder" / "x.bak").string();
+  std::filesystem::path link = zkroot::rootDir() / "instance-link";
+  std::filesystem::create_directory_symlink(m_instance->dir(), link);
   struct Case {
     std::string text;
     int number;
@@ -803,6 +858,11 @@ TEST_F(BackupRestoreTest, DiskDevicesThatCannotBeOpenedOrMixedKindsFailTheStatem
       {"RESTORE DATABASE [copy] FROM DISK='" + missing + "'", kMsgCannotOpenDevice},
       {"BACKUP DATABASE [sales] TO DISK='d.bak', VIRTUAL_DEVICE=N'v'", kMsgEngineFailure},
       {"BACKUP DATABASE [sales] TO DISK='d.bak', DISK='" + m_instance->dir().string() + "/d.bak'",
+       kMsgEngineFailure},
+      // One file through a link to its folder, or through a folder and "..".
+      {"BACKUP DATABASE [sales] TO DISK='d.bak', DISK='" + link.string() + "/d.bak'",
+       kMsgEngineFailure},
+      {"BACKUP DATABASE [sales] TO DISK='d.bak', DISK='" + link.string() + "/data/../d.bak'",
        kMsgEngineFailure},
   };
   for (const Case& c : cases) {

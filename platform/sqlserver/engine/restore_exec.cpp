@@ -14,6 +14,7 @@
 
 #include "backup_restore.h"
 #include "database_use.h"
+#include "file_identity.h"
 #include "media.h"
 #include "pagefile.h"
 #include "sqltime.h"
@@ -113,36 +114,39 @@ SqlError checkMoves(const RestoreRun& run) {
 }
 
 // Every file the restore creates is free or the replaced database's own, and no two files of
-// the set land on one file: checked before the replaced database goes, so that a refused
-// statement changes nothing.
+// the set land on one file, however their paths spell it: checked before the replaced database
+// goes, so that a refused statement changes nothing.
 SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
   std::vector<Database> all;
   if (SqlError e = run.instance.databases(all); !e.ok()) return e;
-  std::vector<std::pair<std::filesystem::path, std::size_t>> claimed;  // path, index in the set
+  std::vector<std::pair<FileIdentity, std::string>> used;  // other databases' files, database
+  for (const Database& db : all) {
+    if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
+    auto add = [&](const DbFile& file) {
+      used.emplace_back(fileIdentity(run.instance.filePath(file)), db.name);
+    };
+    std::for_each(db.logFiles.begin(), db.logFiles.end(), add);
+    for (const FileGroup& g : db.groups) std::for_each(g.files.begin(), g.files.end(), add);
+  }
+  std::vector<std::pair<FileIdentity, std::size_t>> claimed;  // file, index in the set
   for (std::size_t i = 0; i < run.set->files.size(); ++i) {
     const MediaFile& f = run.set->files[i];
     DbFile target;
     target.physicalName = physicalFor(run.s, f);
     if (target.physicalName.empty()) continue;  // a default place under the new database
-    std::filesystem::path path = run.instance.filePath(target);
-    std::filesystem::path normal = path.lexically_normal();
+    FileIdentity file = fileIdentity(run.instance.filePath(target));
     auto other = std::find_if(claimed.begin(), claimed.end(),
-                              [&](const auto& c) { return c.first == normal; });
+                              [&](const auto& c) { return c.first == file; });
     if (other != claimed.end()) {
       const MediaFile& first = run.set->files[other->second];
       return sqlMessage(kMsgFileClaimedTwice,
                         {target.physicalName, f.logicalName, std::to_string(i + 1),
                          first.logicalName, std::to_string(other->second + 1)});
     }
-    claimed.emplace_back(normal, i);
-    for (const Database& db : all) {
-      if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
-      auto uses = [&](const DbFile& file) { return run.instance.filePath(file) == path; };
-      bool used = std::any_of(db.logFiles.begin(), db.logFiles.end(), uses);
-      for (const FileGroup& g : db.groups)
-        used = used || std::any_of(g.files.begin(), g.files.end(), uses);
-      if (used) return sqlMessage(kMsgFileInUse, {target.physicalName, db.name});
-    }
+    claimed.emplace_back(file, i);
+    auto owner =
+        std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.first == file; });
+    if (owner != used.end()) return sqlMessage(kMsgFileInUse, {target.physicalName, owner->second});
   }
   return {};
 }
@@ -150,9 +154,10 @@ SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
 // The selected data files that land on a data file of the database replaced: the restore writes
 // over them in place, as the server does, instead of deleting and creating them.
 std::vector<std::filesystem::path> reusableFiles(RestoreRun& run, const Database& replaced) {
-  std::vector<std::filesystem::path> paths;
+  std::vector<FileIdentity> files;
   for (const FileGroup& g : replaced.groups)
-    for (const DbFile& f : g.files) paths.push_back(run.instance.filePath(f));
+    for (const DbFile& f : g.files) files.push_back(fileIdentity(run.instance.filePath(f)));
+  std::vector<FileIdentity> taken;
   std::vector<std::filesystem::path> reuse;
   for (std::size_t i = 0; i < run.set->files.size(); ++i) {
     const MediaFile& f = run.set->files[i];
@@ -160,8 +165,10 @@ std::vector<std::filesystem::path> reusableFiles(RestoreRun& run, const Database
     target.physicalName = physicalFor(run.s, f);
     if (!run.selected[i] || f.log || target.physicalName.empty()) continue;
     std::filesystem::path path = run.instance.filePath(target);
-    bool known = std::find(paths.begin(), paths.end(), path) != paths.end();
-    if (!known || std::find(reuse.begin(), reuse.end(), path) != reuse.end()) continue;
+    FileIdentity file = fileIdentity(path);
+    bool known = std::find(files.begin(), files.end(), file) != files.end();
+    if (!known || std::find(taken.begin(), taken.end(), file) != taken.end()) continue;
+    taken.push_back(file);
     reuse.push_back(path);
     run.reused[i] = true;
   }
