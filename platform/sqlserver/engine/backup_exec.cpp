@@ -1,7 +1,8 @@
 // BACKUP through virtual devices: one media family per device, each written by a thread of its
 // own in transfers up to the statement's maximum, with up to BUFFERCOUNT writes in flight per
-// device and the pages read once, straight into the device's buffers; then a Flush on every
-// device, and only then the waits for the flushes.
+// device and the pages read once, straight into the device's buffers, while the database is in
+// use; then each family's trailer, with the log written until that copy ended; then a Flush on
+// every device, and only then the waits for the flushes.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "backup_restore.h"
+#include "database_use.h"
 #include "media.h"
 #include "pagefile.h"
 #include "sqltime.h"
@@ -30,29 +32,44 @@ struct PageRun {
   std::uint64_t count;
 };
 
-// The bytes of one family as a list of segments: bytes made in memory (the header, record
+// The bytes of one family as a list of segments: bytes made in memory (the headers, record
 // heads, log records, the end record), page runs read from the data files straight into the
-// device's buffer when a write takes them, and the zeros that pad the family to the block size.
+// device's buffer when a write takes them, and the zeros that pad each part to the block size.
+// The body is known at the start; the trailer is added when the copy has ended.
 class FamilyStream {
  public:
   FamilyStream(const StatementFiles& files, const MediaHeader& header,
-               const std::vector<PageRun>& runs, const std::vector<LogRecord>& log,
-               std::uint32_t blockSize)
-      : m_files(files), m_header(header) {
+               const std::vector<PageRun>& runs, std::uint32_t blockSize)
+      : m_files(files), m_header(header), m_blockSize(blockSize) {
     std::uint64_t bytes = kMediaHeaderSize + kRecordHeadSize;
     for (const PageRun& r : runs) bytes += kRecordHeadSize + r.count * kPageSize;
-    std::size_t logRecords = (log.size() + kLogSlotsPerRecord - 1) / kLogSlotsPerRecord;
-    bytes += logRecords * kRecordHeadSize + log.size() * kLogSlotSize;
-    m_header.familyBytes = (bytes + blockSize - 1) / blockSize * blockSize;
-    m_made.reserve(kMediaHeaderSize + kRecordHeadSize * (runs.size() + logRecords + 1) +
-                   log.size() * kLogSlotSize);
+    m_header.familyBytes = padded(bytes);
+    m_made.reserve(kMediaHeaderSize + kRecordHeadSize * (runs.size() + 1));
     m_headerFits = encodeMediaHeader(m_header, grow(kMediaHeaderSize));
     for (const PageRun& r : runs) {
       encodeRecordHead(RecordHead{kRecordPages, r.fileIndex, r.firstPage, r.count},
                        grow(kRecordHeadSize));
-      m_segments.push_back(
-          Segment{Segment::kPages, r.count * kPageSize, r.fileIndex, r.firstPage * kPageSize});
+      add(Segment{Segment::kPages, r.count * kPageSize, r.fileIndex, r.firstPage * kPageSize});
     }
+    encodeRecordHead(RecordHead{kRecordTrailer, 0, 0, 0}, grow(kRecordHeadSize));
+    add(Segment{Segment::kZeros, m_header.familyBytes - bytes, 0, 0});
+  }
+
+  // False when the header does not fit its place.
+  bool headerFits() const { return m_headerFits; }
+  std::uint64_t left() const { return m_total - m_done; }
+
+  // The trailer: its header with the sequence number the database reached when the copy
+  // ended, the set's log records, the end record. False when its header does not fit.
+  bool addTrailer(std::uint64_t lastLsn, const std::vector<LogRecord>& log) {
+    MediaHeader trailer = m_header;
+    trailer.trailer = true;
+    trailer.lastLsn = lastLsn;
+    std::size_t logRecords = (log.size() + kLogSlotsPerRecord - 1) / kLogSlotsPerRecord;
+    std::uint64_t bytes = kMediaHeaderSize + (logRecords + 1) * kRecordHeadSize +
+                          static_cast<std::uint64_t>(log.size()) * kLogSlotSize;
+    trailer.familyBytes = padded(bytes);
+    if (!encodeMediaHeader(trailer, grow(kMediaHeaderSize))) return false;
     for (std::size_t first = 0; first < log.size(); first += kLogSlotsPerRecord) {
       std::size_t n = std::min(kLogSlotsPerRecord, log.size() - first);
       encodeRecordHead(RecordHead{kRecordLog, 0, 0, n}, grow(kRecordHeadSize));
@@ -60,12 +77,9 @@ class FamilyStream {
       for (std::size_t i = 0; i < n; ++i) encodeLogSlot(log[first + i], slots + i * kLogSlotSize);
     }
     encodeRecordHead(RecordHead{kRecordEnd, 0, 0, 0}, grow(kRecordHeadSize));
-    m_segments.push_back(Segment{Segment::kZeros, m_header.familyBytes - bytes, 0, 0});
+    add(Segment{Segment::kZeros, trailer.familyBytes - bytes, 0, 0});
+    return true;
   }
-
-  // False when the header does not fit its place.
-  bool headerFits() const { return m_headerFits; }
-  std::uint64_t left() const { return m_header.familyBytes - m_done; }
 
   // Fills out with the next size bytes of the family.
   SqlError fill(std::byte* out, std::size_t size) {
@@ -99,6 +113,15 @@ class FamilyStream {
     std::uint64_t at;    // kMade: offset in m_made; kPages: offset in the file
   };
 
+  std::uint64_t padded(std::uint64_t bytes) const {
+    return (bytes + m_blockSize - 1) / m_blockSize * m_blockSize;
+  }
+
+  void add(const Segment& segment) {
+    m_segments.push_back(segment);
+    m_total += segment.size;
+  }
+
   // size more bytes made in memory, appended to the last made segment when it ends there.
   std::byte* grow(std::size_t size) {
     std::size_t at = m_made.size();
@@ -106,17 +129,20 @@ class FamilyStream {
     if (!m_segments.empty() && m_segments.back().kind == Segment::kMade &&
         m_segments.back().at + m_segments.back().size == at) {
       m_segments.back().size += size;
+      m_total += size;
     } else {
-      m_segments.push_back(Segment{Segment::kMade, size, 0, at});
+      add(Segment{Segment::kMade, size, 0, at});
     }
     return m_made.data() + at;
   }
 
   const StatementFiles& m_files;
   MediaHeader m_header;
+  std::uint32_t m_blockSize;
   std::vector<std::byte> m_made;
   std::vector<Segment> m_segments;
   bool m_headerFits = false;
+  std::uint64_t m_total = 0;  // the bytes of the segments so far
   std::size_t m_segment = 0;  // where the next byte comes from
   std::uint64_t m_at = 0;     // bytes of that segment already given
   std::uint64_t m_done = 0;
@@ -180,7 +206,19 @@ std::uint64_t propertyNumber(Instance& instance, const std::string& db, const ch
   return std::stoull(value);
 }
 
-// The header every family shares, and what goes into the set.
+// The database's record, and its log when logP is set, as they stood at one moment: a page
+// write holds the instance's lock from its log record to its last page, so none is half made.
+SqlError readDatabaseAndLog(Instance& instance, const std::string& name, Database& db,
+                            std::vector<LogRecord>* logP) {
+  Instance::Hold held = instance.hold(false);
+  if (!held.ok()) return sqlMessage(kMsgEngineFailure, {"cannot lock instance", instance.name()});
+  if (SqlError e = instance.database(name, db); !e.ok()) return e;
+  return logP != nullptr ? instance.readLog(name, *logP) : SqlError{};
+}
+
+// The header every family shares, and the pages that go into the set. db was read with the
+// log of a log backup (which takes nothing else); the header's last sequence number is the
+// one the copy of the pages starts from.
 SqlError planBackup(Instance& instance, const BackupStatement& s, const Database& db,
                     StatementFiles& files, MediaHeader& h, std::vector<PageRun>& runs,
                     std::vector<LogRecord>& log) {
@@ -220,6 +258,7 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
   if (h.kind == BackupKind::kLog) {
     h.firstLsn = propertyNumber(instance, db.name, kPropLogChainLsn);
     if (h.firstLsn == 0) return sqlMessage(kMsgNoLogChain);
+    std::erase_if(log, [&](const LogRecord& r) { return r.lsn < h.firstLsn; });
   }
   std::vector<bool> included;
   for (const MediaFile& f : h.files) included.push_back(f.included);
@@ -228,17 +267,26 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
     if (!h.files[i].included) continue;
     if (SqlError e = scanFile(files, h, i, usedPages[i], runs); !e.ok()) return e;
   }
-  if (h.kind == BackupKind::kFiles) return {};
-  if (SqlError e = instance.readLog(db.name, log); !e.ok()) return e;
-  if (h.kind == BackupKind::kLog)
-    std::erase_if(log, [&](const LogRecord& r) { return r.lsn < h.firstLsn; });
   return {};
 }
 
-// Writes one family to its device with up to `depth` writes in flight.
-SqlError writeFamily(StatementDevices& d, std::size_t i, FamilyStream& family,
-                     std::uint32_t depth) {
-  DevicePipe pipe(d, i, true, depth);
+// The copy of the pages has ended: the header takes the sequence number the database reached,
+// and log the records the set holds, read as one. A full or differential backup holds the
+// whole log, a file backup the records written during its copy, which a restore redoes; a log
+// backup's log was read with the database at the start.
+SqlError endCopy(Instance& instance, MediaHeader& h, std::vector<LogRecord>& log) {
+  if (h.kind == BackupKind::kLog) return {};
+  Database db;
+  if (SqlError e = readDatabaseAndLog(instance, h.database, db, &log); !e.ok()) return e;
+  if (h.kind == BackupKind::kFiles)
+    std::erase_if(log, [&](const LogRecord& r) { return r.lsn < h.lastLsn; });
+  h.lastLsn = db.nextLsn;
+  return {};
+}
+
+// Writes what the family holds so far to its device, with up to the pipe's depth of writes in
+// flight; the last ones may still be in flight when it returns.
+SqlError writeFamily(StatementDevices& d, DevicePipe& pipe, FamilyStream& family) {
   while (family.left() > 0) {
     if (pipe.full()) {
       vdi::VDServerCompletion done{};
@@ -249,7 +297,7 @@ SqlError writeFamily(StatementDevices& d, std::size_t i, FamilyStream& family,
       return e;
     if (SqlError e = pipe.send(VDC_Write, n); !e.ok()) return e;
   }
-  return pipe.drain();
+  return {};
 }
 
 // Every device flushed before the engine waits for any flush.
@@ -309,6 +357,11 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
   const char* statementName = s.log ? "BACKUP LOG" : "BACKUP DATABASE";
   StatementDevices d;
   d.statementName = statementName;
+  DatabaseUse use;
+  if (SqlError e = use.claim(instance, db.name, DatabaseUse::kBackup); !e.ok()) return d.fail(e);
+  std::vector<LogRecord> log;
+  if (SqlError e = readDatabaseAndLog(instance, db.name, db, s.log ? &log : nullptr); !e.ok())
+    return d.fail(e);
   if (db.status == kStatusLoading) return d.fail(sqlMessage(kMsgDatabaseInRestore, {db.name}));
   if (db.status == kStatusOffline) return d.fail(sqlMessage(kMsgDatabaseOffline, {db.name}));
   if (s.log && db.options.truncateLogOnCheckpoint)
@@ -316,7 +369,6 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
   MediaHeader h;
   StatementFiles files;
   std::vector<PageRun> runs;
-  std::vector<LogRecord> log;
   if (SqlError e = planBackup(instance, s, db, files, h, runs, log); !e.ok()) return d.fail(e);
   if (SqlError e = openStatementDevices(instance, s.devices, s.transfer, statementName, true, d);
       !e.ok())
@@ -325,19 +377,31 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
   std::vector<std::vector<PageRun>> perFamily(count);
   for (std::size_t r = 0; r < runs.size(); ++r) perFamily[r % count].push_back(runs[r]);
   std::vector<std::unique_ptr<FamilyStream>> families;
+  std::vector<std::unique_ptr<DevicePipe>> pipes;
+  std::uint32_t depth = buffersPerDevice(s.transfer);
+  SqlError tooLong = sqlMessage(kMsgEngineFailure, {"The backup set's file list is too long."});
   for (std::uint32_t i = 0; i < count; ++i) {
     MediaHeader family = h;
     family.family = i + 1;
     family.familyCount = count;
-    families.push_back(std::make_unique<FamilyStream>(
-        files, family, perFamily[i], i == 0 ? log : std::vector<LogRecord>{}, d.config.blockSize));
-    if (!families.back()->headerFits())
-      return d.fail(sqlMessage(kMsgEngineFailure, {"The backup set's file list is too long."}));
+    families.push_back(
+        std::make_unique<FamilyStream>(files, family, perFamily[i], d.config.blockSize));
+    if (!families.back()->headerFits()) return d.fail(tooLong);
+    pipes.push_back(std::make_unique<DevicePipe>(d, i, true, depth));
   }
-  std::uint32_t depth = buffersPerDevice(s.transfer);
-  SqlError written =
-      runPerDevice(d, [&](std::size_t i) { return writeFamily(d, i, *families[i], depth); });
-  if (!written.ok()) return d.fail(written);
+  // The pages are copied while the database is in use; the log written until the copy ends
+  // goes into the trailers, and a restore redoes it.
+  SqlError copied =
+      runPerDevice(d, [&](std::size_t i) { return writeFamily(d, *pipes[i], *families[i]); });
+  if (!copied.ok()) return d.fail(copied);
+  if (SqlError e = endCopy(instance, h, log); !e.ok()) return d.fail(e);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!families[i]->addTrailer(h.lastLsn, i == 0 ? log : std::vector<LogRecord>{}))
+      return d.fail(tooLong);
+    if (SqlError e = writeFamily(d, *pipes[i], *families[i]); !e.ok()) return d.fail(e);
+  }
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (SqlError e = pipes[i]->drain(); !e.ok()) return d.fail(e);
   if (SqlError e = flushAll(d); !e.ok()) return d.fail(e);
   d.set->Close();
   return recordBackup(instance, s, h);

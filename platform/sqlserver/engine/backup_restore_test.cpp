@@ -7,6 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "media.h"
@@ -57,6 +59,15 @@ class BackupRestoreTest : public ::testing::Test {
         m_instance->writeTestPages("sales", file, first, count, {true, std::uint64_t(seed), ""})
             .ok());
   }
+  // Writes pages as another process would, through an instance object of its own (the
+  // backup's reads and this write share no lock of the process).
+  void writeElsewhere(const std::string& file, std::uint64_t first, std::uint64_t count, int seed) {
+    SqlError e;
+    std::unique_ptr<Instance> other = Instance::open(kDefaultInstance, e);
+    ASSERT_TRUE(other) << e.text;
+    e = other->writeTestPages("sales", file, first, count, {true, std::uint64_t(seed), ""});
+    ASSERT_TRUE(e.ok()) << e.text;
+  }
   void appendLog(std::vector<std::int64_t> times, const std::string& markOnLast) {
     std::vector<LogRecord> records;
     for (std::int64_t t : times) records.push_back(LogRecord{0, kBase + t, ""});
@@ -64,9 +75,18 @@ class BackupRestoreTest : public ::testing::Test {
     ASSERT_TRUE(m_instance->appendLog("sales", records).ok());
   }
   // Backs the database up through count devices; the media come back in family order.
-  std::vector<Medium> backup(const std::string& kind, DWORD count, const std::string& with = "") {
+  // duringCopy, when set, runs when device 0 is handed its third write, before it is answered.
+  std::vector<Medium> backup(const std::string& kind, DWORD count, const std::string& with = "",
+                             const std::function<void()>& duringCopy = {}) {
     std::u16string set = u"bk" + std::u16string(1, char16_t(u'a' + m_sets++));
     MediaClient client(set, count, 0);
+    int writes = 0;  // device 0's, on its thread
+    if (duringCopy) {
+      client.onCommand = [&](std::size_t device, VDC_Command* c) {
+        if (device == 0 && c->commandCode == VDC_Write && ++writes == 3) duringCopy();
+        return true;
+      };
+    }
     client.start();
     // kind is DATABASE or LOG, or the whole target with its files.
     std::string target = kind.find('[') == std::string::npos ? kind + " [sales]" : kind;
@@ -77,20 +97,50 @@ class BackupRestoreTest : public ::testing::Test {
     client.join();
     return client.allWritten();
   }
-  // Restores from the media, device i reading perDevice[i] in order.
+  // Restores from the media, device i reading perDevice[i] in order. duringRead, when set,
+  // runs when device 0 is asked for its first read, before it is answered.
   SqlError restore(const std::string& what, const std::vector<std::vector<Medium>>& perDevice,
-                   const std::string& with = "") {
+                   const std::string& with = "", const std::function<void()>& duringRead = {}) {
     std::u16string set = u"rs" + std::u16string(1, char16_t(u'a' + m_sets++));
     DWORD count = static_cast<DWORD>(perDevice.size());
     MediaClient client(set, count, VDF_Removable);
     for (std::size_t i = 0; i < perDevice.size(); ++i)
       for (const Medium& m : perDevice[i]) client.queue(i, m);
+    int reads = 0;  // device 0's, on its thread
+    if (duringRead) {
+      client.onCommand = [&](std::size_t device, VDC_Command* c) {
+        if (device == 0 && c->commandCode == VDC_Read && ++reads == 1) duringRead();
+        return true;
+      };
+    }
     client.start();
     std::string text = "RESTORE " + what + " FROM " + devicesOf(set, count);
     if (!with.empty()) text += " WITH " + with;
     SqlError e = run(*m_instance, text);
     client.join();
     return e;
+  }
+  // MOVE clauses for sales_data, sales_data2, sales_g2 and sales_log, in that order.
+  static std::string moveTo(const std::vector<std::string>& paths) {
+    const char* files[] = {"sales_data", "sales_data2", "sales_g2", "sales_log"};
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      text += std::string(i == 0 ? "" : ", ") + "MOVE N'" + files[i] + "' TO N'" + paths[i] + "'";
+    return text;
+  }
+  // A restore of the full set with these moves, as a new database or over sales, is refused as
+  // two files of the set on one file, and changes nothing (sales's checksums stay `before`).
+  void expectTwoFilesOnOne(const std::vector<Medium>& full, const std::string& moves,
+                           const std::vector<std::uint64_t>& before, const char* what) {
+    SqlError e = restore("DATABASE [fresh]", {full}, moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << what << ": " << e.text;
+    EXPECT_NE(e.text.find("is claimed by"), std::string::npos) << e.text;
+    Database fresh;
+    EXPECT_EQ(m_instance->database("fresh", fresh).number, kMsgDatabaseNotFound) << what;
+    e = restore("DATABASE [sales]", {full}, "REPLACE, " + moves);
+    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << what << ": " << e.text;
+    EXPECT_EQ(sums("sales"), before) << what;
+    EXPECT_EQ(status("sales"), kStatusNormal) << what;
   }
   std::string moves(const std::string& to) {
     std::string dir = (zkroot::rootDir() / "moved" / to).string();
@@ -139,15 +189,27 @@ class BackupRestoreTest : public ::testing::Test {
 TEST_F(BackupRestoreTest, FamiliesCarryHeadersAndRestoreInAnyOrderOnFewerDevices) {
   std::vector<Medium> media = backup("DATABASE", 4, "MAXTRANSFERSIZE=65536, BLOCKSIZE=4096");
   ASSERT_EQ(media.size(), 4u);
+  Database db;
+  ASSERT_TRUE(m_instance->database("sales", db).ok());
   for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::byte* bytes = reinterpret_cast<const std::byte*>(media[i].data());
     MediaHeader h;
-    ASSERT_TRUE(
-        decodeMediaHeader(reinterpret_cast<const std::byte*>(media[i].data()), media[i].size(), h));
+    ASSERT_TRUE(decodeMediaHeader(bytes, media[i].size(), h));
     EXPECT_EQ(h.family, i + 1);
     EXPECT_EQ(h.familyCount, 4u);
     EXPECT_EQ(h.database, "sales");
-    EXPECT_EQ(h.familyBytes, media[i].size());
-    EXPECT_EQ(media[i].size() % 4096, 0u);
+    EXPECT_FALSE(h.trailer);
+    EXPECT_EQ(h.familyBytes % 4096, 0u);
+    // The body, then the trailer with the sequence number the copy ended at.
+    MediaHeader t;
+    ASSERT_LT(h.familyBytes, media[i].size());
+    ASSERT_TRUE(decodeMediaHeader(bytes + h.familyBytes, media[i].size() - h.familyBytes, t));
+    EXPECT_TRUE(t.trailer);
+    EXPECT_EQ(t.setId, h.setId);
+    EXPECT_EQ(t.family, i + 1);
+    EXPECT_EQ(t.lastLsn, db.nextLsn);
+    EXPECT_EQ(h.familyBytes + t.familyBytes, media[i].size());
+    EXPECT_EQ(t.familyBytes % 4096, 0u);
   }
   std::vector<std::uint64_t> source = sums("sales");
 
@@ -400,14 +462,6 @@ TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWrit
   std::vector<Medium> full = backup("DATABASE", 1);
   std::vector<std::uint64_t> before = sums("sales");
   std::string dir = (zkroot::rootDir() / "same").string();
-  // Where sales_data, sales_data2, sales_g2 and sales_log go.
-  auto moveTo = [](const std::vector<std::string>& paths) {
-    const char* files[] = {"sales_data", "sales_data2", "sales_g2", "sales_log"};
-    std::string text;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-      text += std::string(i == 0 ? "" : ", ") + "MOVE N'" + files[i] + "' TO N'" + paths[i] + "'";
-    return text;
-  };
   const struct {
     const char* what;
     std::string moves;
@@ -418,17 +472,55 @@ TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWrit
       {"three files", moveTo({dir + "/z.dat", dir + "/b", dir + "/z.dat", dir + "/z.dat"})},
   };
   for (const auto& c : cases) {
-    SqlError e = restore("DATABASE [fresh]", {full}, c.moves);
-    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
-    EXPECT_NE(e.text.find("is claimed by"), std::string::npos) << e.text;
-    Database d;
-    EXPECT_EQ(m_instance->database("fresh", d).number, kMsgDatabaseNotFound) << c.what;
-    e = restore("DATABASE [sales]", {full}, "REPLACE, " + c.moves);
-    EXPECT_EQ(e.number, kMsgFileClaimedTwice) << c.what << ": " << e.text;
-    EXPECT_EQ(sums("sales"), before) << c.what;
-    EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
+    expectTwoFilesOnOne(full, c.moves, before, c.what);
     EXPECT_FALSE(std::filesystem::exists(dir)) << c.what;
   }
+}
+
+// One file named by two paths, through a link to its folder, a hard link or a link to a file
+// not there yet, is refused as two files moved onto one; another database's file named through
+// a link is in use; the replaced database's own file named through a link is written over.
+TEST_F(BackupRestoreTest, OneFileNamedTwiceThroughLinksIsRefusedBeforeAnythingIsWritten) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  std::vector<std::int64_t> usedBefore = usedPages("sales");
+  std::filesystem::path dir = zkroot::rootDir() / "linked";
+  std::filesystem::create_directories(dir / "sub");
+  std::filesystem::create_directory_symlink(dir, dir / "link");
+  std::ofstream(dir / "old.dat").put('x');
+  std::filesystem::create_hard_link(dir / "old.dat", dir / "hard.dat");
+  std::filesystem::create_symlink(dir / "later.dat", dir / "dangling");
+  std::string d = dir.string();
+  const struct {
+    const char* what;
+    std::string moves;
+  } cases[] = {
+      {"a link to the folder", moveTo({d + "/a.dat", d + "/link/a.dat", d + "/c", d + "/e"})},
+      {"links in a row and a folder left by ..",
+       moveTo({d + "/a", d + "/b", d + "/link/link/sub/../y.dat", d + "/y.dat"})},
+      {"a hard link", moveTo({d + "/old.dat", d + "/b", d + "/hard.dat", d + "/e"})},
+      {"a link to a file not there yet",
+       moveTo({d + "/a", d + "/later.dat", d + "/c", d + "/dangling"})},
+  };
+  for (const auto& c : cases) expectTwoFilesOnOne(full, c.moves, before, c.what);
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "later.dat"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "old.dat"), 1u);
+
+  // sales's own data file, named through a link: another database may not take it, and the
+  // replace writes over it in place.
+  Database sales;
+  ASSERT_TRUE(m_instance->database("sales", sales).ok());
+  std::filesystem::path own = m_instance->filePath(sales.groups[0].files[0]);
+  std::filesystem::create_directory_symlink(own.parent_path(), dir / "own");
+  std::string throughLink = (dir / "own" / own.filename()).string();
+  SqlError e = restore("DATABASE [fresh]", {full}, moveTo({throughLink}));
+  EXPECT_EQ(e.number, kMsgFileInUse) << e.text;
+  writePages("sales_data", 0, 8, 40);
+  e = restore("DATABASE [sales]", {full}, "REPLACE, " + moveTo({throughLink}));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("sales"), before);
+  EXPECT_EQ(usedPages("sales"), usedBefore);
 }
 
 // A log backup of an idle database ends where the database stands: restored anywhere in the
@@ -530,6 +622,94 @@ TEST_F(BackupRestoreTest, FileBackupAndPartialRestoreTakeTheNamedFilesOnly) {
   EXPECT_NE(part[2], source[2]);  // G2 left out
   ASSERT_TRUE(restore("DATABASE [part] FILEGROUP = N'G2'", {g2}).ok());
   EXPECT_EQ(sums("part")[2], source[2]);
+}
+
+// ---- A database in use ----
+
+// Pages written while a backup copies them, behind the copy, ahead of it and where nothing was
+// used: the set restores the database as it stood when the copy ended, for each kind of
+// backup that copies pages.
+TEST_F(BackupRestoreTest, ABackupOfADatabaseInUseRestoresToTheStateItsCopyEndedIn) {
+  const std::string small = "MAXTRANSFERSIZE=65536";
+  auto duringCopy = [&] {
+    writeElsewhere("sales_data", 0, 128, 20);
+    writeElsewhere("sales_g2", 0, 64, 21);
+  };
+  std::vector<Medium> full = backup("DATABASE", 2, small, duringCopy);
+  std::vector<std::uint64_t> atEnd = sums("sales");
+  std::vector<std::int64_t> usedAtEnd = usedPages("sales");
+  writePages("sales_data", 0, 16, 22);
+  SqlError e = restore("DATABASE [full]", {{full[1]}, {full[0]}}, moves("full"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("full"), atEnd);
+  EXPECT_EQ(usedPages("full"), usedAtEnd);
+
+  std::vector<Medium> base = backup("DATABASE", 1);
+  writePages("sales_data", 0, 64, 23);
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL, " + small, duringCopy);
+  atEnd = sums("sales");
+  usedAtEnd = usedPages("sales");
+  ASSERT_TRUE(restore("DATABASE [diff]", {base}, "NORECOVERY, " + moves("diff")).ok());
+  e = restore("DATABASE [diff]", {diff}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("diff"), atEnd);
+  EXPECT_EQ(usedPages("diff"), usedAtEnd);
+
+  writePages("sales_g2", 0, 64, 24);
+  std::vector<Medium> g2 = backup("DATABASE [sales] FILEGROUP = N'G2'", 1, small,
+                                  [&] { writeElsewhere("sales_g2", 8, 56, 25); });
+  std::uint64_t g2AtEnd = sums("sales")[2];
+  e = restore("DATABASE [full] FILEGROUP = N'G2'", {g2});
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("full")[2], g2AtEnd);
+}
+
+// A restore of a database that a backup is reading is refused, and so is a second backup of
+// it; a backup of a database being restored is refused: each before it writes anything (the
+// devices named are never opened), and the statement it met ends as if alone.
+TEST_F(BackupRestoreTest, ABackupAndARestoreOfOneDatabaseRefuseEachOther) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  SqlError e;
+  std::unique_ptr<Instance> other = Instance::open(kDefaultInstance, e);
+  ASSERT_TRUE(other) << e.text;
+  std::vector<SqlError> refused;
+  auto tryAll = [&](const std::vector<std::string>& statements) {
+    refused.clear();
+    for (const std::string& text : statements) refused.push_back(run(*other, text));
+  };
+  std::vector<Medium> taken = backup("DATABASE", 1, "MAXTRANSFERSIZE=65536", [&] {
+    tryAll({"RESTORE DATABASE [sales] FROM VIRTUAL_DEVICE=N'nobody' WITH REPLACE",
+            "RESTORE LOG [sales] FROM VIRTUAL_DEVICE=N'nobody'",
+            "BACKUP DATABASE [sales] TO VIRTUAL_DEVICE=N'nobody'",
+            "BACKUP LOG [sales] TO VIRTUAL_DEVICE=N'nobody'"});
+  });
+  ASSERT_EQ(refused.size(), 4u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(refused[i].number, kMsgDatabaseInUse) << refused[i].text;
+    EXPECT_NE(refused[i].text.find("is terminating abnormally"), std::string::npos);
+  }
+  for (std::size_t i = 2; i < 4; ++i)
+    EXPECT_EQ(refused[i].number, kMsgBackupsSerialized) << refused[i].text;
+  EXPECT_EQ(sums("sales"), before);
+  e = restore("DATABASE [copy]", {taken}, moves("copy"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("copy"), before);
+
+  writePages("sales_data", 0, 8, 30);
+  e = restore("DATABASE [sales]", {full}, "REPLACE", [&] {
+    tryAll({"BACKUP DATABASE [sales] TO VIRTUAL_DEVICE=N'nobody'",
+            "BACKUP LOG [sales] TO VIRTUAL_DEVICE=N'nobody'",
+            "RESTORE DATABASE [sales] FROM VIRTUAL_DEVICE=N'nobody' WITH REPLACE"});
+  });
+  ASSERT_TRUE(e.ok()) << e.text;
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0].number, kMsgDatabaseInRestore) << refused[0].text;
+  EXPECT_EQ(refused[1].number, kMsgDatabaseInRestore) << refused[1].text;
+  EXPECT_EQ(refused[2].number, kMsgDatabaseInUse) << refused[2].text;
+  EXPECT_EQ(sums("sales"), before);
+  // Once the statements end, the database is free again.
+  backup("DATABASE", 1);
 }
 
 // ---- The conversation with the devices ----
@@ -668,6 +848,8 @@ TEST_F(BackupRestoreTest, DiskDevicesWriteAFileEachAndRestoreFromThemInAnyOrder)
 
 TEST_F(BackupRestoreTest, DiskDevicesThatCannotBeOpenedOrMixedKindsFailTheStatement) {
   std::string missing = (zkroot::rootDir() / "no-such-folder" / "x.bak").string();
+  std::filesystem::path link = zkroot::rootDir() / "instance-link";
+  std::filesystem::create_directory_symlink(m_instance->dir(), link);
   struct Case {
     std::string text;
     int number;
@@ -676,6 +858,11 @@ TEST_F(BackupRestoreTest, DiskDevicesThatCannotBeOpenedOrMixedKindsFailTheStatem
       {"RESTORE DATABASE [copy] FROM DISK='" + missing + "'", kMsgCannotOpenDevice},
       {"BACKUP DATABASE [sales] TO DISK='d.bak', VIRTUAL_DEVICE=N'v'", kMsgEngineFailure},
       {"BACKUP DATABASE [sales] TO DISK='d.bak', DISK='" + m_instance->dir().string() + "/d.bak'",
+       kMsgEngineFailure},
+      // One file through a link to its folder, or through a folder and "..".
+      {"BACKUP DATABASE [sales] TO DISK='d.bak', DISK='" + link.string() + "/d.bak'",
+       kMsgEngineFailure},
+      {"BACKUP DATABASE [sales] TO DISK='d.bak', DISK='" + link.string() + "/data/../d.bak'",
        kMsgEngineFailure},
   };
   for (const Case& c : cases) {

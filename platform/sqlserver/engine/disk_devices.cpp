@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "bstr.h"
+#include "file_identity.h"
 
 namespace sqlengine {
 
@@ -53,9 +54,11 @@ SqlError DiskDevices::open(const Instance& instance, const std::vector<BackupDev
   std::uint32_t set = ++sets;
   int flags = write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
   std::vector<std::string> files;
+  std::vector<FileIdentity> named;  // the files, however the paths spell them
   for (const BackupDevice& d : devices) {
     files.push_back(filePath(instance, d.name));
-    if (std::count(files.begin(), files.end(), files.back()) > 1) {
+    named.push_back(fileIdentity(files.back()));
+    if (std::count(named.begin(), named.end(), named.back()) > 1) {
       return sqlMessage(kMsgEngineFailure,
                         {"The file '" + d.name + "' is named by more than one device."});
     }

@@ -15,13 +15,25 @@ FileLock::~FileLock() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool FileLock::lock(bool exclusive) {
-  if (m_fd < 0) return false;
+namespace {
+
+bool flockFile(int fd, int operation) {
+  if (fd < 0) return false;
   int rc;
   do {
-    rc = ::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH);
+    rc = ::flock(fd, operation);
   } while (rc != 0 && errno == EINTR);
   return rc == 0;
+}
+
+}  // namespace
+
+bool FileLock::lock(bool exclusive) {
+  return flockFile(m_fd, exclusive ? LOCK_EX : LOCK_SH);
+}
+
+bool FileLock::tryLock(bool exclusive) {
+  return flockFile(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
 }
 
 void FileLock::unlock() {

@@ -16,6 +16,8 @@ class FileLock {
   bool ok() const { return m_fd >= 0; }
   // Block until granted.
   bool lock(bool exclusive);
+  // Granted at once or not at all.
+  bool tryLock(bool exclusive);
   void unlock();
 
  private:

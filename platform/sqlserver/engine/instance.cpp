@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "facts.h"
+#include "file_identity.h"
 #include "instance_internal.h"
 #include "machine.h"
 
@@ -447,7 +448,9 @@ SqlError Instance::createDatabase(Database& definition,
     return sqlMessage(1801, {"Database '" + definition.name + "' already exists."});
   std::set<std::string> logical;
   std::set<std::string> groupNames;
-  std::vector<std::filesystem::path> reusable = reuse;
+  std::vector<FileIdentity> reusable;
+  for (const std::filesystem::path& path : reuse) reusable.push_back(fileIdentity(path));
+  std::vector<FileIdentity> created;  // one file of the database each, whatever its spelling
   for (const FileGroup& g : definition.groups) {
     if (!groupNames.insert(canonicalName(g.name)).second)
       return sqlMessage(1828, {"The file group name \"" + g.name + "\" is already in use."});
@@ -461,13 +464,16 @@ SqlError Instance::createDatabase(Database& definition,
           (m_dir / "data" / folderName(definition.name) / folderName(f.logicalName + extension))
               .string();
     }
-    auto reused = std::find(reusable.begin(), reusable.end(), filePath(f));
+    FileIdentity file = fileIdentity(filePath(f));
+    auto reused = std::find(reusable.begin(), reusable.end(), file);
     if (reused != reusable.end()) {
       reusable.erase(reused);  // one file of the database at most
-    } else if (std::filesystem::exists(filePath(f))) {
+    } else if (std::filesystem::exists(filePath(f)) ||
+               std::find(created.begin(), created.end(), file) != created.end()) {
       return sqlMessage(5170,
                         {"Cannot create file '" + f.physicalName + "' because it already exists."});
     }
+    created.push_back(file);
     f.sizeKb = static_cast<std::int64_t>(pagesOf(std::max<std::int64_t>(f.sizeKb, 8)) * 8);
     f.usedPages = 0;
     return {};
@@ -534,9 +540,11 @@ SqlError Instance::removeDatabase(const std::string& name,
   Database db;
   if (SqlError e = findDatabase(name, db); !e.ok()) return e;
   ZK_RUN("DELETE FROM db WHERE id = ?", {db.id});
+  std::vector<FileIdentity> kept;
+  for (const std::filesystem::path& path : keep) kept.push_back(fileIdentity(path));
   auto remove = [&](const DbFile& f) {
     std::filesystem::path path = filePath(f);
-    if (std::find(keep.begin(), keep.end(), path) != keep.end()) return;
+    if (std::find(kept.begin(), kept.end(), fileIdentity(path)) != kept.end()) return;
     std::error_code ec;
     std::filesystem::remove(path, ec);
   };

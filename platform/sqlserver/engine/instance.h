@@ -102,8 +102,8 @@ class Instance {
   SqlError writeTestPages(const std::string& db, const std::string& logicalFile,
                           std::uint64_t first, std::uint64_t count, const PageFill& fill);
   // Makes a logged page write again, as a log restore does: each page whose last change is
-  // older than the record is written.
-  SqlError redoPageWrite(const std::string& db, const LogRecord& record);
+  // older than the record is written; with overwrite, every page of the write is.
+  SqlError redoPageWrite(const std::string& db, const LogRecord& record, bool overwrite = false);
   // Whole pages as stored, headers included: what a backup reads and a restore writes.
   SqlError readPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
                      std::uint64_t count, std::byte* out);
@@ -168,9 +168,10 @@ class Instance {
   SqlError findDataPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
                          std::uint64_t count, Database& database, DbFile& file);
   SqlError storeDatabase(Database& definition);
-  // Fills the pages of the write whose last change is older than lsn, and counts those newly
-  // used in the catalogue.
-  SqlError fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn);
+  // Fills the pages of the write whose last change is older than lsn (every page with
+  // overwrite), and counts those newly used in the catalogue.
+  SqlError fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn,
+                     bool overwrite = false);
   SqlError logIo(const Database& db, std::uint64_t firstSlot, std::uint64_t slots, std::byte* data,
                  bool write);
   SqlError writeLogRecords(const Database& db, const std::vector<LogRecord>& records,

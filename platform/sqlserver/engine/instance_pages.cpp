@@ -94,7 +94,8 @@ SqlError Instance::writeTestPages(const std::string& dbName, const std::string& 
   return fillPages(file, *record[0].pages, record[0].lsn);
 }
 
-SqlError Instance::redoPageWrite(const std::string& dbName, const LogRecord& record) {
+SqlError Instance::redoPageWrite(const std::string& dbName, const LogRecord& record,
+                                 bool overwrite) {
   ZK_HOLD(true);
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
@@ -102,10 +103,11 @@ SqlError Instance::redoPageWrite(const std::string& dbName, const LogRecord& rec
   const PageWrite& w = *record.pages;
   if (w.file >= files.size() || !pagesInside(files[w.file], w.first, w.count))
     return sqlMessage(kMsgEngineFailure, {"a logged page write outside the database's files"});
-  return fillPages(files[w.file], w, record.lsn);
+  return fillPages(files[w.file], w, record.lsn, overwrite);
 }
 
-SqlError Instance::fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn) {
+SqlError Instance::fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn,
+                             bool overwrite) {
   std::vector<std::byte> block;
   constexpr std::uint64_t kBlockPages = 128;
   std::uint64_t newlyUsed = 0;
@@ -118,7 +120,7 @@ SqlError Instance::fillPages(const DbFile& file, const PageWrite& write, std::ui
     for (std::uint64_t i = 0; i < n; ++i) {
       std::byte* page = block.data() + i * kPageSize;
       std::uint64_t was = pageLsn(page);
-      if (was >= lsn) continue;  // changed later than this write
+      if (was >= lsn && !overwrite) continue;  // changed later than this write
       if (was == 0) ++newlyUsed;
       fillPage(write.fill, at + i, lsn, page);
       changed = true;

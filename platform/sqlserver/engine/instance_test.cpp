@@ -153,6 +153,32 @@ TEST_F(InstanceTest, DefaultFilesStayInsideTheInstanceWhateverTheNames) {
   }
 }
 
+// Two files of a new database on one file, however the paths spell it, are refused before any
+// file is made.
+TEST_F(InstanceTest, TwoFilesOfADatabaseOnOneFileAreRefused) {
+  std::filesystem::path dir = m_root.path() / "files";
+  std::filesystem::create_directories(dir / "sub");
+  std::filesystem::create_directory_symlink(dir, dir / "link");
+  std::string d = dir.string();
+  const struct {
+    const char* what;
+    std::string first, second;
+  } cases[] = {
+      {"the same path", d + "/a.mdf", d + "/a.mdf"},
+      {"through a link to the folder", d + "/a.mdf", d + "/link/a.mdf"},
+      {"through a folder and ..", d + "/sub/../a.mdf", d + "/a.mdf"},
+  };
+  for (const auto& c : cases) {
+    Database db;
+    db.name = "twice";
+    db.groups = {{kPrimaryGroup, {{0, "one", c.first, 64}, {0, "two", c.second, 64}}}};
+    db.logFiles = {{0, "twice_log", d + "/log.ldf", 64}};
+    EXPECT_EQ(m_instance->createDatabase(db).number, 5170) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.mdf")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir / "log.ldf")) << c.what;
+  }
+}
+
 TEST_F(InstanceTest, NamesCountCharacters) {
   auto repeated = [](int n) {
     std::string text;

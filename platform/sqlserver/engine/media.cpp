@@ -124,7 +124,8 @@ bool encodeMediaHeader(const MediaHeader& h, std::byte* out) {
        << "first-lsn=" << h.firstLsn << '\n'
        << "last-lsn=" << h.lastLsn << '\n'
        << "base-lsn=" << h.baseLsn << '\n'
-       << "time=" << h.timeMs << '\n';
+       << "time=" << h.timeMs << '\n'
+       << "trailer=" << int(h.trailer) << '\n';
   for (const MediaFile& f : h.files) text << fileLine(f) << '\n';
   std::string s = text.str();
   if (s.size() >= kMediaHeaderSize) return false;
@@ -177,6 +178,8 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
       h.baseLsn = number;
     } else if (key == "time") {
       h.timeMs = static_cast<std::int64_t>(number);
+    } else if (key == "trailer") {
+      h.trailer = number != 0;
     }
   }
   return h.family >= 1 && h.family <= h.familyCount && h.familyBytes >= kMediaHeaderSize;
@@ -201,7 +204,7 @@ bool decodeRecordHead(const std::byte* in, RecordHead& head) {
   head.fileIndex = static_cast<std::uint32_t>(getLe(in + 4, 4));
   head.firstPage = getLe(in + 8, 8);
   head.count = getLe(in + 16, 8);
-  return head.kind >= kRecordPages && head.kind <= kRecordEnd && head.count < (1ULL << 32);
+  return head.kind >= kRecordPages && head.kind <= kRecordTrailer && head.count < (1ULL << 32);
 }
 
 // A page write keeps its fields where a mark's text would be, and says so in the slot's last

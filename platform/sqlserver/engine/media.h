@@ -10,6 +10,15 @@
 // whose length is padded with zeros to a multiple of the block size. Page records may go to
 // any family, so a restore applies each family on its own, in any order; the log records of
 // the set are in family 1.
+//
+// A backup copies the pages while the database is in use, so what the set holds of the log is
+// known only when the copy ends. Each family is then written in two parts: the body (the
+// header, the page records and a trailer record, padded) and a trailer that follows it: a
+// header of the same set and family marked as the trailer, whose family length is the
+// trailer's own and whose last sequence number is the database's when the copy ended, then
+// the log records and the end record, padded. The body's header holds the sequence number at
+// which the copy began; a restore redoes the log from there to the trailer's, so that the
+// database comes back as it stood when the copy ended.
 #pragma once
 
 #include <cstddef>
@@ -46,11 +55,14 @@ struct MediaHeader {
   int serverVersion = 8;
   std::uint32_t family = 1;  // 1..familyCount
   std::uint32_t familyCount = 1;
-  std::uint64_t familyBytes = 0;  // the family's length, header included
+  std::uint64_t familyBytes = 0;  // the length of the body (or trailer), header included
   std::uint64_t firstLsn = 0;     // log: the first record's place in the chain
-  std::uint64_t lastLsn = 0;      // the database's next sequence number at the backup
-  std::uint64_t baseLsn = 0;      // differential: the full backup it is based on
+  // The database's next sequence number at the backup: in a body's header, when the copy of
+  // the pages began; in the trailer's, when it ended.
+  std::uint64_t lastLsn = 0;
+  std::uint64_t baseLsn = 0;  // differential: the full backup it is based on
   std::int64_t timeMs = 0;
+  bool trailer = false;  // the header of a family's trailer
   std::vector<MediaFile> files;
 };
 
@@ -59,7 +71,13 @@ bool encodeMediaHeader(const MediaHeader& header, std::byte* out);
 // False for anything that is not a family header of this format.
 bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& header);
 
-enum RecordKind : std::uint32_t { kRecordPages = 1, kRecordLog = 2, kRecordEnd = 3 };
+// A trailer record ends a family's body: its trailer follows the body's padding.
+enum RecordKind : std::uint32_t {
+  kRecordPages = 1,
+  kRecordLog = 2,
+  kRecordEnd = 3,
+  kRecordTrailer = 4
+};
 
 struct RecordHead {
   std::uint32_t kind = kRecordEnd;

@@ -28,6 +28,13 @@ constexpr MessageRow kMessages[] = {
     {kMsgDatabaseInRestore, 14,
      "Database '%s' cannot be opened. It is in the middle of a restore."},
     {kMsgDatabaseOffline, 14, "Database '%s' cannot be opened because it is offline."},
+    {kMsgDatabaseInUse, 16,
+     "Exclusive access could not be obtained because the database is in use."},
+    {kMsgBackupsSerialized, 16,
+     "Backup and file manipulation operations (such as ALTER DATABASE ADD FILE) on a database "
+     "must be serialized. Reissue the statement after the current backup or file manipulation "
+     "operation is completed."},
+    {kMsgOutOfMemory, 17, "There is insufficient system memory to run this query."},
     {kMsgBackupTerminating, 16, "%s is terminating abnormally."},
     {kMsgOptionConflict, 16,
      "Option '%s' conflicts with option(s) '%s'. Remove the conflicting option and reissue the "

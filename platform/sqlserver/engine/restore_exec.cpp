@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "backup_restore.h"
+#include "database_use.h"
+#include "file_identity.h"
 #include "media.h"
 #include "pagefile.h"
 #include "sqltime.h"
@@ -31,7 +33,8 @@ struct PageSpan {
 };
 
 // What one restore knows of the set and the target database.
-// The device threads share it: mutex guards set, claimed, complete and log and is held while
+// The device threads share it: mutex guards set, claimed, complete, log and endLsn and is held
+// while
 // the first header prepares the database (which fixes selected, reused, fresh and files); each
 // device thread adds to its own usedDelta and written entries only.
 struct RestoreRun {
@@ -50,6 +53,10 @@ struct RestoreRun {
   bool fresh = false;              // the database was made by this restore: no page was used
   StatementFiles files;            // the selected files, opened for writing
   std::vector<LogRecord> log;      // the set's log records
+  // From the families' trailers: the database's next sequence number when the backup's copy
+  // ended (the header's last one is where it began); unset for a set without trailers.
+  std::optional<std::uint64_t> endLsn;
+  std::uint64_t copyLsn = 0;  // after the read: where the copy began
   // Per device: the change of each file's count of used pages (by index in the set).
   std::vector<std::map<std::uint32_t, std::int64_t>> usedDelta;
   // Per device: the pages it wrote into reused files, whose other pages are zeroed at the end.
@@ -107,36 +114,39 @@ SqlError checkMoves(const RestoreRun& run) {
 }
 
 // Every file the restore creates is free or the replaced database's own, and no two files of
-// the set land on one file: checked before the replaced database goes, so that a refused
-// statement changes nothing.
+// the set land on one file, however their paths spell it: checked before the replaced database
+// goes, so that a refused statement changes nothing.
 SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
   std::vector<Database> all;
   if (SqlError e = run.instance.databases(all); !e.ok()) return e;
-  std::vector<std::pair<std::filesystem::path, std::size_t>> claimed;  // path, index in the set
+  std::vector<std::pair<FileIdentity, std::string>> used;  // other databases' files, database
+  for (const Database& db : all) {
+    if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
+    auto add = [&](const DbFile& file) {
+      used.emplace_back(fileIdentity(run.instance.filePath(file)), db.name);
+    };
+    std::for_each(db.logFiles.begin(), db.logFiles.end(), add);
+    for (const FileGroup& g : db.groups) std::for_each(g.files.begin(), g.files.end(), add);
+  }
+  std::vector<std::pair<FileIdentity, std::size_t>> claimed;  // file, index in the set
   for (std::size_t i = 0; i < run.set->files.size(); ++i) {
     const MediaFile& f = run.set->files[i];
     DbFile target;
     target.physicalName = physicalFor(run.s, f);
     if (target.physicalName.empty()) continue;  // a default place under the new database
-    std::filesystem::path path = run.instance.filePath(target);
-    std::filesystem::path normal = path.lexically_normal();
+    FileIdentity file = fileIdentity(run.instance.filePath(target));
     auto other = std::find_if(claimed.begin(), claimed.end(),
-                              [&](const auto& c) { return c.first == normal; });
+                              [&](const auto& c) { return c.first == file; });
     if (other != claimed.end()) {
       const MediaFile& first = run.set->files[other->second];
       return sqlMessage(kMsgFileClaimedTwice,
                         {target.physicalName, f.logicalName, std::to_string(i + 1),
                          first.logicalName, std::to_string(other->second + 1)});
     }
-    claimed.emplace_back(normal, i);
-    for (const Database& db : all) {
-      if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
-      auto uses = [&](const DbFile& file) { return run.instance.filePath(file) == path; };
-      bool used = std::any_of(db.logFiles.begin(), db.logFiles.end(), uses);
-      for (const FileGroup& g : db.groups)
-        used = used || std::any_of(g.files.begin(), g.files.end(), uses);
-      if (used) return sqlMessage(kMsgFileInUse, {target.physicalName, db.name});
-    }
+    claimed.emplace_back(file, i);
+    auto owner =
+        std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.first == file; });
+    if (owner != used.end()) return sqlMessage(kMsgFileInUse, {target.physicalName, owner->second});
   }
   return {};
 }
@@ -144,9 +154,10 @@ SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
 // The selected data files that land on a data file of the database replaced: the restore writes
 // over them in place, as the server does, instead of deleting and creating them.
 std::vector<std::filesystem::path> reusableFiles(RestoreRun& run, const Database& replaced) {
-  std::vector<std::filesystem::path> paths;
+  std::vector<FileIdentity> files;
   for (const FileGroup& g : replaced.groups)
-    for (const DbFile& f : g.files) paths.push_back(run.instance.filePath(f));
+    for (const DbFile& f : g.files) files.push_back(fileIdentity(run.instance.filePath(f)));
+  std::vector<FileIdentity> taken;
   std::vector<std::filesystem::path> reuse;
   for (std::size_t i = 0; i < run.set->files.size(); ++i) {
     const MediaFile& f = run.set->files[i];
@@ -154,8 +165,10 @@ std::vector<std::filesystem::path> reusableFiles(RestoreRun& run, const Database
     target.physicalName = physicalFor(run.s, f);
     if (!run.selected[i] || f.log || target.physicalName.empty()) continue;
     std::filesystem::path path = run.instance.filePath(target);
-    bool known = std::find(paths.begin(), paths.end(), path) != paths.end();
-    if (!known || std::find(reuse.begin(), reuse.end(), path) != reuse.end()) continue;
+    FileIdentity file = fileIdentity(path);
+    bool known = std::find(files.begin(), files.end(), file) != files.end();
+    if (!known || std::find(taken.begin(), taken.end(), file) != taken.end()) continue;
+    taken.push_back(file);
     reuse.push_back(path);
     run.reused[i] = true;
   }
@@ -204,8 +217,7 @@ SqlError createFromSet(RestoreRun& run, int serverVersion) {
     return e;
   }
   run.fresh = true;  // a reused file's pages are written or zeroed by this restore
-  if (SqlError e = instance.setStatus(definition.name, kStatusLoading); !e.ok()) return e;
-  return instance.setProperty(definition.name, kPropRestoreFullLsn, std::to_string(h.lastLsn));
+  return instance.setStatus(definition.name, kStatusLoading);
 }
 
 // The restore sequence goes on: the database waits for this backup.
@@ -274,6 +286,8 @@ class FamilyApplier {
   FamilyApplier(RestoreRun& run, std::size_t device) : m_run(run), m_device(device) {}
 
   bool ended() const { return m_ended; }
+  // The family's body ended with a trailer record: its trailer follows.
+  bool trailerFollows() const { return m_ended && m_record.kind == kRecordTrailer; }
   // Takes the next size bytes of the family's payload; the bytes after the end record are its
   // padding and are ignored.
   SqlError take(const std::byte* data, std::size_t size) {
@@ -304,7 +318,7 @@ class FamilyApplier {
       m_error = malformed();
       return;
     }
-    m_ended = m_record.kind == kRecordEnd;
+    m_ended = m_record.kind == kRecordEnd || m_record.kind == kRecordTrailer;
     m_dataLeft = m_record.dataBytes();
     m_dataDone = 0;
     m_writing = pages && m_run.selected[m_record.fileIndex];
@@ -424,7 +438,10 @@ class DeviceReader {
     for (;;) {
       bool more = false;
       if (SqlError e = readHeader(more); !e.ok() || !more) return e;
-      if (SqlError e = readPayload(); !e.ok()) return e;
+      bool trailer = false;
+      if (SqlError e = readPayload(m_family.familyBytes, trailer); !e.ok()) return e;
+      if (trailer)
+        if (SqlError e = readTrailer(); !e.ok()) return e;
       if (SqlError e = familyDone(more); !e.ok() || !more) return e;
       if (SqlError e = m_pipe.send(VDC_Load); !e.ok()) return e;
       vdi::VDServerCompletion done{};
@@ -436,6 +453,33 @@ class DeviceReader {
   // more: false when the device has no medium left.
   SqlError readHeader(bool& more) {
     std::vector<std::byte> header;
+    if (SqlError e = readHeaderBytes(header, more); !e.ok() || !more) return e;
+    std::lock_guard lock(m_run.mutex);
+    return takeHeader(m_run, header, m_device, m_family, m_serverVersion);
+  }
+
+  // The trailer after the family's body: a header of the same family marked as the trailer,
+  // with the sequence number the copy ended at, then the family's log records.
+  SqlError readTrailer() {
+    std::vector<std::byte> bytes;
+    bool more = false;
+    if (SqlError e = readHeaderBytes(bytes, more); !e.ok()) return e;
+    MediaHeader t;
+    if (!more || !decodeMediaHeader(bytes.data(), bytes.size(), t) || !t.trailer ||
+        t.setId != m_family.setId || t.family != m_family.family)
+      return malformed();
+    {
+      std::lock_guard lock(m_run.mutex);
+      if (m_run.endLsn && *m_run.endLsn != t.lastLsn) return malformed();
+      m_run.endLsn = t.lastLsn;
+    }
+    bool trailer = false;
+    if (SqlError e = readPayload(t.familyBytes, trailer); !e.ok()) return e;
+    return trailer ? malformed() : SqlError{};
+  }
+
+  // The kMediaHeaderSize bytes of a header; more: false when the device has no medium left.
+  SqlError readHeaderBytes(std::vector<std::byte>& header, bool& more) {
     while (header.size() < kMediaHeaderSize) {
       DWORD size = static_cast<DWORD>(
           std::min<std::size_t>(m_run.d.config.maxTransferSize, kMediaHeaderSize - header.size()));
@@ -450,9 +494,8 @@ class DeviceReader {
       header.insert(header.end(), data, data + n);
       if (atEnd && header.size() < kMediaHeaderSize) return malformed();
     }
-    std::lock_guard lock(m_run.mutex);
     more = true;
-    return takeHeader(m_run, header, m_device, m_family, m_serverVersion);
+    return {};
   }
 
   SqlError readOne(DWORD size, const std::byte*& data, std::uint32_t& n, bool& atEnd) {
@@ -470,10 +513,11 @@ class DeviceReader {
     return {};
   }
 
-  // Keeps the pipe full while payload remains to be asked for, and applies each read in turn.
-  SqlError readPayload() {
+  // Keeps the pipe full while payload remains to be asked for, and applies each read in turn:
+  // the part (body or trailer) of partBytes after its header. trailer: a trailer follows.
+  SqlError readPayload(std::uint64_t partBytes, bool& trailer) {
     FamilyApplier applier(m_run, m_device);
-    std::uint64_t left = m_family.familyBytes - kMediaHeaderSize;  // not yet read
+    std::uint64_t left = partBytes - kMediaHeaderSize;  // not yet read
     std::uint64_t unasked = left;
     while (left > 0) {
       while (unasked > 0 && !m_pipe.full()) {
@@ -490,6 +534,7 @@ class DeviceReader {
       left -= n;
       if (atEnd && left > 0) return malformed();
     }
+    trailer = applier.trailerFollows();
     return applier.ended() ? SqlError{} : malformed();
   }
 
@@ -548,6 +593,10 @@ SqlError readFamilies(RestoreRun& run, int serverVersion) {
     std::string count = run.set ? std::to_string(run.set->familyCount) : "1";
     return sqlMessage(kMsgFamilyMissing, {name, count, std::to_string(got)});
   }
+  // The set's sequence numbers: the copy began at the header's last one and ended at the
+  // trailers'.
+  run.copyLsn = run.set->lastLsn;
+  if (run.endLsn) run.set->lastLsn = *run.endLsn;
   if (SqlError e = zeroUnwritten(run); !e.ok()) return e;
   if (SqlError e = run.files.sync(); !e.ok()) return e;
   return countRestoredPages(run);
@@ -583,12 +632,35 @@ std::vector<LogRecord> upToStop(const RestoreStatement& s, std::vector<LogRecord
   return out;
 }
 
+// The page writes made while the backup copied the pages, made again in their order on the
+// restored files: a page copied before its write, or while it was written, comes back as the
+// last write left it. Every page of such a write is written over, whatever its header says,
+// since a page read while it was written may hold the new header over old data.
+SqlError redoCopy(RestoreRun& run) {
+  // A logged write names its file by its place among the data files; the set lists them first.
+  std::vector<std::uint32_t> dataIndex;
+  for (std::uint32_t i = 0; i < run.set->files.size(); ++i)
+    if (!run.set->files[i].log) dataIndex.push_back(i);
+  for (const LogRecord& r : run.log) {
+    if (!r.pages || r.lsn < run.copyLsn || r.lsn >= run.set->lastLsn) continue;
+    if (r.pages->file >= dataIndex.size() || !run.selected[dataIndex[r.pages->file]]) continue;
+    if (SqlError e = run.instance.redoPageWrite(run.target(), r, true); !e.ok()) return e;
+  }
+  return {};
+}
+
 SqlError applyLog(RestoreRun& run) {
   Instance& instance = run.instance;
   const MediaHeader& h = *run.set;
   const std::string& db = run.target();
   std::sort(run.log.begin(), run.log.end(),
             [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; });
+  if (run.fresh)
+    if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, std::to_string(h.lastLsn));
+        !e.ok())
+      return e;
+  if (h.kind != BackupKind::kLog)
+    if (SqlError e = redoCopy(run); !e.ok()) return e;
   if (h.kind == BackupKind::kFiles || !run.s.items.empty()) {
     // The restored files stand at the end of their backup: log backups roll them forward
     // from there, as on the server.
@@ -666,6 +738,10 @@ SqlError runRestore(Instance& instance, const RestoreStatement& s) {
   if (SqlError e = instance.facts(facts); !e.ok()) return e;
   const char* statementName = s.log ? "RESTORE LOG" : "RESTORE DATABASE";
   StatementDevices d;
+  d.statementName = statementName;
+  DatabaseUse use;
+  if (SqlError e = use.claim(instance, s.database, DatabaseUse::kRestore); !e.ok())
+    return d.fail(e);
   if (SqlError e = openStatementDevices(instance, s.devices, s.transfer, statementName, false, d);
       !e.ok())
     return e;
