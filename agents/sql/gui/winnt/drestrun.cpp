@@ -230,6 +230,23 @@ int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP,
   return firstRc;
 }
 
+// The databases of the checked backups with a setting that could not be kept, for a message;
+// empty for none.
+std::string databasesWithFailedSettings(DRestoreTreeBase* viewP,
+                                        const std::vector<MoxtarMetaInfo*>& checked) {
+  std::string names;
+  std::vector<const SqlHublorDbElement*> seen;
+  for (MoxtarMetaInfo* entryP : checked) {
+    const SqlHublorDbElement* ownerP = viewP->settingsOwner(entryP->hublorDbElemP);
+    if (viewP->marks(ownerP).failedSettings == 0) continue;
+    if (std::find(seen.begin(), seen.end(), ownerP) != seen.end()) continue;
+    seen.push_back(ownerP);
+    names += (names.empty() ? "" : ", ") + listServerOf(entryP->objName.fs) + "\\" +
+             ownerP->szSqlDatabaseName;
+  }
+  return names;
+}
+
 // The record of the restore of the checked backups. Group and file checks travel in the
 // groups/files tree, and with partial restore in the database tree (log backups have none).
 int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
@@ -308,6 +325,11 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   if (checked.empty()) {
     restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
+  }
+  std::string failed = databasesWithFailedSettings(viewP, checked);
+  if (!failed.empty()) {
+    restoreMessage(zmsg::GUI_RESTORE_SETTING_FAILED, failed.c_str());
+    TRACE_RETURN(RC_SETTING_NOT_KEPT);  // nothing was sent: the checks stay
   }
   int rc = loadGroupsAndFiles(this, viewP, groupsFiles || guiOptions().bPartial != 0, checked);
   if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try

@@ -333,14 +333,15 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_STREQ(db().view.m_intoList.getFirst()->szIntoName, "StaffCopy");
   EXPECT_EQ(db().view.m_relocateList.getCount() + db().view.m_standbyList.getCount(), 0u);
   EXPECT_STREQ(m_controller.getName(), "");
-  // A refresh throws the settings away with the records they belong to.
+  // A refresh keeps Staff's name aside for its database while the tree holds no record of it.
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
   EXPECT_EQ(db().view.m_intoList.getCount(), 0u);
+  EXPECT_EQ(db().view.keptSettingsCount(), 1u);
 }
 
-// A refresh takes the standby database away with the settings, and leaves neither page a node
-// of the deleted items: the next restore's choices start afresh.
-TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
+// A refresh keeps the standby database with its settings, and leaves neither page a node of the
+// deleted items.
+TEST_F(RestoreRun, ARefreshKeepsTheStandbyDatabaseAndForgetsThePagesNodes) {
   standbyForBooks();
   HTREEITEM gfBooks = open(gf(), "Books");
   gf().ctrlP->selectItem(gfBooks);
@@ -348,9 +349,117 @@ TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
   m_controller.cgGFLVUpdate(gfBooks);
   EXPECT_EQ(gf().page.node, gfBooks);
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-  EXPECT_STREQ(m_controller.getName(), "");
+  EXPECT_STREQ(m_controller.getName(), "Books");
   EXPECT_EQ(gf().page.node, nullptr);
   EXPECT_EQ(gf().page.list.itemCount(), 0);
+}
+
+// The settings belong to a database (its server and name), not to the records of a tree:
+// "Show inactive backups" on and off again builds the tree anew twice, and the restore still
+// goes into the name given, with the undo file and the moved file, for Books of SRV1 only.
+// The relocate dialog shows the edit again without asking the storage server.
+TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
+  books();
+  StoredBackup otherBooks;
+  otherBooks.server = "SRV2";
+  otherBooks.db = "Books";
+  storeBackup(otherBooks);
+  HTREEITEM booksItem = open(db(), "Books");
+  db().page.rightClicked = child(db(), booksItem, 0);
+  m_dialogs.into = "BooksCopy";
+  EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  m_dialogs.undo = "/undo/books.und";
+  EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+  m_dialogs.renameLogical = "books_g2a";
+  m_dialogs.renameTo = "/new/books_g2a.ndf";
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  click(db(), child(db(), booksItem, 0));
+  for (int inactive : {1, 0}) {
+    db().page.inactive = inactive;
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount() +
+                  db().view.m_relocateList.getCount(),
+              0u);
+  }
+  EXPECT_STREQ(m_controller.getName(), "Books");
+  booksItem = open(db(), "Books");
+  ASSERT_NE(booksItem, nullptr);
+  EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CLEAR);  // the checks went
+  db().page.rightClicked = child(db(), booksItem, 0);
+  armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");
+  m_dialogs.renameLogical.clear();
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  clearFaults();
+  ASSERT_EQ(m_dialogs.shown.size(), 4u);
+  EXPECT_EQ(m_dialogs.shown[2], "books_g2a>/new/books_g2a.ndf");
+  m_dialogs.into = "";
+  EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{"", "BooksCopy"}));
+
+  click(db(), child(db(), booksItem, 0));
+  expand(db(), {kServers, "SRV2"});
+  click(db(), child(db(), find(db(), {kServers, "SRV2", "Books"}), 0));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups,
+            (std::vector<std::string>{"Books full into=BooksCopy standby=/undo/books.und "
+                                      "move=books_g2a>/new/books_g2a.ndf",
+                                      "Books full"}));
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// A name longer than its entry holds (wide characters within the edit's count of characters)
+// is told and marks the setting failed; no restore of the database runs while it is, across a
+// rebuild of the tree too, and a name that fits clears it.
+TEST_F(RestoreRun, ASettingTooLongForItsEntryStopsTheRestore) {
+  books();
+  std::string wide;
+  for (int i = 0; i < 50; ++i) wide += "\u6570";  // 50 characters, 150 bytes
+  std::string fitting;
+  for (int i = 0; i < 42; ++i) fitting += "\u6570";  // 126 bytes
+  std::string longUndo = "/undo/";
+  for (int i = 0; i < 130; ++i) longUndo += "\u00e9";  // 136 characters, 266 bytes
+  struct Case {
+    std::string* answerP;
+    std::string tooLong;
+    std::string fits;
+    int (DRestoreController::*give)(DRestoreTreeBase*);
+    std::string told;
+    std::string sent;
+  };
+  const Case kCases[] = {
+      {&m_dialogs.into, wide, fitting, &DRestoreController::cgProcessRestoreInto,
+       messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{150}, 128u), "Books full into=" + fitting},
+      {&m_dialogs.undo, longUndo, "/undo/b.und", &DRestoreController::cgProcessStandby,
+       messageText(zmsg::GUI_UNDO_FILE_TOO_LONG, size_t{266}, 260u),
+       "Books full standby=/undo/b.und"},
+  };
+  const std::string refused = messageText(zmsg::GUI_RESTORE_SETTING_FAILED, "SRV1\\Books");
+  for (const Case& c : kCases) {
+    m_boxes.clear();
+    m_catcher.sent.clear();
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    *c.answerP = c.tooLong;
+    EXPECT_EQ((m_controller.*c.give)(&db().view), 419);
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount(), 0u);
+    click(db(), child(db(), booksItem, 0));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 1501);
+    EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CHECK);  // the checks stay
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    booksItem = open(db(), "Books");
+    click(db(), child(db(), booksItem, 0));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 1501);
+    EXPECT_TRUE(m_catcher.sent.empty());
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{c.told, refused, refused}));
+
+    db().page.rightClicked = child(db(), booksItem, 0);
+    *c.answerP = c.fits;
+    EXPECT_EQ((m_controller.*c.give)(&db().view), 0);
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{c.sent}));
+  }
 }
 
 // An empty undo file takes the standby away, so that any database may have it; a row that

@@ -26,6 +26,7 @@
 #include "dpasswd.h"
 #include "dsqlguiapp.h"
 #include "frame.h"
+#include "msgbox.h"
 #include "msgfile.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
@@ -388,6 +389,48 @@ TEST_F(ProgressDialog, APasswordRequestFromAWorkerShowsTheDialogAndFillsTheBuffe
   std::vector<std::string> texts = shown();
   ASSERT_FALSE(texts.empty());
   EXPECT_NE(texts[0].find("0257"), std::string::npos) << texts[0];
+}
+
+// The password edits count characters, the buffer bytes: a password of wide characters within
+// the edit's 64 characters but beyond the buffer's 64 bytes is refused with both numbers and the
+// dialog stays open, in the prompt and in both entries of the verify dialog; a password that
+// fits reaches the buffer whole.
+TEST_F(ProgressDialog, APasswordWiderThanItsBufferIsRefusedWhole) {
+  std::vector<std::string> boxes;
+  zkui::setMessageBoxHook([&boxes](const zkui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return zkui::kIdBoxOk;
+  });
+  std::string wide, fitting;
+  for (int i = 0; i < 40; ++i) wide += "\u00e9";     // 40 characters, 80 bytes
+  for (int i = 0; i < 32; ++i) fitting += "\u00e9";  // 64 bytes
+  struct Case {
+    int request;
+    std::vector<int> edits;
+  };
+  const Case kCases[] = {{DPASSWORD_ASK_CURRENT, {IDC_PWPROMPT_PASSWORD}},
+                         {DPASSWORD_ASK_NEW, {IDC_PWVERIFY_PASSWORD, IDC_PWVERIFY_VERIFY}}};
+  for (const Case& c : kCases) {
+    for (size_t wideEdit = 0; wideEdit < c.edits.size(); ++wideEdit) {
+      boxes.clear();
+      bool openAfterOk = false;
+      zkui::drive::whenModal([&](wxDialog& dialog) {
+        for (size_t i = 0; i < c.edits.size(); ++i)
+          zkui::drive::type(c.edits[i], i == wideEdit ? wide : fitting, &dialog);
+        zkui::drive::click(zkui::kIdOk, &dialog);
+        openAfterOk = dialog.IsShown();
+        zkui::drive::type(c.edits[wideEdit], fitting, &dialog);
+        zkui::drive::click(zkui::kIdOk, &dialog);
+      });
+      char buffer[DPASSWORD_BUFFER_SIZE] = "";
+      runPasswordDialog(c.request, nullptr, buffer, sizeof buffer);
+      EXPECT_TRUE(openAfterOk) << c.request << " " << wideEdit;
+      EXPECT_EQ(boxes,
+                (std::vector<std::string>{messageText(zmsg::GUI_TEXT_TOO_LONG, size_t{80}, 64u)}));
+      EXPECT_EQ(std::string(buffer), fitting);
+    }
+  }
+  zkui::setMessageBoxHook(nullptr);
 }
 
 TEST_F(ProgressDialog, EmptyOrDifferingEntriesKeepTheDialogOpenWithTheirMessage) {
