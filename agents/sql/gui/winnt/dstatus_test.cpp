@@ -25,6 +25,7 @@
 #include "dcmdworker.h"
 #include "dpasswd.h"
 #include "dsqlguiapp.h"
+#include "eriparms.h"
 #include "frame.h"
 #include "msgbox.h"
 #include "msgfile.h"
@@ -298,6 +299,61 @@ TEST_F(ProgressDialog, StopAndEscapeCancelTheRunningRequestWhileItsReportsArrive
   }
   std::string log = logText();
   EXPECT_NE(log.find("ZUD5300W"), std::string::npos) << log;
+}
+
+// A restore that reports a database until it is cancelled, then ends it cancelled and finishes
+// the command, as the restore request does.
+class CancelledRestore : public ReportingRequest {
+ public:
+  explicit CancelledRestore(CStatus* statusP) : ReportingRequest(statusP), m_statusP(statusP) {}
+  int ProcessRequestDetails() override {
+    m_statusP->doCommandStatus(report(startStatus));
+    m_statusP->doCommandStatus(beginOf("sales", 1, 1));
+    int rc = ReportingRequest::ProcessRequestDetails();
+    m_statusP->doCommandStatus(endOf("sales", rc, nullptr, 0));
+    StatusInfo finish = report(finishStatus);
+    finish.finish.rc = rc;
+    m_statusP->doCommandStatus(finish);
+    return rc;
+  }
+
+ private:
+  CStatus* m_statusP;
+};
+
+// Stop in a restore: the message line names the database left restoring, and the worker's last
+// report, which comes after the finish, follows the warning instead of hiding it.
+TEST_F(ProgressDialog, StopInARestoreLeavesTheDatabaseLeftRestoringOnTheMessageLine) {
+  CStatus status;
+  status.setStatusCommand(71);
+  CancelledRestore request(&status);
+  std::thread worker([&] {
+    char buffer[ERI_MSG_BUFFER_LEN + 1] = "";
+    int rc = static_cast<int>(eriRunRequest(&request, "test", 0));
+    EXPECT_EQ(rc, RC_CANCELED_BY_USER);
+    // The worker's own end of a command that did not succeed.
+    if (rc != RC_OK) DCommandWorker::reportFailure(&status, rc, buffer);
+    status.enableOkButton();
+  });
+  std::string messageLine, operationLine;
+  zkui::drive::whenModal([&](wxDialog& dialog) {
+    ASSERT_TRUE(pumpUntil([&] { return request.m_reports.load() > 20; }));
+    EXPECT_TRUE(zkui::drive::click(IDC_STATUS_STOP, &dialog));
+    ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+    EXPECT_TRUE(zkui::drive::drain());  // the last report's update of the labels
+    messageLine = labelOf(IDC_STATUS_MESSAGE, &dialog);
+    operationLine = labelOf(IDC_STATUS_OPERATION, &dialog);
+    shoot(&dialog, "zarnaksql-status-left-restoring.png");
+    zkui::drive::click(IDC_STATUS_OK, &dialog);
+  });
+  EXPECT_EQ(status.doModal(), zkui::kIdOk);
+  status.markClosed();
+  worker.join();
+  const std::string left = "Database sales is left restoring: restore it again to use it.";
+  EXPECT_EQ(messageLine.rfind(left, 0), 0u) << messageLine;
+  EXPECT_NE(messageLine.find("ZUD0150W"), std::string::npos) << messageLine << "|" << operationLine;
+  EXPECT_EQ(operationLine.rfind("The restore was cancelled (return code 415)", 0), 0u)
+      << operationLine;
 }
 
 TEST_F(ProgressDialog, TheWorkerRunsEachCommandBesideTheDialogAndShowsItsFailure) {
