@@ -150,20 +150,23 @@ void logCommandEnd(int rc) {
   if (rc != RC_OK && gLogP != nullptr) gLogP->LogActivityLog(zmsg::COMMAND_ENDED_WITH_RC, rc);
 }
 
-// The request's text, else the message of its code, as the dialog's last report.
-void reportFailure(int rc, char* msgBufferP) {
-  textOrRcMessage(msgBufferP, rc, msgBufferP, kMessageBufferSize);
-  StatusInfo status{};
-  status.kind = msgoutStatus;
-  status.msgout.textP = msgBufferP;
-  DCommandWorker::doCommandStatus(status);
-}
-
 }  // namespace
 
 DCommandWorker& theCommandWorker() {
   static DCommandWorker worker;
   return worker;
+}
+
+void DCommandWorker::reportFailure(CStatus* dialogP, int rc, char* msgBufferP) {
+  textOrRcMessage(msgBufferP, rc, msgBufferP, kMessageBufferSize);
+  StatusInfo status{};
+  status.kind = msgoutStatus;
+  status.msgout.textP = msgBufferP;
+  if (dialogP == nullptr) {
+    TRACE_LINE(TRC_GUI, "No status dialog for the command's failure: %s\n", msgBufferP);
+    return;
+  }
+  dialogP->doCommandStatus(status);
 }
 
 CStatus* DCommandWorker::statusDialog() {
@@ -238,7 +241,7 @@ int DCommandWorker::executeCmd(commandInfo* infoP) {
   } else {
     rc = runRequest(*infoP, msgBuffer);
   }
-  if (rc != RC_OK) reportFailure(rc, msgBuffer);
+  if (rc != RC_OK) reportFailure(dialogP, rc, msgBuffer);
   logCommandEnd(rc);
   if (dialogP != nullptr) {
     int okRc = dialogP->enableOkButton();

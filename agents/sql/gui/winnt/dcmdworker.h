@@ -46,6 +46,10 @@ class DCommandWorker : public DCommandRunner {
   // Worker thread: runs the request of the command, sends its failure to the dialog as a last
   // message report and enables the dialog's OK; the request's code, or 419.
   static int executeCmd(commandInfo* infoP);
+  // Worker thread: the request's failure as the dialog's last message report: the request's
+  // text in the buffer (ERI_MSG_BUFFER_LEN + 1 bytes), else the message of its code. Nothing
+  // without a dialog.
+  static void reportFailure(CStatus* dialogP, int rc, char* msgBufferP);
   // The status callback handed to the requests: forwards the report to the current progress
   // dialog and returns 0; 419 (traced) when there is none.
   static int doCommandStatus(StatusInfo status);

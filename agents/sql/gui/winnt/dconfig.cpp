@@ -71,8 +71,11 @@ void exchangeNumber(zkui::DataExchange& dx, DConfigValues& values, const NumberF
   dx.range(f.editId, values.*f.value, f.min, f.max);
 }
 
-int maxChars(size_t fieldSize) {
-  return static_cast<int>(fieldSize) - 1;
+// A text of a field of fieldSize bytes: as many characters, and no more bytes, as it holds.
+void exchangeText(zkui::DataExchange& dx, int id, std::string& value, size_t fieldSize) {
+  dx.text(id, value);
+  dx.maxChars(id, value, static_cast<int>(fieldSize) - 1);
+  refuseLongerThan(dx, id, value, fieldSize - 1, zmsg::GUI_TEXT_TOO_LONG);
 }
 
 }  // namespace
@@ -116,9 +119,8 @@ void DConfigGen::onInitDialog() {
 
 void DConfigGen::doDataExchange(zkui::DataExchange& dx) {
   dx.text(IDC_CONFIG_SERVER, m_values.sqlServer);
-  dx.maxChars(IDC_CONFIG_SERVER, m_values.sqlServer, maxChars(OPT_SERVER_NAME_SIZE));
-  dx.text(IDC_CONFIG_FROM, m_values.fromSqlServer);
-  dx.maxChars(IDC_CONFIG_FROM, m_values.fromSqlServer, maxChars(OPT_SERVER_NAME_SIZE));
+  exchangeText(dx, IDC_CONFIG_SERVER, m_values.sqlServer, OPT_SERVER_NAME_SIZE);
+  exchangeText(dx, IDC_CONFIG_FROM, m_values.fromSqlServer, OPT_SERVER_NAME_SIZE);
   dx.radio(IDC_CONFIG_INTEGRATED, m_values.sqlAuth);
   dx.check(IDC_CONFIG_MOUNTWAIT, m_values.mountWait);
   exchangeNumber(dx, m_values, kEstimateField);
@@ -171,8 +173,7 @@ void DConfigLog::onInitDialog() {
 }
 
 void DConfigLog::doDataExchange(zkui::DataExchange& dx) {
-  dx.text(IDC_CONFIG_LOGFILE, m_values.logFile);
-  dx.maxChars(IDC_CONFIG_LOGFILE, m_values.logFile, maxChars(OPT_LOG_FILE_SIZE));
+  exchangeText(dx, IDC_CONFIG_LOGFILE, m_values.logFile, OPT_LOG_FILE_SIZE);
   dx.check(IDC_CONFIG_PRUNE, m_values.logPrune);
   dx.number(IDC_CONFIG_DAYS, m_values.logDays);
 }

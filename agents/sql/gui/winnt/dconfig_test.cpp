@@ -206,6 +206,30 @@ TEST_F(ConfigurationSheet, ChecksStoresOnApplyAndOnOkAndKeepsItsRowsInOrder) {
   expectTheStoredRows();
 }
 
+// The edits count characters, the settings bytes: a server name of wide characters within the
+// edit's count but beyond the setting's 32 bytes is refused with both numbers, the sheet stays
+// open and nothing is stored; a name that fits is stored whole.
+TEST_F(ConfigurationSheet, AServerNameWiderThanItsSettingIsRefusedWhole) {
+  std::string wide;
+  for (int i = 0; i < 20; ++i) wide += "\u00e9";  // 20 characters, 40 bytes
+  std::string before = config();
+  bool openAfterApply = false;
+  std::string storedBetween;
+  configure([&](wxDialog& d) {
+    type(IDC_CONFIG_SERVER, wide, &d);
+    click(zkui::kIdApply, &d);
+    openAfterApply = d.IsShown();
+    storedBetween = config();
+    type(IDC_CONFIG_SERVER, "\u00e9t\u00e9", &d);
+    click(zkui::kIdOk, &d);
+  });
+  EXPECT_TRUE(openAfterApply);
+  EXPECT_EQ(storedBetween, before);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_TEXT_TOO_LONG, size_t{40}, 32u));
+  EXPECT_TRUE(hasLine("SQLSERVer      \u00e9t\u00e9")) << config();
+}
+
 TEST_F(ZarnaksqlDialogs, PruneNowPrunesAtOnceAndKeepsTheDate) {
   std::string logPath = agentDir() + "zarnaksql.log";
   std::ofstream(logPath, std::ios::app) << "01/02/2020 10:00:00 an old line\n";

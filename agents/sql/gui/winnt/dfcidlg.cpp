@@ -8,6 +8,12 @@ void fixDialogSize(zkui::Dialog& dialog) {
   dialog.window()->SetSizeHints(size, size);
 }
 
+void refuseLongerThan(zkui::DataExchange& dx, int id, const std::string& text, size_t maxBytes,
+                      int msgNum) {
+  if (!dx.saving() || dx.failed() || text.size() <= maxBytes) return;
+  dx.refuse(id, messageText(msgNum, text.size(), static_cast<unsigned>(maxBytes)));
+}
+
 void DFciDialog::fixSize() {
   fixDialogSize(*this);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dappctl.h"
+#include "ddx.h"
 #include "dialog.h"
 #include "dmsgbox.h"
 
@@ -27,6 +28,13 @@ class DFciDialog : public zkui::Dialog, public DControlledView {
   // Enables or disables the control when it exists.
   void enableItem(int id, bool enable);
 };
+
+// A text whose record holds fewer bytes than the edit lets the user type characters (a character
+// outside plain English takes two to four bytes): saving refuses a text of more than maxBytes
+// bytes with the message msgNum (inserts: the text's bytes and maxBytes), which stops the
+// exchange and keeps the dialog open, so that no text is ever cut short.
+void refuseLongerThan(zkui::DataExchange& dx, int id, const std::string& text, size_t maxBytes,
+                      int msgNum);
 
 // Keeps a dialog box at the size it was made with (see DFciDialog::fixSize), for dialogs that
 // do not derive from DFciDialog.

@@ -19,6 +19,7 @@ void DInto::onInitDialog() {
 void DInto::doDataExchange(zkui::DataExchange& dx) {
   dx.text(IDC_INTO_NAME, m_intoName);
   dx.maxChars(IDC_INTO_NAME, m_intoName, DINTO_MAX_CHARS);
+  refuseLongerThan(dx, IDC_INTO_NAME, m_intoName, DINTO_MAX_BYTES, zmsg::GUI_INTO_NAME_TOO_LONG);
 }
 
 bool DInto::onCommand(int id) {

@@ -69,6 +69,8 @@ void DPasswordPrompt::onInitDialog() {
 void DPasswordPrompt::doDataExchange(zkui::DataExchange& dx) {
   dx.text(IDC_PWPROMPT_PASSWORD, m_password);
   dx.maxChars(IDC_PWPROMPT_PASSWORD, m_password, DPASSWORD_MAX_CHARS);
+  refuseLongerThan(dx, IDC_PWPROMPT_PASSWORD, m_password, DPASSWORD_MAX_CHARS,
+                   zmsg::GUI_TEXT_TOO_LONG);
 }
 
 bool DPasswordPrompt::onCommand(int id) {
@@ -98,8 +100,11 @@ void DPasswordVerify::onInitDialog() {
 void DPasswordVerify::doDataExchange(zkui::DataExchange& dx) {
   dx.text(IDC_PWVERIFY_PASSWORD, m_password);
   dx.maxChars(IDC_PWVERIFY_PASSWORD, m_password, DPASSWORD_MAX_CHARS);
+  refuseLongerThan(dx, IDC_PWVERIFY_PASSWORD, m_password, DPASSWORD_MAX_CHARS,
+                   zmsg::GUI_TEXT_TOO_LONG);
   dx.text(IDC_PWVERIFY_VERIFY, m_verify);
   dx.maxChars(IDC_PWVERIFY_VERIFY, m_verify, DPASSWORD_MAX_CHARS);
+  refuseLongerThan(dx, IDC_PWVERIFY_VERIFY, m_verify, DPASSWORD_MAX_CHARS, zmsg::GUI_TEXT_TOO_LONG);
 }
 
 bool DPasswordVerify::onCommand(int id) {
@@ -145,6 +150,7 @@ void DPasswordChange::doDataExchange(zkui::DataExchange& dx) {
   for (int i = 0; i < 3; i++) {
     dx.text(ids[i], *fields[i]);
     dx.maxChars(ids[i], *fields[i], DPASSWORD_MAX_CHARS);
+    refuseLongerThan(dx, ids[i], *fields[i], DPASSWORD_MAX_CHARS, zmsg::GUI_TEXT_TOO_LONG);
   }
 }
 

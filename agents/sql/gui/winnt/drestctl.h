@@ -137,13 +137,18 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
   // code when the file groups of a checked backup that needs them cannot be read (nothing is
   // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
-  // cannot be built (its message shown); 419 for a view of another controller.
+  // cannot be built (its message shown); 419 for a view of another controller; 1501 when a
+  // setting given for a checked backup's database could not be kept (nothing is sent;
+  // zmsg::GUI_RESTORE_SETTING_FAILED names the databases; the checks stay).
   int cgProcessRestore(DRestoreTreeBase* viewP);
   // The pop-up menu's settings of the backup of the page's remembered row (nothing for a row
   // that shows no backup). Into and standby: 0; an empty name keeps the name given before,
   // an empty undo file takes the standby away. Relocate: the backup's files are fetched from
   // the storage server the first time (the query's code is returned, the dialog shows what
-  // was found). An entry that cannot be allocated stops the operation with 421 (shown).
+  // was found). An entry that cannot be allocated stops the operation with 421 (shown); a name
+  // longer than its entry holds with 419 (zmsg::GUI_INTO_NAME_TOO_LONG,
+  // zmsg::GUI_UNDO_FILE_TOO_LONG). Either marks the setting failed: no restore of the database
+  // runs until the setting is given again.
   int cgProcessRestoreInto(DRestoreTreeBase* viewP);
   int cgProcessRelocate(DRestoreTreeBase* viewP);
   int cgProcessStandby(DRestoreTreeBase* viewP);

@@ -106,6 +106,56 @@ TEST_F(RestoreDialogs, IntoAndUndoFileEditsStopAtTheirLongestText) {
   }
 }
 
+// The edits count characters, the entries bytes: a name of wide characters within the edit's
+// count but beyond the entry's bytes is refused with a message that gives both numbers, the
+// dialog stays open with the text, and the name is taken once it fits. Nothing is cut short.
+TEST_F(RestoreDialogs, IntoAndUndoFileRefuseANameWiderThanTheirEntry) {
+  std::string wide, fitting;
+  for (int i = 0; i < 50; ++i) wide += "\u6570";     // 50 characters, 150 bytes
+  for (int i = 0; i < 42; ++i) fitting += "\u6570";  // 126 bytes
+  std::string longUndo = "/undo/", fittingUndo = "/undo/";
+  for (int i = 0; i < 130; ++i) longUndo += "\u00e9";     // 136 characters, 266 bytes
+  for (int i = 0; i < 127; ++i) fittingUndo += "\u00e9";  // 260 bytes
+  struct Case {
+    int editId;
+    std::string tooLong;
+    std::string fits;
+    std::string told;
+    const char* shot;
+  };
+  const Case kCases[] = {
+      {IDC_INTO_NAME, wide, fitting, messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{150}, 128u),
+       "zarnaksql-into-wide.png"},
+      {IDC_STANDBY_FILE, longUndo, fittingUndo,
+       messageText(zmsg::GUI_UNDO_FILE_TOO_LONG, size_t{266}, 260u), "zarnaksql-standby-wide.png"},
+  };
+  for (const Case& c : kCases) {
+    m_boxes.clear();
+    DInto into(nullptr);
+    DStandby standby(nullptr);
+    zkui::Dialog& dialog = c.editId == IDC_INTO_NAME ? static_cast<zkui::Dialog&>(into) : standby;
+    bool openAfterOk = false;
+    std::string kept;
+    zkui::drive::whenModal([&](wxDialog& d) {
+      wxWindow* editP = zkui::drive::find(c.editId, &d);
+      zkui::drive::type(editP, c.tooLong);
+      shoot(&d, c.shot);
+      zkui::drive::click(zkui::kIdOk, &d);
+      EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the refusal";
+      openAfterOk = d.IsShown();
+      kept = zkui::drive::text(editP);
+      zkui::drive::type(editP, c.fits);
+      zkui::drive::click(zkui::kIdOk, &d);
+    });
+    EXPECT_EQ(dialog.doModal(), zkui::kIdOk);
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_EQ(kept, c.tooLong);
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{c.told}));
+    const std::string& result = c.editId == IDC_INTO_NAME ? into.m_intoName : standby.m_undoFile;
+    EXPECT_EQ(result, c.fits);
+  }
+}
+
 // The dialog shows one database's files, the logical name first and the physical name, which
 // the editor covers, after it; Up and Down move the edit between rows and stay at the ends, an
 // empty label keeps the name, Enter ends the edit without closing, and OK writes the changed names

@@ -6,6 +6,7 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dlistcols.h"
 #include "dmsgbox.h"
 #include "errormsg.h"
 #include "msgout.h"
@@ -19,6 +20,20 @@ constexpr int kServersImage = 9;
 bool isFileBackup(int32_t kind) {
   return kind == RNODE_FULL || kind == RNODE_GROUP_BACKUP || kind == RNODE_FILE_BACKUP ||
          kind == RNODE_SET_BACKUP;
+}
+
+// A kept entry back into its list for the owner record; a failed allocation marks the setting.
+template <class Entry>
+void giveBack(CLinkedList<Entry>& list, std::optional<Entry>& kept,
+              const SqlHublorDbElement* ownerP, Entry** entryPP, uint32_t setting,
+              uint32_t* failedP) {
+  if (!kept) return;
+  kept->dbInfoP = ownerP;
+  if (list.addTail(&*kept) != RC_OK) {
+    *failedP |= setting;
+    return;
+  }
+  *entryPP = list.getLast();
 }
 
 }  // namespace
@@ -51,7 +66,63 @@ HTREEITEM DRestoreTreeBase::itemOf(const void* recordP) const {
   return it == m_marks.end() ? nullptr : it->second.item;
 }
 
+DRestoreTreeBase::SettingsKey DRestoreTreeBase::settingsKey(const MoxtarMetaInfo& first) {
+  return {listServerOf(first.objName.fs), first.hublorDbElemP->szSqlDatabaseName};
+}
+
+// Each listed database's settings, from its owner's marks, into the kept settings.
+void DRestoreTreeBase::keepSettings() {
+  for (DbSummaryElement* dbP = m_dbList.getFirst(); dbP != nullptr; dbP = m_dbList.getNext(dbP)) {
+    MoxtarMetaInfo* firstP = dbP->firstP;
+    if (firstP == nullptr || firstP->hublorDbElemP == nullptr) continue;
+    auto it = m_marks.find(firstP->hublorDbElemP);
+    if (it == m_marks.end()) continue;
+    const DRestoreMarks& marks = it->second;
+    DKeptSettings kept;
+    if (marks.intoEntryP != nullptr) kept.into = *marks.intoEntryP;
+    if (marks.standbyEntryP != nullptr) kept.standby = *marks.standbyEntryP;
+    kept.relocated = marks.relocated;
+    for (DRelocateEntry* entryP = marks.firstRelocateEntryP;
+         entryP != nullptr && entryP->dbInfoP == firstP->hublorDbElemP;
+         entryP = m_relocateList.getNext(entryP)) {
+      kept.relocations.push_back(*entryP);
+    }
+    kept.failedSettings = marks.failedSettings;
+    if (!kept.into && !kept.standby && !kept.relocated && kept.failedSettings == 0) continue;
+    m_kept[settingsKey(*firstP)] = std::move(kept);
+  }
+}
+
+// The kept settings of the database whose first backup this is, onto its record; a setting
+// that cannot be allocated again is marked failed.
+void DRestoreTreeBase::giveBackSettings(const MoxtarMetaInfo& first) {
+  auto it = m_kept.find(settingsKey(first));
+  if (it == m_kept.end()) return;
+  DKeptSettings kept = std::move(it->second);
+  m_kept.erase(it);
+  const SqlHublorDbElement* ownerP = first.hublorDbElemP;
+  DRestoreMarks& marks = m_marks[ownerP];
+  marks.failedSettings |= kept.failedSettings;
+  giveBack(m_intoList, kept.into, ownerP, &marks.intoEntryP, DRESTORE_SETTING_INTO,
+           &marks.failedSettings);
+  giveBack(m_standbyList, kept.standby, ownerP, &marks.standbyEntryP, DRESTORE_SETTING_STANDBY,
+           &marks.failedSettings);
+  marks.relocated = kept.relocated;
+  for (DRelocateEntry& entry : kept.relocations) {
+    entry.dbInfoP = ownerP;
+    if (m_relocateList.addTail(&entry) != RC_OK) {
+      removeEntriesOf(m_relocateList, ownerP);  // none, or all of them
+      marks.firstRelocateEntryP = nullptr;
+      marks.relocated = false;
+      marks.failedSettings |= DRESTORE_SETTING_RELOCATE;
+      break;
+    }
+    if (marks.firstRelocateEntryP == nullptr) marks.firstRelocateEntryP = m_relocateList.getLast();
+  }
+}
+
 void DRestoreTreeBase::freeResults() {
+  keepSettings();
   m_marks.clear();
   m_serverList.freeAll();
   m_dbList.freeAll();
@@ -74,6 +145,7 @@ void DRestoreTreeBase::forgetSettings(const SqlHublorDbElement* dbInfoP) {
   it->second.firstRelocateEntryP = nullptr;
   it->second.standbyEntryP = nullptr;
   it->second.relocated = false;
+  it->second.failedSettings = 0;
 }
 
 const SqlHublorDbElement* DRestoreTreeBase::settingsOwner(const SqlHublorDbElement* recordP) {
@@ -83,7 +155,9 @@ const SqlHublorDbElement* DRestoreTreeBase::settingsOwner(const SqlHublorDbEleme
     for (uint32_t i = 0; i < dbP->count && entryP != nullptr;
          ++i, entryP = m_backupList.getNext(entryP)) {
       if (ownerP == nullptr) ownerP = entryP->hublorDbElemP;
-      if (entryP->hublorDbElemP == recordP) return ownerP;
+      if (entryP->hublorDbElemP != recordP) continue;
+      if (!m_kept.empty() && ownerP != nullptr) giveBackSettings(*dbP->firstP);
+      return ownerP;
     }
   }
   return recordP;
@@ -231,7 +305,8 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
     walkSiblings(item, false, [&](int32_t k) {
       bool nearestFull = k == RNODE_FULL && !fullMet;
       if (k == RNODE_FULL) fullMet = true;
-      return Step{nearestFull ? S_CHECK : S_CLEAR};
+      // The full is checked whole, with its groups, as a log's chain checks it.
+      return Step{nearestFull ? S_CHECK : S_CLEAR, nearestFull};
     });
     walkSiblings(item, true, clearChained);
   } else if (kind == RNODE_DIFF) {

@@ -19,8 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "dappctl.h"
 #include "dtreeview.h"
@@ -101,6 +105,11 @@ void removeEntriesOf(CLinkedList<Entry>& list, const SqlHublorDbElement* dbInfoP
   }
 }
 
+// The per-database settings, as bits of DRestoreMarks::failedSettings.
+constexpr uint32_t DRESTORE_SETTING_INTO = 1;
+constexpr uint32_t DRESTORE_SETTING_STANDBY = 2;
+constexpr uint32_t DRESTORE_SETTING_RELOCATE = 4;
+
 // What the view keeps beside one query record.
 struct DRestoreMarks {
   HTREEITEM item = nullptr;                 // the record's item; null when it has none
@@ -111,6 +120,20 @@ struct DRestoreMarks {
   DRelocateEntry* firstRelocateEntryP = nullptr;
   DStandbyEntry* standbyEntryP = nullptr;
   bool relocated = false;
+  // The settings the user gave that could not be kept (DRESTORE_SETTING_...): no restore of
+  // the database runs until each is given again.
+  uint32_t failedSettings = 0;
+};
+
+// A database's settings while the tree holds no record of it (the tree was built again, for
+// a refresh or "Show inactive backups"): given back to the database's owner record once the
+// tree lists the database again.
+struct DKeptSettings {
+  std::optional<DIntoEntry> into;
+  std::optional<DStandbyEntry> standby;
+  bool relocated = false;
+  std::vector<DRelocateEntry> relocations;
+  uint32_t failedSettings = 0;
 };
 
 class DRestoreTreeBase : public DTreeView, public DControlledView {
@@ -139,16 +162,19 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   // The marks of a record (made on first use); the item of a record, null for none.
   DRestoreMarks& marks(const void* recordP) { return m_marks[recordP]; }
   HTREEITEM itemOf(const void* recordP) const;
-  // Empties every result list, the settings and the marks (the tree's items are the
-  // caller's): no setting outlives the record it belongs to.
+  // Empties every result list, the settings' lists and the marks (the tree's items are the
+  // caller's). The settings belong to a database (its server and name), not to its records:
+  // they are kept aside and given back once the tree lists the database again (settingsOwner).
   void freeResults() override;
   // Removes the settings of one database record (its entries and its marks' pointers).
   void forgetSettings(const SqlHublorDbElement* dbInfoP);
   // The record that keeps the per-database settings for a backup's record: the record of the
   // first backup of its database (of its server) in the backup list, so that a setting made on
   // any backup of a database holds for every backup of it; the record itself when no database
-  // lists it.
+  // lists it. The settings kept aside for the database come back on that record first.
   const SqlHublorDbElement* settingsOwner(const SqlHublorDbElement* recordP);
+  // The settings kept aside for databases the tree does not list now (after freeResults).
+  size_t keptSettingsCount() const { return m_kept.size(); }
   // The name of the SQL server at or above the item, empty for none.
   std::string serverAbove(HTREEITEM item);
 
@@ -186,8 +212,15 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   int listBackups(HTREEITEM item);
   void refreshList(HTREEITEM item);
 
+  // The key of a database's kept settings: its server and name, from its first backup.
+  using SettingsKey = std::pair<std::string, std::string>;
+  static SettingsKey settingsKey(const MoxtarMetaInfo& first);
+  void keepSettings();
+  void giveBackSettings(const MoxtarMetaInfo& first);
+
   int m_frameKind;
   std::unordered_map<const void*, DRestoreMarks> m_marks;
+  std::map<SettingsKey, DKeptSettings> m_kept;
 };
 
 class DRestoreTreeView : public DRestoreTreeBase {

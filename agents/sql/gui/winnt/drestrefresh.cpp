@@ -20,12 +20,12 @@ int DRestoreController::treeDelete(int which) {
   }
   TRACE_LINE(TRC_GUI, which == 0 ? "Deleting tree view\n" : "Deleting GF tree view\n");
   // The page's list and its node go with the items (a new item may take a deleted one's
-  // handle), and the standby database with the settings that named it.
+  // handle). The settings are kept for their databases (freeResults), and with them the
+  // standby database.
   if (DRestorePageView* pageP = restorePage(which)) {
     cgLVDelete(pageP->listCtrl());
     pageP->setListNode(nullptr);
   }
-  if (viewP->m_standbyList.getCount() != 0) m_szName.clear();
   viewP->ciDeleteTree();
   return 0;
 }

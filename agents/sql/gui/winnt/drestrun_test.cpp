@@ -10,6 +10,7 @@
 #include "dmsgbox.h"
 #include "drestctl_testutil.h"
 #include "objname.h"
+#include "sqlrestoreplan.h"
 
 namespace {
 
@@ -30,7 +31,33 @@ struct Sent {
   // Per backup: "db type [into=..] [standby=..] [move=logical>physical ...] [group=..]
   // [file=..]".
   std::vector<std::string> backups;
+  // Per backup, what its RESTORE statement leaves: "recovery", "norecovery" or "standby", with
+  // recovery asked (as the engine asks it) for the last backup into each database only.
+  std::vector<std::string> states;
 };
+
+// The states of the statements the engine would run for the record's backups.
+std::vector<std::string> statementStates(const CRestoreBackupsParms& p) {
+  std::vector<std::string> states;
+  for (MoxtarMetaInfo* eP = p.qryBuListP->getFirst(); eP != nullptr;
+       eP = p.qryBuListP->getNext(eP)) {
+    auto target = [](MoxtarMetaInfo* entryP) {
+      const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+      return std::string(dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName);
+    };
+    MoxtarMetaInfo* nextP = p.qryBuListP->getNext(eP);
+    SqlRestoreParameters parms = p.sqlRestoreParms;
+    parms.bRecovery =
+        p.sqlRestoreParms.bRecovery != 0 && (nextP == nullptr || target(nextP) != target(eP));
+    CSqlRestorePlan plan;
+    EXPECT_EQ(plan.build(parms, eP->hublorDbElemP->lSqlVersionMajor, eP->objName.hl, eP->objName.ll,
+                         eP->hublorDbElemP),
+              0);
+    static const char* const kStates[] = {"recovery", "norecovery", "standby"};
+    states.push_back(kStates[plan.m_Statement.recovery]);
+  }
+  return states;
+}
 
 std::string describe(const MoxtarMetaInfo& entry) {
   const SqlHublorDbElement* dbP = entry.hublorDbElemP;
@@ -83,6 +110,7 @@ class CommandCatcher : public DController {
          eP = p->qryBuListP->getNext(eP)) {
       s.backups.push_back(describe(*eP));
     }
+    s.states = statementStates(*p);
     sent.push_back(s);
     if (during) during();
     return DInformReply(0);
@@ -333,14 +361,15 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_STREQ(db().view.m_intoList.getFirst()->szIntoName, "StaffCopy");
   EXPECT_EQ(db().view.m_relocateList.getCount() + db().view.m_standbyList.getCount(), 0u);
   EXPECT_STREQ(m_controller.getName(), "");
-  // A refresh throws the settings away with the records they belong to.
+  // A refresh keeps Staff's name aside for its database while the tree holds no record of it.
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
   EXPECT_EQ(db().view.m_intoList.getCount(), 0u);
+  EXPECT_EQ(db().view.keptSettingsCount(), 1u);
 }
 
-// A refresh takes the standby database away with the settings, and leaves neither page a node
-// of the deleted items: the next restore's choices start afresh.
-TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
+// A refresh keeps the standby database with its settings, and leaves neither page a node of the
+// deleted items.
+TEST_F(RestoreRun, ARefreshKeepsTheStandbyDatabaseAndForgetsThePagesNodes) {
   standbyForBooks();
   HTREEITEM gfBooks = open(gf(), "Books");
   gf().ctrlP->selectItem(gfBooks);
@@ -348,9 +377,117 @@ TEST_F(RestoreRun, ARefreshForgetsTheStandbyDatabaseAndThePagesNodes) {
   m_controller.cgGFLVUpdate(gfBooks);
   EXPECT_EQ(gf().page.node, gfBooks);
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-  EXPECT_STREQ(m_controller.getName(), "");
+  EXPECT_STREQ(m_controller.getName(), "Books");
   EXPECT_EQ(gf().page.node, nullptr);
   EXPECT_EQ(gf().page.list.itemCount(), 0);
+}
+
+// The settings belong to a database (its server and name), not to the records of a tree:
+// "Show inactive backups" on and off again builds the tree anew twice, and the restore still
+// goes into the name given, with the undo file and the moved file, for Books of SRV1 only.
+// The relocate dialog shows the edit again without asking the storage server.
+TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
+  books();
+  StoredBackup otherBooks;
+  otherBooks.server = "SRV2";
+  otherBooks.db = "Books";
+  storeBackup(otherBooks);
+  HTREEITEM booksItem = open(db(), "Books");
+  db().page.rightClicked = child(db(), booksItem, 0);
+  m_dialogs.into = "BooksCopy";
+  EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  m_dialogs.undo = "/undo/books.und";
+  EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+  m_dialogs.renameLogical = "books_g2a";
+  m_dialogs.renameTo = "/new/books_g2a.ndf";
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  click(db(), child(db(), booksItem, 0));
+  for (int inactive : {1, 0}) {
+    db().page.inactive = inactive;
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount() +
+                  db().view.m_relocateList.getCount(),
+              0u);
+  }
+  EXPECT_STREQ(m_controller.getName(), "Books");
+  booksItem = open(db(), "Books");
+  ASSERT_NE(booksItem, nullptr);
+  EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CLEAR);  // the checks went
+  db().page.rightClicked = child(db(), booksItem, 0);
+  armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");
+  m_dialogs.renameLogical.clear();
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  clearFaults();
+  ASSERT_EQ(m_dialogs.shown.size(), 4u);
+  EXPECT_EQ(m_dialogs.shown[2], "books_g2a>/new/books_g2a.ndf");
+  m_dialogs.into = "";
+  EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{"", "BooksCopy"}));
+
+  click(db(), child(db(), booksItem, 0));
+  expand(db(), {kServers, "SRV2"});
+  click(db(), child(db(), find(db(), {kServers, "SRV2", "Books"}), 0));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups,
+            (std::vector<std::string>{"Books full into=BooksCopy standby=/undo/books.und "
+                                      "move=books_g2a>/new/books_g2a.ndf",
+                                      "Books full"}));
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// A name longer than its entry holds (wide characters within the edit's count of characters)
+// is told and marks the setting failed; no restore of the database runs while it is, across a
+// rebuild of the tree too, and a name that fits clears it.
+TEST_F(RestoreRun, ASettingTooLongForItsEntryStopsTheRestore) {
+  books();
+  std::string wide;
+  for (int i = 0; i < 50; ++i) wide += "\u6570";  // 50 characters, 150 bytes
+  std::string fitting;
+  for (int i = 0; i < 42; ++i) fitting += "\u6570";  // 126 bytes
+  std::string longUndo = "/undo/";
+  for (int i = 0; i < 130; ++i) longUndo += "\u00e9";  // 136 characters, 266 bytes
+  struct Case {
+    std::string* answerP;
+    std::string tooLong;
+    std::string fits;
+    int (DRestoreController::*give)(DRestoreTreeBase*);
+    std::string told;
+    std::string sent;
+  };
+  const Case kCases[] = {
+      {&m_dialogs.into, wide, fitting, &DRestoreController::cgProcessRestoreInto,
+       messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{150}, 128u), "Books full into=" + fitting},
+      {&m_dialogs.undo, longUndo, "/undo/b.und", &DRestoreController::cgProcessStandby,
+       messageText(zmsg::GUI_UNDO_FILE_TOO_LONG, size_t{266}, 260u),
+       "Books full standby=/undo/b.und"},
+  };
+  const std::string refused = messageText(zmsg::GUI_RESTORE_SETTING_FAILED, "SRV1\\Books");
+  for (const Case& c : kCases) {
+    m_boxes.clear();
+    m_catcher.sent.clear();
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    *c.answerP = c.tooLong;
+    EXPECT_EQ((m_controller.*c.give)(&db().view), 419);
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount(), 0u);
+    click(db(), child(db(), booksItem, 0));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 1501);
+    EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CHECK);  // the checks stay
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    booksItem = open(db(), "Books");
+    click(db(), child(db(), booksItem, 0));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 1501);
+    EXPECT_TRUE(m_catcher.sent.empty());
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{c.told, refused, refused}));
+
+    db().page.rightClicked = child(db(), booksItem, 0);
+    *c.answerP = c.fits;
+    EXPECT_EQ((m_controller.*c.give)(&db().view), 0);
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{c.sent}));
+  }
 }
 
 // An empty undo file takes the standby away, so that any database may have it; a row that
@@ -441,7 +578,7 @@ TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamed
     ASSERT_EQ(m_boxes.size(), 1u);
     const std::string& box = m_boxes[0];
     EXPECT_NE(box.find("SRV1\\Books full "), std::string::npos) << box;
-    EXPECT_NE(box.find("SRV1\\Books difffull "), std::string::npos) << box;
+    EXPECT_EQ(box.find("difffull"), std::string::npos) << box;  // restored whole
     EXPECT_EQ(box.find("log"), std::string::npos) << box;
     EXPECT_EQ(box.find("Sales"), std::string::npos) << box;
     // The refresh came after the restore: the tree is new, the checks gone with it.
@@ -459,6 +596,39 @@ TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamed
   clearFaults();
   EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE)}));
   runPosted();
+}
+
+// A partial restore of a chain: the full carries the group checks and PARTIAL, the differential
+// and the logs go onto that part whole, and the last backup of the chain is recovered when
+// recovery is asked (a differential with a selection would leave the database restoring).
+TEST_F(RestoreRun, APartialRestoreRecoversTheLastBackupOfItsChain) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  guiOptions().bPartial = 1;
+  struct Case {
+    size_t last;  // the last backup checked: its chain goes
+    uint32_t recovery;
+    std::vector<std::string> backups;
+    std::vector<std::string> states;
+  };
+  const std::string kFull = "Books full group=PRIMARY group=G2";
+  const Case kCases[] = {
+      {1, 1, {kFull, "Books difffull"}, {"norecovery", "recovery"}},
+      {1, 0, {kFull, "Books difffull"}, {"norecovery", "norecovery"}},
+      {2, 1, {kFull, "Books difffull", "Books log"}, {"norecovery", "norecovery", "recovery"}},
+      {0, 1, {kFull}, {"recovery"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.last);
+    m_catcher.sent.clear();
+    guiOptions().bRecovery = c.recovery;
+    click(db(), child(db(), booksItem, c.last));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].bPartial, 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups, c.backups);
+    EXPECT_EQ(m_catcher.sent[0].states, c.states);
+  }
 }
 
 // Into and relocate chosen on one row of a chain hold for the whole database: every checked

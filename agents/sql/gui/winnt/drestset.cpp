@@ -10,6 +10,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dguiopts.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestquery.h"
 #include "drestree.h"
@@ -24,6 +25,16 @@ DRestoreSettingsDialogs* gDialogsP = nullptr;
 int outOfMemory() {
   DRestoreController::restoreMessage(agentRcMessage(RC_NO_MEMORY));
   return RC_NO_MEMORY;
+}
+
+// A setting the user gave that its entry cannot take: the user is told, and the database's
+// settings are marked failed, so that no restore runs without it (drestrun.cpp).
+int settingFailed(DRestoreMarks& marks, uint32_t setting, int rc, int msgNum = 0, size_t bytes = 0,
+                  size_t maxBytes = 0) {
+  marks.failedSettings |= setting;
+  if (msgNum == 0) return outOfMemory();
+  showMessageBox(messageText(msgNum, bytes, static_cast<unsigned>(maxBytes)).c_str(), DMSG_ERROR);
+  return rc;
 }
 
 // The backup entry of the page's remembered row, null when the row shows no backup.
@@ -69,11 +80,16 @@ int DRestoreController::cgProcessRestoreInto(DRestoreTreeBase* viewP) {
   std::string name = marks.intoEntryP != nullptr ? marks.intoEntryP->szIntoName : "";
   // An empty name keeps the one given before.
   if (!gDialogsP->askIntoName(&name) || name.empty()) TRACE_RETURN(RC_OK);
-  if (name.size() >= RESTORE_INTO_NAME_SIZE) TRACE_RETURN(RC_INTERNAL_ERROR);
+  if (name.size() >= RESTORE_INTO_NAME_SIZE) {
+    TRACE_RETURN(settingFailed(marks, DRESTORE_SETTING_INTO, RC_INTERNAL_ERROR,
+                               zmsg::GUI_INTO_NAME_TOO_LONG, name.size(),
+                               RESTORE_INTO_NAME_SIZE - 1));
+  }
   DIntoEntry* entryP = entryFor(viewP->m_intoList, marks.intoEntryP, recordP);
-  if (entryP == nullptr) TRACE_RETURN(outOfMemory());
+  if (entryP == nullptr) TRACE_RETURN(settingFailed(marks, DRESTORE_SETTING_INTO, RC_NO_MEMORY));
   std::snprintf(entryP->szIntoName, sizeof entryP->szIntoName, "%s", name.c_str());
   entryP->bSet = 1;
+  marks.failedSettings &= ~DRESTORE_SETTING_INTO;
   TRACE_RETURN(RC_OK);
 }
 
@@ -92,13 +108,18 @@ int DRestoreController::cgProcessStandby(DRestoreTreeBase* viewP) {
     m_szName.clear();
     if (marks.standbyEntryP != nullptr) viewP->m_standbyList.remove(marks.standbyEntryP);
     marks.standbyEntryP = nullptr;
+    marks.failedSettings &= ~DRESTORE_SETTING_STANDBY;
     TRACE_RETURN(RC_OK);
   }
-  if (file.size() >= RESTORE_PATH_SIZE) TRACE_RETURN(RC_INTERNAL_ERROR);
+  if (file.size() >= RESTORE_PATH_SIZE) {
+    TRACE_RETURN(settingFailed(marks, DRESTORE_SETTING_STANDBY, RC_INTERNAL_ERROR,
+                               zmsg::GUI_UNDO_FILE_TOO_LONG, file.size(), RESTORE_PATH_SIZE - 1));
+  }
   DStandbyEntry* entryP = entryFor(viewP->m_standbyList, marks.standbyEntryP, recordP);
-  if (entryP == nullptr) TRACE_RETURN(outOfMemory());
+  if (entryP == nullptr) TRACE_RETURN(settingFailed(marks, DRESTORE_SETTING_STANDBY, RC_NO_MEMORY));
   std::snprintf(entryP->szUndoFile, sizeof entryP->szUndoFile, "%s", file.c_str());
   entryP->bSet = 1;
+  marks.failedSettings &= ~DRESTORE_SETTING_STANDBY;
   m_szName = recordP->szSqlDatabaseName;
   TRACE_RETURN(RC_OK);
 }
@@ -154,7 +175,7 @@ int DRestoreController::fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item
       removeEntriesOf(viewP->m_relocateList, recordP);  // none, or all of them
       marks.firstRelocateEntryP = nullptr;
       marks.relocated = false;
-      return outOfMemory();
+      return settingFailed(marks, DRESTORE_SETTING_RELOCATE, RC_NO_MEMORY);
     }
     if (marks.firstRelocateEntryP == nullptr)
       marks.firstRelocateEntryP = viewP->m_relocateList.getLast();
@@ -172,6 +193,7 @@ int DRestoreController::cgProcessRelocate(DRestoreTreeBase* viewP) {
   int rc = RC_OK;
   if (!marks.relocated) rc = fetchRelocations(viewP, item, *backupP);
   if (rc == RC_NO_MEMORY) TRACE_RETURN(rc);
+  if (marks.firstRelocateEntryP != nullptr) marks.failedSettings &= ~DRESTORE_SETTING_RELOCATE;
   gDialogsP->editRelocations(&viewP->m_relocateList, marks.firstRelocateEntryP);
   TRACE_RETURN(rc);
 }

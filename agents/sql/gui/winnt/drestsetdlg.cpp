@@ -4,6 +4,10 @@
 #include "drelocate.h"
 #include "dstandby.h"
 
+// The dialogs refuse what the settings' entries cannot hold.
+static_assert(DINTO_MAX_BYTES == RESTORE_INTO_NAME_SIZE - 1);
+static_assert(DSTANDBY_MAX_BYTES == RESTORE_PATH_SIZE - 1);
+
 namespace {
 
 class DRestoreDialogs : public DRestoreSettingsDialogs {

@@ -130,6 +130,32 @@ TEST_F(ZarnaksqlMain, TheLoginDialogStoresTheUserIdAndKeepsAPasswordNotRetyped) 
   EXPECT_STREQ(guiOptions().szSqlPassword, "pw1");
 }
 
+// The user id edit counts characters, the stored login bytes: a user id of wide characters
+// within the edit's count but beyond the store's 127 bytes is refused with both numbers and the
+// dialog stays open; nothing is stored cut short.
+TEST_F(ZarnaksqlMain, TheLoginDialogRefusesAUserIdWiderThanItsStore) {
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\u00e9";  // 100 characters, 200 bytes
+  bool openAfterOk = false;
+  zkui::drive::whenModal([&](wxDialog& dialog) {
+    zkui::drive::click(IDC_SQLLOGIN_SQLUSERID, &dialog);
+    zkui::drive::type(IDC_SQLLOGIN_USER, wide, &dialog);
+    zkui::drive::type(IDC_SQLLOGIN_PASSWORD, "pw1", &dialog);
+    zkui::drive::click(1, &dialog);
+    openAfterOk = dialog.IsShown();
+    zkui::drive::type(IDC_SQLLOGIN_USER, "backup3", &dialog);
+    zkui::drive::click(1, &dialog);
+  });
+  m_frameP->onSqlLogin();
+  EXPECT_TRUE(openAfterOk);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_TEXT_TOO_LONG, size_t{200}, 127u));
+  char user[SQL_USERID_SIZE] = "";
+  char password[SQL_PASSWORD_SIZE] = "";
+  EXPECT_EQ(getSqlAccountInfo(guiOptions().szSqlServer, user, password), 0);
+  EXPECT_STREQ(user, "backup3");
+}
+
 // The SQL Server information of the emulated server (version 8).
 TEST_F(ZarnaksqlMain, TheSqlServerInformationShowsTheEmulatedServer) {
   std::vector<std::string> infoTexts;

@@ -54,8 +54,12 @@ void DSqlLogin::onInitDialog() {
 void DSqlLogin::doDataExchange(zkui::DataExchange& dx) {
   dx.text(IDC_SQLLOGIN_USER, m_choice.user);
   dx.maxChars(IDC_SQLLOGIN_USER, m_choice.user, DSQLLOGIN_USER_MAX);
+  refuseLongerThan(dx, IDC_SQLLOGIN_USER, m_choice.user, DSQLLOGIN_USER_MAX,
+                   zmsg::GUI_TEXT_TOO_LONG);
   dx.text(IDC_SQLLOGIN_PASSWORD, m_choice.password);
   dx.maxChars(IDC_SQLLOGIN_PASSWORD, m_choice.password, DSQLLOGIN_PASSWORD_MAX);
+  refuseLongerThan(dx, IDC_SQLLOGIN_PASSWORD, m_choice.password, DSQLLOGIN_PASSWORD_MAX,
+                   zmsg::GUI_TEXT_TOO_LONG);
   int choice = m_choice.authentication;
   dx.radio(IDC_SQLLOGIN_INTEGRATED, choice);
   m_choice.authentication = choice;
@@ -79,8 +83,10 @@ bool DSqlLogin::onCommand(int id) {
   }
 }
 
+// A refused entry keeps the dialog open with its message, so that the user corrects it.
 void DSqlLogin::onOK() {
-  if (updateData(true)) storeSqlLogin(m_optionsP, m_choice);
+  if (!updateData(true)) return;
+  storeSqlLogin(m_optionsP, m_choice);
   m_choice.password.assign(m_choice.password.size(), '\0');
   endDialog(zkui::kIdOk);
 }

@@ -1,7 +1,9 @@
 // The SQL Server login dialog (template 142): integrated authentication or a SQL user id with
 // its password, for the SQL Server of the options record. The password field opens empty; OK
 // stores the choice (dsqllogstore.h), keeping the stored password when the user did not change
-// the field, and always closes the dialog with 1. User-interface thread.
+// the field, and closes the dialog with 1; an entry longer than its store holds (in characters
+// or, for wider characters, in bytes) is refused with its message and the dialog stays open.
+// User-interface thread.
 #pragma once
 
 #include "dfcidlg.h"

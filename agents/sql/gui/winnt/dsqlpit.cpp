@@ -254,9 +254,7 @@ void DSqlPitDlg::doDataExchange(zkui::DataExchange& dx) {
     dx.text(m.ids.name, m.name);
     dx.maxChars(m.ids.name, m.name, DSQLPIT_MARK_MAX);
     // The options record holds 128 bytes: a name of wider characters must fit that too.
-    if (dx.saving() && !dx.failed() && m.name.size() > static_cast<size_t>(DSQLPIT_MARK_MAX))
-      dx.refuse(m.ids.name,
-                "Please enter no more than " + std::to_string(DSQLPIT_MARK_MAX) + " characters.");
+    refuseLongerThan(dx, m.ids.name, m.name, DSQLPIT_MARK_MAX, zmsg::GUI_TEXT_TOO_LONG);
     dx.check(m.ids.after, m.after);
     dx.dateTime(m.ids.date, m.afterValue);
     dx.dateTime(m.ids.time, m.afterValue);

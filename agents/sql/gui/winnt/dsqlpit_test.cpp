@@ -246,6 +246,28 @@ TEST_F(PitDialog, AnEmptyMarkIsRefusedAndCancelKeepsTheRecord) {
   EXPECT_EQ(pointInTime(), before);
 }
 
+// A mark name of wide characters within the edit's 128 characters but beyond the record's 128
+// bytes is refused with both numbers and the record keeps what it had.
+TEST_F(PitDialog, AMarkWiderThanTheRecordIsRefusedWhole) {
+  std::string wide;
+  for (int i = 0; i < 50; ++i) wide += "\u6570";  // 50 characters, 150 bytes
+  std::string before = pointInTime();
+  bool stillOpen = false;
+  EXPECT_EQ(run([&](wxDialog& d) {
+              click(IDC_PIT_ATMARK, &d);
+              zkui::drive::type(IDC_PIT_ATMARK_NAME, wide, &d);
+              click(zkui::kIdOk, &d);
+              EXPECT_TRUE(zkui::drive::pumpUntil([&] { return !m_boxes.empty(); }));
+              stillOpen = zkui::drive::activeModal() == &d && d.IsShown();
+              click(zkui::kIdCancel, &d);
+            }),
+            zkui::kIdCancel);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_TEXT_TOO_LONG, size_t{150}, 128u));
+  EXPECT_EQ(pointInTime(), before);
+}
+
 TEST_F(PitDialog, SqlServer7HasNoMarks) {
   createServer(7);
   m_Api = makeApi();

@@ -19,6 +19,8 @@ void DStandby::onInitDialog() {
 void DStandby::doDataExchange(zkui::DataExchange& dx) {
   dx.text(IDC_STANDBY_FILE, m_undoFile);
   dx.maxChars(IDC_STANDBY_FILE, m_undoFile, DSTANDBY_MAX_CHARS);
+  refuseLongerThan(dx, IDC_STANDBY_FILE, m_undoFile, DSTANDBY_MAX_BYTES,
+                   zmsg::GUI_UNDO_FILE_TOO_LONG);
 }
 
 bool DStandby::onCommand(int id) {

@@ -2,7 +2,9 @@
 // file of a restore that leaves the database in standby. The caller presets m_undoFile, runs
 // the dialog (doModal) and reads the file after OK, without its leading blanks; an empty file
 // is the caller's to interpret. The edit takes at most 260 characters; OK refuses a longer text
-// with the toolkit's message and keeps the dialog open. User-interface thread only.
+// with the toolkit's message, and a text of more than the 260 bytes an undo file's entry holds
+// (wider characters) with zmsg::GUI_UNDO_FILE_TOO_LONG, and keeps the dialog open. User-interface
+// thread only.
 #pragma once
 
 #include <string>
@@ -11,6 +13,7 @@
 
 constexpr int DSTANDBY_TEMPLATE_ID = 150;
 constexpr int DSTANDBY_MAX_CHARS = 260;
+constexpr size_t DSTANDBY_MAX_BYTES = 260;
 enum DStandbyControl : int {
   IDC_STANDBY_FILE = 1226,
   IDC_STANDBY_HELP = 1229,

@@ -25,7 +25,9 @@
 #include "dcmdworker.h"
 #include "dpasswd.h"
 #include "dsqlguiapp.h"
+#include "eriparms.h"
 #include "frame.h"
+#include "msgbox.h"
 #include "msgfile.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
@@ -299,6 +301,61 @@ TEST_F(ProgressDialog, StopAndEscapeCancelTheRunningRequestWhileItsReportsArrive
   EXPECT_NE(log.find("ZUD5300W"), std::string::npos) << log;
 }
 
+// A restore that reports a database until it is cancelled, then ends it cancelled and finishes
+// the command, as the restore request does.
+class CancelledRestore : public ReportingRequest {
+ public:
+  explicit CancelledRestore(CStatus* statusP) : ReportingRequest(statusP), m_statusP(statusP) {}
+  int ProcessRequestDetails() override {
+    m_statusP->doCommandStatus(report(startStatus));
+    m_statusP->doCommandStatus(beginOf("sales", 1, 1));
+    int rc = ReportingRequest::ProcessRequestDetails();
+    m_statusP->doCommandStatus(endOf("sales", rc, nullptr, 0));
+    StatusInfo finish = report(finishStatus);
+    finish.finish.rc = rc;
+    m_statusP->doCommandStatus(finish);
+    return rc;
+  }
+
+ private:
+  CStatus* m_statusP;
+};
+
+// Stop in a restore: the message line names the database left restoring, and the worker's last
+// report, which comes after the finish, follows the warning instead of hiding it.
+TEST_F(ProgressDialog, StopInARestoreLeavesTheDatabaseLeftRestoringOnTheMessageLine) {
+  CStatus status;
+  status.setStatusCommand(71);
+  CancelledRestore request(&status);
+  std::thread worker([&] {
+    char buffer[ERI_MSG_BUFFER_LEN + 1] = "";
+    int rc = static_cast<int>(eriRunRequest(&request, "test", 0));
+    EXPECT_EQ(rc, RC_CANCELED_BY_USER);
+    // The worker's own end of a command that did not succeed.
+    if (rc != RC_OK) DCommandWorker::reportFailure(&status, rc, buffer);
+    status.enableOkButton();
+  });
+  std::string messageLine, operationLine;
+  zkui::drive::whenModal([&](wxDialog& dialog) {
+    ASSERT_TRUE(pumpUntil([&] { return request.m_reports.load() > 20; }));
+    EXPECT_TRUE(zkui::drive::click(IDC_STATUS_STOP, &dialog));
+    ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+    EXPECT_TRUE(zkui::drive::drain());  // the last report's update of the labels
+    messageLine = labelOf(IDC_STATUS_MESSAGE, &dialog);
+    operationLine = labelOf(IDC_STATUS_OPERATION, &dialog);
+    shoot(&dialog, "zarnaksql-status-left-restoring.png");
+    zkui::drive::click(IDC_STATUS_OK, &dialog);
+  });
+  EXPECT_EQ(status.doModal(), zkui::kIdOk);
+  status.markClosed();
+  worker.join();
+  const std::string left = "Database sales is left restoring: restore it again to use it.";
+  EXPECT_EQ(messageLine.rfind(left, 0), 0u) << messageLine;
+  EXPECT_NE(messageLine.find("ZUD0150W"), std::string::npos) << messageLine << "|" << operationLine;
+  EXPECT_EQ(operationLine.rfind("The restore was cancelled (return code 415)", 0), 0u)
+      << operationLine;
+}
+
 TEST_F(ProgressDialog, TheWorkerRunsEachCommandBesideTheDialogAndShowsItsFailure) {
   struct Case {
     uint32_t command;
@@ -388,6 +445,48 @@ TEST_F(ProgressDialog, APasswordRequestFromAWorkerShowsTheDialogAndFillsTheBuffe
   std::vector<std::string> texts = shown();
   ASSERT_FALSE(texts.empty());
   EXPECT_NE(texts[0].find("0257"), std::string::npos) << texts[0];
+}
+
+// The password edits count characters, the buffer bytes: a password of wide characters within
+// the edit's 64 characters but beyond the buffer's 64 bytes is refused with both numbers and the
+// dialog stays open, in the prompt and in both entries of the verify dialog; a password that
+// fits reaches the buffer whole.
+TEST_F(ProgressDialog, APasswordWiderThanItsBufferIsRefusedWhole) {
+  std::vector<std::string> boxes;
+  zkui::setMessageBoxHook([&boxes](const zkui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return zkui::kIdBoxOk;
+  });
+  std::string wide, fitting;
+  for (int i = 0; i < 40; ++i) wide += "\u00e9";     // 40 characters, 80 bytes
+  for (int i = 0; i < 32; ++i) fitting += "\u00e9";  // 64 bytes
+  struct Case {
+    int request;
+    std::vector<int> edits;
+  };
+  const Case kCases[] = {{DPASSWORD_ASK_CURRENT, {IDC_PWPROMPT_PASSWORD}},
+                         {DPASSWORD_ASK_NEW, {IDC_PWVERIFY_PASSWORD, IDC_PWVERIFY_VERIFY}}};
+  for (const Case& c : kCases) {
+    for (size_t wideEdit = 0; wideEdit < c.edits.size(); ++wideEdit) {
+      boxes.clear();
+      bool openAfterOk = false;
+      zkui::drive::whenModal([&](wxDialog& dialog) {
+        for (size_t i = 0; i < c.edits.size(); ++i)
+          zkui::drive::type(c.edits[i], i == wideEdit ? wide : fitting, &dialog);
+        zkui::drive::click(zkui::kIdOk, &dialog);
+        openAfterOk = dialog.IsShown();
+        zkui::drive::type(c.edits[wideEdit], fitting, &dialog);
+        zkui::drive::click(zkui::kIdOk, &dialog);
+      });
+      char buffer[DPASSWORD_BUFFER_SIZE] = "";
+      runPasswordDialog(c.request, nullptr, buffer, sizeof buffer);
+      EXPECT_TRUE(openAfterOk) << c.request << " " << wideEdit;
+      EXPECT_EQ(boxes,
+                (std::vector<std::string>{messageText(zmsg::GUI_TEXT_TOO_LONG, size_t{80}, 64u)}));
+      EXPECT_EQ(std::string(buffer), fitting);
+    }
+  }
+  zkui::setMessageBoxHook(nullptr);
 }
 
 TEST_F(ProgressDialog, EmptyOrDifferingEntriesKeepTheDialogOpenWithTheirMessage) {

@@ -107,6 +107,12 @@ int DStatusBoard::apply(const StatusInfo& status, uint32_t command, DStatusChang
     case msgoutStatus:
       m_messageLine = textOrEmpty(status.msgout.textP);
       if (!m_messageLine.empty()) m_notes.push_back(m_messageLine);
+      // The worker's last report comes after the finish: the warning the finish put on the
+      // line stays, first, and the report follows it.
+      if (!m_finishWarning.empty() && m_messageLine != m_finishWarning) {
+        m_messageLine =
+            m_messageLine.empty() ? m_finishWarning : m_finishWarning + " " + m_messageLine;
+      }
       return RC_OK;
     case beginStatus:
       return begin(status.begin, command, changeP);
@@ -201,6 +207,7 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
     m_operationLine = text;
     m_messageLine = warning;
   }
+  if (!warning.empty()) m_finishWarning = m_messageLine;
   return rc;
 }
 

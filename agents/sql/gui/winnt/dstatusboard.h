@@ -8,7 +8,8 @@
 //
 // The closing line (the finish report's) says what happened to the command: completed with
 // its totals, cancelled (415) with its totals, or failed with its return code; a cancelled
-// restore that stopped inside a database names the database left restoring.
+// restore that stopped inside a database names the database left restoring, on the message line,
+// where it stays before the text of a later message report (the worker's last report).
 //
 // Threads: none of its own. The dialog holds its report lock around report() and the reads that
 // follow it, so one report is handled whole before the next begins.
@@ -76,6 +77,7 @@ class DStatusBoard {
   std::vector<std::string> m_rowNames;  // the names of the rows added so far
   std::vector<std::string> m_notes;     // the message reports' texts
   std::string m_leftRestoring;          // the database whose restore was cancelled
+  std::string m_finishWarning;          // the message line of a finish that warned
   uint32_t m_itemCommand = 0;           // the command of the inactivation begun last
 };
 

@@ -253,7 +253,8 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
 // The closing line says what became of the command: completed with its totals, cancelled with
 // its code and totals, failed with its code; a restore cancelled inside a database names the
 // database left restoring on the message line, which holds two lines (the closing line one),
-// and a single log restore, whose closing line is the message line, after its summary.
+// and a single log restore, whose closing line is the message line, after its summary. The
+// worker's last report, which comes after the finish, follows the warning instead of replacing it.
 TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   struct Case {
     uint32_t command;
@@ -288,6 +289,9 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
     EXPECT_EQ(board.operationLine(), c.line) << c.command << " " << c.rc;
     EXPECT_EQ(board.messageLine(), c.message) << c.command << " " << c.rc;
     EXPECT_EQ(change.overallPos, c.rc == 0 ? 100 : DSTATUS_UNCHANGED);
+    const std::string last = "ZUD0150W The operation was cancelled by the user.";
+    ASSERT_EQ(board.report(msgout(last.c_str()), &change), 0);
+    EXPECT_EQ(board.messageLine(), c.message.empty() ? last : c.message + " " + last) << c.command;
   }
 }
 
