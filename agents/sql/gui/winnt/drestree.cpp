@@ -305,8 +305,7 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
     walkSiblings(item, false, [&](int32_t k) {
       bool nearestFull = k == RNODE_FULL && !fullMet;
       if (k == RNODE_FULL) fullMet = true;
-      // The full is checked whole, with its groups, as a log's chain checks it.
-      return Step{nearestFull ? S_CHECK : S_CLEAR, nearestFull};
+      return Step{nearestFull ? S_CHECK : S_CLEAR};
     });
     walkSiblings(item, true, clearChained);
   } else if (kind == RNODE_DIFF) {
