@@ -249,7 +249,8 @@ BenchRow stripeRows(Machine& m, int n, const std::string& size, int repeats, lon
     std::string writersGoal = kind == 0 && n == 4 ? ">= 0.85" : ">= 0.9";
     BenchTwoRows rows = benchTripleRun(
         std::string("zarnaksqlc ") + kinds[kind] + " " + size + ", " + stripesText(n), "cp+flush",
-        n == 4 ? ">= 1.0" : "", writersName, writersGoal, repeats, measured, copy, writers);
+        n == 4 || (kind == 0 && n == 1) ? ">= 1.0" : "", writersName, writersGoal, repeats,
+        measured, copy, writers);
     benchPrintRow(rows.first);
     benchPrintRow(rows.second);
     if (kind == 0) backupVsWriters = rows.second;

@@ -307,15 +307,28 @@ bool StagedFile::write(const char* data, size_t size) {
                       static_cast<off_t>(m_size - m_writeBackFrom), SYNC_FILE_RANGE_WRITE);
     m_writeBackFrom = m_size;
   }
-  if (m_size - m_flushedTo >= kFlushStep) {
-    if (fdatasync(m_fd) != 0) return false;
-    m_flushedTo = m_size;
-  }
+  if (m_size - m_flushedTo >= kFlushStep) return sync();
   return true;
 }
 
+// Once the data is on the disk, its pages leave the page cache: the store keeps an object on
+// its volume, not in the client's memory. The pages go back to the free memory at once, and
+// the next steps' writes take them again; kept, they would make every further MiB take pages
+// the machine has not used for a while, whose first touch costs far more than the copy itself
+// where the memory is a virtual machine's that its host takes back while it lies free (the
+// write then spent most of its time in the kernel's copy into the page cache).
 bool StagedFile::sync() {
-  return fdatasync(m_fd) == 0;
+  if (fdatasync(m_fd) != 0) return false;
+  m_flushedTo = m_size;
+  // A page that the last step filled in part stays: the next write to it would read it back.
+  static const uint64_t pageBytes = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  uint64_t whole = m_size / pageBytes * pageBytes;
+  if (whole > m_droppedTo) {
+    ::posix_fadvise(m_fd, static_cast<off_t>(m_droppedTo), static_cast<off_t>(whole - m_droppedTo),
+                    POSIX_FADV_DONTNEED);
+    m_droppedTo = whole;
+  }
+  return true;
 }
 
 }  // namespace hublor

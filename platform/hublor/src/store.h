@@ -83,8 +83,9 @@ class Store {
 };
 
 // One data file being written in its place: data goes straight from the caller's buffer to the
-// file, whose write-back starts step by step as it grows, and which is flushed to the disk every
-// 32 MiB. Until its transaction commits it belongs to no version.
+// file, whose write-back starts step by step as it grows, and which is flushed to the disk, and
+// dropped from the page cache, every 32 MiB. Until its transaction commits it belongs to no
+// version.
 class StagedFile {
  public:
   // Creates data/<name> in the store; throws StoreError.
@@ -94,6 +95,7 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   bool write(const char* data, size_t size);  // false on an I/O failure (disk full, ...)
+  // Flushes the data written so far to the disk and drops it from the page cache.
   bool sync();
   void keep() { m_kept = true; }  // its version was committed
   const std::string& name() const { return m_name; }
@@ -111,6 +113,7 @@ class StagedFile {
   uint64_t m_size = 0;
   uint64_t m_writeBackFrom = 0;  // where the data whose write-back has not started begins
   uint64_t m_flushedTo = 0;      // the data before it is on the disk
+  uint64_t m_droppedTo = 0;      // the data before it has left the page cache
   bool m_kept = false;
   Checksum m_checksum;
 };

@@ -1,5 +1,7 @@
 // Transactions: visibility at commit, votes, limits, server aborts, deletes and renames.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +63,55 @@ TEST_F(TxnTest, DataBecomesVisibleOnlyAtCommit) {
   ASSERT_EQ(endTxn(h, PELK_VOTE_COMMIT), PELK_RC_OK);
   EXPECT_EQ(dataFiles(), 1u);  // the same file is the version's data
   EXPECT_EQ(fetch(other, {id64(only(name).objId)}, 1 << 20)[0].data, pattern(100000, 1));
+}
+
+// The pages of the store's data files that the page cache holds.
+size_t cachedPagesBelow(const std::filesystem::path& dir) {
+  size_t cached = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file() || entry.file_size() == 0) continue;
+    int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    size_t size = entry.file_size();
+    void* map = fd < 0 ? MAP_FAILED : ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (fd >= 0) ::close(fd);
+    EXPECT_NE(map, MAP_FAILED) << entry.path();
+    if (map == MAP_FAILED) continue;
+    size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    EXPECT_EQ(::mincore(map, size, resident.data()), 0) << entry.path();
+    for (unsigned char r : resident) cached += r & 1;
+    ::munmap(map, size);
+  }
+  return cached;
+}
+
+// The store keeps data on its volume, not in the client's memory: what a send wrote leaves the
+// page cache once it is on the disk, every 32 MiB of a large object before its end and the rest
+// at the commit, but for a page that the data fills only in part; the data reads back whole.
+TEST_F(TxnTest, SentDataLeavesThePageCache) {
+  size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::filesystem::path data = m_root.path() / "hublor/data";
+  const size_t sizes[] = {100000, size_t{5} << 20, (size_t{40} << 20) + 1000};
+  size_t partPages = 0;
+  std::vector<pelkObjName> names;
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    names.push_back(objName(kFs, "\\db" + std::to_string(size), "\\full"));
+    ASSERT_EQ(sendObject(h, names.back(), pattern(size, 7)), PELK_RC_OK);
+    partPages += size % page != 0 ? 1 : 0;
+    EXPECT_LE(cachedPagesBelow(data), partPages);
+  }
+  // Within an open transaction, past a flush step: the object's first 32 MiB are out already.
+  pelkObjName pending = objName(kFs, "\\pending", "\\full");
+  ASSERT_EQ(a().pelkBeginTxn(h), PELK_RC_OK);
+  ASSERT_EQ(sendInTxn(h, pending, pattern((size_t{33} << 20), 8), "", 1 << 20), PELK_RC_OK);
+  EXPECT_LE(cachedPagesBelow(data), partPages + (size_t{1} << 20) / page);
+  ASSERT_EQ(endTxn(h, PELK_VOTE_COMMIT), PELK_RC_OK);
+  EXPECT_LE(cachedPagesBelow(data), partPages);
+  for (size_t k = 0; k < names.size(); ++k) {
+    EXPECT_EQ(fetch(h, {id64(only(names[k]).objId)}, 1 << 20)[0].data, pattern(sizes[k], 7));
+  }
+  EXPECT_EQ(fetch(h, {id64(only(pending).objId)}, 1 << 20)[0].data, pattern(size_t{33} << 20, 8));
 }
 
 TEST_F(TxnTest, AbortVoteLeavesNothing) {
