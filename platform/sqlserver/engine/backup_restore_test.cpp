@@ -875,6 +875,57 @@ TEST_F(BackupRestoreTest, DiskDevicesThatCannotBeOpenedOrMixedKindsFailTheStatem
   EXPECT_FALSE(m_instance->database("copy", copy).ok());
 }
 
+// A device's thread that cannot be started (a process short of threads or of memory for their
+// stacks) fails the statement with the server's message once the threads started have ended,
+// for virtual and DISK devices, backups and restores, whichever thread it is; then the database
+// is free for the next statement.
+TEST_F(BackupRestoreTest, ADeviceThreadThatCannotStartFailsTheStatement) {
+  std::vector<Medium> full = backup("DATABASE", 4);
+  std::string disks;
+  for (const char* name : {"t1.bak", "t2.bak", "t3.bak", "t4.bak"})
+    disks += std::string(disks.empty() ? "" : ", ") + "DISK='" + name + "'";
+  auto refuseThread = [&](const char* kind, int skip) {
+    ASSERT_TRUE(m_instance->clearFaults().ok());
+    Fault fault{0, "thread", kind, 0, 0, "", skip, 1};
+    ASSERT_TRUE(m_instance->addFault(fault).ok());
+  };
+  auto expectRefused = [&](const SqlError& e, const std::string& what) {
+    EXPECT_EQ(e.number, kMsgOutOfMemory) << what << ": " << e.text;
+    EXPECT_NE(e.text.find("is terminating abnormally"), std::string::npos) << what << e.text;
+  };
+  for (int skip : {0, 1, 3}) {
+    std::string what = "thread " + std::to_string(skip + 1);
+    refuseThread("backup", skip);
+    {
+      MediaClient client(u"nothread", 4, 0);
+      client.start();
+      expectRefused(run(*m_instance, "BACKUP DATABASE [sales] TO " + devicesOf(u"nothread", 4)),
+                    "virtual backup, " + what);
+    }
+    refuseThread("restore", skip);
+    {
+      MediaClient client(u"nothread", 4, VDF_Removable);
+      for (std::size_t i = 0; i < 4; ++i) client.queue(i, full[i]);
+      client.start();
+      expectRefused(run(*m_instance, "RESTORE DATABASE [copy] FROM " + devicesOf(u"nothread", 4) +
+                                         " WITH " + moves("copy")),
+                    "virtual restore, " + what);
+    }
+    // DISK devices start a thread each for their files first.
+    for (int diskSkip : {skip, skip + 4}) {
+      refuseThread("backup", diskSkip);
+      expectRefused(run(*m_instance, "BACKUP DATABASE [sales] TO " + disks),
+                    "disk backup, thread " + std::to_string(diskSkip + 1));
+    }
+  }
+  ASSERT_TRUE(m_instance->clearFaults().ok());
+  ASSERT_TRUE(run(*m_instance, "BACKUP DATABASE [sales] TO " + disks).ok());
+  SqlError e = run(*m_instance,
+                   "RESTORE DATABASE [copy] FROM " + disks + " WITH REPLACE, " + moves("copy2"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(sums("copy"), sums("sales"));
+}
+
 class BackupRestoreSevenTest : public BackupRestoreTest {
  protected:
   int serverVersion() const override { return 7; }

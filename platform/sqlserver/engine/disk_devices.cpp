@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "bstr.h"
 #include "file_identity.h"
+#include "statement_thread.h"
 
 namespace sqlengine {
 
@@ -48,8 +50,8 @@ DiskDevices::~DiskDevices() {
   finish();
 }
 
-SqlError DiskDevices::open(const Instance& instance, const std::vector<BackupDevice>& devices,
-                           bool write, std::vector<std::string>& virtualNames) {
+SqlError DiskDevices::open(Instance& instance, const std::vector<BackupDevice>& devices, bool write,
+                           std::vector<std::string>& virtualNames) {
   static std::atomic<std::uint32_t> sets{0};
   std::uint32_t set = ++sets;
   int flags = write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
@@ -81,7 +83,15 @@ SqlError DiskDevices::open(const Instance& instance, const std::vector<BackupDev
       instance.name() == kDefaultInstance ? u"" : com::toUtf16(instance.name());
   hr = m_setP->CreateEx(instanceName.c_str(), m_names[0].c_str(), &config);
   if (FAILED(hr)) return sqlMessage(kMsgEngineFailure, {"The disk devices cannot be served."});
-  for (std::size_t i = 0; i < devices.size(); ++i) m_threads.emplace_back([this, i] { serve(i); });
+  m_threads.reserve(devices.size());
+  try {
+    for (std::size_t i = 0; i < devices.size(); ++i)
+      m_threads.push_back(
+          startStatementThread(instance, write ? "backup" : "restore", [this, i] { serve(i); }));
+  } catch (const std::system_error&) {
+    // A process short of threads or of memory for their stacks; finish() ends those started.
+    return sqlMessage(kMsgOutOfMemory);
+  }
   return {};
 }
 

@@ -34,9 +34,8 @@ struct PageSpan {
 
 // What one restore knows of the set and the target database.
 // The device threads share it: mutex guards set, claimed, complete, log and endLsn and is held
-// while
-// the first header prepares the database (which fixes selected, reused, fresh and files); each
-// device thread adds to its own usedDelta and written entries only.
+// while the first header prepares the database (which fixes selected, reused, fresh and files);
+// each device thread adds to its own usedDelta and written entries only.
 struct RestoreRun {
   RestoreRun(Instance& i, const RestoreStatement& statement, StatementDevices& devices)
       : instance(i), s(statement), d(devices) {}

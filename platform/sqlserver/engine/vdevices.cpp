@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "backup_restore.h"
 #include "bstr.h"
+#include "statement_thread.h"
 
 namespace sqlengine {
 
@@ -58,6 +60,8 @@ SqlError openStatementDevices(Instance& instance, const std::vector<BackupDevice
                               const TransferOptions& transfer, const std::string& statementName,
                               bool write, StatementDevices& out) {
   out.statementName = statementName;
+  out.instance = &instance;
+  out.write = write;
   std::vector<std::string> setNames;
   if (SqlError e = setDeviceNames(instance, devices, write, out, setNames); !e.ok())
     return out.fail(e);
@@ -154,17 +158,27 @@ SqlError runPerDevice(StatementDevices& devices, const std::function<SqlError(st
   std::mutex mutex;
   SqlError first;  // guarded by mutex
   bool failed = false;
+  auto fail = [&](SqlError e) {
+    std::lock_guard lock(mutex);
+    if (failed) return;
+    failed = true;
+    first = std::move(e);
+    devices.set->SignalAbort();
+  };
   std::vector<std::thread> threads;
+  threads.reserve(count);
+  const char* kind = devices.write ? "backup" : "restore";
   for (std::size_t i = 0; i < count; ++i) {
-    threads.emplace_back([&, i] {
-      SqlError e = body(i);
-      if (e.ok()) return;
-      std::lock_guard lock(mutex);
-      if (failed) return;
-      failed = true;
-      first = e;
-      devices.set->SignalAbort();
-    });
+    try {
+      threads.push_back(startStatementThread(*devices.instance, kind, [&, i] {
+        if (SqlError e = body(i); !e.ok()) fail(std::move(e));
+      }));
+    } catch (const std::system_error&) {
+      // A process short of threads or of memory for their stacks: the statement fails, and
+      // the abort ends the threads started.
+      fail(sqlMessage(kMsgOutOfMemory));
+      break;
+    }
   }
   for (std::thread& t : threads) t.join();
   return first;

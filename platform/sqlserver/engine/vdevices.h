@@ -26,6 +26,8 @@ inline constexpr std::uint32_t kMaxBuffersPerDevice = 64;
 
 struct StatementDevices {
   std::string statementName;           // "BACKUP DATABASE", "RESTORE LOG", ...
+  Instance* instance = nullptr;        // once the set is opened
+  bool write = false;                  // a backup
   std::vector<std::string> names;      // as the statement names the devices
   std::unique_ptr<DiskDevices> disks;  // the files of DISK devices, served as the set
   std::unique_ptr<vdi::ServerSet> set;

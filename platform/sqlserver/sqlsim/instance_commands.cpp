@@ -127,8 +127,9 @@ int cmdLoginRemove(const Args& args) {
 int cmdFault(const Args& args) {
   Fault fault;
   fault.kind = args.words[1];
-  if (fault.kind != "connect" && fault.kind != "call" && fault.kind != "statement")
-    return usage("a fault is connect, call or statement, not '" + fault.kind + "'");
+  if (fault.kind != "connect" && fault.kind != "call" && fault.kind != "statement" &&
+      fault.kind != "thread")
+    return usage("a fault is connect, call, statement or thread, not '" + fault.kind + "'");
   fault.target = args.words.size() > 2 ? args.words[2] : "";
   if (fault.kind == "call" && fault.target.empty())
     return usage("a call fault names the call, for example Server.Connect");

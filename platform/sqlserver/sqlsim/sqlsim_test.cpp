@@ -98,6 +98,7 @@ TEST_F(SqlsimTest, SetsFactsLoginsAndFaults) {
   ASSERT_EQ(sqlsim("login inst1 backup --password pw --sysadmin no").code, 0);
   ASSERT_EQ(sqlsim("fault inst1 statement restore --message 4306 --times 1").code, 0);
   ASSERT_EQ(sqlsim("fault inst1 call Server.Connect --hresult 0x80004005").code, 0);
+  ASSERT_EQ(sqlsim("fault inst1 thread backup --skip 2 --times 1").code, 0);
   auto instance = open();
   ServerFacts facts;
   ASSERT_TRUE(instance->facts(facts).ok());
@@ -111,9 +112,12 @@ TEST_F(SqlsimTest, SetsFactsLoginsAndFaults) {
   EXPECT_FALSE(login->sysadmin);
   std::vector<Fault> faults;
   ASSERT_TRUE(instance->faults(faults).ok());
-  ASSERT_EQ(faults.size(), 2u);
+  ASSERT_EQ(faults.size(), 3u);
   EXPECT_EQ(faults[0].message, 4306);
   EXPECT_EQ(static_cast<std::uint32_t>(faults[1].hresult), 0x80004005u);
+  EXPECT_EQ(faults[2].kind, "thread");
+  EXPECT_EQ(faults[2].target, "backup");
+  EXPECT_EQ(faults[2].skip, 2);
   ASSERT_EQ(sqlsim("faults inst1 clear").code, 0);
   ASSERT_TRUE(instance->faults(faults).ok());
   EXPECT_TRUE(faults.empty());
