@@ -69,7 +69,12 @@ HelpResult runOpener(const std::string& url) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (ended == 0) {  // still showing the document: reap it when it ends
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    try {
+      std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+      // A process short of threads cannot reap the opener (it stays a zombie until this
+      // program ends): the document is open, and the program goes on instead of ending.
+    }
     return {true, {}};
   }
   if (ended < 0) return {true, {}};  // reaped elsewhere: its outcome is not known here
