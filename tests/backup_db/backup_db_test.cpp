@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "backup_db_env.h"
+#include "psfault.h"
 #include "vdi_fault.h"
 #include "vdiabort_testutil.h"
 
@@ -240,6 +241,25 @@ TEST_F(BackupDbTest, ACompletionThatFailsIsDoneOnTheNextSession) {
     EXPECT_NE(logText().find("Stripe 1 failed with return code", logged), std::string::npos);
     ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0);  // the next case finds 4 stripes again
   }
+}
+
+// The backup's own producer (SQL Server's statement), consumer (the devices) or monitor cannot
+// start, as when the process may not have more threads: the device set is aborted, so that
+// the statement ends, and the backup fails with the start's code, stores nothing and leaves
+// nothing behind; the next backup goes through.
+TEST_F(BackupDbTest, AThreadOfTheBackupThatCannotStartFailsItWithoutHanging) {
+  const psThreadStartRtn starts[] = {&CPcm::runProducer, &CPcm::runConsumer, &CPcm::runMonitor};
+  for (psThreadStartRtn start : starts) {
+    SCOPED_TRACE(start == &CPcm::runProducer   ? "producer"
+                 : start == &CPcm::runConsumer ? "consumer"
+                                               : "monitor");
+    psFaultArmFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(start), 0, 1, EAGAIN);
+    EXPECT_EQ(backup(BACKUP_TYPE_FULL, 2), RC_INTERNAL_ERROR) << m_Backup->consumerText();
+    psFaultDisarmAll();
+    EXPECT_TRUE(stored(0).empty());
+    EXPECT_EQ(temporaryObjects(), 0);
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
 }
 
 // When every session fails the completion, the backup fails and its data objects go again.

@@ -330,10 +330,10 @@ int CBackupDb::drainDevices() {
   return rc;
 }
 
-void CBackupDb::signalAbort() {
+void CBackupDb::signalAbort(DPelkApiStatus* apiStatusP) {
   bool v7 = m_SqlServerElementP->lSqlVersionMajor == 7;
-  HRESULT hr = v7 ? vds_SignalAbort(&m_ConsumerApiStatus, m_Vdi.m_VdsP)
-                  : vds2_SignalAbort(&m_ConsumerApiStatus, m_Vdi.m_Vds2P);
+  HRESULT hr =
+      v7 ? vds_SignalAbort(apiStatusP, m_Vdi.m_VdsP) : vds2_SignalAbort(apiStatusP, m_Vdi.m_Vds2P);
   if (FAILED(hr)) {
     TRACE_LINE(TRC_ENGINE,
                v7 ? "VDS_SIGNALABORT() failed, hResult = %#x\n"
@@ -369,7 +369,7 @@ int CBackupDb::complete(int rc) {
   }
   if (givenUp()) {
     if (rc == RC_OK) rc = RC_RING_CANCELLED;
-    signalAbort();
+    signalAbort(&m_ConsumerApiStatus);
   }
   if (rc != RC_OK && rc != RC_CANCELLED_BY_SQL) cancel();
   return rc;
