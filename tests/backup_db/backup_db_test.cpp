@@ -262,6 +262,33 @@ TEST_F(BackupDbTest, AThreadOfTheBackupThatCannotStartFailsItWithoutHanging) {
   ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
 }
 
+// The meta-data object's send fails (the second send's end of a one-stripe backup; the third of
+// a two-stripe one), with any code or the server's abort, which leaves the session inside the
+// send: that session is replaced. One stripe: the backup fails and removes its own data object.
+// Two: the completion is done on the second session. Either way no temporary object stays and
+// the next backup goes through the same sessions.
+TEST_F(BackupDbTest, AMetaDataObjectThatCannotBeStoredLeavesNoDataObjectBehind) {
+  for (uint32_t stripes : {1u, 2u}) {
+    for (const char* how : {"code=2015", "code=157", "abort"}) {
+      std::string rule = "pelkEndSendObj nth=" + std::to_string(stripes + 1) + " " + how;
+      SCOPED_TRACE(rule);
+      std::vector<uint64_t> before = activeObjectIds();
+      armFault(rule);
+      int rc = backup(BACKUP_TYPE_FULL, stripes);
+      clearFaults();
+      if (stripes == 1) {
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(activeObjectIds(), before);
+      } else {
+        EXPECT_EQ(rc, 0) << m_Backup->consumerText();
+        expectActiveBackup(m_Backup->backupId(), stripes);
+      }
+      EXPECT_EQ(temporaryObjects(), 0) << logText();
+      ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+    }
+  }
+}
+
 // When every session fails the completion, the backup fails and its data objects go again.
 TEST_F(BackupDbTest, ACompletionThatFailsOnEverySessionRemovesTheBackupsObjects) {
   armFault("pelkRenameObj code=157");

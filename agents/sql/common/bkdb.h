@@ -165,6 +165,7 @@ class CBackupDb : public CPcm {
   bool isMetaDataName(const pelkObjName& name) const;
   int endCompletionTxn(pelkUint32_t handle, int rc);
   int commitOrAbort(pelkUint32_t handle, int rc);
+  void renewSession(HublorSessionInfo* sessionP);
   int completionFailed(int rc, StripeData** stripePP, bool* repairTriedP,
                        MoxtarBackupList* activeListP);
   void waitForUniqueTime();
@@ -206,7 +207,8 @@ class CBackupDb : public CPcm {
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
   bool m_SetCreated = false;
-  int m_ProducerRc = RC_OK;  // the bodies' own results, read by RUN after the join
+  bool m_SessionStuck = false;  // the completion's session refused to end its transaction
+  int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join
   int m_ConsumerRc = RC_OK;
   // The stripes' cancel flag: 1 once this transfer is cancelled; written as an atomic word
   // under m_CommitMutex.

@@ -180,6 +180,7 @@ int CBackupDb::endCompletionTxn(pelkUint32_t handle, int rc) {
   if (rc == RC_OK) TRACE_LINE(TRC_ENGINE, "Commiting the moxtar transaction.\n");
   int16_t why = bkEndTxn(&m_ConsumerApiStatus, handle, rc);
   if (why == PELK_RC_OK) return rc;
+  m_SessionStuck = why == PELK_RC_BAD_SEQUENCE;
   int endRc = storageFailure(handle, why, rc);
   return rc == RC_OK && endRc == RC_SERVER_WILL_ABORT ? RC_API_CALL_FAILED : endRc;
 }
@@ -232,9 +233,30 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
   MoxtarBackupList left;
   uint32_t room = inactivationRoom(*stripeP->hublorSessionInfoP, m_NumStripes);
   if (rc == RC_OK) rc = inactivateSurplus(handle, activeListP, room, &left);
+  m_SessionStuck = false;
   if (begun) rc = commitOrAbort(handle, rc);
+  if (m_SessionStuck) renewSession(stripeP->hublorSessionInfoP);
   if (rc == RC_OK) inactivateSurplusLeft(handle, &left);
   return rc;
+}
+
+// A session whose transaction cannot be ended (a send whose end failed leaves the session
+// inside it) takes no other call: it is ended and a new one takes its place in the run's and
+// the request's session record, so that the clean-up of this backup and the next backups have
+// a session. A session that cannot be opened again is left as it is.
+void CBackupDb::renewSession(HublorSessionInfo* sessionP) {
+  TRACE_LINE(TRC_ENGINE, "The session %#x cannot end its transaction: logging on anew.\n",
+             unsigned(sessionP->pelkHandle));
+  HublorSessionInfo fresh;
+  memset(&fresh, 0, sizeof fresh);
+  int16_t code = gPelkApiObjP->Logon(&m_ConsumerApiStatus, &fresh.apiSessInfo, &fresh.pelkHandle);
+  if (code != PELK_RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "Logon() failed, rc = %d\n", code);
+    return;
+  }
+  gPelkApiObjP->Logoff(&m_ConsumerApiStatus, sessionP->pelkHandle);
+  sessionP->pelkHandle = fresh.pelkHandle;
+  sessionP->apiSessInfo = fresh.apiSessInfo;
 }
 
 // After a failed attempt: the merge repair once, else the next session, else the end with this
