@@ -289,6 +289,20 @@ TEST_F(BackupDbTest, AMetaDataObjectThatCannotBeStoredLeavesNoDataObjectBehind) 
   }
 }
 
+// A data object's send cannot end: the stripe fails the backup, and its session, which then
+// cannot end its transaction, is replaced, so that the next backup goes through.
+TEST_F(BackupDbTest, ADataObjectWhoseSendCannotEndLeavesTheSessionUsable) {
+  for (const char* how : {"code=2015", "abort"}) {
+    std::string rule = std::string("pelkEndSendObj nth=1 ") + how;
+    SCOPED_TRACE(rule);
+    armFault(rule);
+    EXPECT_NE(backup(BACKUP_TYPE_FULL, 1), 0);
+    clearFaults();
+    EXPECT_EQ(temporaryObjects(), 0) << logText();
+    ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0) << m_Backup->consumerText();
+  }
+}
+
 // When every session fails the completion, the backup fails and its data objects go again.
 TEST_F(BackupDbTest, ACompletionThatFailsOnEverySessionRemovesTheBackupsObjects) {
   armFault("pelkRenameObj code=157");

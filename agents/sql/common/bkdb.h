@@ -165,7 +165,6 @@ class CBackupDb : public CPcm {
   bool isMetaDataName(const pelkObjName& name) const;
   int endCompletionTxn(pelkUint32_t handle, int rc);
   int commitOrAbort(pelkUint32_t handle, int rc);
-  void renewSession(HublorSessionInfo* sessionP);
   int completionFailed(int rc, StripeData** stripePP, bool* repairTriedP,
                        MoxtarBackupList* activeListP);
   void waitForUniqueTime();

@@ -235,28 +235,9 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
   if (rc == RC_OK) rc = inactivateSurplus(handle, activeListP, room, &left);
   m_SessionStuck = false;
   if (begun) rc = commitOrAbort(handle, rc);
-  if (m_SessionStuck) renewSession(stripeP->hublorSessionInfoP);
+  if (m_SessionStuck) bkRenewSession(&m_ConsumerApiStatus, stripeP->hublorSessionInfoP);
   if (rc == RC_OK) inactivateSurplusLeft(handle, &left);
   return rc;
-}
-
-// A session whose transaction cannot be ended (a send whose end failed leaves the session
-// inside it) takes no other call: it is ended and a new one takes its place in the run's and
-// the request's session record, so that the clean-up of this backup and the next backups have
-// a session. A session that cannot be opened again is left as it is.
-void CBackupDb::renewSession(HublorSessionInfo* sessionP) {
-  TRACE_LINE(TRC_ENGINE, "The session %#x cannot end its transaction: logging on anew.\n",
-             unsigned(sessionP->pelkHandle));
-  HublorSessionInfo fresh;
-  memset(&fresh, 0, sizeof fresh);
-  int16_t code = gPelkApiObjP->Logon(&m_ConsumerApiStatus, &fresh.apiSessInfo, &fresh.pelkHandle);
-  if (code != PELK_RC_OK) {
-    TRACE_LINE(TRC_ENGINE, "Logon() failed, rc = %d\n", code);
-    return;
-  }
-  gPelkApiObjP->Logoff(&m_ConsumerApiStatus, sessionP->pelkHandle);
-  sessionP->pelkHandle = fresh.pelkHandle;
-  sessionP->apiSessInfo = fresh.apiSessInfo;
 }
 
 // After a failed attempt: the merge repair once, else the next session, else the end with this

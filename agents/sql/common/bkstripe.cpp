@@ -156,9 +156,25 @@ int16_t bkEndTxn(DPelkApiStatus* statusP, pelkUint32_t handle, int rc) {
   return code;
 }
 
+void bkRenewSession(DPelkApiStatus* statusP, HublorSessionInfo* sessionP) {
+  TRACE_LINE(TRC_ENGINE, "The session %#x cannot end its transaction: logging on anew.\n",
+             unsigned(sessionP->pelkHandle));
+  HublorSessionInfo fresh;
+  memset(&fresh, 0, sizeof fresh);
+  int16_t code = gPelkApiObjP->Logon(statusP, &fresh.apiSessInfo, &fresh.pelkHandle);
+  if (code != PELK_RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "Logon() failed, rc = %d\n", code);
+    return;
+  }
+  gPelkApiObjP->Logoff(statusP, sessionP->pelkHandle);
+  sessionP->pelkHandle = fresh.pelkHandle;
+  sessionP->apiSessInfo = fresh.apiSessInfo;
+}
+
 int CBackupStripe::endTxn(pelkUint32_t handle, int rc) {
   int16_t why = bkEndTxn(&m_ConsumerApiStatus, handle, rc);
   if (why == PELK_RC_OK) return rc;
+  if (why == PELK_RC_BAD_SEQUENCE) bkRenewSession(&m_ConsumerApiStatus, m_HublorSessionInfoP);
   int endRc = storageFailure(handle, why, rc);
   // A transaction the server did not commit is never a stored object.
   return rc == RC_OK && endRc == RC_SERVER_WILL_ABORT ? RC_API_CALL_FAILED : endRc;

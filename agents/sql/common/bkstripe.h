@@ -40,6 +40,12 @@ int bkStorageFailure(DPelkApiStatus* statusP, pelkUint32_t handle, int16_t code,
 // code whose text tells why (the server's reason when it answered 2302). A commit answered
 // otherwise stored nothing of the transaction.
 int16_t bkEndTxn(DPelkApiStatus* statusP, pelkUint32_t handle, int rc);
+// A session whose transaction cannot be ended (bkEndTxn answered 2006: a send whose end failed
+// leaves the session inside it) takes no other call: a new session takes its place in the
+// record, which the run and the request share, and the old one is ended, so that the clean-up
+// and the next backups have a session. A session that cannot be opened again leaves the record
+// as it is.
+void bkRenewSession(DPelkApiStatus* statusP, HublorSessionInfo* sessionP);
 
 class CBackupStripe : public CPcm {
  public:
