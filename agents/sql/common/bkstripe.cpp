@@ -87,6 +87,10 @@ int bkStorageFailure(DPelkApiStatus* statusP, pelkUint32_t handle, int16_t code,
   size_t length = 0;
   gPelkApiObjP->AgtPelkRCMsg(statusP, handle, code, text, sizeof text, &length);
   TRACE_LINE(TRC_ENGINE, "Storage call failed, rc = %d, msg = %s\n", code, text);
+  // A server out of space says so only at the end of the transaction that it doomed (157):
+  // that reason, not 157's text, tells the user why.
+  bool tellsWhy = rc == RC_SERVER_WILL_ABORT && code == PELK_RS_ABORT_NO_SPACE;
+  if (tellsWhy) snprintf(textP, textSize, "%s", text);
   if (rc != RC_OK) return rc;
   snprintf(textP, textSize, "%s", text);
   if (code == PELK_RC_MERGE_ERROR) return RC_RENAME_MERGE_ERROR;

@@ -30,8 +30,9 @@ constexpr uint32_t STRIPE_MSG_SIZE = 3584;  // each side's message buffer
 
 constexpr int RC_RENAME_MERGE_ERROR = 1301;
 
-// A failed storage call: the interface's text of the code is traced and, when rc is still 0,
-// written to the caller's text; returns rc when it is not 0, else 1301 for the server's merge
+// A failed storage call: the interface's text of the code is traced and, when rc is still 0 (or
+// the code is the out-of-space reason of a transaction doomed with 1304), written to the
+// caller's text; returns rc when it is not 0, else 1301 for the server's merge
 // error (45), 1304 for 157, 418 for any other code.
 int bkStorageFailure(DPelkApiStatus* statusP, pelkUint32_t handle, int16_t code, int rc,
                      char* textP, size_t textSize);

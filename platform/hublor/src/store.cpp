@@ -292,7 +292,10 @@ bool StagedFile::write(const char* data, size_t size) {
   while (size > 0) {
     ssize_t done = ::write(m_fd, data, size);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      m_error = done < 0 ? errno : ENOSPC;  // a write that takes nothing has no room
+      return false;
+    }
     data += done;
     size -= static_cast<size_t>(done);
     m_size += static_cast<uint64_t>(done);
@@ -315,7 +318,9 @@ bool StagedFile::write(const char* data, size_t size) {
 }
 
 bool StagedFile::sync() {
-  return fdatasync(m_fd) == 0;
+  if (fdatasync(m_fd) == 0) return true;
+  m_error = errno;
+  return false;
 }
 
 }  // namespace hublor
