@@ -137,10 +137,16 @@ int CPcm::RUN() {
   psThread threads[kPcmThreads] = {};
   uint32_t count = 0;
   rc = startThreads(threads, &count);
+  int joinRc = RC_OK;
   if (rc != RC_OK) {
-    cancel();  // threads already started leave their waits
+    // The threads already started leave their waits in the ring, and a side that waits
+    // outside it for the side that never started is told to give up.
+    cancel();
+    abortAfterFailedStart();
+    joinRc = joinAfterFailedStart(threads, count);
+  } else {
+    joinRc = joinThreads(threads, count);
   }
-  int joinRc = joinThreads(threads, count);
   if (rc == RC_OK) {
     rc = joinRc;
   }
@@ -215,6 +221,37 @@ int CPcm::joinThreads(psThread threads[], uint32_t count) {
       rc = rc != RC_OK ? rc : monitorRc;
     }
   }
+  return rc;
+}
+
+// After a failed start no monitor may look at the request's cancel: the join looks at it
+// between short waits and passes it on as the monitor would, so that a cancel still ends every
+// wait of the threads that did start.
+int CPcm::joinAfterFailedStart(psThread threads[], uint32_t count) {
+  psThread running[kPcmThreads] = {};
+  uint32_t left = count;
+  std::copy(threads, threads + count, running);
+  bool cancelSent = false;
+  int rc = RC_OK;
+  while (left > 0) {
+    uint32_t index = left;
+    rc = psThreadWaitForAnyThreadFor(running, &index, left, kPcmStripeWaitMilliSeconds);
+    if (rc != RC_OK) {
+      TRACE_LINE(TRC_PCM, "waitForAnyThread() failed, rc = %d\n", rc);
+      rc = psThreadWaitForThreads(running, left);
+      break;
+    }
+    if (index < left) {
+      running[index] = running[--left];
+      continue;
+    }
+    if (!cancelSent && cancelRequested()) {
+      cancelSent = true;
+      cancel();
+      abortAfterFailedStart();
+    }
+  }
+  signalEnd();
   return rc;
 }
 

@@ -151,6 +151,11 @@ class CPcm {
   // The monitor's pause between its looks: returns true as soon as the run's producer and
   // consumer have ended, false once `milliseconds` have passed before that. Tests replace it.
   virtual bool waitForEnd(uint32_t milliseconds);
+  // Called on RUN's thread when a thread of the run could not start, after the transfer was
+  // cancelled, and again at the request's cancel while the threads that did start are joined:
+  // a side that waits outside the ring (SQL Server's statement for virtual devices that no
+  // thread serves) is made to end. It may run while those threads run. Does nothing here.
+  virtual void abortAfterFailedStart() {}
   // Marks the run's producer and consumer as ended and wakes the monitor.
   void signalEnd();
   // True once after a cancel woke the monitor's wait (EriCancelWake), and clears that.
@@ -190,6 +195,7 @@ class CPcm {
   int checkSetup();
   int startThreads(psThread threads[], uint32_t* countP);
   int joinThreads(psThread threads[], uint32_t count);
+  int joinAfterFailedStart(psThread threads[], uint32_t count);
   int decide(psThread threads[]);
   void traceProgress(const StatusProgress& progress);
   uint32_t statusInterval() const;

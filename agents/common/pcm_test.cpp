@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -204,6 +207,66 @@ TEST(PcmTest, AThreadThatCannotStartEndsTheRunAfterTheOthers) {
     transfer.setTotal(kMiB);
     ASSERT_EQ(transfer.runStream(kQuickStatusMs, nullptr, &cancelled), 0);
     expectWhole(transfer, kMiB);
+  }
+}
+
+// A producer that waits outside the ring (as SQL Server's statement waits for its devices)
+// until the transfer gives it up. The consumer cannot start: the transfer is given up at once,
+// and the producer leaves its wait only at the second giving up when `onlyAtCancel`, which
+// comes from the request's cancel while no monitor runs.
+class COutsideWaitTransfer : public CPcm {
+ public:
+  explicit COutsideWaitTransfer(bool onlyAtCancel) : CPcm(2, 4), m_OnlyAtCancel(onlyAtCancel) {
+    setEnds("Outside", m_ProducerText, "Ring", m_ConsumerText);
+  }
+  int producer() override {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_GivenUp >= (m_OnlyAtCancel ? 2 : 1); });
+    return RC_RING_CANCELLED;
+  }
+  int consumer() override { return RC_OK; }
+  void abortAfterFailedStart() override {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_GivenUp++;
+    }
+    m_Changed.notify_all();
+  }
+  int givenUp() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_GivenUp;
+  }
+
+ private:
+  bool m_OnlyAtCancel;
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  int m_GivenUp = 0;
+  char m_ProducerText[64] = "";
+  char m_ConsumerText[64] = "";
+};
+
+// The consumer or the monitor cannot start: the side that did start and waits outside the
+// ring is given up, and the run ends with the start's code; when only a cancel ends that wait,
+// the request's cancel does, though no monitor runs.
+TEST(PcmTest, AFailedStartGivesUpASideThatWaitsOutsideTheRing) {
+  const psThreadStartRtn starts[] = {&CPcm::runConsumer, &CPcm::runMonitor};
+  for (psThreadStartRtn start : starts) {
+    for (bool onlyAtCancel : {false, true}) {
+      SCOPED_TRACE(std::to_string(start == &CPcm::runMonitor) + std::to_string(onlyAtCancel));
+      COutsideWaitTransfer transfer(onlyAtCancel);
+      uint32_t cancelled = 0;
+      std::thread canceller([&] {
+        if (!onlyAtCancel) return;
+        while (transfer.givenUp() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        setCancel(&cancelled);
+      });
+      psFaultArmFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(start), 0, 1, EAGAIN);
+      EXPECT_EQ(transfer.run(kQuickStatusMs, nullptr, &cancelled), RC_INTERNAL_ERROR);
+      psFaultDisarmAll();
+      canceller.join();
+      EXPECT_EQ(transfer.givenUp(), onlyAtCancel ? 2 : 1);
+    }
   }
 }
 

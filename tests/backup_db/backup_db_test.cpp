@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "backup_db_env.h"
+#include "psfault.h"
 #include "vdi_fault.h"
 #include "vdiabort_testutil.h"
 
@@ -239,6 +240,66 @@ TEST_F(BackupDbTest, ACompletionThatFailsIsDoneOnTheNextSession) {
     EXPECT_EQ(temporaryObjects(), 0);
     EXPECT_NE(logText().find("Stripe 1 failed with return code", logged), std::string::npos);
     ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0);  // the next case finds 4 stripes again
+  }
+}
+
+// The backup's own producer (SQL Server's statement), consumer (the devices) or monitor cannot
+// start, as when the process may not have more threads: the device set is aborted, so that
+// the statement ends, and the backup fails with the start's code, stores nothing and leaves
+// nothing behind; the next backup goes through.
+TEST_F(BackupDbTest, AThreadOfTheBackupThatCannotStartFailsItWithoutHanging) {
+  const psThreadStartRtn starts[] = {&CPcm::runProducer, &CPcm::runConsumer, &CPcm::runMonitor};
+  for (psThreadStartRtn start : starts) {
+    SCOPED_TRACE(start == &CPcm::runProducer   ? "producer"
+                 : start == &CPcm::runConsumer ? "consumer"
+                                               : "monitor");
+    psFaultArmFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(start), 0, 1, EAGAIN);
+    EXPECT_EQ(backup(BACKUP_TYPE_FULL, 2), RC_INTERNAL_ERROR) << m_Backup->consumerText();
+    psFaultDisarmAll();
+    EXPECT_TRUE(stored(0).empty());
+    EXPECT_EQ(temporaryObjects(), 0);
+  }
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+}
+
+// The meta-data object's send fails (the second send's end of a one-stripe backup; the third of
+// a two-stripe one), with any code or the server's abort, which leaves the session inside the
+// send: that session is replaced. One stripe: the backup fails and removes its own data object.
+// Two: the completion is done on the second session. Either way no temporary object stays and
+// the next backup goes through the same sessions.
+TEST_F(BackupDbTest, AMetaDataObjectThatCannotBeStoredLeavesNoDataObjectBehind) {
+  for (uint32_t stripes : {1u, 2u}) {
+    for (const char* how : {"code=2015", "code=157", "abort"}) {
+      std::string rule = "pelkEndSendObj nth=" + std::to_string(stripes + 1) + " " + how;
+      SCOPED_TRACE(rule);
+      std::vector<uint64_t> before = activeObjectIds();
+      armFault(rule);
+      int rc = backup(BACKUP_TYPE_FULL, stripes);
+      clearFaults();
+      if (stripes == 1) {
+        EXPECT_NE(rc, 0);
+        EXPECT_EQ(activeObjectIds(), before);
+      } else {
+        EXPECT_EQ(rc, 0) << m_Backup->consumerText();
+        expectActiveBackup(m_Backup->backupId(), stripes);
+      }
+      EXPECT_EQ(temporaryObjects(), 0) << logText();
+      ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0) << m_Backup->consumerText();
+    }
+  }
+}
+
+// A data object's send cannot end: the stripe fails the backup, and its session, which then
+// cannot end its transaction, is replaced, so that the next backup goes through.
+TEST_F(BackupDbTest, ADataObjectWhoseSendCannotEndLeavesTheSessionUsable) {
+  for (const char* how : {"code=2015", "abort"}) {
+    std::string rule = std::string("pelkEndSendObj nth=1 ") + how;
+    SCOPED_TRACE(rule);
+    armFault(rule);
+    EXPECT_NE(backup(BACKUP_TYPE_FULL, 1), 0);
+    clearFaults();
+    EXPECT_EQ(temporaryObjects(), 0) << logText();
+    ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0) << m_Backup->consumerText();
   }
 }
 

@@ -299,6 +299,28 @@ TEST_F(ZarnaksqlcRestore, TheFullTheLatestDifferentialAndEveryLogSkipTheLogsBefo
     EXPECT_FALSE(has(text, "ZUD5110E")) << text;  // no restore failed
   }
 
+  // A new chain whose differential comes after every log: the last log, which was to recover
+  // the database, is no step to skip; it fails with SQL Server's text, the logs before it are
+  // skipped as not needed.
+  for (const char* step : {"full", "log", "log", "diff"}) {
+    change("sales", seed++);
+    sqlsim({"log", "MSSQLSERVER", "sales", "--count", "1"});
+    zkrun::ProgramRun made = backup({"sales", step});
+    ASSERT_EQ(made.exitCode, 0) << made.out;
+  }
+  ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+  ASSERT_EQ(run({"restore", "sales", "diff", "/recovery=no"}).exitCode, 0);
+  zkrun::ProgramRun last = run({"restore", "sales", "log=*"});
+  EXPECT_NE(last.exitCode, 0) << last.out;
+  EXPECT_TRUE(has(activityLog(), "too early to apply")) << activityLog();
+  int skipped = 0;
+  for (size_t at = last.out.find(notNeeded); at != std::string::npos;
+       at = last.out.find(notNeeded, at + 1)) {
+    skipped++;
+  }
+  EXPECT_EQ(skipped, 1) << last.out;  // the new full made the older logs inactive
+  EXPECT_TRUE(has(last.out, "0 restored, 1 skipped")) << last.out;
+
   // The first log by its name, after the differential: SQL Server's refusal is the outcome.
   zkrun::ProgramRun listed = run({"q", "hublor", "sales", "log=*"});
   std::smatch name;

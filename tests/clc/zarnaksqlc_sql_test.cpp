@@ -88,6 +88,31 @@ TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {
 // Ctrl-C while a backup waits for a time stamp of its own, after the backup was stored: the run
 // ends as cancelled (415) and says that the backup listed as done was stored, and it is the
 // active backup. The wait comes when a backup ends in the second it began, as a small one
+// The store's disk fills up during a backup: the backup fails saying that the storage server's
+// storage is full, not only that the server aborted the transaction, and leaves nothing behind;
+// with room again the next backup goes through. The disk is a 1 MiB memory file system over the
+// store's data folder, mounted for the one run in a mount namespace of its own (where none can
+// be made, the test is skipped).
+TEST_F(ZarnaksqlcSql, AStoreOutOfSpaceIsNamedAsTheReasonTheBackupFailed) {
+  fs::path data = m_Root.path() / "hublor" / "data";
+  fs::create_directories(data);
+  std::string line = "mount -t tmpfs -o size=1m tmpfs '" + data.string() + "' || exit 99; exec '" +
+                     ZARNAKSQLC_PATH + "' backup sales full /hublorpassword=secret";
+  zkrun::ProgramRun full = zkrun::runProgram(
+      "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", line});
+  if (full.exitCode == 99 || has(full.err, "unshare:")) {
+    GTEST_SKIP() << "no mount namespace can be made here: " << full.err;
+  }
+  EXPECT_NE(full.exitCode, 0) << full.out;
+  const std::string why = "The server's storage is full";
+  EXPECT_TRUE(has(full.out, why)) << full.out;
+  EXPECT_TRUE(has(activityLog(), why)) << activityLog();
+  zkrun::ProgramRun query = run({"q", "hublor", "sales"});
+  EXPECT_FALSE(has(query.out, "Backup type         Full")) << query.out;
+  zkrun::ProgramRun again = run({"backup", "sales", "full"});
+  EXPECT_EQ(again.exitCode, 0) << again.out;
+}
+
 // mostly does; a run that never shows it, or ends before the signal, is run again.
 TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredSaysTheBackupStays) {
   fs::path out = m_Root.path() / "out.txt";

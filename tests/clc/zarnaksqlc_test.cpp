@@ -218,6 +218,24 @@ TEST_F(Zarnaksqlc, AnUnwritableActivityLogIsNamedWithWhatIsWrong) {
   }
 }
 
+// Without a configuration file the activity log is the default one: when it cannot be written
+// the message asks to correct no file that does not exist, but says where LOGFile is set, and
+// doing so works.
+TEST_F(Zarnaksqlc, AnUnwritableDefaultActivityLogSaysWhereToSetLogFile) {
+  fs::remove(config());
+  fs::create_directories(log());
+  zkrun::ProgramRun result = run({"q", "zarnak"});
+  EXPECT_EQ(result.exitCode, 420 & 0xFF) << result.out;
+  expectInOrder(result.out, {"ZUD5128E", log().string(), "it is a folder", "LOGFile FILE",
+                             config().string(), "does not exist yet"});
+  EXPECT_FALSE(has(result.out, "Correct LOGFile")) << result.out;
+  fs::path elsewhere = m_Root.path() / "elsewhere.log";
+  writeFileText(config().string(), "LOGFile " + elsewhere.string() + "\n");
+  result = run({"q", "zarnak"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_TRUE(has(result.out, "LOGFile            " + elsewhere.string())) << result.out;
+}
+
 TEST_F(Zarnaksqlc, SetStoresAPreference) {
   zkrun::ProgramRun result = run({"set", "buffers=4"});
   EXPECT_EQ(result.exitCode, 0);

@@ -84,6 +84,13 @@ void reportPreferenceFailure(ClcRun* runP, int rc) {
   }
   char why[NLS_MSG_MAX];
   nlsprintf(why, sizeof why, reason);
+  // Without a configuration file the log is the default one: the message says where LOGFile
+  // is set instead of asking to correct a file that does not exist.
+  int isFile = 0;
+  if (psIsAFile(runP->configFile, &isFile) != RC_OK || isFile == 0) {
+    nlprintf(zmsg::LOG_FILE_NOT_WRITABLE_DEFAULT, file, why, runP->configFile);
+    return;
+  }
   nlprintf(zmsg::LOG_FILE_NOT_WRITABLE, file, why, runP->configFile);
 }
 

@@ -119,6 +119,14 @@ bool CBackupDb::waitForEnd(uint32_t milliseconds) {
   return ended;
 }
 
+void CBackupDb::abortAfterFailedStart() {
+  TRACE_LINE(TRC_ENGINE, "A thread of the backup could not start: aborting the device set.\n");
+  abandon();
+  DPelkApiStatus status;  // the consumer's record may be in use by a consumer that did start
+  status.apiNameP = "Sql";
+  signalAbort(&status);
+}
+
 void CBackupDb::abandon() {
   std::lock_guard<std::mutex> lock(m_CommitMutex);
   if (!m_Committed.load()) std::atomic_ref<uint32_t>(m_StripesCancelled).store(1);

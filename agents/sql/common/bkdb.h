@@ -117,6 +117,10 @@ class CBackupDb : public CPcm {
   // Also passes the transfer's cancel on to the stripes' cancel word, until the completion
   // commits.
   bool waitForEnd(uint32_t milliseconds) override;
+  // A consumer (or monitor) that could not start leaves SQL Server's statement waiting for
+  // devices that nothing serves: the device set is aborted, as for a failed stripe, so that
+  // the statement ends and the backup fails with the start's code.
+  void abortAfterFailedStart() override;
 
  private:
   // run's steps, ended by the first failure or a cancel between two; a CRunEnd ends the run.
@@ -166,7 +170,7 @@ class CBackupDb : public CPcm {
   void waitForUniqueTime();
   int drainDevices();
   int drainDevice(StripeData* stripeP);
-  void signalAbort();
+  void signalAbort(DPelkApiStatus* apiStatusP);
   int storageFailure(pelkUint32_t handle, int16_t code, int rc);
   void logStripeFailure(uint32_t stripeNumber, int rc, const char* textP);
   bool transferCancelled() const { return m_Cancelled.load() != 0; }
@@ -202,7 +206,8 @@ class CBackupDb : public CPcm {
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
   bool m_SetCreated = false;
-  int m_ProducerRc = RC_OK;  // the bodies' own results, read by RUN after the join
+  bool m_SessionStuck = false;  // the completion's session refused to end its transaction
+  int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join
   int m_ConsumerRc = RC_OK;
   // The stripes' cancel flag: 1 once this transfer is cancelled; written as an atomic word
   // under m_CommitMutex.

@@ -166,9 +166,9 @@ void CBackupDb::CCleanup::queryName(uint8_t objState, const pelkObjName& name) {
 void CBackupDb::CCleanup::queryWider(const pelkObjName& pattern) {
   if (!haveSession()) return;
   char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
-  if (buildFsName(fsPattern, m_Backup.m_SqlServerElementP->szSqlServerName, 1) != RC_OK) return;
-  char* lastP = strrchr(fsPattern, FS_NAME_DELIMITER[0]);
-  snprintf(lastP + 1, sizeof fsPattern - static_cast<size_t>(lastP + 1 - fsPattern), "*");
+  if (buildDataFsPattern(fsPattern, m_Backup.m_SqlServerElementP->szSqlServerName) != RC_OK) {
+    return;
+  }
   MoxtarFilespaceList spaces;
   int rc = qryFilespaces(&m_Backup.m_ConsumerApiStatus, handle(), PELK_ANYMATCH, fsPattern,
                          getFsType(), nullptr, &spaces, m_Text, 0);

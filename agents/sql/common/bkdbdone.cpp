@@ -180,6 +180,7 @@ int CBackupDb::endCompletionTxn(pelkUint32_t handle, int rc) {
   if (rc == RC_OK) TRACE_LINE(TRC_ENGINE, "Commiting the moxtar transaction.\n");
   int16_t why = bkEndTxn(&m_ConsumerApiStatus, handle, rc);
   if (why == PELK_RC_OK) return rc;
+  m_SessionStuck = why == PELK_RC_BAD_SEQUENCE;
   int endRc = storageFailure(handle, why, rc);
   return rc == RC_OK && endRc == RC_SERVER_WILL_ABORT ? RC_API_CALL_FAILED : endRc;
 }
@@ -232,7 +233,9 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
   MoxtarBackupList left;
   uint32_t room = inactivationRoom(*stripeP->hublorSessionInfoP, m_NumStripes);
   if (rc == RC_OK) rc = inactivateSurplus(handle, activeListP, room, &left);
+  m_SessionStuck = false;
   if (begun) rc = commitOrAbort(handle, rc);
+  if (m_SessionStuck) bkRenewSession(&m_ConsumerApiStatus, stripeP->hublorSessionInfoP);
   if (rc == RC_OK) inactivateSurplusLeft(handle, &left);
   return rc;
 }
@@ -330,10 +333,10 @@ int CBackupDb::drainDevices() {
   return rc;
 }
 
-void CBackupDb::signalAbort() {
+void CBackupDb::signalAbort(DPelkApiStatus* apiStatusP) {
   bool v7 = m_SqlServerElementP->lSqlVersionMajor == 7;
-  HRESULT hr = v7 ? vds_SignalAbort(&m_ConsumerApiStatus, m_Vdi.m_VdsP)
-                  : vds2_SignalAbort(&m_ConsumerApiStatus, m_Vdi.m_Vds2P);
+  HRESULT hr =
+      v7 ? vds_SignalAbort(apiStatusP, m_Vdi.m_VdsP) : vds2_SignalAbort(apiStatusP, m_Vdi.m_Vds2P);
   if (FAILED(hr)) {
     TRACE_LINE(TRC_ENGINE,
                v7 ? "VDS_SIGNALABORT() failed, hResult = %#x\n"
@@ -369,7 +372,7 @@ int CBackupDb::complete(int rc) {
   }
   if (givenUp()) {
     if (rc == RC_OK) rc = RC_RING_CANCELLED;
-    signalAbort();
+    signalAbort(&m_ConsumerApiStatus);
   }
   if (rc != RC_OK && rc != RC_CANCELLED_BY_SQL) cancel();
   return rc;

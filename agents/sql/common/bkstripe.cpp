@@ -87,6 +87,10 @@ int bkStorageFailure(DPelkApiStatus* statusP, pelkUint32_t handle, int16_t code,
   size_t length = 0;
   gPelkApiObjP->AgtPelkRCMsg(statusP, handle, code, text, sizeof text, &length);
   TRACE_LINE(TRC_ENGINE, "Storage call failed, rc = %d, msg = %s\n", code, text);
+  // A server out of space says so only at the end of the transaction that it doomed (157):
+  // that reason, not 157's text, tells the user why.
+  bool tellsWhy = rc == RC_SERVER_WILL_ABORT && code == PELK_RS_ABORT_NO_SPACE;
+  if (tellsWhy) snprintf(textP, textSize, "%s", text);
   if (rc != RC_OK) return rc;
   snprintf(textP, textSize, "%s", text);
   if (code == PELK_RC_MERGE_ERROR) return RC_RENAME_MERGE_ERROR;
@@ -156,9 +160,25 @@ int16_t bkEndTxn(DPelkApiStatus* statusP, pelkUint32_t handle, int rc) {
   return code;
 }
 
+void bkRenewSession(DPelkApiStatus* statusP, HublorSessionInfo* sessionP) {
+  TRACE_LINE(TRC_ENGINE, "The session %#x cannot end its transaction: logging on anew.\n",
+             unsigned(sessionP->pelkHandle));
+  HublorSessionInfo fresh;
+  memset(&fresh, 0, sizeof fresh);
+  int16_t code = gPelkApiObjP->Logon(statusP, &fresh.apiSessInfo, &fresh.pelkHandle);
+  if (code != PELK_RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "Logon() failed, rc = %d\n", code);
+    return;
+  }
+  gPelkApiObjP->Logoff(statusP, sessionP->pelkHandle);
+  sessionP->pelkHandle = fresh.pelkHandle;
+  sessionP->apiSessInfo = fresh.apiSessInfo;
+}
+
 int CBackupStripe::endTxn(pelkUint32_t handle, int rc) {
   int16_t why = bkEndTxn(&m_ConsumerApiStatus, handle, rc);
   if (why == PELK_RC_OK) return rc;
+  if (why == PELK_RC_BAD_SEQUENCE) bkRenewSession(&m_ConsumerApiStatus, m_HublorSessionInfoP);
   int endRc = storageFailure(handle, why, rc);
   // A transaction the server did not commit is never a stored object.
   return rc == RC_OK && endRc == RC_SERVER_WILL_ABORT ? RC_API_CALL_FAILED : endRc;

@@ -30,8 +30,9 @@ constexpr uint32_t STRIPE_MSG_SIZE = 3584;  // each side's message buffer
 
 constexpr int RC_RENAME_MERGE_ERROR = 1301;
 
-// A failed storage call: the interface's text of the code is traced and, when rc is still 0,
-// written to the caller's text; returns rc when it is not 0, else 1301 for the server's merge
+// A failed storage call: the interface's text of the code is traced and, when rc is still 0 (or
+// the code is the out-of-space reason of a transaction doomed with 1304), written to the
+// caller's text; returns rc when it is not 0, else 1301 for the server's merge
 // error (45), 1304 for 157, 418 for any other code.
 int bkStorageFailure(DPelkApiStatus* statusP, pelkUint32_t handle, int16_t code, int rc,
                      char* textP, size_t textSize);
@@ -40,6 +41,12 @@ int bkStorageFailure(DPelkApiStatus* statusP, pelkUint32_t handle, int16_t code,
 // code whose text tells why (the server's reason when it answered 2302). A commit answered
 // otherwise stored nothing of the transaction.
 int16_t bkEndTxn(DPelkApiStatus* statusP, pelkUint32_t handle, int rc);
+// A session whose transaction cannot be ended (bkEndTxn answered 2006: a send whose end failed
+// leaves the session inside it) takes no other call: a new session takes its place in the
+// record, which the run and the request share, and the old one is ended, so that the clean-up
+// and the next backups have a session. A session that cannot be opened again leaves the record
+// as it is.
+void bkRenewSession(DPelkApiStatus* statusP, HublorSessionInfo* sessionP);
 
 class CBackupStripe : public CPcm {
  public:

@@ -1,7 +1,9 @@
 // The inactivation request.
 #include "inactivateeri.h"
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "agtlog.h"
@@ -128,6 +130,96 @@ int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, c
                                  textP, 0);
 }
 
+namespace {
+
+// The database part of an object's high-level name, the identity in its attributes and the
+// low-level name: a backup's objects under their final names all carry the same.
+std::string backupKey(const qryRespBackupData& object) {
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char other[OBJ_NAME_MAX_HL_LENGTH + 1];
+  extractHlNames(object.objName.hl, db, other);
+  zarnakObjId id = eriAnswerObjId(object);
+  char key[64];
+  snprintf(key, sizeof key, "\\%04u%02u%02u%02u%02u%02u\\%08X", unsigned(dateYear(&id.backupTime)),
+           id.backupTime.month, id.backupTime.day, id.backupTime.hour, id.backupTime.minute,
+           id.backupTime.second, id.processId);
+  return db + std::string(key) + object.objName.ll;
+}
+
+}  // namespace
+
+// The active objects of the request's databases in the server's filespaces that match fsP,
+// under their final names: a run still in progress has only temporary names ("\TYPE." and its
+// identity), and its completion gives the final names together with the meta-data object.
+int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP) {
+  MoxtarBackupList found;
+  for (EriNameEntry* dbP = m_ParmsP->dbNameListP->getFirst(); dbP != nullptr;
+       dbP = m_ParmsP->dbNameListP->getNext(dbP)) {
+    for (const char* secondP : {static_cast<const char*>(nullptr), "*"}) {
+      pelkObjName name;
+      memset(&name, 0, sizeof name);
+      name.objType = PELK_OBJ_FILE;
+      snprintf(name.fs, sizeof name.fs, "%s", fsP);
+      if (buildHl(name.hl, dbP->szName, secondP) != RC_OK) continue;
+      snprintf(name.ll, sizeof name.ll, "\\*");
+      agentDateTime none{};
+      int rc = qryBackupObjects(m_pelkApiStatusObjP, run.handle, PELK_ACTIVE, none, name, "",
+                                GetCancelPtr(), &found, run.serverText);
+      if (rc != RC_OK && rc != RC_NO_BACKUP_MATCH) return rc;
+    }
+  }
+  for (qryRespBackupData* p = found.getFirst(); p != nullptr; p = found.remove(p)) {
+    if (strchr(p->objName.ll, '.') != nullptr) continue;
+    int rc = listP->addTail(p);
+    if (rc != RC_OK) return rc;
+  }
+  return RC_OK;
+}
+
+// An inactivation interrupted after its first transaction leaves the backup no longer listed
+// (its meta-data object inactive) with data objects active, and a backup killed after its
+// completion leaves the surplus of the one it replaced: data objects under final names whose
+// backup has no active meta-data object. Nothing else makes them inactive: each inactivation
+// of the databases does. The data objects are read before the meta-data objects, so that a
+// backup completing meanwhile is seen with its meta-data object. Failures are traced only.
+void CInactivateBackupsEri::inactivateOrphans(Run& run) {
+  if (run.handle == 0 || m_ParmsP->dbNameListP == nullptr) return;
+  char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
+  if (buildDataFsPattern(fsPattern, m_ServerName) != RC_OK) return;
+  MoxtarFilespaceList spaces;
+  int rc = qryFilespaces(m_pelkApiStatusObjP, run.handle, PELK_ANYMATCH, fsPattern, getFsType(),
+                         GetCancelPtr(), &spaces, run.serverText, 0);
+  MoxtarBackupList data;
+  for (qryRespFSData* spaceP = spaces.getFirst(); rc == RC_OK && spaceP != nullptr;
+       spaceP = spaces.getNext(spaceP)) {
+    rc = queryFinalObjects(run, spaceP->fsName, &data);
+  }
+  if (rc != RC_OK || data.getCount() == 0) return;
+  char metaFs[OBJ_NAME_MAX_FS_LENGTH + 1];
+  MoxtarBackupList metas;
+  rc = buildFsName(metaFs, m_ServerName, 0);
+  if (rc == RC_OK) rc = queryFinalObjects(run, metaFs, &metas);
+  if (rc != RC_OK) return;
+  std::set<std::string> listed;
+  for (qryRespBackupData* p = metas.getFirst(); p != nullptr; p = metas.getNext(p)) {
+    listed.insert(backupKey(*p));
+  }
+  for (qryRespBackupData* p = data.getFirst(); p != nullptr;) {
+    if (listed.count(backupKey(*p)) != 0) {
+      p = data.remove(p);
+      continue;
+    }
+    TRACE_LINE(TRC_ERI, "No active backup lists the data object %s%s%s: inactivating it.\n",
+               p->objName.fs, p->objName.hl, p->objName.ll);
+    p = data.getNext(p);
+  }
+  if (data.getCount() == 0) return;
+  uint32_t count = 0;
+  rc = inactivateBackupObjects(m_pelkApiStatusObjP, run.handle, GetCancelPtr(), &data, &count,
+                               run.serverText, 0);
+  TRACE_LINE(TRC_ERI, "%u data objects without a backup inactivated, rc = %d\n", count, rc);
+}
+
 void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
   psTimer timer;
   timer.start();
@@ -202,6 +294,7 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
        entryP = listP->getNext(entryP)) {
     inactivateOne(run, entryP);
   }
+  if (GetCancelStatus() == 0) inactivateOrphans(run);
   rc = RC_OK;
   if (GetCancelStatus() != 0) {
     rc = RC_CANCELED_BY_USER;

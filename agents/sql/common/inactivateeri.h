@@ -34,6 +34,8 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   int queryIfEmpty();
   void inactivateOne(Run& run, MoxtarMetaInfo* entryP);
   int inactivateObjects(Run& run, MoxtarMetaInfo* entryP, char* textP);
+  int queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP);
+  void inactivateOrphans(Run& run);
 
   CInactivateBackupsParms* m_ParmsP;
 };

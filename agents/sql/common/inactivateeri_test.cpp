@@ -88,6 +88,15 @@ class Inactivation : public StoredBackupFixture {
     std::sort(types.begin(), types.end());
     return types;
   }
+  // What an interrupted inactivation leaves: the meta-data object alone made inactive.
+  void inactivateMeta(const qryRespBackupData& object) {
+    MoxtarBackupList list;
+    list.addTail(&object);
+    uint32_t count = 0;
+    char text[MOXTAR_ERROR_TEXT_SIZE] = "";
+    ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &list, &count, text, 0), 0)
+        << text;
+  }
   std::vector<uint32_t> endCodes() {
     std::vector<uint32_t> codes;
     for (const Report& r : g_Reports) {
@@ -203,6 +212,47 @@ TEST_F(Inactivation, AnInterruptionBetweenTransactionsNeverLeavesAnActiveBackupW
       EXPECT_GT(inactivated, 0u);
     }
   }
+}
+
+// An inactivation interrupted after its first transaction left a backup no longer listed with
+// its data objects active: the next inactivation of the database, which finds no backup to
+// list, makes them inactive. The data objects of a listed backup and the temporary objects of a
+// run still in progress stay active.
+TEST_F(Inactivation, DataObjectsThatNoActiveBackupListsAreInactivatedWithTheDatabase) {
+  sim({"node", "set", "NODE1", "--max-txn", "2"});
+  StoredBackup log;
+  log.db = "Sales";
+  log.type = BACKUP_TYPE_LOG;
+  log.stripes = 3;
+  storeBackup(log);
+  StoredBackup full;
+  full.db = "Sales";
+  full.stripes = 2;
+  full.time.minute = 45;
+  storeBackup(full);
+  StoredBackup running;  // a run in progress: its data objects under their temporary names
+  running.db = "Sales";
+  running.type = BACKUP_TYPE_LOG;
+  running.time.minute = 50;
+  running.llWord = "log.20010405115002000004D2";
+  storeBackup(running);
+  ASSERT_EQ(objects("SRV1\\meta\\0000", PELK_ACTIVE).size(), 3u);
+  std::string runningHl = hlOf(running);
+  for (const qryRespBackupData& o : objects("SRV1\\meta\\0000", PELK_ACTIVE)) {
+    if (std::string(o.objName.ll) != "\\full") inactivateMeta(o);
+  }
+  m_Parms.dbNameListP = names(m_DbNames, {"Sales"});
+  m_Parms.command = ERI_CMD_INACTIVATE_LOG;
+  run();
+  std::vector<std::string> active;
+  for (const char* fs : {"SRV1\\data\\0001", "SRV1\\data\\0002", "SRV1\\data\\0003"}) {
+    for (const qryRespBackupData& o : objects(fs, PELK_ACTIVE)) {
+      active.push_back(std::string(fs).substr(10) + o.objName.hl + o.objName.ll);
+    }
+  }
+  std::sort(active.begin(), active.end());
+  EXPECT_EQ(active, (std::vector<std::string>{"0001" + runningHl + "\\log.20010405115002000004D2",
+                                              "0001\\Sales\\full", "0002\\Sales\\full"}));
 }
 
 TEST_F(Inactivation, ACancelBetweenBackupsGives415) {

@@ -98,6 +98,15 @@ int buildFsName(char* fsNameP, const char* sqlServerNameP, uint32_t index) {
   TRACE_RETURN(RC_OK);
 }
 
+int buildDataFsPattern(char* fsPatternP, const char* sqlServerNameP) {
+  int rc = buildFsName(fsPatternP, sqlServerNameP, 1);
+  if (rc != RC_OK) return rc;
+  char* lastP = std::strrchr(fsPatternP, FS_NAME_DELIMITER[0]);
+  lastP[1] = '*';
+  lastP[2] = '\0';
+  return RC_OK;
+}
+
 int buildHl(char* hlP, const char* dbnameP, const char* otherNameP) {
   TRACE_ENTRY(TRC_GENERAL, "buildHl(short)");
   size_t length = std::strlen(dbnameP) + 1;

@@ -58,6 +58,9 @@ struct zarnakObjId {
 
 // fsNameP holds 1025 bytes. 0, or 1315 with an empty name when it would pass 1024 characters.
 int buildFsName(char* fsNameP, const char* sqlServerNameP, uint32_t index);
+// The pattern of every data filespace of the server (<server>\data\*), into 1025 bytes. 0 or
+// 1315.
+int buildDataFsPattern(char* fsPatternP, const char* sqlServerNameP);
 // "\" dbname ["\" otherName]: the short form, for query patterns. 0, or 1316 (hl unwritten).
 int buildHl(char* hlP, const char* dbnameP, const char* otherNameP);
 // The high-level name of a backup object (1025 bytes), with dirDelimiter between its parts;

@@ -95,7 +95,8 @@ class CRestoreListRun {
   int logonFirstSession();
   int findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP);
   void reportBegin(MoxtarMetaInfo* entryP, const CDestination& destination);
-  int runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP);
+  int runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP,
+                 const CDestination& destination);
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   void checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool leftRestoring(const CDestination& destination);
@@ -210,7 +211,8 @@ void CRestoreListRun::reportBegin(MoxtarMetaInfo* entryP, const CDestination& de
 }
 
 // Returns the run's own code; the item's code takes 1917 as success.
-int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP) {
+int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP,
+                                const CDestination& destination) {
   objInfo info;
   objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info);
   uint32_t stripes = std::min({m_SessionsP->getCount(), info.numStripes, m_NumStripes});
@@ -225,7 +227,12 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   run.cancelledP = m_CancelledP;
   run.mountWait = m_MountWait;
   int rc = m_Db.run(run);
-  if (rc == RC_SQL_RESTORE_4326 && isNamedLog(entryP, *m_NamedLogsP)) rc = RC_SQL_API_FAILURE;
+  // A log that was to recover the database (or leave it on standby) is no step to skip: the
+  // database would stay restoring, and SQL Server's text says why.
+  bool ends = lastInto(entryP, destination) && (m_Parms.bRecovery == 1 || m_Parms.bStandby == 1);
+  if (rc == RC_SQL_RESTORE_4326 && (ends || isNamedLog(entryP, *m_NamedLogsP))) {
+    rc = RC_SQL_API_FAILURE;
+  }
   if (rc == RC_SQL_RESTORE_4326) {
     TRACE_LINE(TRC_ENGINE, "The log ends before the point the database reached: not needed.\n");
     m_ActionRc = RC_SKIPPED;
@@ -365,7 +372,7 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   if (m_ActionRc == RC_OK) m_ActionRc = logonFirstSession();
   if (m_ActionRc == RC_OK) m_ActionRc = findDataObjects(entryP, &objects);
   if (m_ActionRc == RC_OK) reportBegin(entryP, destination);
-  if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects);
+  if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects, destination);
   if (runRc == RC_OK) checkStopReached(entryP, destination);
   if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_CancelledP) != 0) {
     reportCancel(entryP, destination);

@@ -76,6 +76,7 @@ typedef uint8_t pelkBool_t;
 #define PELK_RS_ABORT_SYSTEM_ERROR 1    /* the server ended the transaction */
 #define PELK_RS_ABORT_BY_CLIENT 3       /* the client voted abort */
 #define PELK_RS_ABORT_EXCEED_MAX_OBJ 11 /* more objects than the node's limit */
+#define PELK_RS_ABORT_NO_SPACE 12       /* the server's storage has no room for the data */
 
 /* ---- Limits --------------------------------------------------------------------------------- */
 #define PELK_MAX_FSNAME_LENGTH 1024

@@ -18,6 +18,8 @@ constexpr CodeInfo kCodes[] = {
      "The transaction was ended by the client's abort vote."},
     {PELK_RS_ABORT_EXCEED_MAX_OBJ, "PELK_RS_ABORT_EXCEED_MAX_OBJ", 'E',
      "The transaction holds more objects than the node's limit per transaction."},
+    {PELK_RS_ABORT_NO_SPACE, "PELK_RS_ABORT_NO_SPACE", 'E',
+     "The server's storage is full: it has no room left for the data of the transaction."},
     {PELK_RC_MERGE_ERROR, "PELK_RC_MERGE_ERROR", 'E',
      "The rename cannot merge: the object under the new name is bound to another management "
      "class or copy destination."},

@@ -300,7 +300,8 @@ int Session::sendData(DataBlk& block) {
   block.numBytes = 0;
   if (m_txn->doomReason) return PELK_RC_WILL_ABORT;
   if (!m_sending->file->write(block.bufferPtr, block.bufferLen)) {
-    return serverAbort(PELK_RS_ABORT_SYSTEM_ERROR);
+    return serverAbort(m_sending->file->outOfSpace() ? PELK_RS_ABORT_NO_SPACE
+                                                     : PELK_RS_ABORT_SYSTEM_ERROR);
   }
   block.numBytes = block.bufferLen;
   return PELK_RC_OK;

@@ -292,7 +292,10 @@ bool StagedFile::write(const char* data, size_t size) {
   while (size > 0) {
     ssize_t done = ::write(m_fd, data, size);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
+    if (done <= 0) {
+      m_error = done < 0 ? errno : ENOSPC;  // a write that takes nothing has no room
+      return false;
+    }
     data += done;
     size -= static_cast<size_t>(done);
     m_size += static_cast<uint64_t>(done);
@@ -318,7 +321,10 @@ bool StagedFile::write(const char* data, size_t size) {
 // where the memory is a virtual machine's that its host takes back while it lies free (the
 // write then spent most of its time in the kernel's copy into the page cache).
 bool StagedFile::sync() {
-  if (fdatasync(m_fd) != 0) return false;
+  if (fdatasync(m_fd) != 0) {
+    m_error = errno;
+    return false;
+  }
   m_flushedTo = m_size;
   // A page that the last step filled in part stays: the next write to it would read it back.
   static const uint64_t pageBytes = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));

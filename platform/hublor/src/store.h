@@ -27,6 +27,7 @@
 // everything in it, so a discarded file that its removal has not reached yet goes too.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -97,6 +98,8 @@ class StagedFile {
   bool write(const char* data, size_t size);  // false on an I/O failure (disk full, ...)
   // Flushes the data written so far to the disk and drops it from the page cache.
   bool sync();
+  // The last write or flush failed for want of room on the disk (or the user's quota).
+  bool outOfSpace() const { return m_error == ENOSPC || m_error == EDQUOT; }
   void keep() { m_kept = true; }  // its version was committed
   const std::string& name() const { return m_name; }
   uint64_t size() const { return m_size; }
@@ -110,6 +113,7 @@ class StagedFile {
   std::string m_name;
   std::filesystem::path m_path;
   int m_fd = -1;
+  int m_error = 0;  // errno of the last failed write or flush
   uint64_t m_size = 0;
   uint64_t m_writeBackFrom = 0;  // where the data whose write-back has not started begins
   uint64_t m_flushedTo = 0;      // the data before it is on the disk

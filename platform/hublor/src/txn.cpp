@@ -112,12 +112,14 @@ int applyOp(CommitContext& ctx, TxnOp& op) {
   return 0;
 }
 
-bool syncStagedFiles(Txn& txn) {
+// 0, or the reason of the first file that cannot be flushed.
+int syncStagedFiles(Txn& txn) {
   for (TxnOp& op : txn.ops) {
     auto* send = std::get_if<SendOp>(&op);
-    if (send != nullptr && !send->file->sync()) return false;
+    if (send == nullptr || send->file->sync()) continue;
+    return send->file->outOfSpace() ? PELK_RS_ABORT_NO_SPACE : PELK_RS_ABORT_SYSTEM_ERROR;
   }
-  return true;
+  return 0;
 }
 
 // The committed versions own their files from now on.
@@ -143,7 +145,7 @@ int checkRename(Catalog& catalog, const std::string& node, const RenameOp& op) {
 
 int commitTxn(Store& store, Catalog& catalog, const std::string& node, Txn& txn,
               bool killInCommit) {
-  if (!syncStagedFiles(txn)) return PELK_RS_ABORT_SYSTEM_ERROR;
+  if (int reason = syncStagedFiles(txn); reason != 0) return reason;
   CommitContext ctx{store, catalog, node, 0, nowSeconds(), {}};
   try {
     WriteTxn lock(catalog);
