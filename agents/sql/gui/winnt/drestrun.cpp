@@ -205,20 +205,29 @@ std::string backupName(MoxtarMetaInfo& entry) {
          when.time;
 }
 
-// The checked backups whose groups and files the restore needs (a group/file or partial
-// restore; log backups have none) are loaded first, without a message box: a restore that
+// Whether a backup of the kind carries the tree's group and file checks: every backup but a log
+// on the groups/files page, the full backups alone in a partial restore, which restores part of
+// the database from its full backup and brings the rest of the chain onto that part whole, so
+// that the last backup of the chain is recovered as asked (SQL Server keeps a database whose
+// differential restores a selection waiting for its logs).
+bool carriesSelection(int32_t kind, bool groupsFiles, bool partial) {
+  if (groupsFiles) return kind != RNODE_LOG;
+  return partial && kind == RNODE_FULL;
+}
+
+// The checked backups whose groups and files the restore needs (carriesSelection) are loaded
+// first, without a message box: a restore that
 // cannot read one of them restores nothing, since without its groups a backup would be
 // restored whole. The user is told once, with the names of all of them; the checks stay for
 // another try. 0 or the first load's code.
-int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool withGroups,
-                       const std::vector<MoxtarMetaInfo*>& checked) {
-  if (!withGroups) return RC_OK;
+int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool groupsFiles,
+                       bool partial, const std::vector<MoxtarMetaInfo*>& checked) {
   int firstRc = RC_OK;
   std::string names;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     DTreeNodeData* nodeP = viewP->ciGetItemData(item);
-    if (nodeP == nullptr || nodeP->m_kind == RNODE_LOG) continue;
+    if (nodeP == nullptr || !carriesSelection(nodeP->m_kind, groupsFiles, partial)) continue;
     if (viewP->marks(entryP->hublorDbElemP).firstGroupP != nullptr) continue;
     int rc = controllerP->installFileinfoQuietly(item, viewP);
     if (rc == RC_OK) continue;
@@ -247,8 +256,8 @@ std::string databasesWithFailedSettings(DRestoreTreeBase* viewP,
   return names;
 }
 
-// The record of the restore of the checked backups. Group and file checks travel in the
-// groups/files tree, and with partial restore in the database tree (log backups have none).
+// The record of the restore of the checked backups. Group and file checks travel on the
+// backups that carry them (carriesSelection).
 int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                 const std::vector<MoxtarMetaInfo*>& checked, DRestoreRun* runP) {
   OptionsInfo& o = guiOptions();
@@ -263,14 +272,14 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   p.nStripes = o.nStripes;
   p.bPick = o.bPick;
   p.qryBuListP = &runP->backups;
-  bool withGroups = groupsFiles || o.bPartial != 0;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     SqlHublorDbElement* recordP = entryP->hublorDbElemP;
-    bool log =
-        viewP->ciGetItemData(item) != nullptr && viewP->ciGetItemData(item)->m_kind == RNODE_LOG;
+    DTreeNodeData* nodeP = viewP->ciGetItemData(item);
+    bool carries = nodeP != nullptr &&
+                   carriesSelection(nodeP->m_kind, groupsFiles, p.sqlRestoreParms.bPartial != 0);
     SqlHublorDbElement* copyP = addElement(runP, *recordP);
-    int rc = withGroups && !log ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
+    int rc = carries ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
     if (rc == RC_OK) rc = addSettings(viewP, *recordP, copyP, runP);
     MoxtarMetaInfo entry = *entryP;
     entry.hublorDbElemP = copyP;
@@ -331,7 +340,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_SETTING_FAILED, failed.c_str());
     TRACE_RETURN(RC_SETTING_NOT_KEPT);  // nothing was sent: the checks stay
   }
-  int rc = loadGroupsAndFiles(this, viewP, groupsFiles || guiOptions().bPartial != 0, checked);
+  int rc = loadGroupsAndFiles(this, viewP, groupsFiles, !groupsFiles && guiOptions().bPartial != 0,
+                              checked);
   if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   DRestoreRun run(guiOptions());
   rc = fillRestore(viewP, groupsFiles, checked, &run);

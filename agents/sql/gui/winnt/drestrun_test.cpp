@@ -10,6 +10,7 @@
 #include "dmsgbox.h"
 #include "drestctl_testutil.h"
 #include "objname.h"
+#include "sqlrestoreplan.h"
 
 namespace {
 
@@ -30,7 +31,33 @@ struct Sent {
   // Per backup: "db type [into=..] [standby=..] [move=logical>physical ...] [group=..]
   // [file=..]".
   std::vector<std::string> backups;
+  // Per backup, what its RESTORE statement leaves: "recovery", "norecovery" or "standby", with
+  // recovery asked (as the engine asks it) for the last backup into each database only.
+  std::vector<std::string> states;
 };
+
+// The states of the statements the engine would run for the record's backups.
+std::vector<std::string> statementStates(const CRestoreBackupsParms& p) {
+  std::vector<std::string> states;
+  for (MoxtarMetaInfo* eP = p.qryBuListP->getFirst(); eP != nullptr;
+       eP = p.qryBuListP->getNext(eP)) {
+    auto target = [](MoxtarMetaInfo* entryP) {
+      const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+      return std::string(dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName);
+    };
+    MoxtarMetaInfo* nextP = p.qryBuListP->getNext(eP);
+    SqlRestoreParameters parms = p.sqlRestoreParms;
+    parms.bRecovery =
+        p.sqlRestoreParms.bRecovery != 0 && (nextP == nullptr || target(nextP) != target(eP));
+    CSqlRestorePlan plan;
+    EXPECT_EQ(plan.build(parms, eP->hublorDbElemP->lSqlVersionMajor, eP->objName.hl, eP->objName.ll,
+                         eP->hublorDbElemP),
+              0);
+    static const char* const kStates[] = {"recovery", "norecovery", "standby"};
+    states.push_back(kStates[plan.m_Statement.recovery]);
+  }
+  return states;
+}
 
 std::string describe(const MoxtarMetaInfo& entry) {
   const SqlHublorDbElement* dbP = entry.hublorDbElemP;
@@ -83,6 +110,7 @@ class CommandCatcher : public DController {
          eP = p->qryBuListP->getNext(eP)) {
       s.backups.push_back(describe(*eP));
     }
+    s.states = statementStates(*p);
     sent.push_back(s);
     if (during) during();
     return DInformReply(0);
@@ -550,7 +578,7 @@ TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamed
     ASSERT_EQ(m_boxes.size(), 1u);
     const std::string& box = m_boxes[0];
     EXPECT_NE(box.find("SRV1\\Books full "), std::string::npos) << box;
-    EXPECT_NE(box.find("SRV1\\Books difffull "), std::string::npos) << box;
+    EXPECT_EQ(box.find("difffull"), std::string::npos) << box;  // restored whole
     EXPECT_EQ(box.find("log"), std::string::npos) << box;
     EXPECT_EQ(box.find("Sales"), std::string::npos) << box;
     // The refresh came after the restore: the tree is new, the checks gone with it.
@@ -568,6 +596,39 @@ TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamed
   clearFaults();
   EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE)}));
   runPosted();
+}
+
+// A partial restore of a chain: the full carries the group checks and PARTIAL, the differential
+// and the logs go onto that part whole, and the last backup of the chain is recovered when
+// recovery is asked (a differential with a selection would leave the database restoring).
+TEST_F(RestoreRun, APartialRestoreRecoversTheLastBackupOfItsChain) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  guiOptions().bPartial = 1;
+  struct Case {
+    size_t last;  // the last backup checked: its chain goes
+    uint32_t recovery;
+    std::vector<std::string> backups;
+    std::vector<std::string> states;
+  };
+  const std::string kFull = "Books full group=PRIMARY group=G2";
+  const Case kCases[] = {
+      {1, 1, {kFull, "Books difffull"}, {"norecovery", "recovery"}},
+      {1, 0, {kFull, "Books difffull"}, {"norecovery", "norecovery"}},
+      {2, 1, {kFull, "Books difffull", "Books log"}, {"norecovery", "norecovery", "recovery"}},
+      {0, 1, {kFull}, {"recovery"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.last);
+    m_catcher.sent.clear();
+    guiOptions().bRecovery = c.recovery;
+    click(db(), child(db(), booksItem, c.last));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].bPartial, 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups, c.backups);
+    EXPECT_EQ(m_catcher.sent[0].states, c.states);
+  }
 }
 
 // Into and relocate chosen on one row of a chain hold for the whole database: every checked

@@ -172,8 +172,8 @@ TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
 // A partial restore of three checked backups (full, differential, log) whose file groups cannot
 // be read without the mount wait: the message box runs its own event loop, which runs whatever
 // waits (a rebuild of the tree among it), while Restore still reads the tree. Nothing is
-// restored and one message names the two backups that could not be read.
-TEST_F(RestoreWindows, UnreadableFileGroupsOfTwoOfThreeCheckedBackupsRestoreNothing) {
+// restored and one message names the full backup, the one whose groups the restore reads.
+TEST_F(RestoreWindows, UnreadableFileGroupsOfACheckedPartialChainRestoreNothing) {
   stock();
   zkui::setMessageBoxHook([this](const zkui::MessageBoxRequest& r) {
     m_boxes.push_back(r.text);
@@ -207,7 +207,8 @@ TEST_F(RestoreWindows, UnreadableFileGroupsOfTwoOfThreeCheckedBackupsRestoreNoth
   ASSERT_EQ(m_boxes.size(), 1u);
   const std::string& box = m_boxes[0];
   EXPECT_NE(box.find("SRV1\\Sales full "), std::string::npos) << box;
-  EXPECT_NE(box.find("SRV1\\Sales difffull "), std::string::npos) << box;
+  // The differential and the log go whole onto the part the full restores: none is read.
+  EXPECT_EQ(box.find("difffull"), std::string::npos) << box;
   EXPECT_EQ(box.find("log"), std::string::npos) << box;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);  // no restore was started
 }
