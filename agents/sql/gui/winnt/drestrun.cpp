@@ -25,6 +25,7 @@
 #include "msgout.h"
 #include "objinfo.h"
 #include "objname.h"
+#include "sqlrestoreplan.h"
 
 namespace {
 
@@ -293,6 +294,39 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
 }
 
 }  // namespace
+
+// The databases of a restore whose last backup SQL Server restores without recovery although
+// recovery is asked, as the statement plan decides it: {the source database, the database
+// restored into}. Recovery goes to the last of consecutive backups into one database.
+std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
+    const CRestoreBackupsParms& parms) {
+  std::vector<std::pair<std::string, std::string>> waiting;
+  const CRestoreBackupsParms* p = &parms;
+  MoxtarMetaList* backupsP = p->qryBuListP;
+  if (p->sqlRestoreParms.bRecovery == 0 || backupsP == nullptr) return waiting;
+  auto destination = [](const MoxtarMetaInfo* entryP) {
+    const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+    return std::string(dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName);
+  };
+  for (MoxtarMetaInfo* entryP = backupsP->getFirst(); entryP != nullptr;
+       entryP = backupsP->getNext(entryP)) {
+    SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+    if (dbP == nullptr) continue;
+    MoxtarMetaInfo* nextP = backupsP->getNext(entryP);
+    if (nextP != nullptr && nextP->hublorDbElemP != nullptr &&
+        destination(nextP) == destination(entryP)) {
+      continue;
+    }
+    CSqlRestorePlan plan;
+    if (plan.build(p->sqlRestoreParms, dbP->lSqlVersionMajor, entryP->objName.hl,
+                   entryP->objName.ll, dbP) != RC_OK ||
+        plan.m_Statement.recovery != SQL_NORECOVERY) {
+      continue;
+    }
+    waiting.emplace_back(dbP->szSqlDatabaseName, destination(entryP));
+  }
+  return waiting;
+}
 
 // After a restore has been sent: every check of the tree cleared, the page's list shown again,
 // no point in time, no remembered standby database. It reads nothing the restore's record

@@ -34,6 +34,8 @@ struct Sent {
   // Per backup, what its RESTORE statement leaves: "recovery", "norecovery" or "standby", with
   // recovery asked (as the engine asks it) for the last backup into each database only.
   std::vector<std::string> states;
+  // The databases SQL Server leaves restoring after the restore: "source>restored into".
+  std::vector<std::string> waiting;
 };
 
 // The states of the statements the engine would run for the record's backups.
@@ -111,6 +113,8 @@ class CommandCatcher : public DController {
       s.backups.push_back(describe(*eP));
     }
     s.states = statementStates(*p);
+    for (const auto& [source, into] : restoreWaitingDatabases(*p))
+      s.waiting.push_back(source + ">" + into);
     sent.push_back(s);
     if (during) during();
     return DInformReply(0);
@@ -629,6 +633,64 @@ TEST_F(RestoreRun, APartialRestoreRecoversTheLastBackupOfItsChain) {
     EXPECT_EQ(m_catcher.sent[0].backups, c.backups);
     EXPECT_EQ(m_catcher.sent[0].states, c.states);
   }
+}
+
+// A file group restored alone is left restoring by SQL Server, waiting for its logs, whatever
+// recovery asks: the record names the database it went into for the progress dialog; the
+// logs after it, a partial restore or no recovery asked name none.
+TEST_F(RestoreRun, AGroupRestoredAloneIsNamedAsWaitingForItsLogs) {
+  StoredBackup parts;  // a group backup, no log after it
+  parts.db = "Parts";
+  parts.type = BACKUP_TYPE_GROUP;
+  parts.second = "G2";
+  parts.groups = {group("PRIMARY", 1, true), group("G2", 1)};
+  parts.files = {file("parts_data"), file("parts_g2")};
+  storeBackup(parts);
+  books();
+  HTREEITEM partsGroup = child(gf(), open(gf(), "Parts"), 0);
+  struct Case {
+    const char* into;
+    uint32_t recovery;
+    std::vector<std::string> waiting;
+  };
+  const Case kCases[] = {
+      {"", 1, {"Parts>Parts"}},
+      {"PartsGF", 1, {"Parts>PartsGF"}},
+      {"", 0, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.into) + " " + std::to_string(c.recovery));
+    m_catcher.sent.clear();
+    if (c.into[0] != '\0') {
+      gf().page.rightClicked = partsGroup;
+      m_dialogs.into = c.into;
+      gf().ctrlP->selectItem(gf().ctrlP->getParent(partsGroup));
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&gf().view), 0);
+    }
+    guiOptions().bRecovery = c.recovery;
+    click(gf(), partsGroup);
+    EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].waiting, c.waiting)
+        << ::testing::PrintToString(m_catcher.sent[0].backups);
+  }
+  // The logs after a group, and the database page's partial restore of a full alone, bring the
+  // database online.
+  guiOptions().bRecovery = 1;
+  HTREEITEM full = child(gf(), open(gf(), "Books"), 0);
+  gf().ctrlP->userExpand(full);
+  click(gf(), child(gf(), full, 2));  // G2, with the logs after it
+  EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+  guiOptions().bPartial = 1;
+  click(db(), child(db(), open(db(), "Books"), 0));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 3u);
+  EXPECT_EQ(m_catcher.sent[1].backups,
+            (std::vector<std::string>{"Books full group=G2", "Books log", "Books log"}));
+  EXPECT_TRUE(m_catcher.sent[1].waiting.empty());
+  EXPECT_EQ(m_catcher.sent[2].backups,
+            (std::vector<std::string>{"Books full group=PRIMARY group=G2"}));
+  EXPECT_TRUE(m_catcher.sent[2].waiting.empty());
 }
 
 // Into and relocate chosen on one row of a chain hold for the whole database: every checked

@@ -188,6 +188,21 @@ void DStatusBoard::addMissingRows(const StatusFinish& f, uint32_t command,
   }
 }
 
+// The warnings of the databases SQL Server keeps restoring whose last row was restored.
+std::string DStatusBoard::waitingWarning() const {
+  std::string text;
+  for (const auto& [rowName, database] : m_waiting) {
+    auto last = std::find(m_rowNames.rbegin(), m_rowNames.rend(), rowName);
+    if (last == m_rowNames.rend()) continue;
+    if (m_rowCodes[static_cast<size_t>(std::distance(last, m_rowNames.rend())) - 1] != RC_OK) {
+      continue;
+    }
+    text +=
+        (text.empty() ? "" : " ") + messageText(zmsg::GUI_STATUS_WAITS_FOR_LOGS, database.c_str());
+  }
+  return text;
+}
+
 int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange* changeP) {
   m_messageLine.clear();
   m_operationLine.clear();
@@ -200,6 +215,10 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   std::string warning;
   if (classOf(command) == CLASS_RESTORE && f.rc == RC_CANCELED_BY_USER && !m_leftRestoring.empty())
     warning = messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());
+  if (classOf(command) == CLASS_RESTORE) {
+    std::string waiting = waitingWarning();
+    if (!waiting.empty()) warning += (warning.empty() ? "" : " ") + waiting;
+  }
   if (command == RESTORE_ONE_LOG) {
     // A single log restore keeps its summary where its point-in-time messages appear.
     m_messageLine = warning.empty() ? text : text + " " + warning;
@@ -284,5 +303,6 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
   changeP->rowName = textOrEmpty(e.nameP);
   changeP->rowText = statusBlankLineFeeds(text);
   m_rowNames.push_back(changeP->rowName);
+  m_rowCodes.push_back(e.rc);
   return RC_OK;
 }

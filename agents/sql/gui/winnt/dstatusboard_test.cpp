@@ -295,6 +295,34 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   }
 }
 
+// A database SQL Server keeps restoring after its last backup (a file group restored alone) is
+// named on the message line once its last row was restored, as the database restored into,
+// beside a cancel's warning; a failed last row names nothing.
+TEST_F(StatusBoard, ADatabaseWaitingForItsLogsIsNamed) {
+  const std::string kWaits =
+      "Database sales_gf is left restoring: its file groups restored alone wait for the log "
+      "backups taken after them. Restore those next.";
+  const std::string kLeft = "Database sales is left restoring: restore it again to use it.";
+  struct Case {
+    std::vector<int> rows;
+    int rc;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {{0}, 0, kWaits},       {{0, 402}, 402, ""}, {{402, 0}, 0, kWaits},
+      {{0, 415}, 415, kLeft}, {{}, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    DStatusBoard board;
+    board.setCommand(71);
+    board.expectWaiting({{"sales", "sales_gf"}});
+    DStatusChange change;
+    for (int rc : c.rows) ASSERT_EQ(board.report(end(rc), &change), 0);
+    ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
+    EXPECT_EQ(board.messageLine(), c.message) << c.rows.size() << " " << c.rc;
+  }
+}
+
 // Every number of a row and of the closing line follows the number format: byte counts,
 // seconds and rates alike.
 TEST_F(StatusBoard, EveryNumberFollowsTheNumberFormat) {
