@@ -190,6 +190,37 @@ void fillNameLists(OptionsInfo& o, DRestoreRun* runP) {
   p.intoNameListP = &runP->intoNames;
 }
 
+// What the activity log's start line names, as the command line's restore names it: each
+// database once, in the record's order, the databases restored into and the files moved, from
+// the backups' copies. The engine reads these lists for nothing else here: the record asks for
+// no destination or relocation list, and the group and file names stay the options' own.
+int nameTheRestore(DRestoreRun* runP) {
+  std::vector<std::string> seen;
+  for (const SqlHublorDbElement& copy : runP->elements) {
+    if (std::find(seen.begin(), seen.end(), copy.szSqlDatabaseName) != seen.end()) continue;
+    seen.emplace_back(copy.szSqlDatabaseName);
+    EriNameEntry name{};
+    std::snprintf(name.szName, sizeof name.szName, "%s", copy.szSqlDatabaseName);
+    if (runP->request.dbNames.addTail(&name) != RC_OK) return RC_NO_MEMORY;
+    std::snprintf(name.szName, sizeof name.szName, "%s", copy.szIntoDbName);
+    if (copy.szIntoDbName[0] != '\0' && runP->intoNames.addTail(&name) != RC_OK) {
+      return RC_NO_MEMORY;
+    }
+    CLinkedList<SqlRelocatePair>* movesP = copy.pRelocateList;
+    for (SqlRelocatePair* pairP = movesP != nullptr ? movesP->getFirst() : nullptr;
+         pairP != nullptr; pairP = movesP->getNext(pairP)) {
+      EriNameEntry from{};
+      EriPhysicalNameEntry to{};
+      std::snprintf(from.szName, sizeof from.szName, "%s", pairP->szLogicalName);
+      std::snprintf(to.szName, sizeof to.szName, "%s", pairP->szPhysicalName);
+      if (runP->relocateFrom.addTail(&from) != RC_OK || runP->relocateTo.addTail(&to) != RC_OK) {
+        return RC_NO_MEMORY;
+      }
+    }
+  }
+  return RC_OK;
+}
+
 // The name of a backup in a message: its server, database, type, date and time as the lists
 // show them.
 std::string backupName(MoxtarMetaInfo& entry) {
@@ -287,6 +318,7 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
     if (rc == RC_OK) rc = runP->backups.addTail(&entry);
     if (rc != RC_OK) return rc;
   }
+  if (int rc = nameTheRestore(runP); rc != RC_OK) return rc;
   p.sqlRestoreParms.bRelocate = viewP->m_relocateList.getCount() != 0 ? 1 : 0;
   p.sqlRestoreParms.bInto = viewP->m_intoList.getCount() != 0 ? 1 : 0;
   p.sqlRestoreParms.bStandby = viewP->m_standbyList.getCount() != 0 ? 1 : 0;
