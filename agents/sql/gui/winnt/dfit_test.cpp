@@ -265,14 +265,16 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
 
 // The reports of a restore of database "big" that ends with rc, as the engine sends them from
 // a thread of its own, and the worker's end of it: its last report when it failed, then OK.
-std::thread reportRestoreOfBig(CStatus& status, int rc, const char* reasonP) {
-  return std::thread([&status, rc, reasonP] {
+std::thread reportRestoreOfBig(CStatus& status, int rc, const char* reasonP,
+                               const char* intoP = "big") {
+  return std::thread([&status, rc, reasonP, intoP] {
     StatusInfo s{};
     s.kind = startStatus;
     status.doCommandStatus(s);
     s = StatusInfo{};
     s.kind = beginStatus;
     s.begin.nameP = "big";
+    s.begin.secondNameP = intoP;
     s.begin.item = 1;
     s.begin.items = 1;
     status.doCommandStatus(s);
@@ -344,11 +346,14 @@ TEST_F(WindowsFit, TheProgressDialogShowsADatabaseWaitingForItsLogsWhole) {
   checkModal(
       "fit-progress-waiting.png", [&] { status.doModal(); }, IDC_STATUS_OK,
       [&](wxDialog& d) {
-        reporter = reportRestoreOfBig(status, RC_OK, nullptr);
+        reporter = reportRestoreOfBig(status, RC_OK, nullptr, "big_filegroups");
         ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
         EXPECT_TRUE(zkui::drive::drain());
         std::string line = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d));
         EXPECT_EQ(line.rfind("Database big_filegroups is left restoring", 0), 0u) << line;
+        auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &d));
+        ASSERT_NE(listP, nullptr);
+        EXPECT_EQ(listP->GetItemText(0, 0).utf8_string(), "big \u2192 big_filegroups");
         EXPECT_EQ(clippedIn(&d), "");
       });
   reporter.join();
