@@ -144,7 +144,9 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   // with its type as it reads in a sentence.
   std::ifstream logFile(agentDir() + "zarnaksql.log");
   std::string logText((std::istreambuf_iterator<char>(logFile)), {});
-  EXPECT_NE(logText.find("backups started: databases sales,"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("Inactivation of 2 chosen backups started: databases sales,"),
+            std::string::npos)
+      << logText;
   zkrun::ProgramRun events = zkrun::runProgram(HUBLORSIM_PATH, {"events"});
   for (const char* type : {"Full", "DiffFull"}) {
     EXPECT_NE(

@@ -8,10 +8,14 @@
 #include <wx/listctrl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "agtlog.h"
 #include "dappctl.h"
 #include "dcmdworker.h"
 #include "dfcidlg.h"
@@ -276,6 +280,13 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
 
   TraceFileForTest trace({TRC_SQLAPI});
   ASSERT_EQ(trace.openRc(), 0);
+  // The window's activity log, as the program opens it, beside the command line's.
+  std::unique_ptr<CLog> logP = std::make_unique<CLog>();
+  ASSERT_EQ(logP->SetLogName((agentDir() + "zarnaksql.log").c_str()), 0);
+  setActivityLog(logP.get());
+  struct LogOff {
+    ~LogOff() { setActivityLog(nullptr); }
+  } logOff;
   ScriptedSettings settings("sales_pit", folder);
   DRestoreController::setSettingsDialogs(&settings);
   DRestoreFrame* frameP = open(FRAME_RESTORE);
@@ -318,6 +329,17 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   EXPECT_EQ(logRecords(show.out), logRecords(cliShow.out)) << show.out;
   EXPECT_TRUE(std::filesystem::exists(folder + "sales_data.moved"));
   EXPECT_EQ(sums("sales_pit"), sums("sales_cli"));
+  // The activity log's start line names what was restored where, as the command line's does.
+  std::ifstream logFile(agentDir() + "zarnaksql.log");
+  std::string logText((std::istreambuf_iterator<char>(logFile)), {});
+  size_t into = logText.find("into sales_pit,");
+  ASSERT_NE(into, std::string::npos) << logText;
+  std::string line = logText.substr(logText.rfind('\n', into) + 1);
+  line = line.substr(0, line.find('\n'));
+  EXPECT_TRUE(has(line, "databases sales,")) << line;
+  EXPECT_TRUE(has(line, "files moved sales_data,sales_log to " + folder + "sales_data.moved," +
+                            folder + "sales_log.moved,"))
+      << line;
 }
 
 }  // namespace

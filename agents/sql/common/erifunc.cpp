@@ -85,6 +85,13 @@ void logInactivateStart(const CInactivateBackupsParms& parms) {
   eriNameListText(parms.dbNameListP, dbNames);
   eriNameListText(parms.objectPatternListP, patterns);
   const char* serverP = eriOrDash(parms.sqlServerNameP);
+  // The backups the caller chose (the windowed program's list), whatever their types.
+  if (parms.qryBuListP != nullptr && parms.qryBuListP->getCount() != 0) {
+    eriLogLine(zmsg::LOG_INACTIVATE_CHOSEN_BEGIN,
+               static_cast<unsigned>(parms.qryBuListP->getCount()), dbNames, serverP,
+               eriApiOptFile(), eriApiNode());
+    return;
+  }
   bool named = parms.command == ERI_CMD_INACTIVATE_FILE ||
                parms.command == ERI_CMD_INACTIVATE_GROUP ||
                parms.command == ERI_CMD_INACTIVATE_LOG || parms.command == ERI_CMD_INACTIVATE_SET;

@@ -210,3 +210,18 @@ class DRootController : public DApplicationController {
 
 // The process's one root controller.
 DRootController& theRootController();
+
+// Shows a page's list again from the item it shows, after the number, date and time formats
+// changed: through the controller's update of the list of the database window (which 0) or of
+// the groups/files window. Nothing without a controller or an item.
+template <class Controller, class PageView>
+void showListAgain(Controller* controllerP, PageView* pageP, int which) {
+  HTREEITEM item = pageP->listNode();
+  if (controllerP == nullptr || item == nullptr) return;
+  pageP->setListNode(nullptr);
+  if (which == 0) {
+    controllerP->cgLVUpdate(item);
+  } else {
+    controllerP->cgGFLVUpdate(item);
+  }
+}

@@ -209,6 +209,7 @@ void DBackupPage::doDataExchange(zkui::DataExchange& dx) {
 void DBackupPageBase::preferencesApplied() {
   m_stripes = std::clamp(guiOptions().nStripes, 1, m_maxStripes);
   setItemText(m_ids.stripes, std::to_string(m_stripes));
+  showListAgain(backupController(), this, m_which);
 }
 
 void DBackupPage::preferencesApplied() {

@@ -13,6 +13,7 @@
 #include "agttrc.h"
 #include "dbkrecord.h"
 #include "dguiopts.h"
+#include "drestctl.h"
 #include "dsqlaccess.h"
 #include "dstatus.h"
 #include "erifunc.h"
@@ -184,6 +185,10 @@ uint32_t DCommandWorker::runCommand(commandInfo* infoP) {
   // The dialog knows its command and is reachable before the worker can report anything.
   status.setStatusCommand(infoP->command);
   status.expectItems(checkedNames(*infoP));
+  if (infoP->command == ERI_CMD_RESTORE_ANY && infoP->parmsP != nullptr) {
+    status.expectWaiting(
+        restoreWaitingDatabases(*static_cast<CRestoreBackupsParms*>(infoP->parmsP)));
+  }
   g_statusDialogP.store(&status, std::memory_order_release);
   WorkerArgs args{this, infoP};
   psThread thread = nullptr;

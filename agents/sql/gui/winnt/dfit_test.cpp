@@ -22,12 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "dcmdworker.h"
 #include "dguiopts.h"
 #include "dmainfrm.h"
 #include "dpagetab.h"
 #include "drestpage.h"
 #include "dsqlguiapp_testutil.h"
 #include "dstatus.h"
+#include "eriparms.h"
 #include "notify.h"
 #include "tabstrip.h"
 
@@ -261,6 +263,40 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
       });
 }
 
+// The reports of a restore of database "big" that ends with rc, as the engine sends them from
+// a thread of its own, and the worker's end of it: its last report when it failed, then OK.
+std::thread reportRestoreOfBig(CStatus& status, int rc, const char* reasonP,
+                               const char* intoP = "big") {
+  return std::thread([&status, rc, reasonP, intoP] {
+    StatusInfo s{};
+    s.kind = startStatus;
+    status.doCommandStatus(s);
+    s = StatusInfo{};
+    s.kind = beginStatus;
+    s.begin.nameP = "big";
+    s.begin.secondNameP = intoP;
+    s.begin.item = 1;
+    s.begin.items = 1;
+    status.doCommandStatus(s);
+    s = StatusInfo{};
+    s.kind = endStatus;
+    s.end.nameP = "big";
+    s.end.rc = rc;
+    s.end.textP = reasonP;
+    s.end.bytes = 8520704;
+    status.doCommandStatus(s);
+    s = StatusInfo{};
+    s.kind = finishStatus;
+    s.finish.rc = rc;
+    s.finish.totalBytes = 8520704;
+    s.finish.elapsedSeconds = 0.19;
+    status.doCommandStatus(s);
+    char buffer[ERI_MSG_BUFFER_LEN + 1] = "";
+    if (rc != RC_OK) DCommandWorker::reportFailure(&status, rc, buffer);
+    status.enableOkButton();
+  });
+}
+
 // A restore stopped inside a database: the closing line, the warning that the database is left
 // restoring and every row's result are read whole, the result column with its scroll bar.
 TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
@@ -273,34 +309,12 @@ TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
   checkModal(
       "fit-progress-stopped.png", [&] { status.doModal(); }, IDC_STATUS_OK,
       [&](wxDialog& d) {
-        reporter = std::thread([&] {
-          StatusInfo s{};
-          s.kind = startStatus;
-          status.doCommandStatus(s);
-          s = StatusInfo{};
-          s.kind = beginStatus;
-          s.begin.nameP = "big";
-          s.begin.item = 1;
-          s.begin.items = 1;
-          status.doCommandStatus(s);
-          s = StatusInfo{};
-          s.kind = endStatus;
-          s.end.nameP = "big";
-          s.end.rc = RC_CANCELED_BY_USER;
-          s.end.textP = kReason;
-          status.doCommandStatus(s);
-          s = StatusInfo{};
-          s.kind = finishStatus;
-          s.finish.rc = RC_CANCELED_BY_USER;
-          s.finish.totalBytes = 8520704;
-          s.finish.elapsedSeconds = 0.19;
-          status.doCommandStatus(s);
-          status.enableOkButton();
-        });
+        reporter = reportRestoreOfBig(status, RC_CANCELED_BY_USER, kReason);
         ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
         EXPECT_TRUE(zkui::drive::drain());
         EXPECT_EQ(zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d)),
-                  "Database big is left restoring: restore it again to use it.");
+                  "Database big is left restoring: restore it again to use it. ZUD0150W The "
+                  "operation was cancelled by the user.");
         EXPECT_EQ(clippedIn(&d), "");
         auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &d));
         ASSERT_NE(listP, nullptr);
@@ -318,6 +332,29 @@ TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
         motion.SetEventObject(rowsP);
         rowsP->GetEventHandler()->ProcessEvent(motion);
         EXPECT_EQ(rowsP->GetToolTipText(), result);
+      });
+  reporter.join();
+}
+
+// A file group restored alone: the message line says that SQL Server keeps the database it went
+// into restoring and what to restore next, whole.
+TEST_F(WindowsFit, TheProgressDialogShowsADatabaseWaitingForItsLogsWhole) {
+  CStatus status;
+  status.setStatusCommand(71);
+  status.expectWaiting({{"big", "big_filegroups"}});
+  std::thread reporter;
+  checkModal(
+      "fit-progress-waiting.png", [&] { status.doModal(); }, IDC_STATUS_OK,
+      [&](wxDialog& d) {
+        reporter = reportRestoreOfBig(status, RC_OK, nullptr, "big_filegroups");
+        ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+        EXPECT_TRUE(zkui::drive::drain());
+        std::string line = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d));
+        EXPECT_EQ(line.rfind("Database big_filegroups is left restoring", 0), 0u) << line;
+        auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &d));
+        ASSERT_NE(listP, nullptr);
+        EXPECT_EQ(listP->GetItemText(0, 0).utf8_string(), "big \u2192 big_filegroups");
+        EXPECT_EQ(clippedIn(&d), "");
       });
   reporter.join();
 }

@@ -77,6 +77,14 @@ void DInactivatePage::ciUpdateList(DTreeNodeData* nodeP) {
   inactivateUpdateList(inactivateController(), getTreeView(), m_listP.get(), nodeP);
 }
 
+void DInactivatePage::preferencesApplied() {
+  DInactivateController* controllerP = inactivateController();
+  HTREEITEM item = m_listNode;
+  if (controllerP == nullptr || item == nullptr) return;
+  m_listNode = nullptr;
+  controllerP->cgLVUpdate(item);
+}
+
 void DInactivatePage::ciUpdateListState() {
   DInactivateController* controllerP = inactivateController();
   if (m_listNode == nullptr || controllerP == nullptr) return;

@@ -33,6 +33,8 @@ class DInactivatePage : public DFciDialog, public DInactivatePageView {
   void setListNode(HTREEITEM item) override { m_listNode = item; }
   void ciUpdateList(DTreeNodeData* nodeP) override;
   void ciUpdateListState() override;
+  // The configuration was applied: the list again, in the formats now applied.
+  void preferencesApplied();
 
   // A click on a row's check picture: clear and checked swap, the tree follows.
   void ciToggleItemState(int row);

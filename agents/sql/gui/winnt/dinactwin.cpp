@@ -27,6 +27,11 @@ void DInactivateFrame::refreshView() {
   controllerP->cgRefreshView(m_treeP.get(), FRAME_INACTIVATE);
 }
 
+void DInactivateFrame::preferencesApplied() {
+  if (DInactivateTabView* tabP = inactivateTabView(); tabP != nullptr && tabP->page() != nullptr)
+    tabP->page()->preferencesApplied();
+}
+
 DChildFrame* makeInactivateFrame(wxWindow* parentP, int kind, const std::string& title) {
   return makeTreePageFrame<DInactivateFrame>(parentP, kind, title);
 }

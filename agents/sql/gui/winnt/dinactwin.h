@@ -41,6 +41,7 @@ class DInactivateFrame : public DTreePageFrame {
   // The window always shows every tab.
   void setShowInactivateTab(bool) override {}
   void refreshView() override;
+  void preferencesApplied() override;
 
  private:
   std::unique_ptr<DInactivateTreeView> m_treeP;

@@ -22,6 +22,8 @@
 #include "erifunc.h"
 #include "help.h"
 #include "menus.h"
+#include "nlsglob.h"
+#include "nlstable.h"
 #include "objinfo.h"
 #include "optinfo.h"
 #include "psutil.h"
@@ -223,8 +225,16 @@ void DMainFrame::onConfiguration() {
   preferencesApplied();
 }
 
-// The open windows' pages show what the configuration now gives them.
+// The open windows' pages show what the configuration now gives them, their lists and the
+// progress dialog's numbers in the date, time and number formats now chosen (those the
+// environment fixed stay).
 void DMainFrame::preferencesApplied() {
+  NlsGlobals* globP = nlsGlobals();
+  if (nlsFuncTable* tableP = nlsActiveFuncTable(); tableP != nullptr && globP != nullptr) {
+    if (!globP->m_DateFormatFixed) tableP->m_SetDateFormat(tableP, m_optionsP->nDateFormat);
+    if (!globP->m_TimeFormatFixed) tableP->m_SetTimeFormat(tableP, m_optionsP->nTimeFormat);
+    if (!globP->m_NumberFormatFixed) tableP->m_SetNumberFormat(tableP, m_optionsP->nNumberFormat);
+  }
   for (DChildFrame* frameP : m_frames) {
     if (frameP != nullptr) frameP->preferencesApplied();
   }

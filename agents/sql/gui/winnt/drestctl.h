@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dappctl.h"
@@ -69,6 +70,13 @@ class DRestoreSettingsDialogs {
   // edits their physical names in place; firstP may be null (nothing to show).
   virtual void editRelocations(CLinkedList<DRelocateEntry>* listP, DRelocateEntry* firstP) = 0;
 };
+
+// The databases of a restore record whose last backup SQL Server restores without recovery
+// although recovery is asked (a file group or file restored alone waits for its logs), as the
+// statement plan decides it: {the source database, the database restored into}. Recovery goes
+// to the last of consecutive backups into one database.
+std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
+    const CRestoreBackupsParms& parms);
 
 class DRestoreController : public DTwoWindowController, public DRestoreTreeFiller {
  public:

@@ -112,6 +112,7 @@ void DRestorePageBase::preferencesApplied() {
   m_bMountWait = o.bMountWait != 0 ? 1 : 0;
   setItemText(m_ids.stripes, std::to_string(m_nStripes));
   setChecked(m_ids.mountWait, m_bMountWait);
+  showListAgain(restoreController(), this, m_which);
 }
 
 void DRestorePageBase::onInitDialog() {

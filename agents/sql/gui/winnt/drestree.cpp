@@ -305,7 +305,8 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
     walkSiblings(item, false, [&](int32_t k) {
       bool nearestFull = k == RNODE_FULL && !fullMet;
       if (k == RNODE_FULL) fullMet = true;
-      return Step{nearestFull ? S_CHECK : S_CLEAR};
+      // The full is checked whole, with its groups, as a log's chain checks it.
+      return Step{nearestFull ? S_CHECK : S_CLEAR, nearestFull};
     });
     walkSiblings(item, true, clearChained);
   } else if (kind == RNODE_DIFF) {

@@ -25,6 +25,7 @@
 #include "msgout.h"
 #include "objinfo.h"
 #include "objname.h"
+#include "sqlrestoreplan.h"
 
 namespace {
 
@@ -189,6 +190,37 @@ void fillNameLists(OptionsInfo& o, DRestoreRun* runP) {
   p.intoNameListP = &runP->intoNames;
 }
 
+// What the activity log's start line names, as the command line's restore names it: each
+// database once, in the record's order, the databases restored into and the files moved, from
+// the backups' copies. The engine reads these lists for nothing else here: the record asks for
+// no destination or relocation list, and the group and file names stay the options' own.
+int nameTheRestore(DRestoreRun* runP) {
+  std::vector<std::string> seen;
+  for (const SqlHublorDbElement& copy : runP->elements) {
+    if (std::find(seen.begin(), seen.end(), copy.szSqlDatabaseName) != seen.end()) continue;
+    seen.emplace_back(copy.szSqlDatabaseName);
+    EriNameEntry name{};
+    std::snprintf(name.szName, sizeof name.szName, "%s", copy.szSqlDatabaseName);
+    if (runP->request.dbNames.addTail(&name) != RC_OK) return RC_NO_MEMORY;
+    std::snprintf(name.szName, sizeof name.szName, "%s", copy.szIntoDbName);
+    if (copy.szIntoDbName[0] != '\0' && runP->intoNames.addTail(&name) != RC_OK) {
+      return RC_NO_MEMORY;
+    }
+    CLinkedList<SqlRelocatePair>* movesP = copy.pRelocateList;
+    for (SqlRelocatePair* pairP = movesP != nullptr ? movesP->getFirst() : nullptr;
+         pairP != nullptr; pairP = movesP->getNext(pairP)) {
+      EriNameEntry from{};
+      EriPhysicalNameEntry to{};
+      std::snprintf(from.szName, sizeof from.szName, "%s", pairP->szLogicalName);
+      std::snprintf(to.szName, sizeof to.szName, "%s", pairP->szPhysicalName);
+      if (runP->relocateFrom.addTail(&from) != RC_OK || runP->relocateTo.addTail(&to) != RC_OK) {
+        return RC_NO_MEMORY;
+      }
+    }
+  }
+  return RC_OK;
+}
+
 // The name of a backup in a message: its server, database, type, date and time as the lists
 // show them.
 std::string backupName(MoxtarMetaInfo& entry) {
@@ -205,20 +237,29 @@ std::string backupName(MoxtarMetaInfo& entry) {
          when.time;
 }
 
-// The checked backups whose groups and files the restore needs (a group/file or partial
-// restore; log backups have none) are loaded first, without a message box: a restore that
+// Whether a backup of the kind carries the tree's group and file checks: every backup but a log
+// on the groups/files page, the full backups alone in a partial restore, which restores part of
+// the database from its full backup and brings the rest of the chain onto that part whole, so
+// that the last backup of the chain is recovered as asked (SQL Server keeps a database whose
+// differential restores a selection waiting for its logs).
+bool carriesSelection(int32_t kind, bool groupsFiles, bool partial) {
+  if (groupsFiles) return kind != RNODE_LOG;
+  return partial && kind == RNODE_FULL;
+}
+
+// The checked backups whose groups and files the restore needs (carriesSelection) are loaded
+// first, without a message box: a restore that
 // cannot read one of them restores nothing, since without its groups a backup would be
 // restored whole. The user is told once, with the names of all of them; the checks stay for
 // another try. 0 or the first load's code.
-int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool withGroups,
-                       const std::vector<MoxtarMetaInfo*>& checked) {
-  if (!withGroups) return RC_OK;
+int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool groupsFiles,
+                       bool partial, const std::vector<MoxtarMetaInfo*>& checked) {
   int firstRc = RC_OK;
   std::string names;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     DTreeNodeData* nodeP = viewP->ciGetItemData(item);
-    if (nodeP == nullptr || nodeP->m_kind == RNODE_LOG) continue;
+    if (nodeP == nullptr || !carriesSelection(nodeP->m_kind, groupsFiles, partial)) continue;
     if (viewP->marks(entryP->hublorDbElemP).firstGroupP != nullptr) continue;
     int rc = controllerP->installFileinfoQuietly(item, viewP);
     if (rc == RC_OK) continue;
@@ -247,8 +288,8 @@ std::string databasesWithFailedSettings(DRestoreTreeBase* viewP,
   return names;
 }
 
-// The record of the restore of the checked backups. Group and file checks travel in the
-// groups/files tree, and with partial restore in the database tree (log backups have none).
+// The record of the restore of the checked backups. Group and file checks travel on the
+// backups that carry them (carriesSelection).
 int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                 const std::vector<MoxtarMetaInfo*>& checked, DRestoreRun* runP) {
   OptionsInfo& o = guiOptions();
@@ -263,20 +304,21 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   p.nStripes = o.nStripes;
   p.bPick = o.bPick;
   p.qryBuListP = &runP->backups;
-  bool withGroups = groupsFiles || o.bPartial != 0;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     SqlHublorDbElement* recordP = entryP->hublorDbElemP;
-    bool log =
-        viewP->ciGetItemData(item) != nullptr && viewP->ciGetItemData(item)->m_kind == RNODE_LOG;
+    DTreeNodeData* nodeP = viewP->ciGetItemData(item);
+    bool carries = nodeP != nullptr &&
+                   carriesSelection(nodeP->m_kind, groupsFiles, p.sqlRestoreParms.bPartial != 0);
     SqlHublorDbElement* copyP = addElement(runP, *recordP);
-    int rc = withGroups && !log ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
+    int rc = carries ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
     if (rc == RC_OK) rc = addSettings(viewP, *recordP, copyP, runP);
     MoxtarMetaInfo entry = *entryP;
     entry.hublorDbElemP = copyP;
     if (rc == RC_OK) rc = runP->backups.addTail(&entry);
     if (rc != RC_OK) return rc;
   }
+  if (int rc = nameTheRestore(runP); rc != RC_OK) return rc;
   p.sqlRestoreParms.bRelocate = viewP->m_relocateList.getCount() != 0 ? 1 : 0;
   p.sqlRestoreParms.bInto = viewP->m_intoList.getCount() != 0 ? 1 : 0;
   p.sqlRestoreParms.bStandby = viewP->m_standbyList.getCount() != 0 ? 1 : 0;
@@ -284,6 +326,39 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
 }
 
 }  // namespace
+
+// The databases of a restore whose last backup SQL Server restores without recovery although
+// recovery is asked, as the statement plan decides it: {the source database, the database
+// restored into}. Recovery goes to the last of consecutive backups into one database.
+std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
+    const CRestoreBackupsParms& parms) {
+  std::vector<std::pair<std::string, std::string>> waiting;
+  const CRestoreBackupsParms* p = &parms;
+  MoxtarMetaList* backupsP = p->qryBuListP;
+  if (p->sqlRestoreParms.bRecovery == 0 || backupsP == nullptr) return waiting;
+  auto destination = [](const MoxtarMetaInfo* entryP) {
+    const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+    return std::string(dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName);
+  };
+  for (MoxtarMetaInfo* entryP = backupsP->getFirst(); entryP != nullptr;
+       entryP = backupsP->getNext(entryP)) {
+    SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+    if (dbP == nullptr) continue;
+    MoxtarMetaInfo* nextP = backupsP->getNext(entryP);
+    if (nextP != nullptr && nextP->hublorDbElemP != nullptr &&
+        destination(nextP) == destination(entryP)) {
+      continue;
+    }
+    CSqlRestorePlan plan;
+    if (plan.build(p->sqlRestoreParms, dbP->lSqlVersionMajor, entryP->objName.hl,
+                   entryP->objName.ll, dbP) != RC_OK ||
+        plan.m_Statement.recovery != SQL_NORECOVERY) {
+      continue;
+    }
+    waiting.emplace_back(dbP->szSqlDatabaseName, destination(entryP));
+  }
+  return waiting;
+}
 
 // After a restore has been sent: every check of the tree cleared, the page's list shown again,
 // no point in time, no remembered standby database. It reads nothing the restore's record
@@ -331,7 +406,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_SETTING_FAILED, failed.c_str());
     TRACE_RETURN(RC_SETTING_NOT_KEPT);  // nothing was sent: the checks stay
   }
-  int rc = loadGroupsAndFiles(this, viewP, groupsFiles || guiOptions().bPartial != 0, checked);
+  int rc = loadGroupsAndFiles(this, viewP, groupsFiles, !groupsFiles && guiOptions().bPartial != 0,
+                              checked);
   if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   DRestoreRun run(guiOptions());
   rc = fillRestore(viewP, groupsFiles, checked, &run);

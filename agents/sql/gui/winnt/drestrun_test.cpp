@@ -10,6 +10,7 @@
 #include "dmsgbox.h"
 #include "drestctl_testutil.h"
 #include "objname.h"
+#include "sqlrestoreplan.h"
 
 namespace {
 
@@ -30,7 +31,35 @@ struct Sent {
   // Per backup: "db type [into=..] [standby=..] [move=logical>physical ...] [group=..]
   // [file=..]".
   std::vector<std::string> backups;
+  // Per backup, what its RESTORE statement leaves: "recovery", "norecovery" or "standby", with
+  // recovery asked (as the engine asks it) for the last backup into each database only.
+  std::vector<std::string> states;
+  // The databases SQL Server leaves restoring after the restore: "source>restored into".
+  std::vector<std::string> waiting;
 };
+
+// The states of the statements the engine would run for the record's backups.
+std::vector<std::string> statementStates(const CRestoreBackupsParms& p) {
+  std::vector<std::string> states;
+  for (MoxtarMetaInfo* eP = p.qryBuListP->getFirst(); eP != nullptr;
+       eP = p.qryBuListP->getNext(eP)) {
+    auto target = [](MoxtarMetaInfo* entryP) {
+      const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+      return std::string(dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName);
+    };
+    MoxtarMetaInfo* nextP = p.qryBuListP->getNext(eP);
+    SqlRestoreParameters parms = p.sqlRestoreParms;
+    parms.bRecovery =
+        p.sqlRestoreParms.bRecovery != 0 && (nextP == nullptr || target(nextP) != target(eP));
+    CSqlRestorePlan plan;
+    EXPECT_EQ(plan.build(parms, eP->hublorDbElemP->lSqlVersionMajor, eP->objName.hl, eP->objName.ll,
+                         eP->hublorDbElemP),
+              0);
+    static const char* const kStates[] = {"recovery", "norecovery", "standby"};
+    states.push_back(kStates[plan.m_Statement.recovery]);
+  }
+  return states;
+}
 
 std::string describe(const MoxtarMetaInfo& entry) {
   const SqlHublorDbElement* dbP = entry.hublorDbElemP;
@@ -83,6 +112,9 @@ class CommandCatcher : public DController {
          eP = p->qryBuListP->getNext(eP)) {
       s.backups.push_back(describe(*eP));
     }
+    s.states = statementStates(*p);
+    for (const auto& [source, into] : restoreWaitingDatabases(*p))
+      s.waiting.push_back(source + ">" + into);
     sent.push_back(s);
     if (during) during();
     return DInformReply(0);
@@ -550,7 +582,7 @@ TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamed
     ASSERT_EQ(m_boxes.size(), 1u);
     const std::string& box = m_boxes[0];
     EXPECT_NE(box.find("SRV1\\Books full "), std::string::npos) << box;
-    EXPECT_NE(box.find("SRV1\\Books difffull "), std::string::npos) << box;
+    EXPECT_EQ(box.find("difffull"), std::string::npos) << box;  // restored whole
     EXPECT_EQ(box.find("log"), std::string::npos) << box;
     EXPECT_EQ(box.find("Sales"), std::string::npos) << box;
     // The refresh came after the restore: the tree is new, the checks gone with it.
@@ -568,6 +600,97 @@ TEST_F(RestoreRun, UnreadableFileGroupsOfCheckedBackupsRestoreNothingAndAreNamed
   clearFaults();
   EXPECT_EQ(m_boxes, (std::vector<std::string>{messageText(zmsg::GUI_RESTORE_GROUPS_UNREADABLE)}));
   runPosted();
+}
+
+// A partial restore of a chain: the full carries the group checks and PARTIAL, the differential
+// and the logs go onto that part whole, and the last backup of the chain is recovered when
+// recovery is asked (a differential with a selection would leave the database restoring).
+TEST_F(RestoreRun, APartialRestoreRecoversTheLastBackupOfItsChain) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  guiOptions().bPartial = 1;
+  struct Case {
+    size_t last;  // the last backup checked: its chain goes
+    uint32_t recovery;
+    std::vector<std::string> backups;
+    std::vector<std::string> states;
+  };
+  const std::string kFull = "Books full group=PRIMARY group=G2";
+  const Case kCases[] = {
+      {1, 1, {kFull, "Books difffull"}, {"norecovery", "recovery"}},
+      {1, 0, {kFull, "Books difffull"}, {"norecovery", "norecovery"}},
+      {2, 1, {kFull, "Books difffull", "Books log"}, {"norecovery", "norecovery", "recovery"}},
+      {0, 1, {kFull}, {"recovery"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.last);
+    m_catcher.sent.clear();
+    guiOptions().bRecovery = c.recovery;
+    click(db(), child(db(), booksItem, c.last));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].bPartial, 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups, c.backups);
+    EXPECT_EQ(m_catcher.sent[0].states, c.states);
+  }
+}
+
+// A file group restored alone is left restoring by SQL Server, waiting for its logs, whatever
+// recovery asks: the record names the database it went into for the progress dialog; the
+// logs after it, a partial restore or no recovery asked name none.
+TEST_F(RestoreRun, AGroupRestoredAloneIsNamedAsWaitingForItsLogs) {
+  StoredBackup parts;  // a group backup, no log after it
+  parts.db = "Parts";
+  parts.type = BACKUP_TYPE_GROUP;
+  parts.second = "G2";
+  parts.groups = {group("PRIMARY", 1, true), group("G2", 1)};
+  parts.files = {file("parts_data"), file("parts_g2")};
+  storeBackup(parts);
+  books();
+  HTREEITEM partsGroup = child(gf(), open(gf(), "Parts"), 0);
+  struct Case {
+    const char* into;
+    uint32_t recovery;
+    std::vector<std::string> waiting;
+  };
+  const Case kCases[] = {
+      {"", 1, {"Parts>Parts"}},
+      {"PartsGF", 1, {"Parts>PartsGF"}},
+      {"", 0, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.into) + " " + std::to_string(c.recovery));
+    m_catcher.sent.clear();
+    if (c.into[0] != '\0') {
+      gf().page.rightClicked = partsGroup;
+      m_dialogs.into = c.into;
+      gf().ctrlP->selectItem(gf().ctrlP->getParent(partsGroup));
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&gf().view), 0);
+    }
+    guiOptions().bRecovery = c.recovery;
+    click(gf(), partsGroup);
+    EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].waiting, c.waiting)
+        << ::testing::PrintToString(m_catcher.sent[0].backups);
+  }
+  // The logs after a group, and the database page's partial restore of a full alone, bring the
+  // database online.
+  guiOptions().bRecovery = 1;
+  HTREEITEM full = child(gf(), open(gf(), "Books"), 0);
+  gf().ctrlP->userExpand(full);
+  click(gf(), child(gf(), full, 2));  // G2, with the logs after it
+  EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+  guiOptions().bPartial = 1;
+  click(db(), child(db(), open(db(), "Books"), 0));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 3u);
+  EXPECT_EQ(m_catcher.sent[1].backups,
+            (std::vector<std::string>{"Books full group=G2", "Books log", "Books log"}));
+  EXPECT_TRUE(m_catcher.sent[1].waiting.empty());
+  EXPECT_EQ(m_catcher.sent[2].backups,
+            (std::vector<std::string>{"Books full group=PRIMARY group=G2"}));
+  EXPECT_TRUE(m_catcher.sent[2].waiting.empty());
 }
 
 // Into and relocate chosen on one row of a chain hold for the whole database: every checked

@@ -5,9 +5,13 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 
+#include <cstdio>
+
 #include "dcmdworker.h"
+#include "dconfig.h"
 #include "drestwin_testutil.h"
 #include "storedbackup_testutil.h"
+#include "tabstrip.h"
 
 namespace {
 
@@ -114,6 +118,44 @@ TEST_F(RestoreWindows, TheDatabaseWindowBrowsesTheStoredBackups) {
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }
 
+// A number format applied in the configuration sheet reaches the open list at once: the
+// backups' sizes take its separators on Apply and on OK, without a restart.
+TEST_F(RestoreWindows, AnAppliedNumberFormatReachesTheOpenListAtOnce) {
+  stock();
+  std::snprintf(guiOptions().szConfigFile, sizeof guiOptions().szConfigFile, "%s",
+                (agentDir() + "zarnaksql.cfg").c_str());
+  DRestoreFrame* frameP = open(FRAME_RESTORE);
+  ASSERT_NE(frameP, nullptr);
+  wxTreeItemId sales = expandSales(frameP);
+  ASSERT_TRUE(sales.IsOk());
+  ASSERT_TRUE(zkui::drive::clickItem(frameP->treeWindow(), sales, zkui::HitPart::Label));
+  wxListCtrl* listP = list(frameP, 1113);
+  ASSERT_NE(listP, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return listP->GetItemCount() == 4; }));
+  struct Case {
+    int format;  // the radio's place from the first, format 1
+    bool ok;
+    const char* size;
+  };
+  for (const Case& c :
+       {Case{4, false, "52.428.800"}, Case{3, true, "52 428 800"}, Case{0, false, "52,428,800"}}) {
+    zkui::drive::whenModal([&](wxDialog& d) {
+      for (wxWindow* childP : d.GetChildren()) {
+        auto* tabsP = dynamic_cast<zkui::TabStrip*>(childP);
+        if (tabsP != nullptr) {
+          EXPECT_TRUE(tabsP->clickTab(3));
+        }
+      }
+      zkui::drive::click(IDC_CONFIG_NUMBER_FIRST + c.format, &d);
+      zkui::drive::click(c.ok ? static_cast<int>(zkui::kIdOk) : static_cast<int>(zkui::kIdApply),
+                         &d);
+      if (!c.ok) zkui::drive::click(zkui::kIdCancel, &d);
+    });
+    m_frameP->onConfiguration();
+    EXPECT_EQ(listP->GetItemText(0, 4).utf8_string(), c.size) << c.format;
+  }
+}
+
 TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
   stock();
   DRestoreFrame* dbP = open(FRAME_RESTORE);
@@ -172,8 +214,8 @@ TEST_F(RestoreWindows, TabsBringTheOtherWindowAndRefreshResetsIt) {
 // A partial restore of three checked backups (full, differential, log) whose file groups cannot
 // be read without the mount wait: the message box runs its own event loop, which runs whatever
 // waits (a rebuild of the tree among it), while Restore still reads the tree. Nothing is
-// restored and one message names the two backups that could not be read.
-TEST_F(RestoreWindows, UnreadableFileGroupsOfTwoOfThreeCheckedBackupsRestoreNothing) {
+// restored and one message names the full backup, the one whose groups the restore reads.
+TEST_F(RestoreWindows, UnreadableFileGroupsOfACheckedPartialChainRestoreNothing) {
   stock();
   zkui::setMessageBoxHook([this](const zkui::MessageBoxRequest& r) {
     m_boxes.push_back(r.text);
@@ -207,7 +249,8 @@ TEST_F(RestoreWindows, UnreadableFileGroupsOfTwoOfThreeCheckedBackupsRestoreNoth
   ASSERT_EQ(m_boxes.size(), 1u);
   const std::string& box = m_boxes[0];
   EXPECT_NE(box.find("SRV1\\Sales full "), std::string::npos) << box;
-  EXPECT_NE(box.find("SRV1\\Sales difffull "), std::string::npos) << box;
+  // The differential and the log go whole onto the part the full restores: none is read.
+  EXPECT_EQ(box.find("difffull"), std::string::npos) << box;
   EXPECT_EQ(box.find("log"), std::string::npos) << box;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);  // no restore was started
 }

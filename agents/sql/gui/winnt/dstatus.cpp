@@ -47,6 +47,11 @@ void CStatus::expectItems(std::vector<std::string> names) {
   m_board.expectItems(std::move(names));
 }
 
+void CStatus::expectWaiting(std::vector<std::pair<std::string, std::string>> names) {
+  std::lock_guard<std::mutex> hold(m_reportMutex);
+  m_board.expectWaiting(std::move(names));
+}
+
 bool CStatus::waitUntilReady() {
   for (;;) {
     int state = m_state.load(std::memory_order_acquire);

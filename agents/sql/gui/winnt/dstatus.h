@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialog.h"
@@ -53,6 +54,8 @@ class CStatus : public zkui::Dialog {
   int setStatusCommand(uint32_t command);
   // The databases the user checked, each of which gets a row (DStatusBoard::expectItems).
   void expectItems(std::vector<std::string> names);
+  // The databases SQL Server leaves restoring (DStatusBoard::expectWaiting).
+  void expectWaiting(std::vector<std::pair<std::string, std::string>> names);
   // One status report (any thread): 0, or 419 for a kind or command it cannot show, or when the
   // dialog was closed before the report reached it.
   int doCommandStatus(StatusInfo status);

@@ -82,6 +82,19 @@ std::string failureDetail(const StatusEnd& e) {
   return messageText(agentRcMessage(e.rc));
 }
 
+// The database of a restored object: a log backup's object names its time below it.
+std::string databaseOf(const std::string& object) {
+  return object.substr(0, object.find('\\'));
+}
+
+// A restore's item as the rows and the operation line name it: its database, and where it goes
+// when that is another database.
+std::string restoreItemName(const std::string& object, const std::string& into) {
+  std::string database = databaseOf(object);
+  if (into.empty() || into == database) return database;
+  return messageText(zmsg::GUI_STATUS_ROW_INTO, database.c_str(), into.c_str());
+}
+
 }  // namespace
 
 std::string statusBlankLineFeeds(std::string text) {
@@ -188,6 +201,21 @@ void DStatusBoard::addMissingRows(const StatusFinish& f, uint32_t command,
   }
 }
 
+// The warnings of the databases SQL Server keeps restoring whose last row was restored.
+std::string DStatusBoard::waitingWarning() const {
+  std::string text;
+  for (const auto& [rowName, database] : m_waiting) {
+    auto last = std::find(m_rowNames.rbegin(), m_rowNames.rend(), rowName);
+    if (last == m_rowNames.rend()) continue;
+    if (m_rowCodes[static_cast<size_t>(std::distance(last, m_rowNames.rend())) - 1] != RC_OK) {
+      continue;
+    }
+    text +=
+        (text.empty() ? "" : " ") + messageText(zmsg::GUI_STATUS_WAITS_FOR_LOGS, database.c_str());
+  }
+  return text;
+}
+
 int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange* changeP) {
   m_messageLine.clear();
   m_operationLine.clear();
@@ -200,6 +228,10 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   std::string warning;
   if (classOf(command) == CLASS_RESTORE && f.rc == RC_CANCELED_BY_USER && !m_leftRestoring.empty())
     warning = messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());
+  if (classOf(command) == CLASS_RESTORE) {
+    std::string waiting = waitingWarning();
+    if (!waiting.empty()) warning += (warning.empty() ? "" : " ") + waiting;
+  }
   if (command == RESTORE_ONE_LOG) {
     // A single log restore keeps its summary where its point-in-time messages appear.
     m_messageLine = warning.empty() ? text : text + " " + warning;
@@ -228,7 +260,10 @@ int DStatusBoard::begin(const StatusBegin& b, uint32_t command, DStatusChange* c
           messageText(zmsg::GUI_STATUS_INACTIVATE_BEGIN, inactivatedType(command), nameP);
       return RC_OK;
     case CLASS_RESTORE:
-      m_operationLine = messageText(zmsg::GUI_STATUS_RESTORE_BEGIN, nameP);
+      m_itemName = nameP;
+      m_itemInto = textOrEmpty(b.secondNameP);
+      m_operationLine = messageText(zmsg::GUI_STATUS_RESTORE_BEGIN,
+                                    restoreItemName(m_itemName, m_itemInto).c_str());
       return RC_OK;
     default:
       return unknownCommand(command);
@@ -279,10 +314,17 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
                               : messageText(kFailed[c]);
     text += failureDetail(e);
   }
-  if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER) m_leftRestoring = textOrEmpty(e.nameP);
+  // A restore's row names the database, also for a log backup (whose object names its time
+  // below the database), and where it went when that is another database.
+  std::string name = textOrEmpty(e.nameP);
+  std::string into = c == CLASS_RESTORE && name == m_itemName ? m_itemInto : "";
   changeP->addRow = true;
-  changeP->rowName = textOrEmpty(e.nameP);
+  changeP->rowName = c == CLASS_RESTORE ? restoreItemName(name, into) : name;
+  if (c == CLASS_RESTORE) name = databaseOf(name);
+  if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER)
+    m_leftRestoring = into.empty() ? name : into;
   changeP->rowText = statusBlankLineFeeds(text);
-  m_rowNames.push_back(changeP->rowName);
+  m_rowNames.push_back(name);
+  m_rowCodes.push_back(e.rc);
   return RC_OK;
 }

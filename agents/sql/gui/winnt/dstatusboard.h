@@ -46,6 +46,13 @@ class DStatusBoard {
   // The names of the databases the user checked: each gets a row by the finish report, those
   // the request reported no end of with the message that named them (or the finish's code).
   void expectItems(std::vector<std::string> names) { m_expected = std::move(names); }
+  // The databases SQL Server leaves restoring after their last backup although recovery was
+  // asked (a file group or file restored alone waits for its logs), each as {the name of its
+  // rows, the database restored into}: the closing report names each whose last row was
+  // restored (zmsg::GUI_STATUS_WAITS_FOR_LOGS) on the message line.
+  void expectWaiting(std::vector<std::pair<std::string, std::string>> names) {
+    m_waiting = std::move(names);
+  }
 
   // Applies one report to the lines and fills *changeP: 0, or 419 for an unknown kind (traced
   // "An invalid status type (%#x) was received.") or a command that the kind cannot show
@@ -67,6 +74,7 @@ class DStatusBoard {
   int end(const StatusEnd& e, uint32_t command, DStatusChange* changeP);
   std::string closingLine(const StatusFinish& f, uint32_t command, int* rcP) const;
   void addMissingRows(const StatusFinish& f, uint32_t command, DStatusChange* changeP) const;
+  std::string waitingWarning() const;
 
   uint32_t m_command = DSTATUS_NO_COMMAND;
   uint32_t m_lastKind = DSTATUS_NO_REPORT;
@@ -74,11 +82,15 @@ class DStatusBoard {
   std::string m_messageLine;
   std::string m_operationLine;
   std::vector<std::string> m_expected;
-  std::vector<std::string> m_rowNames;  // the names of the rows added so far
-  std::vector<std::string> m_notes;     // the message reports' texts
-  std::string m_leftRestoring;          // the database whose restore was cancelled
-  std::string m_finishWarning;          // the message line of a finish that warned
-  uint32_t m_itemCommand = 0;           // the command of the inactivation begun last
+  std::vector<std::string> m_rowNames;  // the databases of the rows added so far
+  std::vector<int> m_rowCodes;          // and their codes
+  std::vector<std::pair<std::string, std::string>> m_waiting;
+  std::vector<std::string> m_notes;  // the message reports' texts
+  std::string m_leftRestoring;       // the database whose restore was cancelled
+  std::string m_itemName;            // the object of the restore begun last
+  std::string m_itemInto;            // and the database it goes into
+  std::string m_finishWarning;       // the message line of a finish that warned
+  uint32_t m_itemCommand = 0;        // the command of the inactivation begun last
 };
 
 // The text with every line feed replaced by a blank: how lines and rows are shown.

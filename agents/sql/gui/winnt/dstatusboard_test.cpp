@@ -295,6 +295,73 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   }
 }
 
+// A database SQL Server keeps restoring after its last backup (a file group restored alone) is
+// named on the message line once its last row was restored, as the database restored into,
+// beside a cancel's warning; a failed last row names nothing.
+TEST_F(StatusBoard, ADatabaseWaitingForItsLogsIsNamed) {
+  const std::string kWaits =
+      "Database sales_gf is left restoring: its file groups restored alone wait for the log "
+      "backups taken after them. Restore those next.";
+  const std::string kLeft = "Database sales is left restoring: restore it again to use it.";
+  struct Case {
+    std::vector<int> rows;
+    int rc;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {{0}, 0, kWaits},       {{0, 402}, 402, ""}, {{402, 0}, 0, kWaits},
+      {{0, 415}, 415, kLeft}, {{}, 0, ""},
+  };
+  for (const Case& c : kCases) {
+    DStatusBoard board;
+    board.setCommand(71);
+    board.expectWaiting({{"sales", "sales_gf"}});
+    DStatusChange change;
+    for (int rc : c.rows) ASSERT_EQ(board.report(end(rc), &change), 0);
+    ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
+    EXPECT_EQ(board.messageLine(), c.message) << c.rows.size() << " " << c.rc;
+  }
+}
+
+// A restore's row and operation line name the database, also for a log backup whose object
+// names its time below the database, and where it went when that is another database; a
+// restore stopped there names the database left restoring as the one it went into.
+TEST_F(StatusBoard, ARestoresRowNamesTheDatabaseAndWhereItWent) {
+  const std::string kLog = "sales\\20261212161928\\000001";
+  struct Case {
+    std::string object;
+    const char* into;
+    int rc;
+    std::string row;
+    std::string left;
+  };
+  const Case kCases[] = {
+      {"sales", "sales", 0, "sales", ""},
+      {kLog, "sales", 0, "sales", ""},
+      {kLog, "sales_two", 0, "sales \u2192 sales_two", ""},
+      {"sales", "sales_two", 415, "sales \u2192 sales_two", "sales_two"},
+      {kLog, nullptr, 0, "sales", ""},
+  };
+  for (const Case& c : kCases) {
+    DStatusBoard board;
+    board.setCommand(71);
+    board.expectItems({"sales"});
+    DStatusChange change;
+    StatusInfo b = begin(1, 1, c.object.c_str());
+    b.begin.secondNameP = c.into;
+    ASSERT_EQ(board.report(b, &change), 0);
+    EXPECT_EQ(board.operationLine(), "Restoring database " + c.row) << c.object;
+    StatusInfo e = end(c.rc);
+    e.end.nameP = c.object.c_str();
+    ASSERT_EQ(board.report(e, &change), 0);
+    EXPECT_EQ(change.rowName, c.row) << c.object;
+    ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
+    EXPECT_TRUE(change.moreRows.empty()) << c.object;  // the checked database has its row
+    std::string left = c.left.empty() ? "" : "Database " + c.left + " is left restoring";
+    EXPECT_EQ(board.messageLine().rfind(left, 0), 0u) << board.messageLine();
+  }
+}
+
 // Every number of a row and of the closing line follows the number format: byte counts,
 // seconds and rates alike.
 TEST_F(StatusBoard, EveryNumberFollowsTheNumberFormat) {
