@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "sourcescan_testutil.h"
 
 namespace {
+
+using namespace scan;
 
 std::set<unsigned> catalogueNumbers() {
   std::ifstream in(ZK_MESSAGE_CATALOGUE);
@@ -57,62 +60,11 @@ bool namedForMessage(const std::string& name) {
   return message;
 }
 
-// The code without comments and without the texts of string and character literals (raw ones
-// too); the line ends stay, so a position keeps its line.
-std::string codeOnly(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  auto keepLineEnds = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to && i < text.size(); ++i) {
-      if (text[i] == '\n') out += '\n';
-    }
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '/' && i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*')) {
-      size_t end = text[i + 1] == '/' ? text.find('\n', i) : text.find("*/", i + 2);
-      end = end == std::string::npos ? text.size() : end + (text[i + 1] == '/' ? 0 : 2);
-      keepLineEnds(i, end);
-      i = end - 1;
-    } else if (c == '"' && i > 0 && text[i - 1] == 'R') {
-      size_t open = text.find('(', i);
-      std::string close = ")" + text.substr(i + 1, open - i - 1) + "\"";
-      size_t end = text.find(close, open);
-      end = end == std::string::npos ? text.size() : end + close.size();
-      out += "\"\"";
-      keepLineEnds(i, end);
-      i = end - 1;
-    } else if (c == '"' ||
-               (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1]))))) {
-      size_t end = i + 1;
-      while (end < text.size() && text[end] != c && text[end] != '\n') {
-        end += text[end] == '\\' ? 2 : 1;
-      }
-      out += c;
-      out += c;
-      i = std::min(end, text.size() - 1);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\n") - first + 1);
-}
-
-const std::string kLiteral = R"((0[xX][0-9a-fA-F]+|\d+)[uUlL]*)";
-
-bool isLiteral(const std::string& text) {
-  static const std::regex kWhole(kLiteral);
-  return std::regex_match(text, kWhole);
-}
-
 // The message functions and the place of the message number among their arguments.
-const std::vector<std::pair<std::string, int>> kMessageFunctions = {
+using MessageFunctions = std::set<std::pair<std::string, int>>;
+
+// Those of the message services; the wrappers of the programs are found where they are declared.
+const MessageFunctions kMessageFunctions = {
     {"nlprintf", 0},
     {"nlvprintf", 0},
     {"nlerrprintf", 0},
@@ -134,50 +86,65 @@ const std::vector<std::pair<std::string, int>> kMessageFunctions = {
     {"nlsFormatNumberMsgDouble", 0},
 };
 
-// The arguments of the call or the elements of the list whose opening bracket is at `open`;
-// nested says whether one of them holds a bracket of its own.
-std::vector<std::pair<size_t, std::string>> partsAt(const std::string& code, size_t open,
-                                                    bool* nestedP) {
-  std::vector<std::pair<size_t, std::string>> parts;
-  int depth = 0;
-  size_t start = open + 1;
-  for (size_t i = open; i < code.size(); ++i) {
-    char c = code[i];
-    if (c == '(' || c == '{' || c == '[') {
-      if (++depth > 1) *nestedP = true;
-    } else if (c == ')' || c == '}' || c == ']') {
-      if (--depth == 0) {
-        parts.emplace_back(start, trimmed(code.substr(start, i - start)));
-        break;
-      }
-    } else if (c == ',' && depth == 1) {
-      parts.emplace_back(start, trimmed(code.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  return parts;
+bool isKeyword(const std::string& word) {
+  static const std::set<std::string> kKeywords = {"if",      "for",         "while",   "switch",
+                                                  "return",  "sizeof",      "catch",   "decltype",
+                                                  "alignof", "static_cast", "noexcept"};
+  return kKeywords.count(word) != 0;
 }
 
-bool isWordChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+// Adds every function of the code that takes a message number: one of its parameters is an
+// integer named for a message (int msgNum, uint32_t messageNumber), with its place.
+void addMessageFunctions(const std::string& code, MessageFunctions* functionsP) {
+  static const std::regex kParameter(
+      R"(\b(?:unsigned|int|long|uint32_t|int32_t|uint16_t|DWORD|UINT)\s+([A-Za-z_]\w*)\s*(?=[,)=]))");
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), kParameter);
+       it != std::sregex_iterator(); ++it) {
+    if (!namedForMessage((*it)[1])) continue;
+    // Back to the bracket that opens the parameter list, counting the parameters before it.
+    int depth = 0, index = 0;
+    size_t at = static_cast<size_t>(it->position(0));
+    while (at > 0) {
+      char c = code[--at];
+      if (c == ')' || c == '>' || c == ']') {
+        ++depth;
+      } else if ((c == '(' || c == '<' || c == '[') && depth > 0) {
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        ++index;
+      } else if (c == '(' || c == ';' || c == '{' || c == '}') {
+        break;
+      }
+    }
+    if (code[at] != '(') continue;
+    size_t end = code.find_last_not_of(" \t\n", at - 1);
+    if (end == std::string::npos || !isWordChar(code[end])) continue;
+    size_t begin = end;
+    while (begin > 0 && isWordChar(code[begin - 1])) --begin;
+    const std::string function = code.substr(begin, end - begin + 1);
+    if (!isKeyword(function) && !std::isdigit(static_cast<unsigned char>(function[0]))) {
+      functionsP->emplace(function, index);
+    }
+  }
 }
 
 // Every place of the text that restates a catalogue number, as "line: name = number".
 std::vector<std::string> findLocalNumbers(const std::string& text,
-                                          const std::set<unsigned>& numbers, bool testSource) {
+                                          const std::set<unsigned>& numbers, bool testSource,
+                                          const MessageFunctions& functions) {
   const std::string code = codeOnly(text);
   std::vector<std::pair<int, std::string>> found;
-  auto lineOf = [&](size_t pos) {
-    return 1 + static_cast<int>(std::count(code.begin(), code.begin() + pos, '\n'));
-  };
   auto report = [&](size_t pos, const std::string& name, const std::string& literal) {
     if (numbers.count(static_cast<unsigned>(std::stoul(literal, nullptr, 0))) == 0) return;
-    found.emplace_back(lineOf(pos), name + " = " + literal);
+    found.emplace_back(lineOf(code, pos), name + " = " + literal);
   };
-  // A constant, an enumerator or a variable given a number (NAME = 5101, NAME{5101}), and
-  // #define NAME 5101; line by line.
+  // A constant, an enumerator or a variable given a number (NAME = 5101, NAME{5101},
+  // int NAME(5101)), and #define NAME 5101; line by line.
   static const std::regex kScalar(R"(\b([A-Za-z_]\w*)\s*(?:=(?!=)|\{)\s*()" + kLiteral +
                                   R"()\s*[,;}])");
+  static const std::regex kParenthesised(
+      R"(\b(?:unsigned|int|long|uint32_t|int32_t|uint16_t|DWORD|UINT|auto)\s+([A-Za-z_]\w*)\s*\(\s*()" +
+      kLiteral + R"()\s*\)\s*[,;])");
   static const std::regex kDefine(R"(^\s*#\s*define\s+([A-Za-z_]\w*)\s+\(?()" + kLiteral +
                                   R"()\)?\s*$)");
   static const std::regex kArray(R"(\b([A-Za-z_]\w*)\s*\[[^\]]*\]\s*=\s*\{)");
@@ -186,9 +153,11 @@ std::vector<std::string> findLocalNumbers(const std::string& text,
     size_t lineEnd = code.find('\n', lineStart);
     if (lineEnd == std::string::npos) lineEnd = code.size();
     const std::string line = code.substr(lineStart, lineEnd - lineStart);
-    for (auto it = std::sregex_iterator(line.begin(), line.end(), kScalar);
-         it != std::sregex_iterator(); ++it) {
-      if (namedForMessage((*it)[1])) report(lineStart + it->position(1), (*it)[1], (*it)[2]);
+    for (const std::regex* shape : {&kScalar, &kParenthesised}) {
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), *shape);
+           it != std::sregex_iterator(); ++it) {
+        if (namedForMessage((*it)[1])) report(lineStart + it->position(1), (*it)[1], (*it)[2]);
+      }
     }
     std::smatch define;
     if (std::regex_match(line, define, kDefine) && namedForMessage(define[1])) {
@@ -213,7 +182,7 @@ std::vector<std::string> findLocalNumbers(const std::string& text,
   // A message function called with a bare number. The tests of the message services call them
   // with the numbers of repositories of their own, so only the agent's code is held to this.
   if (!testSource) {
-    for (const auto& [function, index] : kMessageFunctions) {
+    for (const auto& [function, index] : functions) {
       for (size_t at = code.find(function); at != std::string::npos;
            at = code.find(function, at + 1)) {
         size_t open = code.find_first_not_of(" \t", at + function.size());
@@ -234,12 +203,6 @@ std::vector<std::string> findLocalNumbers(const std::string& text,
   std::vector<std::string> out;
   for (const auto& [line, what] : found) out.push_back(std::to_string(line) + ": " + what);
   return out;
-}
-
-bool isTestSource(const std::filesystem::path& path) {
-  const std::string stem = path.stem().string();
-  return stem.size() > 5 &&
-         (stem.ends_with("_test") || stem.ends_with("_testutil") || stem.ends_with("_testenv"));
 }
 
 struct Case {
@@ -294,34 +257,52 @@ TEST(LocalMessageNumbers, TheScanFindsEachShapeThatRestatesACatalogueNumber) {
        "const char* t = R\"x(kMsg = 302;\")x\";\nconstexpr int kMsg = 4;\n",
        {"2: kMsg = 4"}},
       {"rows of a table", "const Row kMessageRows[] = {{302, 5101}, {4, 5102}};\n", {}},
+      {"a number given in brackets",
+       "const uint32_t msgNumber(5102);\nint msgNum(77);\nauto x = msgFor(5101);\n",
+       {"1: msgNumber = 5102"}},
+      {"wrappers that take a message number where they are declared",
+       "int showMessageNumber(int messageNumber, int kind, const char* insertP = \"\");\n"
+       "template <typename... I>\nstd::string messageText(int msgNum, I... inserts) {}\n"
+       "void D::refuse(int id,\n    uint32_t promptMsg) {}\n"
+       "showMessageNumber(5101, DMSG_ERROR);\nx = messageText(302);\nrefuse(4, 5000);\n"
+       "showMessageNumber(zmsg::GUI_CAPTION, 5101);\n",
+       {"6: showMessageNumber() = 5101", "7: messageText() = 302", "8: refuse() = 5000"}},
+      {"parameters that are no message number",
+       "void f(int count);\nfor (int msgNum = 0; msgNum < 9; ++msgNum) {}\n"
+       "auto g = [](int msgNum) {};\nf(5101);\n",
+       {}},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(findLocalNumbers(c.source, numbers, false), c.expected) << c.what;
+    MessageFunctions functions = kMessageFunctions;
+    addMessageFunctions(codeOnly(c.source), &functions);
+    EXPECT_EQ(findLocalNumbers(c.source, numbers, false, functions), c.expected) << c.what;
   }
   // The tests of the message services call the functions with numbers of their own.
-  EXPECT_EQ(findLocalNumbers("nlprintf(5101, a);\n", numbers, true), std::vector<std::string>{});
-  EXPECT_EQ(findLocalNumbers("constexpr int MSG_X = 5101;\n", numbers, true),
+  EXPECT_EQ(findLocalNumbers("nlprintf(5101, a);\n", numbers, true, kMessageFunctions),
+            std::vector<std::string>{});
+  EXPECT_EQ(findLocalNumbers("constexpr int MSG_X = 5101;\n", numbers, true, kMessageFunctions),
             std::vector<std::string>{"1: MSG_X = 5101"});
 }
 
 TEST(LocalMessageNumbers, NoSourceOfTheAgentRestatesACatalogueNumber) {
   const std::set<unsigned> numbers = catalogueNumbers();
   ASSERT_GT(numbers.size(), 300u);
-  int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(ZK_AGENTS_DIR)) {
-    const std::filesystem::path& path = entry.path();
-    if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) {
-      continue;
-    }
-    ++files;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    for (const std::string& place : findLocalNumbers(text.str(), numbers, isTestSource(path))) {
-      ADD_FAILURE() << path.string() << ":" << place
-                    << ": name the message by its catalogue symbol, zmsg::SYMBOL (msgids.h)";
-    }
-  }
+  // The wrappers first: a file may call one that another declares.
+  MessageFunctions functions = kMessageFunctions;
+  forEachSource(ZK_AGENTS_DIR, [&](const std::filesystem::path& path, const std::string& text) {
+    if (!isTestSource(path)) addMessageFunctions(codeOnly(text), &functions);
+  });
+  int files =
+      forEachSource(ZK_AGENTS_DIR, [&](const std::filesystem::path& path, const std::string& text) {
+        for (const std::string& place :
+             findLocalNumbers(text, numbers, isTestSource(path), functions)) {
+          ADD_FAILURE() << path.string() << ":" << place
+                        << ": name the message by its catalogue symbol, zmsg::SYMBOL (msgids.h)";
+        }
+      });
+  // The windowed program's own wrappers are among them.
+  EXPECT_EQ(functions.count({"showMessageNumber", 0}), 1u);
+  EXPECT_EQ(functions.count({"messageText", 0}), 1u);
   EXPECT_GT(files, 100);
 }
 
