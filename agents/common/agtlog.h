@@ -17,15 +17,9 @@
 #include <cstdio>
 #include <string>
 
+#include "agtrc.h"
 #include "dateutil.h"
 #include "psthread.h"
-
-// Return codes of the log.
-constexpr int RC_LOG_NAME_NOT_DEFINED = 900;
-constexpr int RC_LOG_OPEN_FOR_PRUNE_FAILED = 901;
-constexpr int RC_LOG_REPLACE_FAILED = 902;
-constexpr int RC_LOG_PRUNE_NOT_DUE = 903;  // pruning disabled or already done within a day
-constexpr int RC_LOG_MSG_MISSING = 1004;
 
 constexpr int LOG_NAME_SIZE = 1284;
 constexpr int LOG_DEFAULT_RETENTION_DAYS = 60;

@@ -9,20 +9,7 @@
 
 #include <cstdint>
 
-// Return codes of the command-line parser (the caller prints their messages).
-constexpr int RC_PARSE_NOT_ALLOWED = 1200;      // the option is not valid with this command
-constexpr int RC_PARSE_MISSING_WORD = 1201;     // a required word is missing
-constexpr int RC_PARSE_BAD_VALUE = 1202;        // a value is invalid
-constexpr int RC_PARSE_NO_VALUE = 1203;         // an option that needs a value has none
-constexpr int RC_PARSE_UNKNOWN_KEYWORD = 1204;  // not a keyword of the table
-constexpr int RC_PARSE_UNKNOWN_OPTION = 1207;   // no option prefix, or an unknown option
-constexpr int RC_PARSE_EXCLUSIVE = 1208;        // options that exclude each other
-constexpr int RC_PARSE_REQUIRED = 1209;         // one of the named options is required
-constexpr int RC_PARSE_ONE_DATABASE = 1210;     // exactly one name without wildcard is needed
-constexpr int RC_PARSE_RELOCATE_COUNT = 1211;   // RELocate and TO name different numbers of files
-constexpr int RC_PARSE_WILDCARD = 1212;         // a wildcard is not allowed in these names
-constexpr int RC_PARSE_BAD_DATE_TIME = 1214;    // a date or time with a field out of its range
-constexpr int RC_PARSE_SAME_TARGET = 1215;      // TO names one file more than once
+#include "agtrc.h"
 
 // 1 when the word abbreviates the keyword: it has at least the keyword's leading characters up
 // to its first lower-case letter and at most the whole keyword, and agrees with it character by

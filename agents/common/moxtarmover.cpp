@@ -7,10 +7,8 @@
 
 namespace {
 
-constexpr int RC_WILL_ABORT = 1304;  // the interface's 157
-
 int apiFailureRc(int16_t code) {
-  return code == PELK_RC_WILL_ABORT ? RC_WILL_ABORT : RC_API_CALL_FAILED;
+  return code == PELK_RC_WILL_ABORT ? RC_SERVER_WILL_ABORT : RC_API_CALL_FAILED;
 }
 
 // The interface's text of the code into the side's message buffer.

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "agtrc.h"
 #include "baseapi.h"
 #include "dateutil.h"
 #include "hublorapi.h"
@@ -23,10 +24,6 @@
 
 constexpr size_t MOXTAR_ERROR_TEXT_SIZE = 1024;
 constexpr size_t SERVER_LOG_MSG_SIZE = 1028;
-
-// Agent return codes of the storage-side work.
-constexpr int RC_NO_BACKUP_MATCH = 112;
-constexpr int RC_NO_FILESPACE_MATCH = 113;
 
 // Filespace update actions of updateFsBackupDate.
 constexpr uint32_t FS_UPDATE_BACKUP_START = PELK_FSUPD_BACKSTARTDATE;        // 8

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "agtrc.h"
+
 // The kinds, with the values and in the order the front ends know them.
 enum StatusKind : uint32_t {
   progressStatus = 0,  // every status interval of a transfer, and once when it ends
@@ -67,11 +69,6 @@ struct StatusBegin {
 struct StatusWait {
   const char* apiNameP;  // "Sql", "SQL-DMO", "HUBLOR" or "ZARNAK"
 };
-
-// The code of an item skipped, reported apart from failures: a backup type after the one that
-// failed, a restore into a destination whose earlier restore failed, a backup too recent for an
-// inactivation of older ones.
-constexpr int RC_SKIPPED = 1318;
 
 // endStatus: the command word of the record carries the command of the object's type.
 struct StatusEnd {

@@ -9,13 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "agtrc.h"
 #include "msgformat.h"
-
-// NLInit's codes, reported through message 4 like any code without a message of its own.
-constexpr int RC_NLS_BAD_CONTROL_WORD = 1000;
-constexpr int RC_NLS_BAD_NUMBER_FORMAT = 1001;
-constexpr int RC_NLS_OPEN_FAILED = 1002;
-constexpr int RC_NLS_HEADER_READ_FAILED = 1003;
 
 constexpr int NLS_PATH_SIZE = 1280;
 

@@ -14,11 +14,6 @@
 #include "agtrc.h"
 #include "winreg.h"
 
-constexpr int RC_REG_OPEN_FAILED = 1700;    // the key could not be opened or created
-constexpr int RC_REG_READ_FAILED = 1701;    // the value could not be read (missing, too long)
-constexpr int RC_REG_WRITE_FAILED = 1703;   // the value could not be written
-constexpr int RC_REG_DELETE_FAILED = 1704;  // the key could not be deleted
-
 constexpr int REG_ENCRYPTION_SCRAMBLE = 1;  // the one encryption type defined
 constexpr DWORD REG_SCRAMBLE_BLOCK_SIZE = 208;
 constexpr DWORD REG_SCRAMBLE_MAX_TEXT = 207;  // characters a block holds

@@ -12,22 +12,18 @@
 
 namespace {
 
-constexpr int RC_VERIFY_PROMPT = 101;  // its message asks for the new password once more
-constexpr int RC_VERIFY_DIFFERS = 422;
-constexpr int RC_VERIFY_EMPTY = 423;
-
 // The verify password of the command line, asked for when it was not given.
 int verifyNewPassword(OptionsInfo& o) {
   char* verifyP = o.szVerifyHublorPassword;
   if (verifyP[0] == '\0') {
-    nlprintf(agentRcMessage(RC_VERIFY_PROMPT));
+    nlprintf(agentRcMessage(RC_PROMPT_VERIFY));
     int length = psReadPassword(verifyP, OPT_HUBLOR_NAME_SIZE);
     nlprintf(zmsg::TEXT_NEWLINE);
     if (length == PS_READ_CANCELLED) return RC_CANCELED_BY_USER;
     if (length == PS_READ_ENDED) return RC_PASSWORD_NOT_READ;
   }
-  if (verifyP[0] == '\0') return RC_VERIFY_EMPTY;
-  if (std::strcmp(verifyP, o.szNewHublorPassword) != 0) return RC_VERIFY_DIFFERS;
+  if (verifyP[0] == '\0') return RC_NOTHING_ENTERED;
+  if (std::strcmp(verifyP, o.szNewHublorPassword) != 0) return RC_PASSWORDS_DIFFER;
   return RC_OK;
 }
 

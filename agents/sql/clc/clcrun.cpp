@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int RC_NO_REPOSITORY = 400;  // the message repository could not be opened
-
 // CleanUp runs on the main thread and, after a cancel while no request runs, on the console
 // control thread: one at a time.
 std::mutex s_CleanUpMutex;

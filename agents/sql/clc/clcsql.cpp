@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int RC_USER_NOT_STORED = 1213;
-
 bool isSqlCommand(uint32_t command) {
   return (command >= CMD_BACKUP_DIFF && command <= CMD_BACKUP_SET) || command == CMD_QUERY_SQL ||
          command == CMD_QUERY_SQL_DATABASES ||

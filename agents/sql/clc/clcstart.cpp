@@ -24,7 +24,6 @@ CPreferences* gPreferencesP = nullptr;
 
 namespace {
 
-constexpr int RC_NO_REPOSITORY = 400;
 constexpr char kNeverPruned[] = "00/00/0000 00:00:00";
 
 // A bare file name (no directory part) goes into the directory when both fit together.

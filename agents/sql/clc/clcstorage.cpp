@@ -18,18 +18,15 @@
 
 namespace {
 
-// What the logon asks for.
+// What the logon asks for, besides a new (RC_PROMPT_NEW) or the current (RC_PROMPT_CURRENT)
+// password.
 enum : int {
-  PROMPT_NEW = 105,
-  PROMPT_CURRENT = 106,
   PROMPT_NONE_ENTERED = 111,
   PROMPT_EXPIRED = 52,
   PROMPT_NEEDED = 137,
 };
 
 constexpr int PROMPT_MAX = PELK_PASSWORD_SIZE;  // 64 characters and the terminator
-constexpr int RC_PROMPT_DIFFERS = 422;          // the new password's two entries differ
-constexpr int RC_PROMPT_EMPTY = 423;            // nothing was entered
 
 DPelkApiDL* gApiDLP = nullptr;  // the process's interface object, also gPelkApiObjP
 
@@ -103,18 +100,18 @@ int readNewTwice(int promptMsg, const char* insertP, char* outP, int outSize) {
   if (rc != RC_OK) return rc;
   if (first[0] == '\0') {
     printLine(zmsg::PASSWORD_NONE_ENTERED);
-    return RC_PROMPT_EMPTY;
+    return RC_NOTHING_ENTERED;
   }
   nlprintf(zmsg::PASSWORD_PROMPT_VERIFY);
   rc = readHidden(second, sizeof second);
   if (rc != RC_OK) return rc;
   if (second[0] == '\0') {
     printLine(zmsg::PASSWORD_NONE_ENTERED);
-    return RC_PROMPT_EMPTY;
+    return RC_NOTHING_ENTERED;
   }
   if (std::strcmp(first, second) != 0) {
     printLine(zmsg::PASSWORD_MISMATCH);
-    return RC_PROMPT_DIFFERS;
+    return RC_PASSWORDS_DIFFER;
   }
   std::snprintf(outP, static_cast<size_t>(outSize), "%s", first);
   return RC_OK;
@@ -126,7 +123,7 @@ int readOnce(char* outP, int outSize, bool reportEmpty) {
   if (rc != RC_OK) return rc;
   if (outP[0] != '\0') return RC_OK;
   if (reportEmpty) printLine(zmsg::PASSWORD_NONE_ENTERED);
-  return RC_PROMPT_EMPTY;
+  return RC_NOTHING_ENTERED;
 }
 
 }  // namespace
@@ -180,10 +177,10 @@ int clcPasswordPrompt(int promptKind, int flag, const char* currentP, const char
       }
       printLine(zmsg::PASSWORD_EXPIRED);
       return readNewTwice(zmsg::PASSWORD_PROMPT_NODE_NEW, nodeP, outP, outSize);
-    case PROMPT_NEW:
-      return readNewTwice(agentRcMessage(PROMPT_NEW), "", outP, outSize);
-    case PROMPT_CURRENT:
-      nlprintf(agentRcMessage(PROMPT_CURRENT));
+    case RC_PROMPT_NEW:
+      return readNewTwice(agentRcMessage(RC_PROMPT_NEW), "", outP, outSize);
+    case RC_PROMPT_CURRENT:
+      nlprintf(agentRcMessage(RC_PROMPT_CURRENT));
       return readOnce(outP, outSize, true);
     case PROMPT_NONE_ENTERED:
       printLine(zmsg::PASSWORD_NONE_ENTERED);

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "agtrc.h"
 #include "bkstripe.h"
 #include "linklist.h"
 #include "metaxfer.h"
@@ -47,10 +48,6 @@
 
 constexpr char VDEV_NAME_PREFIX[] = "ZARNAKSQL";
 constexpr uint32_t BACKUP_CONSUMER_MSG_SIZE = 1024;
-constexpr int RC_MERGE_UNCORRECTABLE = 1303;
-constexpr int RC_VDS_CONFIG_FAILED = 1906;
-constexpr int RC_VDS_CREATE_FAILED = 1912;
-constexpr int RC_VDEV_OPEN_FAILED = 1916;
 // Default age in days of the left-overs of failed backups that a backup removes.
 constexpr int32_t BACKUP_DEFAULT_OLDER_THAN = 7;
 

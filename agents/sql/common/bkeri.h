@@ -23,16 +23,13 @@
 
 #include <cstdint>
 
+#include "agtrc.h"
 #include "baseeri.h"
 #include "eriparms.h"
 #include "sqltypes.h"
 
 struct BackupListJob;
 struct CInactivateBackupsParms;
-
-constexpr int RC_NOTHING_SELECTED = 1909;
-constexpr int RC_NAME_NOT_STORABLE = 1317;
-constexpr int RC_NO_ACTIVE_FULL = 1319;
 
 class DSqlBackupDatabaseEri : public DBaseQueryEri {
  public:

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "agtrc.h"
 #include "metaxfer.h"
 #include "objinfo.h"
 #include "pcm.h"
@@ -27,8 +28,6 @@
 #include "sqltypes.h"
 
 constexpr uint32_t STRIPE_MSG_SIZE = 3584;  // each side's message buffer
-
-constexpr int RC_RENAME_MERGE_ERROR = 1301;
 
 // A failed storage call: the interface's text of the code is traced and, when rc is still 0 (or
 // the code is the out-of-space reason of a transaction doomed with 1304), written to the

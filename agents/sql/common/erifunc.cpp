@@ -22,13 +22,6 @@
 
 namespace {
 
-constexpr int RC_EXIT_CANCELLED = 415;
-constexpr int RC_NOTHING_ENTERED = 423;
-
-// What the password callback is asked for.
-constexpr int PW_ASK_NEW = 105;
-constexpr int PW_ASK_CURRENT = 106;
-
 // The request's error text into the caller's buffer after a failure, when it has one; at most
 // ERI_MSG_BUFFER_LEN characters, which is what both front ends give.
 void copyErrorText(int rc, DBaseEri& request, char* msgBufferP) {
@@ -208,7 +201,7 @@ int eriCancelRequest(EriExitCallback exitP) {
   if (eriCancelCurrentRequest() != 0) TRACE_RETURN(RC_OK);
   if (exitP == nullptr) TRACE_RETURN(RC_OK);
   int commandRc = s_CommandRc.load();
-  int exitRc = commandRc >= 0 ? commandRc : RC_EXIT_CANCELLED;
+  int exitRc = commandRc >= 0 ? commandRc : RC_CANCELED_BY_USER;
   exitP(1);
   std::fflush(nullptr);
   // The process-wide objects are gone: nothing may run their destructors a second time.
@@ -230,8 +223,8 @@ int eriChangeMoxtarPassword(const pelkApiLogonInfo* logonInfoP, char* msgBufferP
     std::snprintf(newPassword, sizeof newPassword, "%s", logonInfoP->newPasswordP);
   }
   pelkApiLogonInfo logon = *logonInfoP;
-  uint32_t asked = askPassword(logon, PW_ASK_CURRENT, password, password);
-  if (asked == RC_OK) asked = askPassword(logon, PW_ASK_NEW, newPassword, password);
+  uint32_t asked = askPassword(logon, RC_PROMPT_CURRENT, password, password);
+  if (asked == RC_OK) asked = askPassword(logon, RC_PROMPT_NEW, newPassword, password);
   if (asked != RC_OK) TRACE_RETURN(asked);
   logon.passwordP = password;
   logon.newPasswordP = newPassword;

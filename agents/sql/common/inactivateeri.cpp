@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int RC_SOME_FAILED = 402;
-
 // The inactivation command of each backup type, indexed by the type.
 constexpr uint32_t kTypeCommands[] = {
     ERI_CMD_INACTIVATE_FULL,  ERI_CMD_INACTIVATE_DIFF, ERI_CMD_INACTIVATE_LOG,
@@ -299,7 +297,7 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
   if (GetCancelStatus() != 0) {
     rc = RC_CANCELED_BY_USER;
   } else if (m_ParmsP->nInactivated + run.skipped != run.listed) {
-    rc = RC_SOME_FAILED;
+    rc = RC_NOT_ALL_DONE;
   }
   timer.stop();
   if (isQuiet()) TRACE_RETURN(rc);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "agtrc.h"
 #include "hublorapi.h"
 #include "linklist.h"
 #include "objinfo.h"
@@ -29,10 +30,6 @@
 constexpr uint32_t META_NUM_BUFFERS = 2;  // the backup's meta-data transfer
 constexpr uint32_t META_BUFFER_SIZE_KB = 4096;
 constexpr uint32_t META_MAX_GET_LIST = 200;  // objects of one retrieval
-constexpr int RC_OBJECT_EXCLUDED = 1302;
-constexpr int RC_SERVER_WILL_ABORT = 1304;
-constexpr int RC_NO_BACKUP_COPY_GROUP = 1320;
-constexpr int RC_NOT_ALL_DONE = 402;
 
 // Binds the object's management class with the send type: 0; 1320 when the class has no
 // backup copy group; 418 when the interface failed, with its code in *codeP (0 otherwise).

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "agtrc.h"
 #include "dateutil.h"
 
 // Backup types, the index of the name tables.
@@ -42,13 +43,6 @@ constexpr size_t OBJ_NAME_MAX_HL_LENGTH = 1024;
 constexpr size_t OBJ_NAME_MAX_SERVER_LENGTH = 32;  // longest server name read back
 constexpr uint32_t OBJ_NAME_MAX_INDEX = 64;        // 0 meta, 1-64 stripes
 constexpr size_t FS_ATTR_LENGTH = 503;
-
-// Return codes of the naming.
-constexpr int RC_FS_NAME_NOT_AGENTS = 1305;
-constexpr int RC_FS_NAME_TOO_LONG = 1315;
-constexpr int RC_HL_TOO_LONG = 1316;
-constexpr int RC_INVALID_BACKUP_TYPE = 502;
-constexpr int RC_UNKNOWN_LL_NAME = 5701;
 
 // The identity of one backup: the process that made it and its time.
 struct zarnakObjId {

@@ -306,7 +306,7 @@ int CRestoreDb::waitForConfiguration() {
              isVersion7() ? "VDS_GETCONFIGURATION( %u ) failed, hResult = %#x\n"
                           : "VDS2_GETCONFIGURATION( %u ) failed, hResult = %#x\n",
              static_cast<unsigned>(kConfigWaitMilliSeconds), static_cast<unsigned>(hr));
-  return RC_CONFIG_WAIT_FAILED;
+  return RC_VDS_CONFIG_FAILED;
 }
 
 int CRestoreDb::openDevices() {

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "agtrc.h"
 #include "linklist.h"
 #include "moxtarutil.h"
 #include "objinfo.h"
@@ -36,11 +37,6 @@
 constexpr uint16_t RESTORE_DB_PRODUCER_MSG_SIZE = 1024;
 constexpr uint16_t RESTORE_DB_CONSUMER_MSG_SIZE = 3072;
 constexpr size_t RESTORE_INSTANCE_NAME_SIZE = 17;
-constexpr int RC_CONFIG_WAIT_FAILED = 1906;
-constexpr int RC_VDS_CREATE_FAILED = 1912;
-constexpr int RC_VDEV_OPEN_FAILED = 1916;
-constexpr int RC_SQL_RESTORE_4306 = 1917;
-constexpr int RC_SQL_RESTORE_4326 = 1919;
 
 // One run of a database restore: one stored backup, as the restore of a list fills it.
 struct RestoreDbRun {

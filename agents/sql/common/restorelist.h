@@ -32,13 +32,13 @@
 #include <string>
 #include <vector>
 
+#include "agtrc.h"
 #include "linklist.h"
 #include "objinfo.h"
 #include "sqloprec.h"
 #include "sqltypes.h"
 #include "statusinfo.h"
 
-constexpr int RC_STOP_NOT_REACHED = 1918;
 constexpr int RESTORE_ITEM_TEXT_SIZE = 3584;
 
 // One restore request's list, handed whole to restoreDbList: the fields it reads, then those

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "agtrc.h"
 #include "pkint64.h"
 
 constexpr size_t SQL_META_GROUP_RECORD_SIZE = 200;
@@ -23,10 +24,6 @@ constexpr uint16_t SQL_META_RECORD_VERSION = 1;
 constexpr size_t SQL_NAME_SIZE = 129;  // a database, group or logical file name
 constexpr size_t SQL_META_GROUP_NAME_SIZE = 132;
 constexpr size_t SQL_PHYSICAL_NAME_SIZE = 262;  // a physical file name or standby file
-
-// A backup whose stored records or attributes cannot be read, or whose objects are missing or
-// ambiguous.
-constexpr int RC_CORRUPT_BACKUP = 503;
 
 struct SqlMetaFileInfo;
 

@@ -11,14 +11,13 @@
 
 #include <cstdint>
 
+#include "agtrc.h"
 #include "eriqryparms.h"
 #include "objname.h"
 #include "pelkqueryeri.h"
 
 // Code of ProcessQueryData that keeps an answer.
 constexpr uint32_t ERI_KEEP_ENTRY = 601;
-// The query found no backup (its message names the SQL Server).
-constexpr int RC_NOTHING_FOUND = 114;
 
 class DSqlQueryBackupEri : public DPelkQueryBackupEri {
  public:

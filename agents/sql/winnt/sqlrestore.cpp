@@ -3,6 +3,7 @@
 // whole backup from the virtual devices.
 #include <cstdio>
 
+#include "agtrc.h"
 #include "errormsg.h"
 #include "msgout.h"
 #include "sqlapiint.h"
@@ -13,11 +14,9 @@ const char* const kOp = "CSqlApi::RestoreSqlDatabase";
 // The HRESULT of SQL Server's message 4306: a log restore to a point in time or mark is refused
 // because the previous restore already went past it.
 constexpr HRESULT kHrMessage4306 = HRESULT(0x800410D2u);
-constexpr int RC_SQL_RESTORE_4306 = 1917;
 // The HRESULT of SQL Server's message 4326: the log ends before the point the database has
 // reached, so that it holds nothing more to apply.
 constexpr HRESULT kHrMessage4326 = HRESULT(0x800410E6u);
-constexpr int RC_SQL_RESTORE_4326 = 1919;
 constexpr size_t kInternalMessageSize = 3072;
 
 void traceParameters(const SqlRestoreParameters& p) {

@@ -16,9 +16,7 @@
 
 constexpr uint32_t kAnyBackupType = CMD_QUERY_HUBLOR_ALL;  // 63: every type
 // A restore or inactivation asked for with no backup checked.
-constexpr int RC_NOTHING_CHECKED = 1500;
 // A restore of a database with a setting the user gave that could not be kept.
-constexpr int RC_SETTING_NOT_KEPT = 1501;
 
 template <class To, class From>
 void copyNames(CLinkedList<From>& from, CLinkedList<To>* toP) {
