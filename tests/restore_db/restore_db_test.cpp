@@ -2,6 +2,11 @@
 // restore request's own query and restored through the emulated SQL Server's virtual devices.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -34,13 +39,15 @@ class RestoreDbEndToEnd : public BackupDbFixture {
     snprintf(entry.szName, sizeof entry.szName, "%s", nameP);
     list.addTail(&entry);
   }
-  uint32_t restoreAll(uint32_t stripes, const SqlRestoreParameters& sqlParms) {
+  uint32_t restoreAll(uint32_t stripes, const SqlRestoreParameters& sqlParms,
+                      uint32_t* cancelP = nullptr) {
     CRestoreBackupsParms parms;
     prepare(parms);
     parms.bStripes = 1;
     parms.nStripes = static_cast<int32_t>(stripes);
     parms.sqlRestoreParms = sqlParms;
     CRestoreBackupsEri request(&parms);
+    if (cancelP != nullptr) request.SetCancelPtr(cancelP);
     uint32_t rc = request.ProcessRequest();
     m_Text = request.GetMessageBuffer();
     m_ActionCodes.clear();
@@ -67,6 +74,28 @@ class RestoreDbEndToEnd : public BackupDbFixture {
     std::vector<sqlengine::LogRecord> records = {{0, kLogBase + t, ""},
                                                  {0, kLogBase + t + 1000, ""}};
     ASSERT_TRUE(m_Instance->appendLog("sales", records).ok());
+  }
+  // Runs a transfer that a fault could leave waiting for ever (a stripe waiting for the device
+  // of a thread that never started) on a thread of its own, with its cancel flag, and gives it
+  // a deadline. Past it the test fails naming what it waited for, then cancels the transfer and
+  // waits for it once more; a transfer that does not end even then ends the test program.
+  template <typename Run>
+  bool endsInTime(const std::string& what, Run run, int* rcP) {
+    constexpr std::chrono::seconds kDeadline(120);
+    uint32_t cancel = 0;
+    std::future<int> done = std::async(std::launch::async, [&] { return int(run(&cancel)); });
+    if (done.wait_for(kDeadline) == std::future_status::ready) {
+      *rcP = done.get();
+      return true;
+    }
+    ADD_FAILURE() << what << " did not end within " << kDeadline.count() << " s";
+    std::atomic_ref<uint32_t>(cancel).store(1);
+    if (done.wait_for(kDeadline) != std::future_status::ready) {
+      std::fprintf(stderr, "%s did not end after a cancel either\n", what.c_str());
+      std::_Exit(EXIT_FAILURE);
+    }
+    done.get();
+    return false;
   }
   std::string m_Text;
   std::vector<uint32_t> m_ActionCodes;
@@ -178,11 +207,16 @@ TEST_F(RestoreDbEndToEnd, IntoAnotherDatabaseWithEveryFileMovedFromTheStoredFile
 // request reports the backup not restored, and the next backup and restore go through.
 TEST_F(RestoreDbEndToEnd, AStripeThreadThatCannotStartFailsTheBackupAndTheRestoreWith419) {
   const void* stripeStartP = reinterpret_cast<const void*>(&CPcm::runRUN);
+  int rc = RC_OK;
   for (uint32_t failing : {0u, 1u, 2u}) {
     SCOPED_TRACE(failing);
     psFaultArmFor(PS_FAULT_THREAD_CREATE, stripeStartP, failing, 1, EAGAIN);
-    EXPECT_EQ(backup(BACKUP_TYPE_FULL, 3), RC_INTERNAL_ERROR) << m_Backup->consumerText();
+    bool ended = endsInTime(
+        "the backup whose stripe thread " + std::to_string(failing) + " cannot start",
+        [&](uint32_t* cancelP) { return backup(BACKUP_TYPE_FULL, 3, cancelP); }, &rc);
     psFaultDisarmAll();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rc, RC_INTERNAL_ERROR) << m_Backup->consumerText();
     EXPECT_TRUE(stored(0).empty());
     EXPECT_EQ(temporaryObjects(), 0);
   }
@@ -194,8 +228,12 @@ TEST_F(RestoreDbEndToEnd, AStripeThreadThatCannotStartFailsTheBackupAndTheRestor
   for (uint32_t failing : {0u, 1u, 2u}) {
     SCOPED_TRACE(failing);
     psFaultArmFor(PS_FAULT_THREAD_CREATE, stripeStartP, failing, 1, EAGAIN);
-    EXPECT_EQ(restoreAll(3, parms), uint32_t(RC_NOT_ALL_DONE)) << m_Text;
+    bool ended = endsInTime(
+        "the restore whose stripe thread " + std::to_string(failing) + " cannot start",
+        [&](uint32_t* cancelP) { return restoreAll(3, parms, cancelP); }, &rc);
     psFaultDisarmAll();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rc, RC_NOT_ALL_DONE) << m_Text;
     EXPECT_EQ(m_ActionCodes, (std::vector<uint32_t>{RC_INTERNAL_ERROR}));
   }
   change(9);
