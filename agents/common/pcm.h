@@ -97,6 +97,25 @@ class CPcm {
   static uint32_t runConsumer(void* pcmP);
   static uint32_t runMonitor(void* pcmP);
   static uint32_t runRUN(void* pcmP);
+  // Waits until one of `count` threads (1 to 64) has ended and stores its position, as
+  // psThreadWaitForAnyThread does, but looks at the request's cancel flag and at this
+  // transfer's cancel between short waits: the first time either is set (and *cancelSentP is
+  // still false) it cancels this transfer, calls cancelStripes and sets *cancelSentP. So a
+  // cancel reaches the stripe threads as soon as it is made, not a monitor's look later. The
+  // stripe runner (striperun.h) waits through the owner's transfer with it.
+  template <typename CancelStripes>
+  int waitForAnyStripe(const psThread* threadsP, uint32_t* indexP, uint32_t count,
+                       bool* cancelSentP, CancelStripes cancelStripes) {
+    for (;;) {
+      if (!*cancelSentP && (cancelRequested() || m_Cancelled.load() != 0)) {
+        *cancelSentP = true;
+        cancel();
+        cancelStripes();
+      }
+      int rc = psThreadWaitForAnyThreadFor(threadsP, indexP, count, kPcmStripeWaitMilliSeconds);
+      if (rc != RC_OK || *indexP < count) return rc;
+    }
+  }
 
  protected:
   // The virtual device transfer ends run as one side of any transfer (vdimover.h).
@@ -125,24 +144,6 @@ class CPcm {
     if (rc == RC_OK) rc = m_Ring.completeDataTransfer();
     if (rc != RC_OK) cancel();
     return rc;
-  }
-  // Waits until one of `count` threads (1 to 64) has ended and stores its position, as
-  // psThreadWaitForAnyThread does, but looks at the request's cancel flag and at this
-  // transfer's cancel between short waits: the first time either is set (and *cancelSentP is
-  // still false) it cancels this transfer, calls cancelStripes and sets *cancelSentP. So a
-  // cancel reaches the stripe threads as soon as it is made, not a monitor's look later.
-  template <typename CancelStripes>
-  int waitForAnyStripe(const psThread* threadsP, uint32_t* indexP, uint32_t count,
-                       bool* cancelSentP, CancelStripes cancelStripes) {
-    for (;;) {
-      if (!*cancelSentP && (cancelRequested() || m_Cancelled.load() != 0)) {
-        *cancelSentP = true;
-        cancel();
-        cancelStripes();
-      }
-      int rc = psThreadWaitForAnyThreadFor(threadsP, indexP, count, kPcmStripeWaitMilliSeconds);
-      if (rc != RC_OK || *indexP < count) return rc;
-    }
   }
   // When a call timed on apiStatus has run longer than kPcmApiDelaySeconds: traces it and, when
   // mayReport and a callback is set, sends *statusP as a wait report naming the interface.

@@ -583,10 +583,7 @@ int CBackupDb::noteStripeEnd(StripeData* stripeP, int code, int rc) {
 int CBackupDb::runStripes() {
   StripeRunHooks<StripeData> hooks;
   hooks.transfer = [](StripeData* p) -> CPcm* { return p->backupStripeP; };
-  hooks.waitForAny = [this](const psThread* threadsP, uint32_t* indexP, uint32_t count,
-                            bool* cancelSentP) {
-    return waitForAnyStripe(threadsP, indexP, count, cancelSentP, [this] { cancelStripes(); });
-  };
+  hooks.ownerP = this;
   hooks.cancelStripes = [this] { cancelStripes(); };
   hooks.stripeEnded = [this](StripeData* p, int code, int rc) {
     return noteStripeEnd(p, code, rc);

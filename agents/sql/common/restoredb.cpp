@@ -344,10 +344,7 @@ void CRestoreDb::cancelStripes() {
 int CRestoreDb::runStripes() {
   StripeRunHooks<RestoreStripeData> hooks;
   hooks.transfer = [](RestoreStripeData* p) -> CPcm* { return p->restoreStripeP; };
-  hooks.waitForAny = [this](const psThread* threadsP, uint32_t* indexP, uint32_t count,
-                            bool* cancelSentP) {
-    return waitForAnyStripe(threadsP, indexP, count, cancelSentP, [this] { cancelStripes(); });
-  };
+  hooks.ownerP = this;
   hooks.cancelStripes = [this] { cancelStripes(); };
   hooks.stripeEnded = [this](RestoreStripeData* p, int code, int rc) {
     int stripeRc = stripeEnded(p, code);

@@ -36,9 +36,9 @@ template <typename Record>
 struct StripeRunHooks {
   // The stripe's transfer, which its thread runs.
   std::function<CPcm*(Record*)> transfer;
-  // The owner's wait for any of `count` threads (CPcm::waitForAnyStripe with its cancel).
-  std::function<int(const psThread* threadsP, uint32_t* indexP, uint32_t count, bool* cancelSentP)>
-      waitForAny;
+  // The owner's own transfer: the runner waits for the stripes through its waitForAnyStripe,
+  // which passes a cancel of the request or of that transfer on to every stripe (cancelStripes).
+  CPcm* ownerP = nullptr;
   // Cancels every stripe of the run.
   std::function<void()> cancelStripes;
   // A stripe ended with exitCode: traces and records it and returns the run's code after it
@@ -74,7 +74,8 @@ int runStripeThreads(CStripeRange<Record> stripes, uint32_t count,
   bool cancelSent = false;
   while (remaining > 0) {
     uint32_t index = 0;
-    int waitRc = hooks.waitForAny(threads.get(), &index, remaining, &cancelSent);
+    int waitRc = hooks.ownerP->waitForAnyStripe(threads.get(), &index, remaining, &cancelSent,
+                                                hooks.cancelStripes);
     if (waitRc != RC_OK) {
       TRACE_LINE(TRC_ENGINE, "waitForAnyThread() failed, rc = %d\n", waitRc);
       if (rc == RC_OK) rc = waitRc;

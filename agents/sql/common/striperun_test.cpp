@@ -49,6 +49,7 @@ struct FakeRecord {
 // An owner with the usual first-failure rule: a stripe's code other than 0, 415 and 200 is a
 // failure; the first one is the run's and cancels the others.
 struct FakeOwner {
+  CFakeStripe transfer{RC_OK};  // the owner's own transfer, which the runner waits through
   std::vector<std::unique_ptr<CFakeStripe>> stripes;
   CLinkedList<FakeRecord> records;
   bool cancelled = false;
@@ -67,9 +68,7 @@ struct FakeOwner {
   int run() {
     StripeRunHooks<FakeRecord> hooks;
     hooks.transfer = [](FakeRecord* p) -> CPcm* { return p->stripeP; };
-    hooks.waitForAny = [](const psThread* threadsP, uint32_t* indexP, uint32_t count, bool*) {
-      return psThreadWaitForAnyThread(threadsP, indexP, count);
-    };
+    hooks.ownerP = &transfer;
     hooks.cancelStripes = [this] { cancelAll(); };
     hooks.stripeEnded = [this](FakeRecord*, int code, int rc) {
       ends++;
