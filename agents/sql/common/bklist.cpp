@@ -29,25 +29,17 @@ constexpr uint32_t kTypeCommands[] = {3, 1, 5, 4, 2, 6};
 
 class CBackupListRun {
  public:
-  explicit CBackupListRun(const BackupListJob& job)
-      : m_StatusFunctionP(job.statusFunctionP),
-        m_SessionsP(job.sessionsP),
-        m_ServerP(job.serverP),
-        m_CancelP(job.cancelP),
-        m_MsgBufferP(job.msgBufferP) {}
+  // Reads the job's fields and writes its totals.
+  explicit CBackupListRun(BackupListJob& job) : m_Job(job) {}
 
-  bool cancelled() const { return eriIsCancelled(m_CancelP) != 0; }
+  bool cancelled() const { return eriIsCancelled(m_Job.cancelP) != 0; }
   uint32_t capStripes(uint32_t numStripes);
   void warnNoDelete();
-  int registerFilespaces(uint32_t numStripes);
+  // The filespaces of the stripes capStripes left.
+  int registerFilespaces();
   void stampCompletion();
   // Every backup of the list; each runs with `each` and its own database and type.
-  void runList(CBackupDb& backup, CLinkedList<uint32_t>* typesP, CLinkedList<SqlDbInfo>* infosP,
-               const BackupDbRun& each);
-
-  double m_TotalSeconds = 0;
-  uint64_t m_TotalBytes = 0;
-  uint32_t m_Done = 0;
+  void runList(CBackupDb& backup, const BackupDbRun& each);
 
  private:
   struct Item {
@@ -65,13 +57,9 @@ class CBackupListRun {
   void runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP, const BackupDbRun& each);
   void endItem(SqlDbInfo* infoP, const Item& item);
 
-  StatusFunction m_StatusFunctionP;
-  CLinkedList<HublorSessionInfo>* m_SessionsP;
-  SqlServerElement* m_ServerP;
-  uint32_t* m_CancelP;
-  char* m_MsgBufferP;
+  BackupListJob& m_Job;
   DPelkApiStatus m_Status;
-  uint32_t m_NumStripes = 0;
+  uint32_t m_NumStripes = 0;  // the stripes after capStripes
   uint32_t m_Items = 0;
   std::vector<uint32_t> m_Stamped;  // 1: the filespace of the index has a start date only
   char m_ItemText[NLS_MSG_MAX] = "";
@@ -86,20 +74,20 @@ void CBackupListRun::tell(int msgNum, ...) {
   nlsvprintf(text, sizeof text, msgNum, args);
   va_end(args);
   if (gLogP != nullptr) gLogP->LogActivityLog(text);
-  if (m_StatusFunctionP == nullptr) return;
+  if (m_Job.statusFunctionP == nullptr) return;
   StatusInfo status{};
   status.kind = msgoutStatus;
   status.msgout.textP = text;
-  m_StatusFunctionP(status);
+  m_Job.statusFunctionP(status);
 }
 
 uint32_t CBackupListRun::capStripes(uint32_t numStripes) {
-  uint32_t maximum = maxServerStripes(*m_ServerP);
+  uint32_t maximum = maxServerStripes(*m_Job.serverP);
   if (numStripes > maximum) {
     tell(zmsg::STRIPES_SQL_LIMIT, numStripes, maximum);
     numStripes = maximum;
   }
-  uint32_t sessions = m_SessionsP->getCount();
+  uint32_t sessions = m_Job.sessionsP->getCount();
   if (numStripes > 0 && numStripes > sessions) {
     tell(zmsg::STRIPES_SESSION_LIMIT, sessions, numStripes, sessions);
     numStripes = sessions;
@@ -107,8 +95,8 @@ uint32_t CBackupListRun::capStripes(uint32_t numStripes) {
   if (numStripes == 0) return 0;
   uint32_t minObj = UINT32_MAX;
   uint32_t k = 0;
-  for (HublorSessionInfo* p = m_SessionsP->getFirst(); p != nullptr && k <= numStripes;
-       p = m_SessionsP->getNext(p), k++) {
+  for (HublorSessionInfo* p = m_Job.sessionsP->getFirst(); p != nullptr && k <= numStripes;
+       p = m_Job.sessionsP->getNext(p), k++) {
     minObj = std::min<uint32_t>(minObj, p->apiSessInfo.maxObjPerTxn);
   }
   if (numStripes + 1 > minObj) {
@@ -121,7 +109,7 @@ uint32_t CBackupListRun::capStripes(uint32_t numStripes) {
 }
 
 void CBackupListRun::warnNoDelete() {
-  HublorSessionInfo* firstP = m_SessionsP->getFirst();
+  HublorSessionInfo* firstP = m_Job.sessionsP->getFirst();
   if (firstP == nullptr) return;
   bool noDelete = firstP->apiSessInfo.backDel == PELK_DELETE_NOT_ALLOWED;
   TRACE_LINE(TRC_ENGINE, "Warning! BACKDEL setting for node (%s) is <%s>.\n",
@@ -131,8 +119,8 @@ void CBackupListRun::warnNoDelete() {
 
 // Index 0 (meta-data) and 1 go through the first session, index n through the n-th.
 HublorSessionInfo* CBackupListRun::sessionOfIndex(uint32_t index) {
-  HublorSessionInfo* p = m_SessionsP->getFirst();
-  for (uint32_t k = 1; k < index && p != nullptr; k++) p = m_SessionsP->getNext(p);
+  HublorSessionInfo* p = m_Job.sessionsP->getFirst();
+  for (uint32_t k = 1; k < index && p != nullptr; k++) p = m_Job.sessionsP->getNext(p);
   return p;
 }
 
@@ -141,7 +129,7 @@ int CBackupListRun::registerPass(const pelkFSAttr& attr, bool* anewP) {
     HublorSessionInfo* sessionP = sessionOfIndex(i);
     if (sessionP == nullptr) return RC_OK;
     char fsName[OBJ_NAME_MAX_FS_LENGTH + 1];
-    int rc = buildFsName(fsName, m_ServerP->szSqlServerName, i);
+    int rc = buildFsName(fsName, m_Job.serverP->szSqlServerName, i);
     if (rc != RC_OK) return rc;
     char fsType[PELK_MAX_FSTYPE_LENGTH + 1];
     snprintf(fsType, sizeof fsType, "%s", getFsTypeForRegistration());
@@ -154,8 +142,8 @@ int CBackupListRun::registerPass(const pelkFSAttr& attr, bool* anewP) {
     int16_t code = DPelkApi::dpelkRegisterFS(gPelkApiObjP, &m_Status, sessionP->pelkHandle, &reg);
     if (code != PELK_RC_OK && code != PELK_RC_FS_ALREADY_REGISTERED) {
       size_t length = 0;
-      gPelkApiObjP->AgtPelkRCMsg(&m_Status, sessionP->pelkHandle, code, m_MsgBufferP, NLS_MSG_MAX,
-                                 &length);
+      gPelkApiObjP->AgtPelkRCMsg(&m_Status, sessionP->pelkHandle, code, m_Job.msgBufferP,
+                                 NLS_MSG_MAX, &length);
       return RC_API_CALL_FAILED;
     }
     if (code == PELK_RC_OK) *anewP = true;
@@ -167,9 +155,8 @@ int CBackupListRun::registerPass(const pelkFSAttr& attr, bool* anewP) {
   return RC_OK;
 }
 
-int CBackupListRun::registerFilespaces(uint32_t numStripes) {
-  m_NumStripes = numStripes;
-  m_Stamped.assign(numStripes + 1, 0);
+int CBackupListRun::registerFilespaces() {
+  m_Stamped.assign(m_NumStripes + 1, 0);
   pelkFSAttr attr;
   memset(&attr, 0, sizeof attr);
   int rc = buildFsAttr(attr.fsInfo);
@@ -190,7 +177,7 @@ void CBackupListRun::stampCompletion() {
     if (sessionP == nullptr) break;
     if (m_Stamped[i] != 1) continue;
     char fsName[OBJ_NAME_MAX_FS_LENGTH + 1];
-    if (buildFsName(fsName, m_ServerP->szSqlServerName, i) == RC_OK) {
+    if (buildFsName(fsName, m_Job.serverP->szSqlServerName, i) == RC_OK) {
       updateFsBackupDate(&m_Status, m_ErrorText, sessionP->pelkHandle, fsName, attr,
                          FS_UPDATE_BACKUP_COMPLETE);
     }
@@ -201,19 +188,19 @@ void CBackupListRun::stampCompletion() {
 void CBackupListRun::runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP,
                              const BackupDbRun& each) {
   const char* typeNameP = backupTypeLlNames[itemP->type];
-  HublorSessionInfo* firstP = m_SessionsP->getFirst();
+  HublorSessionInfo* firstP = m_Job.sessionsP->getFirst();
   writeMoxtarServerLog(&m_Status, m_ErrorText, firstP->pelkHandle, nullptr,
                        zmsg::EVENT_DB_BACKUP_BEGIN, typeNameP, itemP->dbNameP,
-                       m_ServerP->szSqlServerName);
+                       m_Job.serverP->szSqlServerName);
   itemP->started = true;
-  if (m_StatusFunctionP != nullptr) {
+  if (m_Job.statusFunctionP != nullptr) {
     StatusInfo status{};
     status.kind = beginStatus;
     status.command = backupTypeCommand(itemP->type);
     status.begin.nameP = itemP->dbNameP;
     status.begin.item = itemP->number;
     status.begin.items = m_Items;
-    m_StatusFunctionP(status);
+    m_Job.statusFunctionP(status);
   }
   BackupDbRun one = each;
   one.backupType = itemP->type;
@@ -222,10 +209,10 @@ void CBackupListRun::runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP,
   infoP->nActionRc = rc;
   itemP->bytes = backup.bytesConsumed();
   itemP->seconds = backup.elapsedSeconds();
-  m_TotalBytes += itemP->bytes;
-  m_TotalSeconds += itemP->seconds;
+  m_Job.totalBytes += itemP->bytes;
+  m_Job.totalSeconds += itemP->seconds;
   if (rc == RC_OK) {
-    m_Done++;
+    m_Job.backupsDone++;
     return;
   }
   const char* textP = backup.resultMessage();
@@ -234,7 +221,7 @@ void CBackupListRun::runItem(CBackupDb& backup, SqlDbInfo* infoP, Item* itemP,
 
 void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
   int rc = infoP->nActionRc;
-  if (m_StatusFunctionP != nullptr) {
+  if (m_Job.statusFunctionP != nullptr) {
     StatusInfo status{};
     status.kind = endStatus;
     status.command = backupTypeCommand(item.type);
@@ -243,7 +230,7 @@ void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
     status.end.nameP = item.dbNameP;
     status.end.textP = item.textP;
     status.end.rc = rc;
-    m_StatusFunctionP(status);
+    m_Job.statusFunctionP(status);
   }
   // A cancel is logged once, by the request's outcome.
   if (rc != RC_OK && rc != RC_CANCELED_BY_USER && gLogP != nullptr) {
@@ -252,28 +239,29 @@ void CBackupListRun::endItem(SqlDbInfo* infoP, const Item& item) {
   }
   if (!item.started) return;
   const char* typeNameP = backupTypeLlNames[item.type];
-  for (HublorSessionInfo* p = m_SessionsP->getFirst(); p != nullptr; p = m_SessionsP->getNext(p)) {
+  for (HublorSessionInfo* p = m_Job.sessionsP->getFirst(); p != nullptr;
+       p = m_Job.sessionsP->getNext(p)) {
     int logRc = RC_OK;
     if (rc == RC_OK) {
       logRc = writeMoxtarServerLog(&m_Status, m_ErrorText, p->pelkHandle, nullptr,
                                    zmsg::EVENT_DB_BACKUP_DONE, typeNameP, item.dbNameP,
-                                   m_ServerP->szSqlServerName);
+                                   m_Job.serverP->szSqlServerName);
     } else if (rc == RC_CANCELED_BY_USER) {
       logRc = writeMoxtarServerLog(&m_Status, m_ErrorText, p->pelkHandle, nullptr,
                                    zmsg::EVENT_DB_BACKUP_CANCELLED, typeNameP, item.dbNameP,
-                                   m_ServerP->szSqlServerName);
+                                   m_Job.serverP->szSqlServerName);
     } else {
       logRc = writeMoxtarServerLog(&m_Status, m_ErrorText, p->pelkHandle, nullptr,
                                    zmsg::EVENT_DB_BACKUP_FAILED, typeNameP, item.dbNameP,
-                                   m_ServerP->szSqlServerName, rc);
+                                   m_Job.serverP->szSqlServerName, rc);
     }
     if (logRc == RC_OK) break;
   }
 }
 
-void CBackupListRun::runList(CBackupDb& backup, CLinkedList<uint32_t>* typesP,
-                             CLinkedList<SqlDbInfo>* infosP, const BackupDbRun& each) {
-  m_NumStripes = each.numStripes;
+void CBackupListRun::runList(CBackupDb& backup, const BackupDbRun& each) {
+  CLinkedList<uint32_t>* typesP = m_Job.typesP;
+  CLinkedList<SqlDbInfo>* infosP = m_Job.databasesP;
   m_Items = infosP->getCount() * typesP->getCount();
   uint32_t number = 0;
   for (SqlDbInfo* infoP = infosP->getFirst(); infoP != nullptr && !cancelled();
@@ -343,7 +331,7 @@ int backupDbList(BackupListJob* jobP) {
   }
   bool registered = false;
   if (listRc == RC_OK && numStripes > 0 && job.databasesP->getCount() > 0 && !run.cancelled()) {
-    listRc = run.registerFilespaces(numStripes);
+    listRc = run.registerFilespaces();
     registered = true;
   }
   if (listRc == RC_OK && numStripes > 0 && !run.cancelled()) {
@@ -355,15 +343,12 @@ int backupDbList(BackupListJob* jobP) {
     each.cancelledP = job.cancelP;
     each.mountWait = job.mountWait;
     each.numStripes = numStripes;
-    run.runList(backup, job.typesP, job.databasesP, each);
+    run.runList(backup, each);
   }
   if (registered) run.stampCompletion();
-  job.totalSeconds = run.m_TotalSeconds;
-  job.totalBytes = run.m_TotalBytes;
-  job.backupsDone = run.m_Done;
   int rc = listRc;
   if (rc == RC_OK && run.cancelled()) rc = RC_CANCELED_BY_USER;
-  if (rc == RC_OK && run.m_Done != job.databasesP->getCount() * job.typesP->getCount()) {
+  if (rc == RC_OK && job.backupsDone != job.databasesP->getCount() * job.typesP->getCount()) {
     rc = RC_NOT_ALL_DONE;
   }
   TRACE_RETURN(rc);
