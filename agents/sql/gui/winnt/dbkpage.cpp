@@ -90,7 +90,7 @@ DBackupTreeBase* DBackupPageBase::getTreeView() const {
 
 void DBackupPageBase::onInitDialog() {
   m_maxStripes = maxStripes();
-  m_stripes = std::clamp(guiOptions().nStripes, 1, m_maxStripes);
+  readOptions();
   DFciDialog::onInitDialog();  // the values into the controls
   if (auto* listP = dynamic_cast<wxListCtrl*>(control(m_ids.list))) {
     m_listP = std::make_unique<DWxListCtrl>(listP);
@@ -185,7 +185,6 @@ void DBackupPageBase::OnButtonBackup() {
 DBackupPage::DBackupPage(wxWindow* parentP) : DBackupPageBase(kDatabaseIds, 0, parentP) {}
 
 void DBackupPage::onInitDialog() {
-  m_diffEstimate = guiOptions().nDiffEstimate;
   DBackupPageBase::onInitDialog();
   setSpinRange(IDC_BK_DIFF_SPIN, IDC_BK_DIFF_ESTIMATE, 1, 99);
   setSpinRange(IDC_BK_LOG_SPIN, IDC_BK_LOG_ESTIMATE, 0, 99);
@@ -206,15 +205,23 @@ void DBackupPage::doDataExchange(zkui::DataExchange& dx) {
   dx.check(IDC_BK_TRUNCATE, m_truncate);
 }
 
-void DBackupPageBase::preferencesApplied() {
+void DBackupPageBase::readOptions() {
   m_stripes = std::clamp(guiOptions().nStripes, 1, m_maxStripes);
+}
+
+void DBackupPage::readOptions() {
+  DBackupPageBase::readOptions();
+  m_diffEstimate = guiOptions().nDiffEstimate;
+}
+
+void DBackupPageBase::preferencesApplied() {
+  readOptions();
   setItemText(m_ids.stripes, std::to_string(m_stripes));
   showListAgain(backupController(), this, m_which);
 }
 
 void DBackupPage::preferencesApplied() {
   DBackupPageBase::preferencesApplied();
-  m_diffEstimate = guiOptions().nDiffEstimate;
   setItemText(IDC_BK_DIFF_ESTIMATE, std::to_string(m_diffEstimate));
 }
 

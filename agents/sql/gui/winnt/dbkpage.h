@@ -60,6 +60,9 @@ class DBackupPageBase : public DFciDialog, public DBackupPageView {
   void onOK() override {}
   void onCancel() override {}
 
+  // The page's values from the options record, when it opens and when the configuration was
+  // applied: the stripes (and the databases page's differential estimate).
+  virtual void readOptions();
   // A radio button of the backup type was chosen (its index).
   virtual void onBackupType(int index) = 0;
   // A click on a row's check picture.
@@ -89,6 +92,7 @@ class DBackupPage : public DBackupPageBase {
  protected:
   void onInitDialog() override;
   void doDataExchange(zkui::DataExchange& dx) override;
+  void readOptions() override;
   void onBackupType(int index) override;
   void onRowClicked(int row) override;
   int takeValues() override;

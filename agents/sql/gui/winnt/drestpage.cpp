@@ -106,19 +106,21 @@ void DRestorePageBase::setChecked(int id, int value) {
   if (auto* boxP = dynamic_cast<wxCheckBox*>(control(id))) boxP->SetValue(value != 0);
 }
 
-void DRestorePageBase::preferencesApplied() {
+void DRestorePageBase::readOptions() {
   const OptionsInfo& o = guiOptions();
   m_nStripes = std::clamp(o.nStripes, 1, kMostStripes);
   m_bMountWait = o.bMountWait != 0 ? 1 : 0;
+}
+
+void DRestorePageBase::preferencesApplied() {
+  readOptions();
   setItemText(m_ids.stripes, std::to_string(m_nStripes));
   setChecked(m_ids.mountWait, m_bMountWait);
   showListAgain(restoreController(), this, m_which);
 }
 
 void DRestorePageBase::onInitDialog() {
-  const OptionsInfo& o = guiOptions();
-  m_nStripes = std::clamp(o.nStripes, 1, kMostStripes);
-  m_bMountWait = o.bMountWait != 0 ? 1 : 0;
+  readOptions();
   if (auto* listP = dynamic_cast<wxListCtrl*>(control(m_ids.list))) {
     m_listP = std::make_unique<DWxListCtrl>(listP);
     if (wxImageList* imagesP = applicationImages())

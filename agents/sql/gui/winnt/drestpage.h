@@ -122,6 +122,9 @@ class DRestorePageBase : public DFciDialog, public DRestorePageView {
 
  protected:
   void onInitDialog() override;
+  // The stripes and the mount wait from the options record, when the page opens and when the
+  // configuration was applied.
+  void readOptions();
   void doDataExchange(zkui::DataExchange& dx) override;
   bool onCommand(int id) override;
   bool onNotify(const zkui::Notification& n) override;
