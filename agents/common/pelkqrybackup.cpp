@@ -14,9 +14,8 @@ struct BackupTake {
 
 }  // namespace
 
-DPelkQueryBackupEri::DPelkQueryBackupEri(const BackupQuerySpec& query) : DPelkQueryEri() {
-  takeQuery(query);
-}
+DPelkQueryBackupEri::DPelkQueryBackupEri(const BackupQuerySpec& query)
+    : DPelkQueryEri(), m_Query(query) {}
 
 DPelkQueryBackupEri::DPelkQueryBackupEri(const pelkApiLogonInfo* pelkApiLogonInfoP,
                                          const BackupQuerySpec& query)
@@ -27,24 +26,13 @@ DPelkQueryBackupEri::DPelkQueryBackupEri(const pelkApiLogonInfo* pelkApiLogonInf
 DPelkQueryBackupEri::DPelkQueryBackupEri(DPelkApiStatus* statusP, pelkUint32_t pelkHandle,
                                          uint32_t* cancelP, pelkSessInfo* pelkLogonSessInfoP,
                                          const BackupQuerySpec& query)
-    : DPelkQueryEri(statusP, pelkHandle, cancelP, pelkLogonSessInfoP, nullptr) {
-  takeQuery(query);
-}
-
-void DPelkQueryBackupEri::takeQuery(const BackupQuerySpec& query) {
-  m_fsnameSpecP = query.fsnameSpecP;
-  m_fsTypeP = query.fsTypeP;
-  m_objnameListP = query.objnameListP;
-  m_objState = query.objState;
-  m_backupListP = query.backupListP;
-  m_pointInTimeP = query.pointInTimeP;
-}
+    : DPelkQueryEri(statusP, pelkHandle, cancelP, pelkLogonSessInfoP, nullptr), m_Query(query) {}
 
 int DPelkQueryBackupEri::PreConditionCheck() {
   TRACE_ENTRY(TRC_ERI, "DPelkQueryBackupEri::PreConditionCheck()");
-  bool complete = sessionHandle() != 0 && m_fsnameSpecP != nullptr && m_fsTypeP != nullptr &&
-                  m_objnameListP != nullptr && m_pelkLogonSessInfoP != nullptr &&
-                  m_pelkApiStatusObjP != nullptr;
+  bool complete = sessionHandle() != 0 && m_Query.fsnameSpecP != nullptr &&
+                  m_Query.fsTypeP != nullptr && m_Query.objnameListP != nullptr &&
+                  m_pelkLogonSessInfoP != nullptr && m_pelkApiStatusObjP != nullptr;
   if (!complete) {
     TRACE_LINE(TRC_ERI, "A required parameter is missing.\n");
     TRACE_RETURN(putRcMessage(RC_INTERNAL_ERROR));
@@ -53,7 +41,7 @@ int DPelkQueryBackupEri::PreConditionCheck() {
 }
 
 uint32_t DPelkQueryBackupEri::ProcessQueryData(qryRespBackupData*) {
-  return m_backupListP != nullptr ? 1 : 0;
+  return m_Query.backupListP != nullptr ? 1 : 0;
 }
 
 int DPelkQueryBackupEri::takeAnswer(void* respP, void* contextP) {
@@ -66,7 +54,7 @@ int DPelkQueryBackupEri::takeAnswer(void* respP, void* contextP) {
 int DPelkQueryBackupEri::queryOneName(pelkObjName* objNameP, qryBackupData* queryP) {
   queryP->objName = objNameP;
   qryRespBackupData response;
-  BackupTake take{this, m_backupListP};
+  BackupTake take{this, m_Query.backupListP};
   MoxtarQuery run{
       PELK_QRY_BACKUP, queryP, &response,     sizeof response, PELK_QRYRESPBACKUP_VERSION,
       takeAnswer,      &take,  GetCancelPtr()};
@@ -97,8 +85,8 @@ int DPelkQueryBackupEri::ProcessRequestDetails() {
   int rc = PreConditionCheck();
   if (rc != RC_OK) TRACE_RETURN(rc);
   MoxtarFilespaceList fsList;
-  DPelkQueryFilespaceEri fsQuery(m_pelkApiStatusObjP, sessionHandle(), m_fsnameSpecP, m_fsTypeP,
-                                 &fsList, GetCancelPtr(), m_ErrorTextP);
+  DPelkQueryFilespaceEri fsQuery(m_pelkApiStatusObjP, sessionHandle(), m_Query.fsnameSpecP,
+                                 m_Query.fsTypeP, &fsList, GetCancelPtr(), m_ErrorTextP);
   rc = fsQuery.ProcessRequestDetails();
   if (rc != RC_OK) {
     TRACE_LINE(TRC_ERI, "DPelkQueryFilespaceEri::ProcessRequestDetails returned code %u\n", rc);
@@ -110,15 +98,15 @@ int DPelkQueryBackupEri::ProcessRequestDetails() {
   std::memset(&query, 0, sizeof query);
   query.stVersion = PELK_QRYBACKUP_VERSION;
   query.owner = m_pelkLogonSessInfoP->owner;
-  query.objState = m_objState;
-  if (m_pointInTimeP != nullptr) {
+  query.objState = m_Query.objState;
+  if (m_Query.pointInTimeP != nullptr) {
     query.objState = PELK_ANYMATCH;
-    std::memcpy(&query.pitDate, m_pointInTimeP, sizeof query.pitDate);
+    std::memcpy(&query.pitDate, m_Query.pointInTimeP, sizeof query.pitDate);
   }
   for (qryRespFSData* fsP = fsList.getFirst(); rc == RC_OK && fsP != nullptr;
        fsP = fsList.getNext(fsP)) {
-    for (pelkObjName* nameP = m_objnameListP->getFirst(); rc == RC_OK && nameP != nullptr;
-         nameP = m_objnameListP->getNext(nameP)) {
+    for (pelkObjName* nameP = m_Query.objnameListP->getFirst(); rc == RC_OK && nameP != nullptr;
+         nameP = m_Query.objnameListP->getNext(nameP)) {
       if (GetCancelStatus() != 0) {
         rc = putRcMessage(RC_CANCELED_BY_USER);
         break;
@@ -130,10 +118,10 @@ int DPelkQueryBackupEri::ProcessRequestDetails() {
   // A cancel while the last name's answers came in ended its query early: what was found is
   // not all there is.
   if (rc == RC_OK && GetCancelStatus() != 0) rc = putRcMessage(RC_CANCELED_BY_USER);
-  if (m_backupListP == nullptr) {
+  if (m_Query.backupListP == nullptr) {
     TRACE_LINE(TRC_ERI, "No return backup list requested\n");
   } else {
-    TRACE_LINE(TRC_ERI, "%u backup object(s) in the list\n", m_backupListP->getCount());
+    TRACE_LINE(TRC_ERI, "%u backup object(s) in the list\n", m_Query.backupListP->getCount());
   }
   TRACE_RETURN(rc);
 }

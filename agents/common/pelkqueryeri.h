@@ -132,15 +132,9 @@ class DPelkQueryBackupEri : public DPelkQueryEri {
   virtual uint32_t ProcessQueryData(qryRespBackupData* respP);
 
  protected:
-  const char* m_fsnameSpecP = nullptr;
-  const char* m_fsTypeP = nullptr;
-  ObjNameList* m_objnameListP = nullptr;
-  uint8_t m_objState = 0;
-  MoxtarBackupList* m_backupListP = nullptr;
-  const pelkDate* m_pointInTimeP = nullptr;
+  BackupQuerySpec m_Query;  // the query as the caller gave it; a subclass may clear its pattern
 
  private:
-  void takeQuery(const BackupQuerySpec& query);
   int queryOneName(pelkObjName* objNameP, qryBackupData* queryP);
   static int takeAnswer(void* respP, void* contextP);
 };

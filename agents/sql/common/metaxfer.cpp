@@ -28,16 +28,7 @@ int CBackupMetaData::run(const BackupMetaDataRun& parms) {
   m_RunTimer.start();
   int rc = prepareRun(parms);
   if (rc == RC_OK) {
-    m_SqlMetaDataInfoP = parms.sqlMetaDataInfoP;
-    m_MetaDataSize64 = parms.metaDataSize64;
-    m_BackupSize64 = parms.backupSize64;
-    m_BackupType = parms.backupType;
-    m_NumStripes = parms.numStripes;
-    m_MountWait = parms.mountWait;
-    m_SqlDbInfoP = parms.sqlDbInfoP;
-    m_ZarnakObjIdP = parms.zarnakObjIdP;
-    m_PelkHandle = parms.pelkHandle;
-    m_ObjNameP = parms.objNameP;
+    m_Run = parms;
     m_ElapsedTimer.start();
     rc = CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP);
   }
@@ -59,14 +50,14 @@ int CBackupMetaData::prepareRun(const BackupMetaDataRun& parms) {
 int CBackupMetaData::producer() {
   TRACE_ENTRY(TRC_ENGINE, "CBackupMetaData::producer()");
   if (m_PendingRc != RC_OK) TRACE_RETURN(m_PendingRc);
-  TRACE_RETURN(
-      produceToEnd([this] { return cancelRequested(); },
-                   [this] { return produceFromSqlDbInfo(this, &m_BackupType, m_SqlDbInfoP); }));
+  TRACE_RETURN(produceToEnd(
+      [this] { return cancelRequested(); },
+      [this] { return produceFromSqlDbInfo(this, &m_Run.backupType, m_Run.sqlDbInfoP); }));
 }
 
 int CBackupMetaData::storageFailure(int16_t code) {
   size_t length = 0;
-  gPelkApiObjP->AgtPelkRCMsg(&m_ConsumerApiStatus, m_PelkHandle, code, m_ConsumerText,
+  gPelkApiObjP->AgtPelkRCMsg(&m_ConsumerApiStatus, m_Run.pelkHandle, code, m_ConsumerText,
                              sizeof m_ConsumerText, &length);
   if (code == PELK_RC_EXCLUDED) return RC_OBJECT_EXCLUDED;
   return code == PELK_RC_WILL_ABORT ? RC_SERVER_WILL_ABORT : RC_API_CALL_FAILED;
@@ -87,15 +78,16 @@ int metaBindClass(DPelkApiStatus* statusP, pelkUint32_t handle, pelkObjName* obj
 
 int CBackupMetaData::bind(uint8_t sendType, mcBindKey* bindKeyP) {
   int16_t code = PELK_RC_OK;
-  int rc = metaBindClass(&m_ConsumerApiStatus, m_PelkHandle, m_ObjNameP, sendType, bindKeyP, &code);
+  int rc = metaBindClass(&m_ConsumerApiStatus, m_Run.pelkHandle, m_Run.objNameP, sendType, bindKeyP,
+                         &code);
   return code != PELK_RC_OK ? storageFailure(code) : rc;
 }
 
 void CBackupMetaData::buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const {
-  objInfo info = objInfoOfBackup(version, *m_SqlServerElementP, *m_ZarnakObjIdP);
-  info.numStripes = m_NumStripes;
-  info.backupSize64 = m_BackupSize64;
-  info.sqlMeta = *m_SqlMetaDataInfoP;
+  objInfo info = objInfoOfBackup(version, *m_SqlServerElementP, *m_Run.zarnakObjIdP);
+  info.numStripes = m_Run.numStripes;
+  info.backupSize64 = m_Run.backupSize64;
+  info.sqlMeta = *m_Run.sqlMetaDataInfoP;
   objInfoToBytes(info, bytesP, OBJINFO_META_SIZE);
 }
 
@@ -107,28 +99,28 @@ int CBackupMetaData::send(uint8_t sendType, mcBindKey* bindKeyP, bool* begunP) {
   ObjAttr attr;
   memset(&attr, 0, sizeof attr);
   attr.stVersion = PELK_OBJATTR_VERSION;
-  attr.sizeEstimate = {m_MetaDataSize64.high, m_MetaDataSize64.low};
+  attr.sizeEstimate = {m_Run.metaDataSize64.high, m_Run.metaDataSize64.low};
   attr.objInfoLength = OBJINFO_META_SIZE;
   attr.objInfo = reinterpret_cast<char*>(info);
   attr.mcNameP = bindKeyP->mcName;
-  m_ObjectSize = pkInt64ToNative(m_MetaDataSize64);
-  int16_t code = DPelkApi::dpelkSendObj(gPelkApiObjP, &m_ConsumerApiStatus, m_PelkHandle, sendType,
-                                        nullptr, m_ObjNameP, &attr, nullptr);
+  m_ObjectSize = pkInt64ToNative(m_Run.metaDataSize64);
+  int16_t code = DPelkApi::dpelkSendObj(gPelkApiObjP, &m_ConsumerApiStatus, m_Run.pelkHandle,
+                                        sendType, nullptr, m_Run.objNameP, &attr, nullptr);
   if (code != PELK_RC_OK) return storageFailure(code);
   *begunP = true;
-  return consumeToMoxtar(this, m_PelkHandle);
+  return consumeToMoxtar(this, m_Run.pelkHandle);
 }
 
 int CBackupMetaData::consumer() {
   TRACE_ENTRY(TRC_ENGINE, "CBackupMetaData::consumer()");
-  uint8_t sendType = m_MountWait == 1 ? PELK_SEND_BACKUP_MOUNTWAIT : PELK_SEND_BACKUP;
+  uint8_t sendType = m_Run.mountWait == 1 ? PELK_SEND_BACKUP_MOUNTWAIT : PELK_SEND_BACKUP;
   mcBindKey bindKey;
   bool begun = false;
   int rc = m_PendingRc;
   if (rc == RC_OK) rc = bind(sendType, &bindKey);
   if (rc == RC_OK) rc = send(sendType, &bindKey, &begun);
   if (begun) {
-    int16_t code = DPelkApi::dpelkEndSendObj(gPelkApiObjP, &m_ConsumerApiStatus, m_PelkHandle);
+    int16_t code = DPelkApi::dpelkEndSendObj(gPelkApiObjP, &m_ConsumerApiStatus, m_Run.pelkHandle);
     if (code != PELK_RC_OK && rc == RC_OK) rc = storageFailure(code);
   }
   if (rc == RC_OK && cancelRequested()) rc = RC_RING_CANCELLED;

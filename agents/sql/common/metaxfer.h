@@ -71,17 +71,8 @@ class CBackupMetaData : public CPcm {
   int prepareRun(const BackupMetaDataRun& parms);
 
   const SqlServerElement* m_SqlServerElementP;
-  const sqlMetaDataInfo* m_SqlMetaDataInfoP = nullptr;
-  pkInt64 m_MetaDataSize64 = {0, 0};
   int m_PendingRc;
-  pkInt64 m_BackupSize64 = {0, 0};
-  uint32_t m_BackupType = 0;
-  uint32_t m_NumStripes = 0;
-  uint32_t m_MountWait = 0;
-  const SqlDbInfo* m_SqlDbInfoP = nullptr;
-  const zarnakObjId* m_ZarnakObjIdP = nullptr;
-  pelkUint32_t m_PelkHandle = 0;
-  pelkObjName* m_ObjNameP = nullptr;
+  BackupMetaDataRun m_Run;  // the run's record, kept whole once it was checked
   psTimer m_RunTimer;
   char m_ProducerText[PELK_RCMSG_SIZE] = "";
   char m_ConsumerText[PELK_RCMSG_SIZE] = "";

@@ -66,28 +66,16 @@ bool isNamedLog(const MoxtarMetaInfo* entryP, const std::vector<std::string>& na
 // The restore of one list: the counters and the state that passes from entry to entry.
 class CRestoreListRun {
  public:
-  explicit CRestoreListRun(const RestoreListJob& job)
-      : m_StatusMilliSeconds(job.statusMilliSeconds),
-        m_StatusFunctionP(job.statusFunctionP),
+  // Reads the job's fields and writes its totals.
+  explicit CRestoreListRun(RestoreListJob& job)
+      : m_Job(job),
         m_Parms(job.parameters),
-        m_CallerRecovery(job.parameters.bRecovery),
-        m_ServerP(job.serverP),
-        m_SessionsP(job.sessionsP),
-        m_ListP(job.backupsP),
-        m_MountWait(job.mountWait),
-        m_NumStripes(job.numStripes),
-        m_CancelledP(job.cancelP),
-        m_NamedLogsP(&job.namedLogs),
         m_Db(&m_Parms, job.serverP, job.numBuffers, job.bufferSize) {}
 
   void restore(MoxtarMetaInfo* entryP);
 
-  uint32_t m_Restored = 0;
-  uint32_t m_Skipped = 0;
   char m_StopWarning[RESTORE_ITEM_TEXT_SIZE] = "";  // the last database a stop point missed
   char m_CancelText[RESTORE_ITEM_TEXT_SIZE] = "";   // the restore the user's cancel ended
-  double m_Seconds = 0;
-  uint64_t m_Bytes = 0;
 
  private:
   int checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination);
@@ -106,17 +94,8 @@ class CRestoreListRun {
   void writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination);
   void sendText(const char* textP);
 
-  uint32_t m_StatusMilliSeconds;
-  StatusFunction m_StatusFunctionP;
-  SqlRestoreParameters m_Parms;  // the copy each run reads
-  uint32_t m_CallerRecovery;
-  SqlServerElement* m_ServerP;
-  CLinkedList<HublorSessionInfo>* m_SessionsP;
-  CLinkedList<MoxtarMetaInfo>* m_ListP;
-  uint32_t m_MountWait;
-  uint32_t m_NumStripes;
-  uint32_t* m_CancelledP;
-  const std::vector<std::string>* m_NamedLogsP;
+  RestoreListJob& m_Job;
+  SqlRestoreParameters m_Parms;  // the copy each run reads; the job's stays as the caller gave it
   CRestoreDb m_Db;
   DPelkApiStatus m_ApiStatus;
   // The item in hand.
@@ -129,21 +108,21 @@ class CRestoreListRun {
 };
 
 void CRestoreListRun::sendText(const char* textP) {
-  if (m_StatusFunctionP == nullptr) return;
+  if (m_Job.statusFunctionP == nullptr) return;
   StatusInfo status{};
   status.kind = msgoutStatus;
   status.msgout.textP = textP;
-  m_StatusFunctionP(status);
+  m_Job.statusFunctionP(status);
 }
 
 // A skip when the previous entry into the same destination did not end restored: it failed,
 // or the stop point was reached before it (SQL Server refused it, or it was skipped for that).
 // A log skipped as not needed passes the question on to the entry before it.
 int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination) {
-  MoxtarMetaInfo* previousP = m_ListP->getPrevious(entryP);
+  MoxtarMetaInfo* previousP = m_Job.backupsP->getPrevious(entryP);
   CDestination previous;
   bool failed = false;
-  for (; previousP != nullptr; previousP = m_ListP->getPrevious(previousP)) {
+  for (; previousP != nullptr; previousP = m_Job.backupsP->getPrevious(previousP)) {
     failed = previous.split(previousP) != RC_OK;
     if (failed || !previous.same(destination)) break;
     if (previousP->nActionRc != RC_SQL_RESTORE_4326) break;
@@ -157,17 +136,17 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
   bool stopReached = !failed && previousP->nActionRc == RC_SQL_RESTORE_4306;
   nlsprintf(m_ItemText, sizeof m_ItemText,
             stopReached ? zmsg::SKIPPED_STOP_POINT_REACHED : zmsg::SKIPPED_EARLIER_FAILED);
-  m_Skipped++;
+  m_Job.skipped++;
   return stopReached ? RC_SQL_RESTORE_4306 : RC_SKIPPED;
 }
 
 // RECOVERY only on the last of consecutive entries into one destination.
 void CRestoreListRun::decideRecovery(MoxtarMetaInfo* entryP, const CDestination& destination) {
-  m_Parms.bRecovery = m_CallerRecovery == 1 && lastInto(entryP, destination) ? 1 : 0;
+  m_Parms.bRecovery = m_Job.parameters.bRecovery == 1 && lastInto(entryP, destination) ? 1 : 0;
 }
 
 int CRestoreListRun::logonFirstSession() {
-  HublorSessionInfo* sessionP = m_SessionsP->getFirst();
+  HublorSessionInfo* sessionP = m_Job.sessionsP->getFirst();
   if (sessionP->connected == 1) return RC_OK;
   int16_t code = gPelkApiObjP->Logon(&m_ApiStatus, &sessionP->apiSessInfo, &sessionP->pelkHandle);
   if (code == PELK_RC_OK) {
@@ -182,9 +161,9 @@ int CRestoreListRun::logonFirstSession() {
 
 // A backup with data objects missing is restored with those found, except on SQL Server 7.
 int CRestoreListRun::findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP) {
-  int rc = qryDataObjects(&m_ApiStatus, entryP, m_CancelledP, m_SessionsP->getFirst()->pelkHandle,
-                          objectsP, m_ItemText);
-  if (rc != RC_CORRUPT_BACKUP || m_ServerP->lSqlVersionMajor == 7) return rc;
+  int rc = qryDataObjects(&m_ApiStatus, entryP, m_Job.cancelP,
+                          m_Job.sessionsP->getFirst()->pelkHandle, objectsP, m_ItemText);
+  if (rc != RC_CORRUPT_BACKUP || m_Job.serverP->lSqlVersionMajor == 7) return rc;
   char text[RESTORE_ITEM_TEXT_SIZE];
   nlsprintf(text, sizeof text, zmsg::RESTORE_DATA_OBJECTS_MISSING);
   if (gLogP != nullptr) gLogP->LogActivityLog(text);
@@ -195,19 +174,19 @@ int CRestoreListRun::findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* o
 
 void CRestoreListRun::reportBegin(MoxtarMetaInfo* entryP, const CDestination& destination) {
   char errorText[PELK_RCMSG_SIZE] = "";
-  writeMoxtarServerLog(&m_ApiStatus, errorText, m_SessionsP->getFirst()->pelkHandle, nullptr,
+  writeMoxtarServerLog(&m_ApiStatus, errorText, m_Job.sessionsP->getFirst()->pelkHandle, nullptr,
                        zmsg::EVENT_DB_RESTORE_BEGIN, afterDelimiter(entryP->objName.ll),
                        afterDelimiter(entryP->objName.hl), destination.name,
-                       m_ServerP->szSqlServerName);
+                       m_Job.serverP->szSqlServerName);
   m_Started = true;
-  if (m_StatusFunctionP == nullptr) return;
+  if (m_Job.statusFunctionP == nullptr) return;
   StatusInfo status{};
   status.kind = beginStatus;
   status.begin.secondNameP = destination.name;
   status.begin.nameP = afterDelimiter(entryP->objName.hl);
   status.begin.item = m_Item;
-  status.begin.items = m_ListP->getCount();
-  m_StatusFunctionP(status);
+  status.begin.items = m_Job.backupsP->getCount();
+  m_Job.statusFunctionP(status);
 }
 
 // Returns the run's own code; the item's code takes 1917 as success.
@@ -215,38 +194,38 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
                                 const CDestination& destination) {
   objInfo info;
   objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info);
-  uint32_t stripes = std::min({m_SessionsP->getCount(), info.numStripes, m_NumStripes});
+  uint32_t stripes = std::min({m_Job.sessionsP->getCount(), info.numStripes, m_Job.numStripes});
   RestoreDbRun run;
-  run.statusMilliSeconds = m_StatusMilliSeconds;
-  run.statusFunctionP = m_StatusFunctionP;
-  run.hublorSessionInfoList = m_SessionsP;
+  run.statusMilliSeconds = m_Job.statusMilliSeconds;
+  run.statusFunctionP = m_Job.statusFunctionP;
+  run.hublorSessionInfoList = m_Job.sessionsP;
   run.moxtarDbInfoList = objectsP;
   run.moxtarMetaInfoP = entryP;
   run.backupSize64 = pkInt64ToNative(info.backupSize64);
   run.numStripes = stripes;
-  run.cancelledP = m_CancelledP;
-  run.mountWait = m_MountWait;
+  run.cancelledP = m_Job.cancelP;
+  run.mountWait = m_Job.mountWait;
   int rc = m_Db.run(run);
   // A log that was to recover the database (or leave it on standby) is no step to skip: the
   // database would stay restoring, and SQL Server's text says why.
   bool ends = lastInto(entryP, destination) && (m_Parms.bRecovery == 1 || m_Parms.bStandby == 1);
-  if (rc == RC_SQL_RESTORE_4326 && (ends || isNamedLog(entryP, *m_NamedLogsP))) {
+  if (rc == RC_SQL_RESTORE_4326 && (ends || isNamedLog(entryP, m_Job.namedLogs))) {
     rc = RC_SQL_API_FAILURE;
   }
   if (rc == RC_SQL_RESTORE_4326) {
     TRACE_LINE(TRC_ENGINE, "The log ends before the point the database reached: not needed.\n");
     m_ActionRc = RC_SKIPPED;
-    m_Skipped++;
+    m_Job.skipped++;
     nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::SKIPPED_LOG_NOT_NEEDED);
     return rc;
   }
   m_ActionRc = rc == RC_SQL_RESTORE_4306 ? RC_OK : rc;
   m_ItemBytes = m_Db.bytesConsumed();
   m_ItemSeconds = m_Db.elapsedSeconds();
-  m_Bytes += m_ItemBytes;
-  m_Seconds += m_ItemSeconds;
+  m_Job.totalBytes += m_ItemBytes;
+  m_Job.totalSeconds += m_ItemSeconds;
   if (m_ActionRc == RC_OK) {
-    m_Restored++;
+    m_Job.restored++;
   } else {
     snprintf(m_ItemText, sizeof m_ItemText, "%s",
              m_Db.resultMessage() != nullptr ? m_Db.resultMessage() : "");
@@ -257,7 +236,7 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
 // True when the entry is the last of consecutive entries into its destination: the next one
 // goes elsewhere, or there is none. A next entry whose name cannot be split counts as the same.
 bool CRestoreListRun::lastInto(MoxtarMetaInfo* entryP, const CDestination& destination) {
-  MoxtarMetaInfo* nextP = m_ListP->getNext(entryP);
+  MoxtarMetaInfo* nextP = m_Job.backupsP->getNext(entryP);
   if (nextP == nullptr) return true;
   CDestination next;
   return next.split(nextP) == RC_OK && !next.same(destination);
@@ -305,7 +284,7 @@ void CRestoreListRun::reportCancel(MoxtarMetaInfo* entryP, const CDestination& d
 }
 
 void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
-  if (m_StatusFunctionP == nullptr) return;
+  if (m_Job.statusFunctionP == nullptr) return;
   StatusInfo status{};
   status.kind = endStatus;
   status.end.bytes = m_ItemBytes;
@@ -313,7 +292,7 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
   status.end.nameP = afterDelimiter(entryP->objName.hl);
   status.end.textP = m_ItemText;
   status.end.rc = m_ActionRc;
-  m_StatusFunctionP(status);
+  m_Job.statusFunctionP(status);
 }
 
 // A backup skipped as the stop point was reached or as not needed did not fail: only the
@@ -328,26 +307,26 @@ void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
 }
 
 void CRestoreListRun::writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination) {
-  if (!m_Started || m_SessionsP->getFirst()->connected != 1) return;
+  if (!m_Started || m_Job.sessionsP->getFirst()->connected != 1) return;
   const char* llP = afterDelimiter(entryP->objName.ll);
   const char* hlP = afterDelimiter(entryP->objName.hl);
-  for (HublorSessionInfo* sessionP = m_SessionsP->getFirst(); sessionP != nullptr;
-       sessionP = m_SessionsP->getNext(sessionP)) {
+  for (HublorSessionInfo* sessionP = m_Job.sessionsP->getFirst(); sessionP != nullptr;
+       sessionP = m_Job.sessionsP->getNext(sessionP)) {
     if (sessionP->connected != 1) continue;
     char errorText[PELK_RCMSG_SIZE] = "";
     int rc = RC_OK;
     if (m_ActionRc == RC_OK || entryP->nActionRc == RC_SQL_RESTORE_4326) {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
                                 zmsg::EVENT_DB_RESTORE_DONE, llP, hlP, destination.name,
-                                m_ServerP->szSqlServerName);
+                                m_Job.serverP->szSqlServerName);
     } else if (m_ActionRc == RC_CANCELED_BY_USER) {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
                                 zmsg::EVENT_DB_RESTORE_CANCELLED, llP, hlP, destination.name,
-                                m_ServerP->szSqlServerName);
+                                m_Job.serverP->szSqlServerName);
     } else {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
                                 zmsg::EVENT_DB_RESTORE_FAILED, llP, hlP, destination.name,
-                                m_ServerP->szSqlServerName, m_ActionRc);
+                                m_Job.serverP->szSqlServerName, m_ActionRc);
     }
     if (rc == RC_OK) return;
   }
@@ -374,7 +353,7 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   if (m_ActionRc == RC_OK) reportBegin(entryP, destination);
   if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects, destination);
   if (runRc == RC_OK) checkStopReached(entryP, destination);
-  if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_CancelledP) != 0) {
+  if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_Job.cancelP) != 0) {
     reportCancel(entryP, destination);
   }
   reportEnd(entryP);
@@ -408,15 +387,11 @@ int restoreDbList(RestoreListJob* jobP) {
        entryP = job.backupsP->getNext(entryP)) {
     run.restore(entryP);
   }
-  job.restored = run.m_Restored;
-  job.skipped = run.m_Skipped;
-  job.totalSeconds = run.m_Seconds;
-  job.totalBytes = run.m_Bytes;
   if (eriIsCancelled(job.cancelP) != 0) {
     snprintf(job.msgBufferP, RESTORE_ITEM_TEXT_SIZE, "%s", run.m_CancelText);
     TRACE_RETURN(RC_CANCELED_BY_USER);
   }
-  if (run.m_Restored + run.m_Skipped != job.backupsP->getCount()) {
+  if (job.restored + job.skipped != job.backupsP->getCount()) {
     TRACE_RETURN(RC_NOT_ALL_DONE);
   }
   if (run.m_StopWarning[0] != '\0') {

@@ -125,7 +125,7 @@ DSqlQueryBackupEri::DSqlQueryBackupEri(DSqlQueryBackupParms* parmsP, uint32_t qr
       m_CountBefore(0) {
   TRACE_ENTRY(TRC_ERI, "DSqlQueryBackupEri::DSqlQueryBackupEri()");
   if (parmsP == nullptr) {
-    m_fsnameSpecP = nullptr;
+    m_Query.fsnameSpecP = nullptr;
     return;
   }
   if (parmsP->qryBuListP != nullptr) {
@@ -157,7 +157,7 @@ DSqlQueryBackupEri::DSqlQueryBackupEri(DSqlQueryBackupParms* parmsP, uint32_t qr
   }
   if (rc != RC_OK) {
     putRcMessage(rc);
-    m_fsnameSpecP = nullptr;
+    m_Query.fsnameSpecP = nullptr;
   }
 }
 
