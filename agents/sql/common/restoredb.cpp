@@ -327,9 +327,15 @@ int CRestoreDb::openDevices() {
 
 int CRestoreDb::passStripeParameters(CStripeShare* shareP) {
   for (RestoreStripeData* recordP : stripes()) {
-    int rc = recordP->restoreStripeP->passRUNParameters(
-        m_StatusMilliSeconds, nullptr, &shareP->lastTakenP, &shareP->mutex, m_MoxtarDbInfoListP,
-        recordP, ownCancelFlag(), m_MountWait);
+    RestoreStripeRun run;
+    run.statusMilliSeconds = m_StatusMilliSeconds;
+    run.lastTakenPP = &shareP->lastTakenP;
+    run.listLockP = &shareP->mutex;
+    run.objectsP = m_MoxtarDbInfoListP;
+    run.stripeDataP = recordP;
+    run.cancelledP = ownCancelFlag();
+    run.mountWait = m_MountWait;
+    int rc = recordP->restoreStripeP->passRUNParameters(run);
     if (rc != RC_OK) return rc;
   }
   return RC_OK;

@@ -42,32 +42,19 @@ CRestoreStripe::~CRestoreStripe() {
 int CRestoreStripe::initializeRun() {
   TRACE_ENTRY(TRC_ENGINE, "CRestoreStripe::initializeRun()");
   int rc = CPcm::initializeRun();
-  m_LastMoxtarDbInfoRestoredPP = nullptr;
-  m_MoxtarDbInfoListLockP = nullptr;
-  m_MoxtarDbInfoListP = nullptr;
+  m_Run = RestoreStripeRun{};
   m_HublorSessionInfoP = nullptr;
   m_VdevCommandP = nullptr;
   m_MoxtarDbInfoP = nullptr;
-  m_StripeDataP = nullptr;
-  m_MountWait = 0;
   TRACE_RETURN(rc);
 }
 
-int CRestoreStripe::passRUNParameters(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                                      MoxtarDbInfo** lastMoxtarDbInfoRestoredPP,
-                                      psMutex* moxtarDbInfoListLockP,
-                                      MoxtarBackupList* moxtarDbInfoListP,
-                                      RestoreStripeData* stripeDataP, uint32_t* cancelledP,
-                                      uint32_t mountWait) {
+int CRestoreStripe::passRUNParameters(const RestoreStripeRun& run) {
   TRACE_ENTRY(TRC_ENGINE, "CRestoreStripe::passRUNParameters()");
-  int rc = CPcm::passRUNParameters(statusMilliSeconds, statusFunctionP, cancelledP);
+  int rc = CPcm::passRUNParameters(run.statusMilliSeconds, run.statusFunctionP, run.cancelledP);
   if (rc != RC_OK) TRACE_RETURN(rc);
-  m_LastMoxtarDbInfoRestoredPP = lastMoxtarDbInfoRestoredPP;
-  m_MoxtarDbInfoListLockP = moxtarDbInfoListLockP;
-  m_MoxtarDbInfoListP = moxtarDbInfoListP;
-  m_StripeDataP = stripeDataP;
-  m_MountWait = mountWait;
-  m_HublorSessionInfoP = stripeDataP != nullptr ? stripeDataP->hublorSessionInfoP : nullptr;
+  m_Run = run;
+  m_HublorSessionInfoP = run.stripeDataP != nullptr ? run.stripeDataP->hublorSessionInfoP : nullptr;
   TRACE_RETURN(RC_OK);
 }
 
@@ -86,9 +73,8 @@ int CRestoreStripe::checkPrepared() {
                static_cast<void*>(m_VdevCommandP), static_cast<void*>(m_MoxtarDbInfoP));
     return RC_INTERNAL_ERROR;
   }
-  if (m_LastMoxtarDbInfoRestoredPP == nullptr || m_MoxtarDbInfoListLockP == nullptr ||
-      m_MoxtarDbInfoListP == nullptr || m_StripeDataP == nullptr ||
-      m_HublorSessionInfoP == nullptr) {
+  if (m_Run.lastTakenPP == nullptr || m_Run.listLockP == nullptr || m_Run.objectsP == nullptr ||
+      m_Run.stripeDataP == nullptr || m_HublorSessionInfoP == nullptr) {
     TRACE_LINE(TRC_ENGINE, "A required %s parameter was not passed.\n", "CRestoreStripe::RUN()");
     return RC_INTERNAL_ERROR;
   }
@@ -112,8 +98,8 @@ int CRestoreStripe::RUN() {
 // still pending afterwards is completed here. A time-out of the wait is no command.
 int CRestoreStripe::serveCommand(bool* endedP) {
   m_VdevCommandP = nullptr;
-  HRESULT hr = vdev_GetCommand(&m_ConsumerApiStatus, m_StripeDataP->vdevP, kVdevWaitMilliSeconds,
-                               &m_VdevCommandP);
+  HRESULT hr = vdev_GetCommand(&m_ConsumerApiStatus, m_Run.stripeDataP->vdevP,
+                               kVdevWaitMilliSeconds, &m_VdevCommandP);
   if (hr == VD_E_TIMEOUT) return RC_OK;
   if (FAILED(hr)) {
     TRACE_LINE(TRC_ENGINE, "VDEV_GETCOMMAND( %u ) ended, hResult = %#x\n", kVdevWaitMilliSeconds,
@@ -132,16 +118,16 @@ int CRestoreStripe::serveCommand(bool* endedP) {
 // Every data object is taken by exactly one stripe, in list order.
 int CRestoreStripe::takeNextObject() {
   m_MoxtarDbInfoP = nullptr;
-  int rc = psMutexLock(*m_MoxtarDbInfoListLockP, 1);
+  int rc = psMutexLock(*m_Run.listLockP, 1);
   if (rc != RC_OK) return rc;
-  MoxtarDbInfo* lastP = *m_LastMoxtarDbInfoRestoredPP;
+  MoxtarDbInfo* lastP = *m_Run.lastTakenPP;
   MoxtarDbInfo* nextP =
-      lastP == nullptr ? m_MoxtarDbInfoListP->getFirst() : m_MoxtarDbInfoListP->getNext(lastP);
+      lastP == nullptr ? m_Run.objectsP->getFirst() : m_Run.objectsP->getNext(lastP);
   if (nextP != nullptr) {
     m_MoxtarDbInfoP = nextP;
-    *m_LastMoxtarDbInfoRestoredPP = nextP;
+    *m_Run.lastTakenPP = nextP;
   }
-  return psMutexUnlock(*m_MoxtarDbInfoListLockP, 1);
+  return psMutexUnlock(*m_Run.listLockP, 1);
 }
 
 // A retrieval that ended early terminated the session: the next object logs on first.
@@ -181,7 +167,7 @@ int CRestoreStripe::completePending(int rc, bool isRead) {
   }
   TRACE_LINE(TRC_ENGINE, "Calling VDEV_COMPLETECOMMAND( %#x, %#x )\n",
              static_cast<unsigned>(m_VdevCommandP->commandCode), static_cast<unsigned>(status));
-  HRESULT hr = vdev_CompleteCommand(&m_ConsumerApiStatus, m_StripeDataP->vdevP, m_VdevCommandP,
+  HRESULT hr = vdev_CompleteCommand(&m_ConsumerApiStatus, m_Run.stripeDataP->vdevP, m_VdevCommandP,
                                     status, 0, 0);
   m_VdevCommandP = nullptr;
   if (SUCCEEDED(hr) || rc != RC_OK) return rc;
@@ -204,9 +190,9 @@ int CRestoreStripe::producer() {
   pelkUint32_t handle = m_HublorSessionInfoP->pelkHandle;
   pelkUint64_t objId = m_MoxtarDbInfoP->objId;
   pelkGetList getList = {PELK_GETLIST_VERSION, 1, &objId, nullptr};
-  int16_t code =
-      DPelkApi::dpelkBeginGetData(gPelkApiObjP, &m_ProducerApiStatus, handle,
-                                  static_cast<pelkBool_t>(m_MountWait), PELK_GET_BACKUP, &getList);
+  int16_t code = DPelkApi::dpelkBeginGetData(gPelkApiObjP, &m_ProducerApiStatus, handle,
+                                             static_cast<pelkBool_t>(m_Run.mountWait),
+                                             PELK_GET_BACKUP, &getList);
   int rc = code == PELK_RC_OK ? RC_OK : producerFailure(code);
   bool begun = code == PELK_RC_OK;
   bool ended = false;
@@ -235,7 +221,7 @@ int CRestoreStripe::consumer() {
   if (m_Cancelled.load() == 0) {
     const pelkUint64_t& size = m_MoxtarDbInfoP->objSize;
     m_ObjectSize = pkInt64ToNative(pkInt64Make(size.hi, size.lo));
-    rc = consumeToVdi(this, m_StripeDataP->vdevP, &m_VdevCommandP);
+    rc = consumeToVdi(this, m_Run.stripeDataP->vdevP, &m_VdevCommandP);
   }
   if (rc != RC_OK) cancel();
   if (rc == RC_OK && m_Cancelled.load() != 0) {

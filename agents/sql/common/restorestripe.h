@@ -31,6 +31,19 @@
 // Capacity of each side's message buffer of a stripe.
 constexpr uint16_t RESTORE_STRIPE_MSG_SIZE = 3584;
 
+// One run of a stripe: what every stripe of the database restore shares, and the stripe's own
+// record with its session. The database restore owns everything it points to.
+struct RestoreStripeRun {
+  uint32_t statusMilliSeconds = 0;
+  StatusFunction statusFunctionP = nullptr;
+  MoxtarDbInfo** lastTakenPP = nullptr;  // the object last taken by any stripe; under *listLockP
+  psMutex* listLockP = nullptr;
+  MoxtarBackupList* objectsP = nullptr;  // the backup's data objects; not changed while stripes run
+  RestoreStripeData* stripeDataP = nullptr;  // the stripe's record: its device and session
+  uint32_t* cancelledP = nullptr;            // the database restore's own cancel flag
+  uint32_t mountWait = 0;
+};
+
 class CRestoreStripe : public CPcm {
  public:
   CRestoreStripe(uint32_t numBuffers, uint32_t bufferSize);
@@ -38,11 +51,8 @@ class CRestoreStripe : public CPcm {
 
   // CPcm::initializeRun, and the stripe's own state cleared. Returns the base's code.
   int initializeRun();
-  // The run's parameters; the session is the record's. Returns the base's code.
-  int passRUNParameters(uint32_t statusMilliSeconds, StatusFunction statusFunctionP,
-                        MoxtarDbInfo** lastMoxtarDbInfoRestoredPP, psMutex* moxtarDbInfoListLockP,
-                        MoxtarBackupList* moxtarDbInfoListP, RestoreStripeData* stripeDataP,
-                        uint32_t* cancelledP, uint32_t mountWait);
+  // The run's record, kept whole; the session is the stripe record's. Returns the base's code.
+  int passRUNParameters(const RestoreStripeRun& run);
   int RUN() override;
   int producer() override;
   int consumer() override;
@@ -66,12 +76,8 @@ class CRestoreStripe : public CPcm {
 
   char m_ProducerText[RESTORE_STRIPE_MSG_SIZE] = "";
   char m_ConsumerText[RESTORE_STRIPE_MSG_SIZE] = "";
-  MoxtarDbInfo** m_LastMoxtarDbInfoRestoredPP = nullptr;  // guarded by *m_MoxtarDbInfoListLockP
-  psMutex* m_MoxtarDbInfoListLockP = nullptr;
-  MoxtarBackupList* m_MoxtarDbInfoListP = nullptr;  // not changed while stripes run
+  RestoreStripeRun m_Run;
   HublorSessionInfo* m_HublorSessionInfoP = nullptr;
   VDC_Command* m_VdevCommandP = nullptr;    // received and not yet completed
   MoxtarDbInfo* m_MoxtarDbInfoP = nullptr;  // the data object in transfer
-  RestoreStripeData* m_StripeDataP = nullptr;
-  uint32_t m_MountWait = 0;
 };
