@@ -29,12 +29,12 @@ ObjectType objectTypeOf(uint32_t command) {
 }
 
 int copyLists(OptionsInfo& o, const ObjectType& type, ClcQueryLists* listsP) {
-  int rc = clcCopyNames(o.dbNameList, &listsP->dbNames);
-  if (rc == RC_OK) rc = clcCopyNames(o.objectNameList, &listsP->patterns);
-  if (rc == RC_OK && type.groupNames) rc = clcCopyNames(o.groupNameList, &listsP->secondNames);
-  if (rc == RC_OK && type.fileNames) rc = clcCopyNames(o.fileNameList, &listsP->secondNames);
-  if (rc == RC_OK && type.logNames) rc = clcCopyNames(o.logObjectNameList, &listsP->objectNames);
-  if (rc == RC_OK && type.setNames) rc = clcCopyNames(o.setObjectNameList, &listsP->objectNames);
+  int rc = eriCopyNames(o.dbNameList, &listsP->dbNames);
+  if (rc == RC_OK) rc = eriCopyNames(o.objectNameList, &listsP->patterns);
+  if (rc == RC_OK && type.groupNames) rc = eriCopyNames(o.groupNameList, &listsP->secondNames);
+  if (rc == RC_OK && type.fileNames) rc = eriCopyNames(o.fileNameList, &listsP->secondNames);
+  if (rc == RC_OK && type.logNames) rc = eriCopyNames(o.logObjectNameList, &listsP->objectNames);
+  if (rc == RC_OK && type.setNames) rc = eriCopyNames(o.setObjectNameList, &listsP->objectNames);
   return rc;
 }
 

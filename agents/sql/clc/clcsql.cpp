@@ -97,9 +97,9 @@ struct BackupLists {
 };
 
 int copyBackupNames(OptionsInfo& o, BackupLists* listsP) {
-  int rc = clcCopyNames(o.dbNameList, &listsP->dbNames);
-  if (rc == RC_OK) rc = clcCopyNames(o.groupNameList, &listsP->groupNames);
-  if (rc == RC_OK) rc = clcCopyNames(o.fileNameList, &listsP->fileNames);
+  int rc = eriCopyNames(o.dbNameList, &listsP->dbNames);
+  if (rc == RC_OK) rc = eriCopyNames(o.groupNameList, &listsP->groupNames);
+  if (rc == RC_OK) rc = eriCopyNames(o.fileNameList, &listsP->fileNames);
   return rc;
 }
 
@@ -111,23 +111,10 @@ bool namesGroupsOrFiles(BackupLists& lists) {
 
 // The lists a restore hands its request besides the query's.
 struct RestoreLists {
-  EriNameList groupNames;
-  EriNameList fileNames;
-  EriNameList relocateFrom;
-  EriPhysicalNameList relocateTo;
-  EriNameList intoNames;
+  EriRestoreNames names;
   EriNameList destinations;
   EriRelocationList relocations;
 };
-
-int copyRestoreNames(OptionsInfo& o, RestoreLists* listsP) {
-  int rc = clcCopyNames(o.groupNameList, &listsP->groupNames);
-  if (rc == RC_OK) rc = clcCopyNames(o.fileNameList, &listsP->fileNames);
-  if (rc == RC_OK) rc = clcCopyNames(o.relocateNameList, &listsP->relocateFrom);
-  if (rc == RC_OK) rc = clcCopyNames(o.toNameList, &listsP->relocateTo);
-  if (rc == RC_OK) rc = clcCopyNames(o.intoNameList, &listsP->intoNames);
-  return rc;
-}
 
 // A restore that picks groups or files or moves files needs each backup's file information;
 // one into another database or on standby needs its compatibility information.
@@ -188,18 +175,8 @@ int clcRestore(ClcRun* runP) {
   // Backups of the SQL Server restored into unless another one is named.
   if (o.bFromSqlServer == 0) parms.sqlServerNameP = o.szSqlServer;
   RestoreLists lists;
-  rc = copyRestoreNames(o, &lists);
+  rc = eriFillRestoreParms(o, &lists.names, &parms);
   if (rc != RC_OK) return rc;
-  eriFillRestoreSql(o, &parms.sqlRestoreParms);
-  parms.bStripes = o.bStripes;
-  parms.nStripes = o.nStripes;
-  parms.command = o.command;
-  parms.bPick = o.bPick;
-  parms.groupNameListP = &lists.groupNames;
-  parms.fileNameListP = &lists.fileNames;
-  parms.relocateFromListP = &lists.relocateFrom;
-  parms.relocateToListP = &lists.relocateTo;
-  parms.intoNameListP = &lists.intoNames;
   parms.destinationListP = &lists.destinations;
   parms.relocationListP = &lists.relocations;
   rc = eriRestoreBackups(&parms);

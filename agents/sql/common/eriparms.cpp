@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agtrc.h"
 #include "eriqryparms.h"
 
 namespace {
@@ -55,6 +56,28 @@ void eriFillRestoreSql(const OptionsInfo& o, SqlRestoreParameters* sqlP) {
   sqlP->bInto = o.bInto;
   std::snprintf(reinterpret_cast<char*>(sqlP->reserved), sizeof sqlP->reserved, "%s",
                 o.szStandbyFile);
+}
+
+int eriFillRestoreParms(OptionsInfo& o, EriRestoreNames* namesP, CRestoreBackupsParms* parmsP) {
+  eriFillRestoreSql(o, &parmsP->sqlRestoreParms);
+  parmsP->bStripes = o.bStripes;
+  parmsP->nStripes = o.nStripes;
+  parmsP->command = o.command;
+  parmsP->bPick = o.bPick;
+  const int copied[] = {eriCopyNames(o.groupNameList, &namesP->groupNames),
+                        eriCopyNames(o.fileNameList, &namesP->fileNames),
+                        eriCopyNames(o.relocateNameList, &namesP->relocateFrom),
+                        eriCopyNames(o.toNameList, &namesP->relocateTo),
+                        eriCopyNames(o.intoNameList, &namesP->intoNames)};
+  parmsP->groupNameListP = &namesP->groupNames;
+  parmsP->fileNameListP = &namesP->fileNames;
+  parmsP->relocateFromListP = &namesP->relocateFrom;
+  parmsP->relocateToListP = &namesP->relocateTo;
+  parmsP->intoNameListP = &namesP->intoNames;
+  for (int rc : copied) {
+    if (rc != RC_OK) return rc;
+  }
+  return RC_OK;
 }
 
 void eriFillBackupParms(uint32_t command, const OptionsInfo& o, DSqlBackupDatabaseParms* parmsP) {

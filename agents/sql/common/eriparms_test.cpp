@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "eriqryparms.h"
 
@@ -70,6 +73,62 @@ TEST(EriFillBackupParms, EachValueFromItsOptionAndTheEstimateByCommand) {
     EXPECT_EQ(parms.msgBufferP, nullptr);
     EXPECT_EQ(parms.msgBufferLen, 0u);
   }
+}
+
+template <class Entry>
+void addName(CLinkedList<Entry>& list, const char* nameP) {
+  Entry entry{};
+  std::snprintf(entry.szName, sizeof entry.szName, "%s", nameP);
+  list.addTail(&entry);
+}
+
+template <class Entry>
+std::vector<std::string> namesOf(CLinkedList<Entry>* listP) {
+  std::vector<std::string> names;
+  for (Entry* p = listP->getFirst(); p != nullptr; p = listP->getNext(p))
+    names.push_back(p->szName);
+  return names;
+}
+
+// The restore's record from the options as both front ends fill it: the SQL Server settings,
+// the stripes, the pick and the command from their options, each name list copied and pointed
+// to; the query's fields and the lists the request fills are left to the front end.
+TEST(EriFillRestoreParms, EachValueFromItsOptionAndEachNameListCopied) {
+  OptionsInfo o;
+  o.command = ERI_CMD_RESTORE_LOG;
+  o.bStripes = 1;
+  o.nStripes = 3;
+  o.bPick = 1;
+  o.bReplace = 1;
+  o.nSqlBuffers = 2;
+  std::strcpy(o.szStopAt, "2026-01-02 03:04:05");
+  addName(o.groupNameList, "PRIMARY");
+  addName(o.groupNameList, "fg*");
+  addName(o.fileNameList, "sales_data");
+  addName(o.relocateNameList, "sales_log");
+  addName(o.toNameList, "/data/sales_log.ldf");
+  addName(o.intoNameList, "sales_copy");
+  EriRestoreNames names;
+  CRestoreBackupsParms parms;
+  ASSERT_EQ(eriFillRestoreParms(o, &names, &parms), RC_OK);
+  EXPECT_EQ(parms.command, uint32_t(ERI_CMD_RESTORE_LOG));
+  EXPECT_EQ(parms.bStripes, 1u);
+  EXPECT_EQ(parms.nStripes, 3);
+  EXPECT_EQ(parms.bPick, 1u);
+  EXPECT_EQ(parms.sqlRestoreParms.bReplace, 1u);
+  EXPECT_EQ(parms.sqlRestoreParms.ulNumSqlBuffers, 2u);
+  EXPECT_STREQ(parms.sqlRestoreParms.szDateTime, "2026-01-02 03:04:05");
+  EXPECT_EQ(parms.groupNameListP, &names.groupNames);
+  EXPECT_EQ(namesOf(parms.groupNameListP), (std::vector<std::string>{"PRIMARY", "fg*"}));
+  EXPECT_EQ(namesOf(parms.fileNameListP), std::vector<std::string>{"sales_data"});
+  EXPECT_EQ(namesOf(parms.relocateFromListP), std::vector<std::string>{"sales_log"});
+  EXPECT_EQ(namesOf(parms.relocateToListP), std::vector<std::string>{"/data/sales_log.ldf"});
+  EXPECT_EQ(namesOf(parms.intoNameListP), std::vector<std::string>{"sales_copy"});
+  EXPECT_EQ(o.groupNameList.getCount(), 2u);  // the options keep their own
+  EXPECT_EQ(parms.destinationListP, nullptr);
+  EXPECT_EQ(parms.relocationListP, nullptr);
+  EXPECT_EQ(parms.sqlServerNameP, nullptr);
+  EXPECT_EQ(parms.dbNameListP, nullptr);
 }
 
 }  // namespace

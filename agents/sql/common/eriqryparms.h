@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <list>
 
+#include "agtrc.h"
 #include "eriparms.h"
 #include "objinfo.h"
 #include "optinfo.h"
@@ -135,6 +137,38 @@ struct CRestoreBackupsParms : DSqlQueryBackupParms {
 // The SQL Server settings of a restore as the options record gives them, as both front ends
 // fill them; the undo file of the command line goes into the reserved bytes.
 void eriFillRestoreSql(const OptionsInfo& o, SqlRestoreParameters* sqlP);
+
+// Copies the names of a list of the options record into a request's list of names; the first
+// failure's code (no memory), after copying every name it could.
+template <class To, class From>
+int eriCopyNames(CLinkedList<From>& from, CLinkedList<To>* toP) {
+  int firstRc = RC_OK;
+  for (From* nameP = from.getFirst(); nameP != nullptr; nameP = from.getNext(nameP)) {
+    To entry{};
+    std::snprintf(entry.szName, sizeof entry.szName, "%s", nameP->szName);
+    int rc = toP->addTail(&entry);
+    if (firstRc == RC_OK) firstRc = rc;
+  }
+  return firstRc;
+}
+
+// The name lists of a restore request, copied from the options record; the front end keeps
+// them for the request's life.
+struct EriRestoreNames {
+  EriNameList groupNames;
+  EriNameList fileNames;
+  EriNameList relocateFrom;
+  EriPhysicalNameList relocateTo;
+  EriNameList intoNames;
+};
+
+// The restore request's record as the options record gives it, as both front ends fill it: the
+// SQL Server settings (eriFillRestoreSql), the stripes, the pick and the command, and the name
+// lists, copied into *namesP, which the record then points to. The query's fields, the
+// destination and relocation lists and the window's own settings are the front end's to add.
+// 0, or the code of the first name that could not be copied (every list is copied as far as
+// it goes).
+int eriFillRestoreParms(OptionsInfo& o, EriRestoreNames* namesP, CRestoreBackupsParms* parmsP);
 
 // The parameter record of a backup command (ERI_CMD_BACKUP_*) as the options record gives it,
 // as both front ends fill it: cleared first, the size estimate of a differential or log backup

@@ -18,15 +18,6 @@ constexpr uint32_t kAnyBackupType = CMD_QUERY_HUBLOR_ALL;  // 63: every type
 // A restore or inactivation asked for with no backup checked.
 // A restore of a database with a setting the user gave that could not be kept.
 
-template <class To, class From>
-void copyNames(CLinkedList<From>& from, CLinkedList<To>* toP) {
-  for (From* nameP = from.getFirst(); nameP != nullptr; nameP = from.getNext(nameP)) {
-    To entry{};
-    std::snprintf(entry.szName, sizeof entry.szName, "%s", nameP->szName);
-    toP->addTail(&entry);  // without memory the query runs with the names it has
-  }
-}
-
 // The object type of a command (the index of Diff, FIle, Full, Group, Log, Set), -1 for a
 // command of no one type.
 inline int objectTypeOf(uint32_t command) {
@@ -49,19 +40,20 @@ struct DRestoreQueryOf {
   EriObjectNameList objectNames;
   char msg[ERI_MESSAGE_SIZE] = "";
 
-  // One database name or pattern; null: the options' database names.
+  // One database name or pattern; null: the options' database names. Without memory for a name
+  // the query runs with the names copied.
   DRestoreQueryOf(OptionsInfo& o, const char* dbNameP) {
     enum { kFile = 1, kGroup = 3, kLog = 4, kSet = 5 };
     int type = objectTypeOf(o.command);
-    copyNames(o.objectNameList, &patterns);
-    if (dbNameP == nullptr) copyNames(o.dbNameList, &dbNames);
+    eriCopyNames(o.objectNameList, &patterns);
+    if (dbNameP == nullptr) eriCopyNames(o.dbNameList, &dbNames);
     EriNameEntry db{};
     std::snprintf(db.szName, sizeof db.szName, "%s", dbNameP != nullptr ? dbNameP : "");
     if (dbNameP != nullptr) dbNames.addTail(&db);
-    if (type == kFile) copyNames(o.fileNameList, &secondNames);
-    if (type == kGroup) copyNames(o.groupNameList, &secondNames);
-    if (type == kLog) copyNames(o.logObjectNameList, &objectNames);
-    if (type == kSet) copyNames(o.setObjectNameList, &objectNames);
+    if (type == kFile) eriCopyNames(o.fileNameList, &secondNames);
+    if (type == kGroup) eriCopyNames(o.groupNameList, &secondNames);
+    if (type == kLog) eriCopyNames(o.logObjectNameList, &objectNames);
+    if (type == kSet) eriCopyNames(o.setObjectNameList, &objectNames);
     parms.objectPatternListP = &patterns;
     parms.bAllFilespaces = o.nReserved;
     parms.bMetaMountWait = o.bQueryMountWait;

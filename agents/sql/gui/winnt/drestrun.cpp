@@ -35,11 +35,7 @@ constexpr char kMaxBackupsText[] = "64";  // the insert of zmsg::GUI_RESTORE_NOT
 struct DRestoreRun {
   explicit DRestoreRun(OptionsInfo& o) : request(o, nullptr) {}
   DRestoreQueryOf<CRestoreBackupsParms> request;
-  EriNameList groupNames;
-  EriNameList fileNames;
-  EriNameList relocateFrom;
-  EriPhysicalNameList relocateTo;
-  EriNameList intoNames;
+  EriRestoreNames names;
   MoxtarMetaList backups;
   std::list<SqlHublorDbElement> elements;
   std::list<CLinkedList<SqlMetaGroupInfo>> groups;
@@ -174,22 +170,6 @@ std::vector<MoxtarMetaInfo*> checkedBackups(DRestoreTreeBase* viewP) {
   return checked;
 }
 
-// The request's name lists: the options' own, so that the record reads as the command line's
-// would; the per-database settings travel on the database copies.
-void fillNameLists(OptionsInfo& o, DRestoreRun* runP) {
-  copyNames(o.groupNameList, &runP->groupNames);
-  copyNames(o.fileNameList, &runP->fileNames);
-  copyNames(o.relocateNameList, &runP->relocateFrom);
-  copyNames(o.toNameList, &runP->relocateTo);
-  copyNames(o.intoNameList, &runP->intoNames);
-  CRestoreBackupsParms& p = runP->request.parms;
-  p.groupNameListP = &runP->groupNames;
-  p.fileNameListP = &runP->fileNames;
-  p.relocateFromListP = &runP->relocateFrom;
-  p.relocateToListP = &runP->relocateTo;
-  p.intoNameListP = &runP->intoNames;
-}
-
 // What the activity log's start line names, as the command line's restore names it: each
 // database once, in the record's order, the databases restored into and the files moved, from
 // the backups' copies. The engine reads these lists for nothing else here: the record asks for
@@ -203,7 +183,7 @@ int nameTheRestore(DRestoreRun* runP) {
     std::snprintf(name.szName, sizeof name.szName, "%s", copy.szSqlDatabaseName);
     if (runP->request.dbNames.addTail(&name) != RC_OK) return RC_NO_MEMORY;
     std::snprintf(name.szName, sizeof name.szName, "%s", copy.szIntoDbName);
-    if (copy.szIntoDbName[0] != '\0' && runP->intoNames.addTail(&name) != RC_OK) {
+    if (copy.szIntoDbName[0] != '\0' && runP->names.intoNames.addTail(&name) != RC_OK) {
       return RC_NO_MEMORY;
     }
     CLinkedList<SqlRelocatePair>* movesP = copy.pRelocateList;
@@ -213,7 +193,8 @@ int nameTheRestore(DRestoreRun* runP) {
       EriPhysicalNameEntry to{};
       std::snprintf(from.szName, sizeof from.szName, "%s", pairP->szLogicalName);
       std::snprintf(to.szName, sizeof to.szName, "%s", pairP->szPhysicalName);
-      if (runP->relocateFrom.addTail(&from) != RC_OK || runP->relocateTo.addTail(&to) != RC_OK) {
+      if (runP->names.relocateFrom.addTail(&from) != RC_OK ||
+          runP->names.relocateTo.addTail(&to) != RC_OK) {
         return RC_NO_MEMORY;
       }
     }
@@ -294,15 +275,14 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                 const std::vector<MoxtarMetaInfo*>& checked, DRestoreRun* runP) {
   OptionsInfo& o = guiOptions();
   CRestoreBackupsParms& p = runP->request.parms;
-  eriFillRestoreSql(o, &p.sqlRestoreParms);
-  fillNameLists(o, runP);
+  // The name lists are the options' own, so that the record reads as the command line's would;
+  // the per-database settings travel on the database copies. Without memory for a name the
+  // restore runs with the names copied.
+  eriFillRestoreParms(o, &runP->names, &p);
   p.bAll = o.bAll;
   p.bFileInfo = groupsFiles ? 1 : 0;
   p.sqlRestoreParms.bPartial = groupsFiles ? 0 : o.bPartial;
   p.command = ERI_CMD_RESTORE_ANY;
-  p.bStripes = o.bStripes;
-  p.nStripes = o.nStripes;
-  p.bPick = o.bPick;
   p.qryBuListP = &runP->backups;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
