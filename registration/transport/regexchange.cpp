@@ -74,6 +74,16 @@ bool isSchemeChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
 }
 
+// The position of the address's first "://" (npos when it has none), and in *startP where the
+// run of scheme characters before it begins: the scheme both checks read.
+std::size_t schemeSeparator(std::string_view address, std::size_t* startP) {
+  std::size_t separator = address.find("://");
+  std::size_t start = separator == std::string_view::npos ? 0 : separator;
+  while (start > 0 && isSchemeChar(address[start - 1])) --start;
+  *startP = start;
+  return separator;
+}
+
 // Logs a chunk of the reply that already holds `before` bytes, as far as the first
 // kLoggedReplyBytes of the reply go, and says once where the log leaves off.
 void logReplyChunk(std::size_t before, const char* chunk, std::size_t size) {
@@ -199,10 +209,9 @@ bool regIsPlainAddress(std::string_view address) {
 }
 
 bool regStripHttpScheme(std::string& address) {
-  std::size_t separator = address.find("://");
+  std::size_t start = 0;
+  std::size_t separator = schemeSeparator(address, &start);
   if (separator == std::string::npos) return true;
-  std::size_t start = separator;
-  while (start > 0 && isSchemeChar(address[start - 1])) --start;
   if (!regEqualNoCase(std::string_view(address).substr(start, separator - start), "http")) {
     return false;
   }
@@ -211,11 +220,10 @@ bool regStripHttpScheme(std::string& address) {
 }
 
 bool regHasOtherScheme(std::string_view address) {
-  std::size_t separator = address.find("://");
-  if (separator == std::string::npos || separator == 0) return false;
-  for (char c : address.substr(0, separator)) {
-    if (!isSchemeChar(c)) return false;
-  }
+  std::size_t start = 0;
+  std::size_t separator = schemeSeparator(address, &start);
+  // A scheme only when the address begins with it: "a b://" has none.
+  if (separator == std::string::npos || separator == 0 || start != 0) return false;
   return !regEqualNoCase(address.substr(0, separator), "http");
 }
 
