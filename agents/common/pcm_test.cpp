@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "baseeri.h"
+#include "endsintime_testutil.h"
 #include "pcm_testutil.h"
 #include "psfault.h"
 #include "trcfile_testutil.h"
@@ -201,8 +202,14 @@ TEST(PcmTest, AThreadThatCannotStartEndsTheRunAfterTheOthers) {
     transfer.endless = true;
     uint32_t cancelled = 0;
     psFaultArm(PS_FAULT_THREAD_CREATE, started, 1, EAGAIN);
-    EXPECT_EQ(transfer.runStream(kQuickStatusMs, nullptr, &cancelled), RC_INTERNAL_ERROR);
+    int rc = RC_OK;
+    bool ended = endsInTime(
+        "the run whose thread " + std::to_string(started) + " cannot start",
+        [&](uint32_t* cancelP) { return transfer.runStream(kQuickStatusMs, nullptr, cancelP); },
+        &rc);
     psFaultDisarmAll();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rc, RC_INTERNAL_ERROR);
     transfer.endless = false;
     transfer.setTotal(kMiB);
     ASSERT_EQ(transfer.runStream(kQuickStatusMs, nullptr, &cancelled), 0);

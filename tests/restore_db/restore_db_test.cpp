@@ -2,15 +2,11 @@
 // restore request's own query and restored through the emulated SQL Server's virtual devices.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "backup_db_env.h"
+#include "endsintime_testutil.h"
 #include "psfault.h"
 #include "restoreeri.h"
 #include "sqltime.h"
@@ -74,28 +70,6 @@ class RestoreDbEndToEnd : public BackupDbFixture {
     std::vector<sqlengine::LogRecord> records = {{0, kLogBase + t, ""},
                                                  {0, kLogBase + t + 1000, ""}};
     ASSERT_TRUE(m_Instance->appendLog("sales", records).ok());
-  }
-  // Runs a transfer that a fault could leave waiting for ever (a stripe waiting for the device
-  // of a thread that never started) on a thread of its own, with its cancel flag, and gives it
-  // a deadline. Past it the test fails naming what it waited for, then cancels the transfer and
-  // waits for it once more; a transfer that does not end even then ends the test program.
-  template <typename Run>
-  bool endsInTime(const std::string& what, Run run, int* rcP) {
-    constexpr std::chrono::seconds kDeadline(120);
-    uint32_t cancel = 0;
-    std::future<int> done = std::async(std::launch::async, [&] { return int(run(&cancel)); });
-    if (done.wait_for(kDeadline) == std::future_status::ready) {
-      *rcP = done.get();
-      return true;
-    }
-    ADD_FAILURE() << what << " did not end within " << kDeadline.count() << " s";
-    std::atomic_ref<uint32_t>(cancel).store(1);
-    if (done.wait_for(kDeadline) != std::future_status::ready) {
-      std::fprintf(stderr, "%s did not end after a cancel either\n", what.c_str());
-      std::_Exit(EXIT_FAILURE);
-    }
-    done.get();
-    return false;
   }
   std::string m_Text;
   std::vector<uint32_t> m_ActionCodes;
