@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -151,6 +152,40 @@ wxWindow* createControl(wxWindow* parentP, const ControlTemplate& c, const Resou
   if (m.has(kStyleDisabled)) w->Disable();
   if (m.has(kStyleHidden)) w->Hide();
   return w;
+}
+
+wxString wrapText(const wxWindow& w, const wxString& text, int width, bool longWordsOnly) {
+  wxString out;
+  bool firstParagraph = true;
+  for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+    if (!firstParagraph) out += '\n';
+    firstParagraph = false;
+    wxString line;
+    bool firstWord = true;
+    for (wxString word : wxSplit(paragraph, ' ', '\0')) {
+      wxString longer = firstWord ? word : line + " " + word;
+      firstWord = false;
+      if (longWordsOnly || w.GetTextExtent(longer).x <= width) {
+        line = longer;
+        if (!longWordsOnly || w.GetTextExtent(word).x <= width) continue;
+        line.RemoveLast(word.length());  // the word goes on in pieces below
+      } else if (!line.empty()) {
+        out += line + '\n';
+        line.clear();
+      }
+      // A word wider than a line: cut after the last letter that fits, one letter at least.
+      while (w.GetTextExtent(word).x > width) {
+        size_t fits = 1;
+        while (fits < word.length() && w.GetTextExtent(word.Left(fits + 1)).x <= width) ++fits;
+        out += line + word.Left(fits) + '\n';
+        line.clear();
+        word = word.Mid(fits);
+      }
+      line += word;
+    }
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace zkui

@@ -12,4 +12,10 @@ namespace zkui {
 
 wxWindow* createControl(wxWindow* parentP, const ControlTemplate& c, const ResourceBundle& bundle);
 
+// `text` with line breaks where it is wider than `width` pixels in the font of `w`: between
+// words, and inside a word wider than a line (a long name without spaces), which a label would
+// otherwise leave cut off at its edge. With `longWordsOnly` only the words wider than a line are
+// cut, and the label wraps the rest itself (at its width as it is resized).
+wxString wrapText(const wxWindow& w, const wxString& text, int width, bool longWordsOnly = false);
+
 }  // namespace zkui

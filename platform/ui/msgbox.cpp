@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "controls.h"
 #include "frame.h"
 #include "uiapp.h"
 
@@ -57,6 +58,8 @@ wxArtID iconOf(unsigned style) {
   return wxArtID();
 }
 
+constexpr int kTextWidth = 420;
+
 int showBox(const MessageBoxRequest& r) {
   const ButtonSet& set = buttonsOf(r.style);
   long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | (r.ownerP ? 0 : wxDIALOG_NO_PARENT);
@@ -68,8 +71,8 @@ int showBox(const MessageBoxRequest& r) {
     row->Add(new wxStaticBitmap(&box, wxID_ANY, wxArtProvider::GetBitmap(icon, wxART_MESSAGE_BOX)),
              0, wxALL, 10);
   }
-  auto* text = new wxStaticText(&box, wxID_ANY, wxString::FromUTF8(r.text));
-  text->Wrap(420);
+  auto* text = new wxStaticText(&box, wxID_ANY, "");
+  text->SetLabel(wrapText(*text, wxString::FromUTF8(r.text), kTextWidth));
   row->Add(text, 1, wxALL | wxALIGN_CENTRE_VERTICAL, 10);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   for (const auto& [id, label] : set.buttons) {

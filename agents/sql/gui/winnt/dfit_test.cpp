@@ -1,8 +1,9 @@
 // Every window and dialog of zarnaksql shows its texts whole at the main window's default size
 // (818x536) on a 1024x768 screen: no text wider or taller than its control, no control out of
 // its window or over another one, a page smaller than its content scrolls, and the progress
-// dialog's message line shows a message of two lines. With ZARNAK_SCREENSHOTS set, each window
-// is written there as a PNG file.
+// dialog's message line shows a message of two lines and a warning naming a long database, and
+// a message box shows a long name without spaces within the screen. With ZARNAK_SCREENSHOTS set,
+// each window is written there as a PNG file.
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -16,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -24,10 +26,14 @@
 
 #include "dcmdworker.h"
 #include "dguiopts.h"
+#include "dinto.h"
 #include "dmainfrm.h"
+#include "dmsgbox.h"
 #include "dpagetab.h"
 #include "drestpage.h"
 #include "dsqlguiapp_testutil.h"
+#include "dsqllogin.h"
+#include "dstandby.h"
 #include "dstatus.h"
 #include "eriparms.h"
 #include "notify.h"
@@ -82,6 +88,14 @@ void findClipped(wxWindow* w, std::vector<std::string>& out) {
       out.push_back(nameOf(w) + ": the text is wider than the group");
   } else if (dynamic_cast<wxStaticText*>(w)) {
     int lines = wrappedLines(w, label, size.x);
+    // A label never cuts a word: one wider than the label is cut off at its edge.
+    for (const wxString& word : wxSplit(label, ' ', '\0')) {
+      for (const wxString& part : wxSplit(word, '\n', '\0')) {
+        if (w->GetTextExtent(part).x > size.x)
+          out.push_back(nameOf(w) + ": a word is wider than the text's " + std::to_string(size.x) +
+                        " pixels");
+      }
+    }
     if (!label.empty() && lines * w->GetCharHeight() > size.y)
       out.push_back(nameOf(w) + ": " + std::to_string(lines) + " lines do not fit " +
                     std::to_string(size.y) + " pixels");
@@ -394,6 +408,109 @@ TEST_F(WindowsFit, AFormViewSmallerThanItsContentScrolls) {
       << view.x << "," << view.y << " " << view.width << "x" << view.height << " does not hold "
       << button.x << "," << button.y << " " << button.width << "x" << button.height;
   shoot(m_frameP, "fit-restore-small-scrolled.png");
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Message boxes shown as the user sees them (no test hook answers them).
+class MessageBoxesFit : public WindowsFit {
+ protected:
+  void SetUp() override {
+    WindowsFit::SetUp();
+    zkui::setMessageBoxHook(nullptr);
+  }
+  // Runs `open`; the first message box it shows is checked, shot and closed.
+  void checkBox(const std::string& shot, const std::function<void()>& open) {
+    bool seen = false;
+    zkui::drive::whenModal([&](wxDialog& box) {
+      seen = true;
+      EXPECT_TRUE(zkui::drive::drain());
+      EXPECT_EQ(clippedIn(&box), "") << shot;
+      wxRect r = box.GetScreenRect();
+      EXPECT_TRUE(wxRect(0, 0, 1024, 768).Contains(r))
+          << shot << ": " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+      shoot(&box, shot);
+      zkui::drive::close(&box);
+    });
+    open();
+    EXPECT_TRUE(seen) << shot;
+  }
+  // Types `text` into the edit `id` of the dialog `open` shows and checks the refusal OK shows.
+  void checkRefusal(const std::string& shot, const std::function<void()>& open, int id,
+                    const std::string& text, int choose = 0) {
+    checkModal(shot, open, zkui::kIdCancel, [&](wxDialog& d) {
+      if (choose != 0) zkui::drive::click(choose, &d);
+      ASSERT_TRUE(zkui::drive::type(id, text, &d)) << shot;
+      checkBox(shot, [&] { zkui::drive::click(zkui::kIdOk, &d); });
+    });
+  }
+};
+
+// A refusal of a name wider than its entry, and the restore setting that could not be kept with
+// the long names of its databases (a name without spaces, in letters wider than a byte), are read
+// whole in a box within the screen: a word wider than the box is cut onto lines of their own.
+TEST_F(MessageBoxesFit, TheRefusalsAndALongDatabaseNameAreReadWhole) {
+  DInto into(m_frameP);
+  checkRefusal(
+      "box-into-refused.png", [&] { into.doModal(); }, IDC_INTO_NAME, repeat("数", 50));
+  DStandby standby(m_frameP);
+  checkRefusal(
+      "box-standby-refused.png", [&] { standby.doModal(); }, IDC_STANDBY_FILE,
+      "C:\\Program Files\\Microsoft SQL Server\\" + repeat("数", 90) + "_undo.dat");
+  checkRefusal(
+      "box-login-refused.png", [&] { m_frameP->onSqlLogin(); }, IDC_SQLLOGIN_USER,
+      repeat("数", 100), IDC_SQLLOGIN_SQLUSERID);
+  const std::string server = guitest::computerName() + "\\";
+  const std::string kDatabases[] = {
+      server + repeat("数", 50),
+      server + repeat("数", 128) + ", " + server + repeat("sales_archive_", 9),
+      server + repeat("数", 50) + ", " + server + "sales",
+  };
+  int shot = 0;
+  for (const std::string& databases : kDatabases) {
+    checkBox("box-setting-failed-" + std::to_string(++shot) + ".png", [&] {
+      showMessageNumber(zmsg::GUI_RESTORE_SETTING_FAILED, DMSG_INFORMATION, databases.c_str());
+    });
+  }
+}
+
+// The warnings of the message line name a database of the longest name its entry takes (42
+// letters of three bytes, or 128 of one): a file group restore that leaves it restoring, and a
+// restore stopped inside it, are read whole.
+TEST_F(WindowsFit, TheProgressDialogShowsTheWarningOfALongNameWhole) {
+  const std::string kNames[] = {repeat("数", 42), repeat("sales_archive_", 9) + "sales_ar"};
+  for (const std::string& into : kNames) {
+    for (int rc : {RC_OK, RC_CANCELED_BY_USER}) {
+      CStatus status;
+      status.setStatusCommand(71);
+      if (rc == RC_OK) status.expectWaiting({{"big", into}});
+      std::string reason =
+          "ZUD5124W The restore of backup big full 12/12/2026 10:00:00 into "
+          "database " +
+          into + " was cancelled by the user.";
+      std::thread reporter;
+      std::string shot = std::string("fit-progress-long-") + (rc == RC_OK ? "waiting" : "stopped") +
+                         (into[0] == 's' ? "-ascii" : "") + ".png";
+      checkModal(
+          shot, [&] { status.doModal(); }, IDC_STATUS_OK,
+          [&](wxDialog& d) {
+            reporter = reportRestoreOfBig(status, rc, rc == RC_OK ? nullptr : reason.c_str(),
+                                          into.c_str());
+            ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+            EXPECT_TRUE(zkui::drive::drain());
+            // The line as read, without the breaks cut into a name wider than the line.
+            std::string line = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d));
+            line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+            EXPECT_EQ(line.rfind("Database " + into + " is left restoring", 0), 0u) << line;
+            EXPECT_EQ(clippedIn(&d), "") << shot;
+          });
+      reporter.join();
+    }
+  }
 }
 
 }  // namespace

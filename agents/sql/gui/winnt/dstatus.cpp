@@ -9,6 +9,7 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "controls.h"
 #include "dfcidlg.h"
 #include "erifunc.h"
 #include "frame.h"
@@ -220,7 +221,11 @@ void CStatus::OnStatusHelp() {
 
 void CStatus::OnUserUpdateData(const DStatusChange& change, const std::string& messageLine,
                                const std::string& operationLine) {
-  setItemText(IDC_STATUS_MESSAGE, statusBlankLineFeeds(messageLine));
+  // A long name without spaces is cut onto lines of its own rather than off at the line's edge.
+  if (wxWindow* lineP = control(IDC_STATUS_MESSAGE)) {
+    lineP->SetLabel(zkui::wrapText(*lineP, wxString::FromUTF8(statusBlankLineFeeds(messageLine)),
+                                   lineP->GetClientSize().x, true));
+  }
   setItemText(IDC_STATUS_OPERATION, statusBlankLineFeeds(operationLine));
   setBar(IDC_STATUS_OVERALL_BAR, change.overallPos);
   setBar(IDC_STATUS_OBJECT_BAR, change.objectPos);

@@ -224,7 +224,7 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   std::string text = closingLine(f, command, &rc);
   addMissingRows(f, command, changeP);
   // A cancelled restore that stopped inside a database says so on a line of its own: the
-  // message line, which holds two lines (the closing line holds one).
+  // message line, which holds five lines (the closing line holds one).
   std::string warning;
   if (classOf(command) == CLASS_RESTORE && f.rc == RC_CANCELED_BY_USER && !m_leftRestoring.empty())
     warning = messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());

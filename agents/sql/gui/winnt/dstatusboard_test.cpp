@@ -252,7 +252,7 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
 
 // The closing line says what became of the command: completed with its totals, cancelled with
 // its code and totals, failed with its code; a restore cancelled inside a database names the
-// database left restoring on the message line, which holds two lines (the closing line one),
+// database left restoring on the message line, which holds five lines (the closing line one),
 // and a single log restore, whose closing line is the message line, after its summary. The
 // worker's last report, which comes after the finish, follows the warning instead of replacing it.
 TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
