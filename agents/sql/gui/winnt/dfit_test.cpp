@@ -311,6 +311,19 @@ std::thread reportRestoreOfBig(CStatus& status, int rc, const char* reasonP,
   });
 }
 
+// The tip the first row of the progress list shows with the pointer over its result.
+wxString tipOverFirstRow(wxListCtrl* listP) {
+  wxWindow* rowsP = zkui::rowWindow(listP);
+  wxPoint over(listP->GetColumnWidth(0) + 20, 0);
+  int flags = 0;
+  while (over.y < 80 && listP->HitTest(over, flags) != 0) over.y += 2;
+  wxMouseEvent motion(wxEVT_MOTION);
+  motion.SetPosition(over);
+  motion.SetEventObject(rowsP);
+  rowsP->GetEventHandler()->ProcessEvent(motion);
+  return rowsP->GetToolTipText();
+}
+
 // A restore stopped inside a database: the closing line, the warning that the database is left
 // restoring and every row's result are read whole, the result column with its scroll bar.
 TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
@@ -337,15 +350,7 @@ TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
         EXPECT_NE(result.utf8_string().find(kReason), std::string::npos) << result;
         EXPECT_GT(listP->GetColumnWidth(1), listP->GetTextExtent(result).x);
         // The pointer over the row's result shows all of it.
-        wxWindow* rowsP = zkui::rowWindow(listP);
-        wxPoint over(listP->GetColumnWidth(0) + 20, 0);
-        int flags = 0;
-        while (over.y < 80 && listP->HitTest(over, flags) != 0) over.y += 2;
-        wxMouseEvent motion(wxEVT_MOTION);
-        motion.SetPosition(over);
-        motion.SetEventObject(rowsP);
-        rowsP->GetEventHandler()->ProcessEvent(motion);
-        EXPECT_EQ(rowsP->GetToolTipText(), result);
+        EXPECT_EQ(tipOverFirstRow(listP), result);
       });
   reporter.join();
 }
@@ -442,7 +447,7 @@ class MessageBoxesFit : public WindowsFit {
   // Types `text` into the edit `id` of the dialog `open` shows and checks the refusal OK shows.
   void checkRefusal(const std::string& shot, const std::function<void()>& open, int id,
                     const std::string& text, int choose = 0) {
-    checkModal(shot, open, zkui::kIdCancel, [&](wxDialog& d) {
+    checkModal("dialog-" + shot, open, zkui::kIdCancel, [&](wxDialog& d) {
       if (choose != 0) zkui::drive::click(choose, &d);
       ASSERT_TRUE(zkui::drive::type(id, text, &d)) << shot;
       checkBox(shot, [&] { zkui::drive::click(zkui::kIdOk, &d); });
@@ -507,6 +512,11 @@ TEST_F(WindowsFit, TheProgressDialogShowsTheWarningOfALongNameWhole) {
             line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
             EXPECT_EQ(line.rfind("Database " + into + " is left restoring", 0), 0u) << line;
             EXPECT_EQ(clippedIn(&d), "") << shot;
+            // The row's name, which its column cuts short, is shown whole over the row.
+            auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &d));
+            ASSERT_NE(listP, nullptr);
+            std::string tip = tipOverFirstRow(listP).utf8_string();
+            EXPECT_EQ(tip.rfind("big \u2192 " + into + "\n", 0), 0u) << tip;
           });
       reporter.join();
     }

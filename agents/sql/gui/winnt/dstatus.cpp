@@ -108,14 +108,21 @@ int CStatus::AddCompletedListItem(const std::string& name, const std::string& te
 }
 
 // The row under the pointer shows its whole result as a tip, also where the list is narrower
-// than the result and the display hides the scroll bar until it is used.
+// than the result and the display hides the scroll bar until it is used; a name its column cuts
+// short (a restore into another database names both) is shown whole above the result.
 void CStatus::showResultOnHover(wxListCtrl* listP) {
   wxWindow* rowsP = zkui::rowWindow(listP);
   rowsP->Bind(wxEVT_MOTION, [listP, rowsP](wxMouseEvent& e) {
     e.Skip();
     int flags = 0;
     long row = listP->HitTest(e.GetPosition(), flags);
-    wxString tip = row >= 0 ? listP->GetItemText(row, 1) : wxString();
+    wxString tip;
+    if (row >= 0) {
+      wxString name = listP->GetItemText(row, 0);
+      tip = listP->GetItemText(row, 1);
+      if (listP->GetTextExtent(name).x + kCellMargin > listP->GetColumnWidth(0))
+        tip = name + "\n" + tip;
+    }
     if (tip == rowsP->GetToolTipText()) return;
     if (tip.empty()) {
       rowsP->UnsetToolTip();
