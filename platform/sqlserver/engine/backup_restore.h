@@ -22,6 +22,9 @@ inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it s
 
 SqlError runBackup(Instance& instance, const BackupStatement& statement);
 SqlError runRestore(Instance& instance, const RestoreStatement& statement);
+// RESTORE without a backup (recover_exec.cpp): a database a restore sequence left restoring is
+// recovered as it stands (RECOVERY) or left on standby (STANDBY); 3153 when it is not restoring.
+SqlError runRecoverOnly(Instance& instance, const RestoreStatement& statement);
 
 // Waits for device i's next completion; a failed call or a refused command is the device's
 // fault (a read may end with ERROR_HANDLE_EOF).

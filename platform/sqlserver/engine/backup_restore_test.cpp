@@ -601,6 +601,38 @@ TEST_F(BackupRestoreTest, BackupsNeedTheirBase) {
   client.abort();
 }
 
+// RESTORE without FROM reads no backup: a database a restore sequence left restoring is left on
+// standby or recovered as it stands, when the last log of the sequence holds nothing it needs;
+// its full backup is then the base of differentials. A database that is not restoring is refused.
+TEST_F(BackupRestoreTest, ARestoreWithoutABackupEndsTheSequenceWhereItStands) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  appendLog({3000}, "");
+  std::vector<Medium> log = backup("LOG", 1);
+  writePages("sales_data", 90, 20, 10);
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  EXPECT_EQ(run(*m_instance, "RESTORE DATABASE [sales] WITH RECOVERY").number,
+            kMsgAlreadyRecovered);
+  EXPECT_EQ(run(*m_instance, "RESTORE DATABASE [none] WITH RECOVERY").number, kMsgDatabaseNotFound);
+  ASSERT_TRUE(restore("DATABASE [ends]", {full}, "NORECOVERY, " + moves("ends")).ok());
+  ASSERT_TRUE(restore("DATABASE [ends]", {diff}, "NORECOVERY").ok());
+  EXPECT_EQ(restore("LOG [ends]", {log}, "RECOVERY").number, kMsgLogTooEarly);
+  EXPECT_EQ(status("ends"), kStatusLoading);
+  std::filesystem::path undo = zkroot::rootDir() / "ends.undo";
+  SqlError e = run(*m_instance, "RESTORE DATABASE [ends] WITH STANDBY = N'" + undo.string() + "'");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("ends"), kStatusStandby);
+  EXPECT_TRUE(std::filesystem::exists(undo));
+  e = run(*m_instance, "RESTORE DATABASE [ends] WITH RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("ends"), kStatusNormal);
+  std::vector<std::uint64_t> source = sums("sales");
+  std::vector<std::uint64_t> ends = sums("ends");
+  source.pop_back();  // the logs differ: the source's was truncated by its log backup
+  ends.pop_back();
+  EXPECT_EQ(ends, source);
+  backup("DATABASE [ends]", 1, "DIFFERENTIAL");
+}
+
 TEST_F(BackupRestoreTest, FileBackupAndPartialRestoreTakeTheNamedFilesOnly) {
   std::vector<Medium> files = backup("DATABASE", 1, "");
   std::vector<Medium> g2 = {};

@@ -61,6 +61,7 @@ constexpr MessageRow kMessages[] = {
     {kMsgDiffWithoutBase, 16,
      "This differential backup cannot be restored because the database has not been restored "
      "to the correct earlier state."},
+    {kMsgAlreadyRecovered, 16, "The database is already fully recovered."},
     {kMsgOtherDatabase, 16,
      "The backup set holds a backup of a database other than the existing '%s' database."},
     {kMsgTailNotBackedUp, 16,

@@ -57,6 +57,7 @@ enum SqlMessageNumber : int {
   kMsgFamilyMissing = 3132,
   kMsgDiffWithoutBase = 3136,
   kMsgOtherDatabase = 3154,
+  kMsgAlreadyRecovered = 3153,
   kMsgTailNotBackedUp = 3159,
   kMsgDuplicateFamily = 3227,
   kMsgLogicalFileUnknown = 3234,

@@ -252,7 +252,9 @@ class Parser {
     if (!s.log && !expect("DATABASE")) return false;
     if (!name(s.database)) return false;
     if (!s.log && !fileItems(s.items)) return false;
-    if (!expect(direction) || !devices(s.devices)) return false;
+    // RESTORE without FROM only ends a restore sequence: it reads no backup.
+    bool recoverOnly = std::string(direction) == "FROM" && isWord("WITH");
+    if (!recoverOnly && (!expect(direction) || !devices(s.devices))) return false;
     if (accept("WITH")) {
       do {
         if (!(this->*option)(s)) return false;
