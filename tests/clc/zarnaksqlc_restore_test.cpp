@@ -299,27 +299,35 @@ TEST_F(ZarnaksqlcRestore, TheFullTheLatestDifferentialAndEveryLogSkipTheLogsBefo
     EXPECT_FALSE(has(text, "ZUD5110E")) << text;  // no restore failed
   }
 
-  // A new chain whose differential comes after every log: the last log, which was to recover
-  // the database, is no step to skip; it fails with SQL Server's text, the logs before it are
-  // skipped as not needed.
+  // A new chain whose differential comes after every log: everything the logs hold is already
+  // restored. log=* skips them all as not needed and recovers the database without them, or
+  // leaves it on standby.
   for (const char* step : {"full", "log", "log", "diff"}) {
     change("sales", seed++);
     sqlsim({"log", "MSSQLSERVER", "sales", "--count", "1"});
     zkrun::ProgramRun made = backup({"sales", step});
     ASSERT_EQ(made.exitCode, 0) << made.out;
   }
-  ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
-  ASSERT_EQ(run({"restore", "sales", "diff", "/recovery=no"}).exitCode, 0);
-  zkrun::ProgramRun last = run({"restore", "sales", "log=*"});
-  EXPECT_NE(last.exitCode, 0) << last.out;
-  EXPECT_TRUE(has(activityLog(), "too early to apply")) << activityLog();
-  int skipped = 0;
-  for (size_t at = last.out.find(notNeeded); at != std::string::npos;
-       at = last.out.find(notNeeded, at + 1)) {
-    skipped++;
+  backedUp = sums("sales");
+  fs::path undo = m_Root.path() / "sales.undo";
+  for (const std::string& option : {std::string("/recovery=yes"), "/standby=" + undo.string()}) {
+    SCOPED_TRACE(option);
+    change("sales", 9);
+    ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+    ASSERT_EQ(run({"restore", "sales", "diff", "/recovery=no"}).exitCode, 0);
+    zkrun::ProgramRun last = run({"restore", "sales", "log=*", option});
+    EXPECT_EQ(last.exitCode, 0) << last.out;
+    int skipped = 0;
+    for (size_t at = last.out.find(notNeeded); at != std::string::npos;
+         at = last.out.find(notNeeded, at + 1)) {
+      skipped++;
+    }
+    EXPECT_EQ(skipped, 2) << last.out;  // the new full made the older logs inactive
+    EXPECT_TRUE(has(last.out, "0 restored, 2 skipped")) << last.out;
+    bool standby = option.rfind("/standby", 0) == 0;
+    EXPECT_TRUE(has(show("sales"), standby ? "status=standby" : "status=online")) << show("sales");
+    EXPECT_EQ(sums("sales"), backedUp);
   }
-  EXPECT_EQ(skipped, 1) << last.out;  // the new full made the older logs inactive
-  EXPECT_TRUE(has(last.out, "0 restored, 1 skipped")) << last.out;
 
   // The first log by its name, after the differential: SQL Server's refusal is the outcome.
   zkrun::ProgramRun listed = run({"q", "hublor", "sales", "log=*"});

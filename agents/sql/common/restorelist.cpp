@@ -85,6 +85,7 @@ class CRestoreListRun {
   void reportBegin(MoxtarMetaInfo* entryP, const CDestination& destination);
   int runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP,
                  const CDestination& destination);
+  int endSequence(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   void checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool leftRestoring(const CDestination& destination);
@@ -206,12 +207,15 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   run.cancelledP = m_Job.cancelP;
   run.mountWait = m_Job.mountWait;
   int rc = m_Db.run(run);
-  // A log that was to recover the database (or leave it on standby) is no step to skip: the
-  // database would stay restoring, and SQL Server's text says why.
+  // A log named by the user is no step to skip, nor one that was to stop at a point: SQL
+  // Server's text says why it cannot be restored. Any other log that was to recover the
+  // database (or leave it on standby) is skipped, and the database is recovered without it.
   bool ends = lastInto(entryP, destination) && (m_Parms.bRecovery == 1 || m_Parms.bStandby == 1);
-  if (rc == RC_SQL_RESTORE_4326 && (ends || isNamedLog(entryP, m_Job.namedLogs))) {
+  bool stops = m_Parms.bStopAt == 1 || m_Parms.bStopAtMark == 1 || m_Parms.bStopBeforeMark == 1;
+  if (rc == RC_SQL_RESTORE_4326 && (isNamedLog(entryP, m_Job.namedLogs) || (ends && stops))) {
     rc = RC_SQL_API_FAILURE;
   }
+  if (rc == RC_SQL_RESTORE_4326 && ends) rc = endSequence(entryP, destination);
   if (rc == RC_SQL_RESTORE_4326) {
     TRACE_LINE(TRC_ENGINE, "The log ends before the point the database reached: not needed.\n");
     m_ActionRc = RC_SKIPPED;
@@ -226,10 +230,27 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   m_Job.totalSeconds += m_ItemSeconds;
   if (m_ActionRc == RC_OK) {
     m_Job.restored++;
-  } else {
+  } else if (m_ItemText[0] == '\0') {  // the recovery without the log may have said why
     snprintf(m_ItemText, sizeof m_ItemText, "%s",
              m_Db.resultMessage() != nullptr ? m_Db.resultMessage() : "");
   }
+  return rc;
+}
+
+// The restore sequence ends without the last log, which held nothing the database needs:
+// SQL Server recovers the database as it stands, or leaves it on standby. 1919 when it did,
+// else the failure with SQL Server's text in the item's text.
+int CRestoreListRun::endSequence(MoxtarMetaInfo* entryP, const CDestination& destination) {
+  const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+  bool standby = m_Parms.bStandby == 1 && dbP != nullptr && dbP->szStandbyFile[0] != '\0';
+  TRACE_LINE(TRC_ENGINE, "The last log is not needed: %s is %s without it.\n", destination.name,
+             standby ? "left on standby" : "recovered");
+  if (gSqlApiP == nullptr) return RC_SQL_API_FAILURE;
+  char text[RESTORE_ITEM_TEXT_SIZE] = "";
+  int rc = gSqlApiP->RecoverSqlDatabase(destination.name, standby ? dbP->szStandbyFile : nullptr,
+                                        &m_ApiStatus, m_Job.cancelP, text, sizeof text);
+  if (rc == RC_OK) return RC_SQL_RESTORE_4326;
+  snprintf(m_ItemText, sizeof m_ItemText, "%s", text);
   return rc;
 }
 

@@ -10,9 +10,11 @@
 // entries into that destination are skipped, saying that the stop point was reached, and keep
 // 1917 as well); 1318 skipped; 1919 skipped as not needed, a log that SQL Server found to end
 // before the point its database had reached (message 4326): the earlier backups restored hold
-// all it has, so that the later logs are applied. A log the user named (namedLogs), and the
-// log that was to recover the database or leave it on standby, that SQL Server finds too early
-// fail instead, with SQL Server's text (1914).
+// all it has, so that the later logs are applied. When that log was to recover the database
+// or leave it on standby, SQL Server is then asked to do so without a backup (RESTORE DATABASE
+// WITH RECOVERY or STANDBY); its refusal fails the entry with SQL Server's text (1914). A log
+// the user named (namedLogs), and a last log that was to stop at a time or mark, that SQL
+// Server finds too early fail instead, with SQL Server's text (1914).
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //

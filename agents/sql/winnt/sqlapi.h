@@ -110,6 +110,12 @@ class CSqlApi {
     return RestoreFromPlan(plan, parms, apiStatusP, cancelP, msgBufP, msgBufLen);
   }
 
+  // Ends the restore sequence of the database `nameP` without a backup: RESTORE DATABASE WITH
+  // RECOVERY, or WITH STANDBY with the undo file `standbyFileP` when it is not null. 0; 1914
+  // with SQL Server's text in the caller's buffer (cut to msgBufLen); 200 when cancelled.
+  int RecoverSqlDatabase(const char* nameP, const char* standbyFileP, DPelkApiStatus* apiStatusP,
+                         uint32_t* cancelP, char* msgBufP, uint16_t msgBufLen);
+
   // Text conversion with size limits in bytes of the destination, terminator included:
   // 0, 1908 (does not fit) or 1914 (conversion failed).
   int CopyNToU(const char* srcP, WCHAR* destP, size_t destBytes);

@@ -60,6 +60,17 @@ int CSqlApi::RestoreFromPlan(CSqlRestorePlan& plan, const SqlRestoreParameters& 
   TRACE_RETURN(rc);
 }
 
+int CSqlApi::RecoverSqlDatabase(const char* nameP, const char* standbyFileP,
+                                DPelkApiStatus* apiStatusP, uint32_t* cancelP, char* msgBufP,
+                                uint16_t msgBufLen) {
+  CSqlRestorePlan plan;
+  SqlRestoreStatement& s = plan.m_Statement;
+  s.databaseNameP = nameP;
+  s.recovery = standbyFileP != nullptr ? SQL_STANDBY : SQL_RECOVERY;
+  s.standbyFileP = standbyFileP;
+  return RestoreFromPlan(plan, SqlRestoreParameters{}, apiStatusP, cancelP, msgBufP, msgBufLen);
+}
+
 // Logs on and builds the statement. A failed logon puts its message into the caller's buffer.
 int CSqlApi::PrepareRestore(CSqlCommand& command, CSqlRestorePlan& plan, uint32_t*& cancelP,
                             char* msgBufP, uint16_t msgBufLen) {

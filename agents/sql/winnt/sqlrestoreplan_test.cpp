@@ -324,6 +324,38 @@ TEST_F(RestoreStatementTest, CancelBeforeTheBuildGives415) {
   EXPECT_EQ(text, "");
 }
 
+// Without devices the statement reads no backup: it only ends the restore sequence, with
+// recovery or on standby, and the emulated server reads it so.
+TEST(RestoreStatement, WithoutDevicesItOnlyEndsTheSequence) {
+  const struct {
+    uint32_t recovery;
+    const char* standbyFileP;
+    const char* expected;
+  } cases[] = {
+      {SQL_RECOVERY, nullptr, "USE master RESTORE DATABASE [a]]b] WITH RECOVERY"},
+      {SQL_STANDBY, "/u'ndo", "USE master RESTORE DATABASE [a]]b] WITH STANDBY=N'/u''ndo'"},
+  };
+  for (const auto& c : cases) {
+    SqlRestoreStatement s{};
+    s.databaseNameP = "a]b";
+    s.recovery = c.recovery;
+    s.standbyFileP = c.standbyFileP;
+    CSqlCommand command;
+    char errorText[200];
+    ASSERT_EQ(sqlBuildRestoreStatement(command, s, nullptr, errorText, sizeof errorText), 0);
+    std::string text = statementText(command);
+    EXPECT_EQ(text, c.expected);
+    sqlengine::ParseResult parsed =
+        sqlengine::parseStatement(std::u16string(text.begin(), text.end()), 8);
+    ASSERT_EQ(parsed.error.number, 0) << parsed.error.text;
+    const auto& r = std::get<sqlengine::RestoreStatement>(parsed.statement);
+    EXPECT_EQ(r.database, "a]b");
+    EXPECT_TRUE(r.devices.empty());
+    EXPECT_EQ(r.recovery, c.recovery == SQL_STANDBY ? sqlengine::RestoreStatement::kStandby
+                                                    : sqlengine::RestoreStatement::kRecovery);
+  }
+}
+
 TEST(RestorePlan, LowLevelNamesAreMatchedExactly) {
   EXPECT_TRUE(sqlIsBackupTypeLl("\\log", "log"));
   EXPECT_TRUE(sqlIsBackupTypeLl("log", "log"));

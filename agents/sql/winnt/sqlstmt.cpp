@@ -116,12 +116,14 @@ void writeRestoreDevices(CStatementWriter& w, CLinkedList<SqlStmtItem>* deviceLi
   }
 }
 
-void writeRestoreRecovery(CStatementWriter& w, const SqlRestoreStatement& s) {
+void writeRestoreRecovery(CStatementWriter& w, const SqlRestoreStatement& s,
+                          const char* separatorP) {
   if (!w.go()) return;
+  w.text(separatorP);
   if (s.recovery == SQL_STANDBY)
-    w.quoted(", STANDBY=N'", s.standbyFileP, 0, __LINE__);
+    w.quoted("STANDBY=N'", s.standbyFileP, 0, __LINE__);
   else
-    w.text(s.recovery == SQL_NORECOVERY ? ", NORECOVERY" : ", RECOVERY");
+    w.text(s.recovery == SQL_NORECOVERY ? "NORECOVERY" : "RECOVERY");
 }
 
 void writeRestoreStop(CStatementWriter& w, const SqlRestoreStatement& s) {
@@ -181,6 +183,10 @@ int sqlBuildRestoreStatement(CSqlCommand& command, const SqlRestoreStatement& s,
     w.text("]");
   }
   writeItems(w, s.itemListP, 0);
+  if (s.deviceListP == nullptr) {  // no backup: the restore sequence ends where it stands
+    writeRestoreRecovery(w, s, " WITH ");
+    TRACE_RETURN(w.rc());
+  }
   if (w.go()) w.text(" from ");
   writeRestoreDevices(w, s.deviceListP);
   writeTransferOptions(w, s.ulNumSqlBuffers, s.ulSqlBufferSize);
@@ -194,7 +200,7 @@ int sqlBuildRestoreStatement(CSqlCommand& command, const SqlRestoreStatement& s,
       w.quoted(" TO N'", moveP->physicalNameP, 0, __LINE__);
     }
   }
-  writeRestoreRecovery(w, s);
+  writeRestoreRecovery(w, s, ", ");
   if (s.bReplace && w.go()) w.text(", REPLACE");
   writeRestoreStop(w, s);
   TRACE_RETURN(w.rc());

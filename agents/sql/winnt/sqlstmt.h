@@ -54,8 +54,10 @@ enum SqlStopKind : uint32_t {
 struct SqlRestoreStatement {
   uint32_t bLog;  // RESTORE LOG, else RESTORE DATABASE
   const char* databaseNameP;
-  CLinkedList<SqlStmtItem>* itemListP;    // FILEGROUP and FILE items in order, or null
-  CLinkedList<SqlStmtItem>* deviceListP;  // the virtual device names, one per stripe
+  CLinkedList<SqlStmtItem>* itemListP;  // FILEGROUP and FILE items in order, or null
+  // The virtual device names, one per stripe; null: no backup is read, the statement only ends
+  // the restore sequence with its recovery state (RESTORE DATABASE [name] WITH RECOVERY).
+  CLinkedList<SqlStmtItem>* deviceListP;
   uint32_t ulNumSqlBuffers;
   uint32_t ulSqlBufferSize;             // KB
   uint32_t bDboOnly;                    // ", DBO_ONLY"
