@@ -144,6 +144,15 @@ std::string backupKey(const qryRespBackupData& object) {
   return db + std::string(key) + object.objName.ll;
 }
 
+// Drops the objects whose name a later backup can store under again.
+void keepNeverReusedNames(MoxtarBackupList* listP) {
+  for (qryRespBackupData* p = listP->getFirst(); p != nullptr;) {
+    uint32_t type = BACKUP_TYPE_INVALID;
+    bool unique = extractBackupType(p->objName.ll, &type) == RC_OK && hlHoldsIdentity(type);
+    p = unique ? listP->getNext(p) : listP->remove(p);
+  }
+}
+
 }  // namespace
 
 // The active objects of the request's databases in the server's filespaces that match fsP,
@@ -175,11 +184,16 @@ int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBa
 }
 
 // An inactivation interrupted after its first transaction leaves the backup no longer listed
-// (its meta-data object inactive) with data objects active, and a backup killed after its
-// completion leaves the surplus of the one it replaced: data objects under final names whose
-// backup has no active meta-data object. Nothing else makes them inactive: each inactivation
-// of the databases does. The data objects are read before the meta-data objects, so that a
-// backup completing meanwhile is seen with its meta-data object. Failures are traced only.
+// (its meta-data object inactive) with data objects active: data objects under final names
+// whose backup has no active meta-data object. Each inactivation of the databases makes those
+// of log and set backups inactive. A delete by name inactivates whatever version is active
+// under the name when its transaction begins, so only names that no later backup stores under
+// are swept: those of log and set backups, which carry the backup's identity. A full,
+// differential, group or file backup completing between the reads below would otherwise lose
+// its data objects to the sweep while it stays listed; their orphans stay active until a
+// backup of the same name with as many stripes replaces them. The data objects are read before
+// the meta-data objects, so that a backup completing meanwhile is seen with its meta-data
+// object. Failures are traced only.
 void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   if (run.handle == 0 || m_ParmsP->dbNameListP == nullptr) return;
   char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
@@ -192,7 +206,10 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
        spaceP = spaces.getNext(spaceP)) {
     rc = queryFinalObjects(run, spaceP->fsName, &data);
   }
-  if (rc != RC_OK || data.getCount() == 0) return;
+  if (rc != RC_OK) return;
+  if (m_BetweenSweepReadsRtn != nullptr) m_BetweenSweepReadsRtn();
+  keepNeverReusedNames(&data);
+  if (data.getCount() == 0) return;
   char metaFs[OBJ_NAME_MAX_FS_LENGTH + 1];
   MoxtarBackupList metas;
   rc = buildFsName(metaFs, m_ServerName, 0);

@@ -27,6 +27,10 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   // The current date and time; tests give a clock of their own.
   typedef void (*NowRtn)(agentDateTime* nowP);
   NowRtn m_NowRtn;
+  // Called by the sweep of orphaned data objects between its read of the data objects and its
+  // read of the meta-data objects; tests complete a backup there.
+  typedef void (*SweepReadRtn)();
+  SweepReadRtn m_BetweenSweepReadsRtn = nullptr;
 
  private:
   struct Run;

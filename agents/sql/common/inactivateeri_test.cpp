@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "storedbackup_testutil.h"
@@ -18,10 +19,14 @@ void testNow(agentDateTime* nowP) {
   dateFromNative(&now, nowP);
 }
 
+// What the sweep of orphaned data objects meets between its two reads.
+void (*g_BetweenReads)() = nullptr;
+
 class TestInactivation : public CInactivateBackupsEri {
  public:
   explicit TestInactivation(CInactivateBackupsParms* parmsP) : CInactivateBackupsEri(parmsP) {
     m_NowRtn = testNow;
+    m_BetweenSweepReadsRtn = g_BetweenReads;
   }
 };
 
@@ -56,6 +61,7 @@ class Inactivation : public StoredBackupFixture {
     StoredBackupFixture::SetUp();
     g_Reports.clear();
     g_CancelAfterFirstP = nullptr;
+    g_BetweenReads = nullptr;
     m_Parms.sqlServerNameP = "SRV1";
     m_Parms.dbNameListP = names(m_DbNames, {"*"});
     m_Parms.command = ERI_CMD_INACTIVATE_ALL;
@@ -253,6 +259,46 @@ TEST_F(Inactivation, DataObjectsThatNoActiveBackupListsAreInactivatedWithTheData
   std::sort(active.begin(), active.end());
   EXPECT_EQ(active, (std::vector<std::string>{"0001" + runningHl + "\\log.20010405115002000004D2",
                                               "0001\\Sales\\full", "0002\\Sales\\full"}));
+}
+
+// A backup of a name that backups reuse (full, differential, group, file) completes while the
+// sweep runs, between its read of the data objects and its read of the meta-data objects: the
+// data objects it replaced were orphans, but the new ones under the same names are listed and
+// stay active, as do the old orphans' names that the new backup did not reach.
+TEST_F(Inactivation, ABackupCompletingDuringTheSweepKeepsItsDataObjects) {
+  using Self = std::remove_pointer_t<decltype(this)>;
+  static Self* fixtureP = nullptr;
+  static StoredBackup completing;
+  fixtureP = this;
+  for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_GROUP}) {
+    SCOPED_TRACE(type);
+    StoredBackup orphaned;  // its meta-data object alone made inactive
+    orphaned.type = type;
+    orphaned.second = type == BACKUP_TYPE_GROUP ? "G1" : "";
+    orphaned.stripes = 3;
+    orphaned.time.minute = 40 + type;
+    storeBackup(orphaned);
+    for (const qryRespBackupData& o : objects("SRV1\\meta\\0000", PELK_ACTIVE)) inactivateMeta(o);
+    completing = orphaned;
+    completing.stripes = 2;
+    completing.time.minute = 50 + type;
+    g_BetweenReads = [] { fixtureP->storeBackup(completing); };
+    m_Parms.dbNameListP = names(m_DbNames, {"Sales"});
+    m_Parms.command = ERI_CMD_INACTIVATE_LOG;
+    run();
+    g_BetweenReads = nullptr;
+    std::vector<std::string> ids;
+    for (const char* fs :
+         {"SRV1\\meta\\0000", "SRV1\\data\\0001", "SRV1\\data\\0002", "SRV1\\data\\0003"}) {
+      for (const qryRespBackupData& o : objects(fs, PELK_ACTIVE)) {
+        if (std::string(o.objName.ll) != std::string("\\") + backupTypeLlNames[type]) continue;
+        ids.push_back(std::to_string(eriAnswerObjId(o).backupTime.minute));
+      }
+    }
+    std::string minute = std::to_string(completing.time.minute);
+    std::string old = std::to_string(orphaned.time.minute);
+    EXPECT_EQ(ids, (std::vector<std::string>{minute, minute, minute, old}));
+  }
 }
 
 TEST_F(Inactivation, ACancelBetweenBackupsGives415) {

@@ -159,6 +159,10 @@ int buildHl(char* hlP, const char* sqlDatabaseNameP, const char* groupNameP,
   TRACE_RETURN(rc);
 }
 
+bool hlHoldsIdentity(uint32_t backupType) {
+  return backupType == BACKUP_TYPE_LOG || backupType == BACKUP_TYPE_SET;
+}
+
 int buildLl(char* llP, uint32_t backupType) {
   std::sprintf(llP, "%s%s", FS_NAME_DELIMITER, backupTypeLlNames[backupType]);
   return RC_OK;

@@ -63,6 +63,9 @@ int buildHl(char* hlP, const char* dbnameP, const char* otherNameP);
 int buildHl(char* hlP, const char* sqlDatabaseNameP, const char* groupNameP,
             const char* logicalFileNameP, char dirDelimiter, uint32_t backupType,
             const zarnakObjId* zarnakObjIdP);
+// True for the types whose high-level name carries the backup's identity (log and set): no
+// later backup stores under the name of one of their objects.
+bool hlHoldsIdentity(uint32_t backupType);
 // "\" and the low-level (or query) name of the type; callers pass 0-5 (query: 0-6). Always 0.
 int buildLl(char* llP, uint32_t backupType);
 int buildQueryLl(char* llP, uint32_t backupType);
