@@ -456,6 +456,39 @@ TEST_F(BackupRestoreTest, ARefusedReplaceLeavesTheDatabaseItWouldReplace) {
             kMsgFileInUse);
 }
 
+// A replace that fails once the old database was taken apart (a file it cannot make, as a
+// process ended there would leave it) leaves the database in the catalogue, restoring, and the
+// same restore then restores it; files that no database owns are written over by REPLACE and
+// refused without it.
+TEST_F(BackupRestoreTest, AReplaceEndedOnTheWayLeavesTheDatabaseToRestoreAgain) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> backedUp = sums("sales");
+  writePages("sales_data", 0, 10, 8);
+  std::filesystem::path blocker = zkroot::rootDir() / "blocker";
+  std::ofstream(blocker) << "a file where a folder would be";
+  SqlError e = restore("DATABASE [sales]", {full},
+                       "REPLACE, MOVE N'sales_g2' TO N'" + (blocker / "g2.ndf").string() + "'");
+  EXPECT_EQ(e.number, kMsgIoError) << e.text;
+  Database sales;
+  ASSERT_TRUE(m_instance->database("sales", sales).ok());
+  EXPECT_EQ(sales.status, kStatusLoading);
+  e = restore("DATABASE [sales]", {full}, "REPLACE");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("sales"), kStatusNormal);
+  EXPECT_EQ(sums("sales"), backedUp);
+
+  std::filesystem::path dir = zkroot::rootDir() / "moved" / "orphan";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"a.mdf", "d.ldf"}) std::ofstream(dir / name) << "no database's file";
+  e = restore("DATABASE [orphan]", {full}, moves("orphan"));
+  EXPECT_EQ(e.number, 5170) << e.text;
+  e = restore("DATABASE [orphan]", {full}, "REPLACE, " + moves("orphan"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  std::vector<std::uint64_t> orphan = sums("orphan");
+  EXPECT_EQ(std::vector<std::uint64_t>(orphan.begin(), orphan.end() - 1),
+            std::vector<std::uint64_t>(backedUp.begin(), backedUp.end() - 1));
+}
+
 // Two files of the set moved onto one file: refused before anything is written, whether the
 // database is new or would be replaced.
 TEST_F(BackupRestoreTest, TwoFilesMovedOntoOneFileAreRefusedBeforeAnythingIsWritten) {

@@ -434,7 +434,7 @@ std::string folderName(std::string name) {
 }  // namespace
 
 SqlError Instance::createDatabase(Database& definition,
-                                  const std::vector<std::filesystem::path>& reuse) {
+                                  const std::vector<std::filesystem::path>& reuse, bool overwrite) {
   ZK_HOLD(true);
   if (definition.name.empty() || characterCount(definition.name) > kMaxNameCharacters)
     return sqlMessage(kMsgIdentifierTooLong,
@@ -451,6 +451,9 @@ SqlError Instance::createDatabase(Database& definition,
   std::vector<FileIdentity> reusable;
   for (const std::filesystem::path& path : reuse) reusable.push_back(fileIdentity(path));
   std::vector<FileIdentity> created;  // one file of the database each, whatever its spelling
+  std::vector<FileIdentity> owned;    // with overwrite: every database's files
+  if (overwrite)
+    if (SqlError e = ownedFiles(owned); !e.ok()) return e;
   for (const FileGroup& g : definition.groups) {
     if (!groupNames.insert(canonicalName(g.name)).second)
       return sqlMessage(1828, {"The file group name \"" + g.name + "\" is already in use."});
@@ -466,12 +469,17 @@ SqlError Instance::createDatabase(Database& definition,
     }
     FileIdentity file = fileIdentity(filePath(f));
     auto reused = std::find(reusable.begin(), reusable.end(), file);
+    bool exists = std::filesystem::exists(filePath(f));
+    bool ownerless = exists && std::find(owned.begin(), owned.end(), file) == owned.end();
     if (reused != reusable.end()) {
       reusable.erase(reused);  // one file of the database at most
-    } else if (std::filesystem::exists(filePath(f)) ||
-               std::find(created.begin(), created.end(), file) != created.end()) {
+    } else if (std::find(created.begin(), created.end(), file) != created.end() ||
+               (exists && !(overwrite && ownerless))) {
       return sqlMessage(5170,
                         {"Cannot create file '" + f.physicalName + "' because it already exists."});
+    } else if (exists) {
+      std::error_code ec;  // made anew below
+      std::filesystem::remove(filePath(f), ec);
     }
     created.push_back(file);
     f.sizeKb = static_cast<std::int64_t>(pagesOf(std::max<std::int64_t>(f.sizeKb, 8)) * 8);
@@ -494,6 +502,17 @@ SqlError Instance::createDatabase(Database& definition,
   definition.nextLsn = 1;
   definition.logRecords = 0;
   return storeDatabase(definition);
+}
+
+SqlError Instance::ownedFiles(std::vector<FileIdentity>& out) {
+  std::vector<Database> all;
+  if (SqlError e = loadDatabases(all); !e.ok()) return e;
+  for (const Database& db : all) {
+    for (const FileGroup& g : db.groups)
+      for (const DbFile& f : g.files) out.push_back(fileIdentity(filePath(f)));
+    for (const DbFile& f : db.logFiles) out.push_back(fileIdentity(filePath(f)));
+  }
+  return {};
 }
 
 // Writes the catalogue rows and the files of a prepared database in one transaction.
@@ -551,6 +570,18 @@ SqlError Instance::removeDatabase(const std::string& name,
   for (const FileGroup& g : db.groups)
     for (const DbFile& f : g.files) remove(f);
   for (const DbFile& f : db.logFiles) remove(f);
+  return {};
+}
+
+SqlError Instance::replaceDatabase(const std::string& name, Database& definition,
+                                   const std::vector<std::filesystem::path>& reuse,
+                                   bool overwrite) {
+  ZK_HOLD(true);
+  SqliteTransaction tx(m_catalog);
+  if (!tx.ok()) return catalogError();
+  if (SqlError e = removeDatabase(name, reuse); !e.ok()) return e;
+  if (SqlError e = createDatabase(definition, reuse, overwrite); !e.ok()) return e;
+  if (!tx.commit()) return catalogError();
   return {};
 }
 

@@ -174,28 +174,12 @@ std::vector<std::filesystem::path> reusableFiles(RestoreRun& run, const Database
   return reuse;
 }
 
-// A full restore makes the database anew, from the set's file list, at the MOVE targets.
-SqlError createFromSet(RestoreRun& run, int serverVersion) {
-  Instance& instance = run.instance;
-  const MediaHeader& h = *run.set;
-  Database existing;
-  std::vector<std::filesystem::path> reuse;
-  if (instance.database(run.target(), existing).ok()) {
-    bool midSequence = existing.status == kStatusLoading || existing.status == kStatusStandby;
-    if (!run.s.replace && !midSequence) {
-      if (!sameName(existing.name, h.database))
-        return sqlMessage(kMsgOtherDatabase, {existing.name});
-      if (serverVersion >= 9) return sqlMessage(kMsgTailNotBackedUp, {existing.name});
-    }
-    if (SqlError e = checkTargets(run, &existing); !e.ok()) return e;
-    reuse = reusableFiles(run, existing);
-    if (SqlError e = instance.removeDatabase(existing.name, reuse); !e.ok()) return e;
-  } else if (SqlError e = checkTargets(run, nullptr); !e.ok()) {
-    return e;
-  }
+// The database the set describes, at the MOVE targets, restoring.
+Database definitionFromSet(const RestoreRun& run) {
   Database definition;
   definition.name = run.target();
-  for (const MediaFile& f : h.files) {
+  definition.status = kStatusLoading;
+  for (const MediaFile& f : run.set->files) {
     DbFile file;
     file.logicalName = f.logicalName;
     file.physicalName = physicalFor(run.s, f);
@@ -210,13 +194,36 @@ SqlError createFromSet(RestoreRun& run, int serverVersion) {
       group = definition.groups.insert(definition.groups.end(), {f.group, {}});
     group->files.push_back(file);
   }
-  if (SqlError e = instance.createDatabase(definition, reuse); !e.ok()) {
-    std::error_code ec;
-    for (const std::filesystem::path& path : reuse) std::filesystem::remove(path, ec);
-    return e;
+  return definition;
+}
+
+// A full restore makes the database anew, from the set's file list, at the MOVE targets. The
+// database is restoring from its first change on, and the one it replaces goes in the same
+// change of the catalogue as the new one comes: whatever ends the restore, the database is
+// there to restore again. REPLACE writes over files that no database owns.
+SqlError createFromSet(RestoreRun& run, int serverVersion) {
+  Instance& instance = run.instance;
+  Database definition = definitionFromSet(run);
+  Database existing;
+  if (!instance.database(run.target(), existing).ok()) {
+    if (SqlError e = checkTargets(run, nullptr); !e.ok()) return e;
+    if (SqlError e = instance.createDatabase(definition, {}, run.s.replace); !e.ok()) return e;
+    run.fresh = true;
+    return {};
   }
+  bool midSequence = existing.status == kStatusLoading || existing.status == kStatusStandby;
+  if (!run.s.replace && !midSequence) {
+    if (!sameName(existing.name, run.set->database))
+      return sqlMessage(kMsgOtherDatabase, {existing.name});
+    if (serverVersion >= 9) return sqlMessage(kMsgTailNotBackedUp, {existing.name});
+  }
+  if (SqlError e = checkTargets(run, &existing); !e.ok()) return e;
+  std::vector<std::filesystem::path> reuse = reusableFiles(run, existing);
+  if (SqlError e = instance.setStatus(existing.name, kStatusLoading); !e.ok()) return e;
+  SqlError e = instance.replaceDatabase(existing.name, definition, reuse, run.s.replace);
+  if (!e.ok()) return e;
   run.fresh = true;  // a reused file's pages are written or zeroed by this restore
-  return instance.setStatus(definition.name, kStatusLoading);
+  return {};
 }
 
 // The restore sequence goes on: the database waits for this backup.
