@@ -180,7 +180,9 @@ class BackupRestoreTest : public ::testing::Test {
   }
   static std::string timeText(std::int64_t t) { return formatSqlTime(kBase + t); }
 
-  static constexpr std::int64_t kBase = 1700000000000;
+  // The log records the tests write are a day ahead of the server's clock, so that each comes
+  // after the backups taken before it, as on a server.
+  static inline const std::int64_t kBase = sqlTimeNow() + 24 * 3600 * 1000;
   zkroot::ScopedRoot m_root;
   std::unique_ptr<Instance> m_instance;
   int m_sets = 0;
@@ -424,6 +426,53 @@ TEST_F(BackupRestoreTest, AStopPointPastALogsEndWaitsForTheNextLog) {
     ASSERT_TRUE(e.ok()) << c.stop << ": " << e.text;
     EXPECT_EQ(status(name), kStatusNormal) << c.stop;
     EXPECT_EQ(logTimes(name), c.times) << c.stop;
+  }
+}
+
+// A stop point before the point already restored (before the full backup ended, before a
+// record it holds, between the full and the differential restored) is refused, whether the
+// database recorded that point or only the log's records before it tell: the database stays
+// restoring, and the same log then restores to a stop point it holds.
+TEST_F(BackupRestoreTest, AStopPointBeforeThePointRestoredIsRefusedAndTheDatabaseWaits) {
+  std::vector<Medium> full = backup("DATABASE", 1);  // records at 1000 and 2000
+  appendLog({2500}, "");
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  appendLog({2600}, "");
+  std::vector<Medium> full2 = backup("DATABASE", 1);
+  appendLog({3000, 3100}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);  // from the first full's end: 2500 to 3100
+  const struct {
+    const char* what;
+    std::vector<const std::vector<Medium>*> restored;
+    std::string stop;
+    bool forget;  // the database was restored without recording the point's time
+  } cases[] = {
+      {"yesterday", {&full}, formatSqlTime(sqlTimeNow() - 24 * 3600 * 1000), false},
+      {"before a record of the full", {&full}, timeText(1500), false},
+      {"between the full and the differential", {&full, &diff}, timeText(2200), false},
+      {"before a record of the log's restored part", {&full2}, timeText(2550), true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "early" + std::to_string(n++);
+    std::string with = "NORECOVERY, " + moves(name);
+    for (const std::vector<Medium>* step : c.restored) {
+      ASSERT_TRUE(restore("DATABASE [" + name + "]", {*step}, with).ok()) << c.what;
+      with = "NORECOVERY";
+    }
+    if (c.forget) {
+      ASSERT_TRUE(m_instance->setProperty(name, kPropRestoreTime, "").ok());
+    }
+    std::vector<std::int64_t> before = logTimes(name);
+    SqlError e = restore("LOG [" + name + "]", {log1}, "RECOVERY, STOPAT = N'" + c.stop + "'");
+    EXPECT_EQ(e.number, kMsgStopTooEarly) << c.what << ": " << e.text;
+    EXPECT_NE(e.text.find("The STOPAT clause specifies a point too early"), std::string::npos);
+    EXPECT_EQ(status(name), kStatusLoading) << c.what;
+    EXPECT_EQ(logTimes(name), before) << c.what;
+    e = restore("LOG [" + name + "]", {log1}, "RECOVERY, STOPAT = N'" + timeText(3050) + "'");
+    ASSERT_TRUE(e.ok()) << c.what << ": " << e.text;
+    EXPECT_EQ(status(name), kStatusNormal) << c.what;
+    EXPECT_EQ(logTimes(name).back(), 3000) << c.what;
   }
 }
 

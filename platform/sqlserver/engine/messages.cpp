@@ -83,6 +83,10 @@ constexpr MessageRow kMessages[] = {
     {kMsgLogTooEarly, 16,
      "The log in this backup set terminates at LSN %s, which is too early to apply to the "
      "database. A more recent log backup that includes LSN %s can be restored."},
+    {kMsgStopTooEarly, 16,
+     "The STOPAT clause specifies a point too early to allow this backup set to be restored. "
+     "Choose a different stop point or use RESTORE DATABASE WITH RECOVERY to recover at the "
+     "current point."},
     {kMsgRestoreSequenceEnded, 16,
      "The preceding restore operation did not specify WITH NORECOVERY or WITH STANDBY. Restart "
      "the restore sequence, specifying WITH NORECOVERY or WITH STANDBY for all but the final "

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,9 +34,9 @@ struct PageSpan {
 };
 
 // What one restore knows of the set and the target database.
-// The device threads share it: mutex guards set, claimed, complete, log and endLsn and is held
-// while the first header prepares the database (which fixes selected, reused, fresh and files);
-// each device thread adds to its own usedDelta and written entries only.
+// The device threads share it: mutex guards set, claimed, complete, log, endLsn and endTimeMs
+// and is held while the first header prepares the database (which fixes selected, reused, fresh
+// and files); each device thread adds to its own usedDelta and written entries only.
 struct RestoreRun {
   RestoreRun(Instance& i, const RestoreStatement& statement, StatementDevices& devices)
       : instance(i), s(statement), d(devices) {}
@@ -53,8 +54,10 @@ struct RestoreRun {
   StatementFiles files;            // the selected files, opened for writing
   std::vector<LogRecord> log;      // the set's log records
   // From the families' trailers: the database's next sequence number when the backup's copy
-  // ended (the header's last one is where it began); unset for a set without trailers.
+  // ended (the header's last one is where it began) and the time it ended (in sets written
+  // before trailers carried it, the time it began); unset for a set without trailers.
   std::optional<std::uint64_t> endLsn;
+  std::optional<std::int64_t> endTimeMs;
   std::uint64_t copyLsn = 0;  // after the read: where the copy began
   // Per device: the change of each file's count of used pages (by index in the set).
   std::vector<std::map<std::uint32_t, std::int64_t>> usedDelta;
@@ -478,6 +481,7 @@ class DeviceReader {
       std::lock_guard lock(m_run.mutex);
       if (m_run.endLsn && *m_run.endLsn != t.lastLsn) return malformed();
       m_run.endLsn = t.lastLsn;
+      m_run.endTimeMs = t.timeMs;
     }
     bool trailer = false;
     if (SqlError e = readPayload(t.familyBytes, trailer); !e.ok()) return e;
@@ -655,6 +659,29 @@ SqlError redoCopy(RestoreRun& run) {
   return {};
 }
 
+// The latest time among the records before lsn, and since.
+std::int64_t latestBefore(const std::vector<LogRecord>& log, std::uint64_t lsn,
+                          std::int64_t since) {
+  for (const LogRecord& r : log)
+    if (r.lsn < lsn) since = std::max(since, r.timeMs);
+  return since;
+}
+
+// The time of the point the database was restored to; the earliest time there is when no
+// restore recorded it.
+std::int64_t restoredTime(Instance& instance, const std::string& db) {
+  std::string value;
+  if (!instance.property(db, kPropRestoreTime, value).ok() || value.empty())
+    return std::numeric_limits<std::int64_t>::min();
+  return std::stoll(value);
+}
+
+// The database now holds what was done until time: a stop point before it is too early.
+SqlError restoredUntil(Instance& instance, const std::string& db, std::int64_t time) {
+  time = std::max(time, restoredTime(instance, db));
+  return instance.setProperty(db, kPropRestoreTime, std::to_string(time));
+}
+
 SqlError applyLog(RestoreRun& run) {
   Instance& instance = run.instance;
   const MediaHeader& h = *run.set;
@@ -665,8 +692,12 @@ SqlError applyLog(RestoreRun& run) {
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, std::to_string(h.lastLsn));
         !e.ok())
       return e;
-  if (h.kind != BackupKind::kLog)
+  if (h.kind != BackupKind::kLog) {
     if (SqlError e = redoCopy(run); !e.ok()) return e;
+    // The database stands where the copy ended, with every change logged before it.
+    std::int64_t copied = latestBefore(run.log, h.lastLsn, run.endTimeMs.value_or(h.timeMs));
+    if (SqlError e = restoredUntil(instance, db, copied); !e.ok()) return e;
+  }
   if (h.kind == BackupKind::kFiles || !run.s.items.empty()) {
     // The restored files stand at the end of their backup: log backups roll them forward
     // from there, as on the server.
@@ -680,6 +711,11 @@ SqlError applyLog(RestoreRun& run) {
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
   std::uint64_t at = propertyNumber(instance, db, kPropRestoreLsn);
+  // The records before the restored point are in the database already, and so is whatever
+  // was done until the backups restored ended: a stop point before them cannot be reached.
+  std::int64_t reached = latestBefore(run.log, at, restoredTime(instance, db));
+  std::optional<std::int64_t> stopAt = run.s.stopAt ? parseSqlTime(*run.s.stopAt) : std::nullopt;
+  if (stopAt && *stopAt < reached) return sqlMessage(kMsgStopTooEarly);
   std::erase_if(run.log, [&](const LogRecord& r) { return r.lsn < at; });
   bool stopped = false;
   std::vector<LogRecord> added = upToStop(run.s, run.log, stopped);
@@ -697,6 +733,9 @@ SqlError applyLog(RestoreRun& run) {
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
+  // The log was read when its backup began: it holds what was done until then.
+  std::int64_t until = latestBefore(added, next, stopped ? reached : std::max(reached, h.timeMs));
+  if (SqlError e = restoredUntil(instance, db, until); !e.ok()) return e;
   return stopped ? instance.setProperty(db, kPropStopReached, "1") : SqlError{};
 }
 

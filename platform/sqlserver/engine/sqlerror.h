@@ -65,6 +65,7 @@ enum SqlMessageNumber : int {
   kMsgLogTooLate = 4305,
   kMsgRestoreSequenceEnded = 4306,
   kMsgLogTooEarly = 4326,
+  kMsgStopTooEarly = 4338,
   kMsgEngineFailure = 50000,
 };
 
