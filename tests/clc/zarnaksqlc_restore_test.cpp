@@ -95,6 +95,31 @@ TEST_F(ZarnaksqlcRestore, ASetRestoreOfOneGroupRestoresThatGroupOnly) {
   EXPECT_EQ(sums("shop"), changed);
 }
 
+// A partial restore into a new database brings PRIMARY back; the file group it left out is
+// offline, not restored, as sqlsim shows it, and holds nothing of the backup.
+TEST_F(ZarnaksqlcRestore, APartialRestoreLeavesTheOtherGroupsOffline) {
+  makeShop();
+  ASSERT_EQ(backup({"shop", "full"}).exitCode, 0);
+  std::vector<std::string> backedUp = sums("shop");
+  std::string dir = (m_Root.path() / "part").string();
+  zkrun::ProgramRun partial =
+      run({"restore", "shop", "full", "/partial", "/into=shop_part",
+           "/relocate=shop_data,shop_fg2,shop_log",
+           "/to=" + dir + "/shop_data," + dir + "/shop_fg2," + dir + "/shop_log"});
+  ASSERT_EQ(partial.exitCode, 0) << partial.out;
+  std::string state = show("shop_part");
+  auto line = [&](const std::string& file) {
+    size_t at = state.find("  " + file);
+    return at == std::string::npos ? std::string() : state.substr(at, state.find('\n', at) - at);
+  };
+  EXPECT_TRUE(has(state, "status=online")) << state;
+  EXPECT_TRUE(has(line("shop_fg2"), "(offline: not restored)")) << state;
+  EXPECT_FALSE(has(line("shop_data"), "offline")) << state;
+  std::vector<std::string> part = sums("shop_part");
+  EXPECT_EQ(part[0], backedUp[0]);
+  EXPECT_NE(part[1], backedUp[1]);
+}
+
 // Stop points in a chain of three logs: reached, they recover the database there; never
 // reached, every log is applied, the database stays restoring, and the user is told so with a
 // return code that is not 0.

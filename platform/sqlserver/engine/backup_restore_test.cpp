@@ -704,6 +704,48 @@ TEST_F(BackupRestoreTest, FileBackupAndPartialRestoreTakeTheNamedFilesOnly) {
   EXPECT_NE(part[2], source[2]);  // G2 left out
   ASSERT_TRUE(restore("DATABASE [part] FILEGROUP = N'G2'", {g2}).ok());
   EXPECT_EQ(sums("part")[2], source[2]);
+  Database restored;
+  ASSERT_TRUE(m_instance->database("part", restored).ok());
+  EXPECT_FALSE(restored.groups[1].files[0].offline);  // restored: online again
+}
+
+// The file group a partial restore left out stays offline, not restored: the differential and
+// the log go into the restored files only, and its pages can be neither read, written nor
+// backed up.
+TEST_F(BackupRestoreTest, AFileGroupAPartialRestoreLeftOutStaysOffline) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  writePages("sales_g2", 10, 5, 30);
+  writePages("sales_data", 0, 5, 31);
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  writePages("sales_g2", 20, 5, 32);
+  writePages("sales_data2", 0, 5, 33);
+  std::vector<Medium> log = backup("LOG", 1);
+  std::vector<std::uint64_t> source = sums("sales");
+
+  ASSERT_TRUE(restore("DATABASE [part]", {full}, "PARTIAL, NORECOVERY, " + moves("part")).ok());
+  std::uint64_t leftOut = sums("part")[2];
+  ASSERT_TRUE(restore("DATABASE [part]", {diff}, "NORECOVERY").ok());
+  SqlError e = restore("LOG [part]", {log}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  std::vector<std::uint64_t> part = sums("part");
+  EXPECT_EQ(part[0], source[0]);
+  EXPECT_EQ(part[1], source[1]);
+  EXPECT_EQ(part[2], leftOut);
+  Database db;
+  ASSERT_TRUE(m_instance->database("part", db).ok());
+  EXPECT_EQ(db.status, kStatusNormal);
+  EXPECT_FALSE(db.groups[0].files[0].offline);
+  EXPECT_TRUE(db.groups[1].files[0].offline);
+
+  std::vector<std::byte> page(kPageSize);
+  EXPECT_EQ(m_instance->readPages("part", "sales_g2", 10, 1, page.data()).number, kMsgFileOffline);
+  EXPECT_EQ(m_instance->writeTestPages("part", "sales_g2", 0, 1, {true, 5, ""}).number,
+            kMsgFileOffline);
+  e = run(*m_instance, "BACKUP DATABASE [part] TO VIRTUAL_DEVICE=N'x'");
+  EXPECT_EQ(e.number, kMsgBackupFileOffline) << e.text;
+  EXPECT_NE(e.text.find("\"sales_g2\" is not permitted because it is not online"),
+            std::string::npos)
+      << e.text;
 }
 
 // ---- A database in use ----

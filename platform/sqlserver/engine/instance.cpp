@@ -327,6 +327,16 @@ void addFile(const std::vector<SqlValue>& f, std::size_t at, Database& db) {
 constexpr const char* kFileColumns =
     "id, logical, physical, size_kb, used_pages, is_primary, group_ordinal FROM file ";
 
+// The properties that mark files offline, selected after the database's id when asked.
+constexpr const char* kOfflineKeys = "key FROM db_property WHERE key LIKE 'file.offline:%' ";
+
+// Marks the data file that the key of an offline mark names.
+void markOffline(const std::string& key, Database& db) {
+  std::string name = key.substr(std::string(kOfflineFilePrefix).size());
+  for (FileGroup& g : db.groups)
+    for (DbFile& f : g.files) f.offline = f.offline || canonicalName(f.logicalName) == name;
+}
+
 }  // namespace
 
 SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) {
@@ -337,6 +347,9 @@ SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) 
   ZK_RUN(std::string("SELECT ") + kFileColumns + "WHERE db_id = ? ORDER BY group_ordinal, ordinal",
          {db.id}, &files);
   for (const auto& f : files) addFile(f, 0, db);
+  std::vector<std::vector<SqlValue>> offline;
+  ZK_RUN(std::string("SELECT ") + kOfflineKeys + "AND db_id = ?", {db.id}, &offline);
+  for (const auto& k : offline) markOffline(asText(k[0]), db);
   return {};
 }
 
@@ -346,8 +359,9 @@ static const char* kDbColumns =
 // Every database with one query per table, not one per database: the file table of an
 // instance made before it had an index on its database is read whole by each such query.
 SqlError Instance::loadDatabases(std::vector<Database>& out) {
-  std::vector<std::vector<SqlValue>> rows, groups, files;
+  std::vector<std::vector<SqlValue>> rows, groups, files, offline;
   ZK_RUN(std::string(kDbColumns) + "ORDER BY id", {}, &rows);
+  ZK_RUN(std::string("SELECT db_id, ") + kOfflineKeys, {}, &offline);
   ZK_RUN("SELECT db_id, name FROM filegroup ORDER BY db_id, ordinal", {}, &groups);
   ZK_RUN(std::string("SELECT db_id, ") + kFileColumns + "ORDER BY db_id, group_ordinal, ordinal",
          {}, &files);
@@ -367,6 +381,9 @@ SqlError Instance::loadDatabases(std::vector<Database>& out) {
   }
   for (const auto& f : files) {
     if (Database* db = owner(f)) addFile(f, 1, *db);
+  }
+  for (const auto& k : offline) {
+    if (Database* db = owner(k)) markOffline(asText(k[1]), *db);
   }
   return {};
 }

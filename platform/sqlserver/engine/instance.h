@@ -145,6 +145,8 @@ class Instance {
   // sequence number a differential backup starts from). An empty value removes the key.
   SqlError property(const std::string& db, const std::string& key, std::string& value);
   SqlError setProperty(const std::string& db, const std::string& key, const std::string& value);
+  // Marks a data file offline (DbFile::offline) or online again; kept as a property.
+  SqlError setFileOffline(const std::string& db, const std::string& logicalFile, bool offline);
 
   // Faults armed by sqlsim.
   SqlError addFault(Fault& fault);

@@ -256,6 +256,22 @@ SqlError checkSequence(RestoreRun& run) {
   return {};
 }
 
+// A restore that names no files goes into the files the database has restored: those a partial
+// restore left out stay out, offline, until a restore names them.
+SqlError leaveOutOffline(RestoreRun& run) {
+  if (!run.s.items.empty()) return {};
+  Database db;
+  if (SqlError e = run.instance.database(run.target(), db); !e.ok()) return e;
+  for (const FileGroup& g : db.groups) {
+    for (const DbFile& file : g.files) {
+      if (!file.offline) continue;
+      for (std::size_t i = 0; i < run.set->files.size(); ++i)
+        if (sameName(run.set->files[i].logicalName, file.logicalName)) run.selected[i] = false;
+    }
+  }
+  return {};
+}
+
 SqlError prepareDatabase(RestoreRun& run, int serverVersion) {
   const MediaHeader& h = *run.set;
   if (run.s.log != (h.kind == BackupKind::kLog)) {
@@ -269,7 +285,8 @@ SqlError prepareDatabase(RestoreRun& run, int serverVersion) {
   bool whole = h.kind == BackupKind::kFull && run.s.items.empty();
   if (whole || (h.kind == BackupKind::kFull && run.s.partial))
     return createFromSet(run, serverVersion);
-  return checkSequence(run);
+  if (SqlError e = checkSequence(run); !e.ok()) return e;
+  return leaveOutOffline(run);
 }
 
 // ---- Reading the families ----
@@ -614,6 +631,18 @@ SqlError readFamilies(RestoreRun& run, int serverVersion) {
 
 // ---- The log and the database's state ----
 
+// The data files a partial restore left out are offline; a file restored is online again.
+SqlError recordFileStates(RestoreRun& run) {
+  for (std::size_t i = 0; i < run.set->files.size(); ++i) {
+    const MediaFile& f = run.set->files[i];
+    bool leftOut = run.fresh && run.s.partial && !run.selected[i];
+    if (f.log || (!leftOut && !run.selected[i])) continue;
+    if (SqlError e = run.instance.setFileOffline(run.target(), f.logicalName, leftOut); !e.ok())
+      return e;
+  }
+  return {};
+}
+
 // The log records a log restore applies: those past the restored point, up to the stop point.
 // stopped tells whether the stop point lies inside this backup.
 std::vector<LogRecord> upToStop(const RestoreStatement& s, std::vector<LogRecord> records,
@@ -793,6 +822,7 @@ SqlError runRestore(Instance& instance, const RestoreStatement& s) {
   RestoreRun run{instance, s, d};
   if (SqlError e = readFamilies(run, facts.versionMajor); !e.ok()) return d.fail(e);
   d.set->Close();
+  if (SqlError e = recordFileStates(run); !e.ok()) return d.fail(e);
   if (SqlError e = applyLog(run); !e.ok()) return d.fail(e);
   if (SqlError e = finishState(run); !e.ok()) return d.fail(e);
   return {};
