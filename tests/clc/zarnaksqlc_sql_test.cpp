@@ -246,14 +246,14 @@ TEST_F(ZarnaksqlcSql, EveryBackupTypeIsStoredAndCounted) {
 // the logs up to a point in time inside the second one.
 TEST_F(ZarnaksqlcSql, ALogChainRestoresToAPointInTime) {
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
-  for (const char* time : {"2026-12-01 10:00:00", "2026-12-01 11:00:00"}) {
+  for (const char* time : {"2099-12-01 10:00:00", "2099-12-01 11:00:00"}) {
     sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
     zkrun::ProgramRun log = run({"backup", "sales", "log"});
     ASSERT_EQ(log.exitCode, 0) << log.out;
   }
   zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
   ASSERT_EQ(full.exitCode, 0) << full.out;
-  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2026-12-01 10:30:00"});
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2099-12-01 10:30:00"});
   ASSERT_EQ(logs.exitCode, 0) << logs.out;
   EXPECT_TRUE(has(logs.out, "2 restored")) << logs.out;
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});

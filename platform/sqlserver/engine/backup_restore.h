@@ -19,6 +19,8 @@ inline constexpr const char* kPropRestoreLsn = "restore.lsn";            // rest
 inline constexpr const char* kPropRestoreFullLsn = "restore.full-lsn";   // the full it began with
 inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1": a stop point hit
 inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
+// The time of the point restored (ms since 1970): a stop point before it is too early.
+inline constexpr const char* kPropRestoreTime = "restore.time";
 
 SqlError runBackup(Instance& instance, const BackupStatement& statement);
 SqlError runRestore(Instance& instance, const RestoreStatement& statement);
