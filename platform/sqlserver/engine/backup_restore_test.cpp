@@ -429,6 +429,41 @@ TEST_F(BackupRestoreTest, AStopPointPastALogsEndWaitsForTheNextLog) {
   }
 }
 
+// A log restore killed after the database's log took the log backup's records but before its
+// restored point moved on: running it again takes each record once, with or without a stop
+// point, and the next log follows on.
+TEST_F(BackupRestoreTest, ALogRestoreRunAgainAfterAKillTakesEachRecordOnce) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  appendLog({3000, 3100}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);
+  appendLog({4000}, "");
+  std::vector<Medium> log2 = backup("LOG", 1);
+  const struct {
+    std::string options;
+    std::vector<std::int64_t> times;
+  } cases[] = {
+      {"NORECOVERY", {1000, 2000, 3000, 3100}},
+      {"NORECOVERY, STOPAT = N'" + timeText(3050) + "'", {1000, 2000, 3000}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "again" + std::to_string(n++);
+    ASSERT_TRUE(restore("DATABASE [" + name + "]", {full}, "NORECOVERY, " + moves(name)).ok());
+    const char* const keys[] = {kPropRestoreLsn, kPropStopReached, kPropRestoreByLog};
+    std::string before[3];
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(m_instance->property(name, keys[k], before[k]).ok());
+    ASSERT_TRUE(restore("LOG [" + name + "]", {log1}, c.options).ok()) << c.options;
+    // What a kill right after the log was written leaves: the restored point where it was.
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(m_instance->setProperty(name, keys[k], before[k]).ok());
+    SqlError e = restore("LOG [" + name + "]", {log1}, c.options);
+    ASSERT_TRUE(e.ok()) << c.options << ": " << e.text;
+    EXPECT_EQ(logTimes(name), c.times) << c.options;
+  }
+  SqlError e = restore("LOG [again0]", {log2}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(logTimes("again0"), (std::vector<std::int64_t>{1000, 2000, 3000, 3100, 4000}));
+}
+
 // A stop point before the point already restored (before the full backup ended, before a
 // record it holds, between the full and the differential restored) is refused, whether the
 // database recorded that point or only the log's records before it tell: the database stays

@@ -715,8 +715,8 @@ SqlError applyLog(RestoreRun& run) {
   Instance& instance = run.instance;
   const MediaHeader& h = *run.set;
   const std::string& db = run.target();
-  std::sort(run.log.begin(), run.log.end(),
-            [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; });
+  auto byLsn = [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; };
+  std::sort(run.log.begin(), run.log.end(), byLsn);
   if (run.fresh)
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, std::to_string(h.lastLsn));
         !e.ok())
@@ -754,6 +754,11 @@ SqlError applyLog(RestoreRun& run) {
       if (SqlError e = instance.redoPageWrite(db, r); !e.ok()) return e;
   std::vector<LogRecord> log;
   if (SqlError e = instance.readLog(db, log); !e.ok()) return e;
+  // A record the database holds already came from a run of this restore that ended before it
+  // moved the restored point on (a killed process): the log takes each record once.
+  std::erase_if(log, [&](const LogRecord& r) {
+    return std::binary_search(added.begin(), added.end(), r, byLsn);
+  });
   log.insert(log.end(), added.begin(), added.end());
   std::uint64_t next = stopped ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
   // A stop point past this backup's end: the database waits for the next log backup.
