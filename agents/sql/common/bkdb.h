@@ -156,8 +156,7 @@ class CBackupDb : public CPcm {
   class CCleanup;
   // The completion (bkdbdone.cpp).
   int complete(int rc);
-  int completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP,
-                        MoxtarBackupList* leftP);
+  int completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP);
   int queryActiveBackups(pelkUint32_t handle, MoxtarBackupList* activeListP);
   int renameObjects(pelkUint32_t handle);
   int inactivateSurplus(pelkUint32_t handle, MoxtarBackupList* activeListP, uint32_t room,

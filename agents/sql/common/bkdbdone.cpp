@@ -1,12 +1,11 @@
 // The completion of a database backup (CBackupDb, second half of the consumer): one storage
 // transaction on one stripe's session sends the meta-data object, renames every data object
 // from its temporary to its final name with merge and inactivates what the previous backup
-// leaves over, as far as the session's objects per transaction allow. A session that fails
-// hands the transaction to the next one, and a rename merge error is repaired once. Only a
-// transaction that the server committed makes the backup; every other outcome is voted abort.
-// Afterwards SQL Server's last device commands are served, or the device set is aborted when the
-// backup failed; then the rest of the previous backup's surplus is inactivated in further
-// transactions.
+// leaves over, as far as the session's objects per transaction allow; the rest of that is
+// inactivated in further transactions after the commit. A session that fails hands the
+// transaction to the next one, and a rename merge error is repaired once. Only a transaction
+// that the server committed makes the backup; every other outcome is voted abort. Afterwards SQL
+// Server's last device commands are served, or the device set is aborted when the backup failed.
 #include <cstdint>
 #include <cstring>
 
@@ -161,7 +160,9 @@ int CBackupDb::inactivateSurplus(pelkUint32_t handle, MoxtarBackupList* activeLi
 
 // After the commit, the surplus that did not fit into the completion transaction, in
 // transactions of at most the session's objects. The backup stands whatever happens here: a
-// failure leaves those objects active and is logged.
+// failure leaves those objects active and is logged. It comes before SQL Server's statement
+// ends: the objects are inactivated by name, and while the statement holds the database no other
+// backup of it can complete and put its own objects under those names.
 void CBackupDb::inactivateSurplusLeft(pelkUint32_t handle, MoxtarBackupList* leftP) {
   if (leftP->getCount() == 0) return;
   TRACE_LINE(TRC_ENGINE, "Inactivating %u objects of the previous backup after the commit.\n",
@@ -198,8 +199,7 @@ int CBackupDb::commitOrAbort(pelkUint32_t handle, int rc) {
   return rc;
 }
 
-int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP,
-                                 MoxtarBackupList* leftP) {
+int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP) {
   pelkUint32_t handle = stripeP->hublorSessionInfoP->pelkHandle;
   TRACE_LINE(TRC_ENGINE, "Completing the backup on stripe number %u\n", stripeP->stripeNumber);
   int rc = queryActiveBackups(handle, activeListP);
@@ -232,12 +232,13 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     }
   }
   if (rc == RC_OK) rc = renameObjects(handle);
-  leftP->freeAll();
+  MoxtarBackupList left;
   uint32_t room = inactivationRoom(*stripeP->hublorSessionInfoP, m_NumStripes);
-  if (rc == RC_OK) rc = inactivateSurplus(handle, activeListP, room, leftP);
+  if (rc == RC_OK) rc = inactivateSurplus(handle, activeListP, room, &left);
   m_SessionStuck = false;
   if (begun) rc = commitOrAbort(handle, rc);
   if (m_SessionStuck) bkRenewSession(&m_ConsumerApiStatus, stripeP->hublorSessionInfoP);
+  if (rc == RC_OK) inactivateSurplusLeft(handle, &left);
   return rc;
 }
 
@@ -346,20 +347,16 @@ void CBackupDb::signalAbort(DPelkApiStatus* apiStatusP) {
   }
 }
 
-// Once the server committed, SQL Server's statement is ended first: until then it keeps the
-// previous backup as the base of its differentials and its log untruncated, so nothing that can
-// wait (the surplus of the previous backup) lies between the two.
 int CBackupDb::complete(int rc) {
   m_ConsumerApiStatus.apiNameP = "HUBLOR";
   MoxtarBackupList activeList;
-  MoxtarBackupList left;
   StripeData* stripeP = m_StripeDataList.getFirst();
   bool repairTried = false;
   int attemptRc = RC_INTERNAL_ERROR;
   bool stripesStored = rc == RC_OK;
   while (!transferCancelled() && attemptRc != RC_OK && rc == RC_OK && stripeP != nullptr) {
     m_ConsumerErrorMsg[0] = '\0';
-    attemptRc = completionAttempt(stripeP, &activeList, &left);
+    attemptRc = completionAttempt(stripeP, &activeList);
     if (attemptRc != RC_OK) rc = completionFailed(attemptRc, &stripeP, &repairTried, &activeList);
   }
   if (rc == RC_OK && attemptRc != RC_OK) rc = transferCancelled() ? RC_RING_CANCELLED : attemptRc;
@@ -377,11 +374,6 @@ int CBackupDb::complete(int rc) {
   if (givenUp()) {
     if (rc == RC_OK) rc = RC_RING_CANCELLED;
     signalAbort(&m_ConsumerApiStatus);
-  }
-  if (attemptRc == RC_OK) {
-    m_ConsumerApiStatus.apiNameP = "HUBLOR";
-    inactivateSurplusLeft(stripeP->hublorSessionInfoP->pelkHandle, &left);
-    m_ConsumerApiStatus.apiNameP = "Sql";
   }
   if (rc != RC_OK && rc != RC_CANCELLED_BY_SQL) cancel();
   return rc;
