@@ -321,6 +321,9 @@ SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaH
   if (h.kind == BackupKind::kFull) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, std::to_string(h.lastLsn)); !e.ok())
       return e;
+    if (SqlError e = instance.setProperty(db, kPropFullDescription, s.description.value_or(""));
+        !e.ok())
+      return e;
     if (propertyNumber(instance, db, kPropLogChainLsn) == 0)
       return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));
   }

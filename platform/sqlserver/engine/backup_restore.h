@@ -14,6 +14,8 @@ namespace sqlengine {
 // The database's backup history, kept as its properties.
 inline constexpr const char* kPropFullLsn = "backup.full-lsn";           // the last full backup
 inline constexpr const char* kPropLogChainLsn = "backup.log-chain-lsn";  // next log backup's start
+// The DESCRIPTION of the last full backup, as msdb's history gives it (history.h).
+inline constexpr const char* kPropFullDescription = "backup.full-description";
 // A restore sequence in progress.
 inline constexpr const char* kPropRestoreLsn = "restore.lsn";            // restored up to here
 inline constexpr const char* kPropRestoreFullLsn = "restore.full-lsn";   // the full it began with
