@@ -47,8 +47,7 @@ void CAddressBlock::load() {
       {kAddrCity, m_city, 40, kAddrCityLabel, m_language.showCity()},
   };
   for (const Field& f : fields) {
-    m_controls.setText(f.id, f.value);
-    m_controls.limitText(f.id, f.maxChars);
+    m_controls.setLimitedText(f.id, f.value, f.maxChars);
     m_controls.showPair(f.labelId, f.id, f.shown);
   }
   m_controls.showPair(kAddrCountryLabel, kAddrCountry, m_language.showCountry());

@@ -14,6 +14,12 @@ namespace {
 // guards against a check that throws again after being accepted.
 constexpr int kMostRounds = 16;
 
+// The most characters of the page's own fields.
+constexpr int kJobTitleChars = 30;
+constexpr int kAnswer22Chars = 60;
+constexpr int kEmailChars = 60;
+constexpr int kCompanyChars = 50;
+
 // The page's own fields travel in the exception's value as their control id.
 [[noreturn]] void failOnControl(int id, int controlId) {
   throw CRegException(id, controlId);
@@ -48,12 +54,12 @@ void CContactInfoPage::load() {
   m_name.load();
   m_address.load();
   m_phone.load();
-  m_controls.setText(kContactJobTitle, m_jobTitle);
-  m_controls.limitText(kContactJobTitle, 30);
-  m_controls.setText(kContactEmail, m_email);
-  m_controls.limitText(kContactEmail, 60);
-  m_controls.setText(kContactCompany, m_company);
-  m_controls.limitText(kContactCompany, 50);
+  // The field that holds answer 22 takes the longer answer from the start, so that no lower
+  // limit before it cuts what was saved.
+  int jobTitleChars = m_jobTitleIsAnswer22 ? kAnswer22Chars : kJobTitleChars;
+  m_controls.setLimitedText(kContactJobTitle, m_jobTitle, jobTitleChars);
+  m_controls.setLimitedText(kContactEmail, m_email, kEmailChars);
+  m_controls.setLimitedText(kContactCompany, m_company, kCompanyChars);
   m_controls.setChecked(kContactConsent, m_consent == 1 ? 1 : 0);
   m_controls.showPair(kContactJobTitleLabel, kContactJobTitle, language.showJobTitle());
   m_controls.showPair(kContactCompanyLabel, kContactCompany, language.showCompany());
@@ -62,7 +68,6 @@ void CContactInfoPage::load() {
     m_controls.showPair(kContactCompanyLabel, kContactCompany, false);
     m_controls.setText(kContactJobTitleLabel, regLoadString(kJobTitleAsAnswerLabel));
     m_controls.setRight(kContactJobTitle, m_controls.right(kContactCompany));
-    m_controls.limitText(kContactJobTitle, 60);
   }
 }
 

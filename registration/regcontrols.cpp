@@ -47,3 +47,8 @@ void CRegControls::showPair(int labelId, int fieldId, bool shown) {
   show(labelId, shown);
   show(fieldId, shown);
 }
+
+void CRegControls::setLimitedText(int id, const std::string& text, int maxChars) {
+  limitText(id, maxChars);
+  setText(id, text);
+}

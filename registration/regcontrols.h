@@ -17,9 +17,11 @@ class CRegControls {
   virtual bool enabled(int id) const = 0;
   // An edit's or static's text; a combo box's selected entry's text ("" with none).
   virtual std::string text(int id) const = 0;
-  // An edit's or static's text; a combo box selects the first entry that begins with it.
+  // An edit's or static's text; a combo box selects the first entry that begins with it. An
+  // edit keeps the head of a text longer than its limit, whole characters.
   virtual void setText(int id, const std::string& text) = 0;
-  // The most characters the user can type into an edit.
+  // The most characters the user can type into an edit; 0 for no limit. As the toolkit's edits
+  // do, a limit cuts the text already in the edit to it.
   virtual void limitText(int id, int maxChars) = 0;
   virtual void focus(int id) = 0;
   // Check box or radio button: 0 clear, 1 checked.
@@ -55,4 +57,7 @@ class CRegControls {
   bool selectPrefix(int id, const std::string& prefix);
   // Shows or hides a label and its field together.
   void showPair(int labelId, int fieldId, bool shown);
+  // Limits an edit, then sets its text: the limit comes first, as a limit set after the text
+  // would cut it to a lower limit that the field has before its own.
+  void setLimitedText(int id, const std::string& text, int maxChars);
 };

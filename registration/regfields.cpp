@@ -109,10 +109,7 @@ void CNameGroup::load() {
                           {kNameLast, m_last, 30},
                           {kNamePrefix, m_prefix, free ? 50 : 20},
                           {kNameSuffix, m_suffix, free ? 50 : 10}};
-  for (const Field& f : fields) {
-    m_controls.setText(f.id, f.value);
-    m_controls.limitText(f.id, f.maxChars);
-  }
+  for (const Field& f : fields) m_controls.setLimitedText(f.id, f.value, f.maxChars);
   m_controls.showPair(kNameFirstLabel, kNameFirst, languageShows(0));
   m_controls.show(kNameInitial, languageShows(4));
   m_controls.showPair(kNameLastLabel, kNameLast, languageShows(1));
@@ -231,10 +228,8 @@ CPhoneGroup::CPhoneGroup(CRegControls& controls) : m_controls(controls) {
 }
 
 void CPhoneGroup::load() {
-  m_controls.setText(kPhoneNumber, m_phone);
-  m_controls.limitText(kPhoneNumber, 20);
-  m_controls.setText(kPhoneExtension, m_extension);
-  m_controls.limitText(kPhoneExtension, 5);
+  m_controls.setLimitedText(kPhoneNumber, m_phone, 20);
+  m_controls.setLimitedText(kPhoneExtension, m_extension, 5);
   bool shown = language().showPhone();
   m_controls.showPair(kPhoneLabel, kPhoneNumber, shown);
   m_controls.showPair(kExtensionLabel, kPhoneExtension, shown);

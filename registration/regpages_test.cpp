@@ -271,6 +271,63 @@ TEST_F(ContactPage, AJobTitleThatHoldsAnswer22HidesTheCompany) {
   EXPECT_EQ(CRegistrant::instance().get("jobTitle"), "");
 }
 
+// A text of n characters whose last one takes two bytes, so that a limit counted in bytes
+// would show.
+std::string fullText(int n) {
+  return std::string(static_cast<std::size_t>(n - 1), 'a') + "\xC3\xA9";
+}
+
+// Each field shows a text of the record up to its limit whole, and the page saves what it
+// shows: the page that opens again from the record (on Back, or on the next run from the saved
+// answers) has it all. A longer text keeps its head, whole characters.
+TEST_F(ContactPage, EveryFieldKeepsATextUpToItsLimit) {
+  struct Field {
+    const char* key;
+    int id;
+    int maxChars;
+  };
+  const Field fields[] = {
+      {"firstName", kNameFirst, 30},     {"initial", kNameInitial, 1},
+      {"lastName", kNameLast, 30},       {"phone", kPhoneNumber, 20},
+      {"extension", kPhoneExtension, 5}, {"addr2", kAddrPoBox, 50},
+      {"addr1", kAddrStreet, 50},        {"city", kAddrCity, 40},
+      {"zip", kAddrPostalCode, 10},      {"jobTitle", kContactJobTitle, 30},
+      {"company", kContactCompany, 50},  {"email", kContactEmail, 60},
+  };
+  for (int extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    resetRegistrant();
+    CRegistrant& r = CRegistrant::instance();
+    for (const Field& f : fields) r.set(f.key, fullText(f.maxChars + extra));
+    CContactInfoPage& page = open();
+    page.save();
+    for (const Field& f : fields) {
+      SCOPED_TRACE(f.key);
+      EXPECT_EQ(m_controls.at(f.id).maxChars, f.maxChars);
+      std::string head = extra == 0 ? fullText(f.maxChars) : std::string(f.maxChars, 'a');
+      EXPECT_EQ(m_controls.text(f.id), head);
+      EXPECT_EQ(r.get(f.key), head);
+    }
+  }
+}
+
+// The job-title field that holds answer 22 (the Customer Reference) takes 60 characters, and
+// they stay whole when the page opens again after Back and is sent again.
+TEST_F(ContactPage, ACustomerReferenceKeepsItsSixtyCharactersAcrossBack) {
+  CProductCustomization::selectVariant("orbenix");
+  const std::string reference = "REF-" + std::string(56, '7');
+  CContactInfoPage& page = openFilled();
+  m_controls.setText(kContactJobTitle, reference);
+  ASSERT_TRUE(page.next());
+  EXPECT_EQ(CRegistrant::instance().get("q22"), reference);
+  m_controls = FakeControls();
+  regtest::declareContactControls(m_controls, false);
+  ASSERT_TRUE(open().next());
+  EXPECT_EQ(m_controls.text(kContactJobTitle), reference);
+  EXPECT_EQ(CRegistrant::instance().get("q22"), reference);
+  EXPECT_TRUE(m_presenter.shown.empty());
+}
+
 class JapaneseContactPage : public ContactPage {
  protected:
   void SetUp() override {
@@ -287,10 +344,12 @@ class JapaneseContactPage : public ContactPage {
 
 TEST_F(JapaneseContactPage, PrefixAndSuffixAreFreeEditsOfFiftyCharacters) {
   ASSERT_EQ(CLanguageRules::instance().index(), 4);
+  std::string fifty(50, 'k');
+  CRegistrant::instance().name().setSuffixText(fifty);
   CContactInfoPage& page = open();
   EXPECT_EQ(m_controls.at(kNamePrefix).maxChars, 50);
   EXPECT_EQ(m_controls.at(kNameSuffix).maxChars, 50);
-  std::string fifty(50, 'k');
+  EXPECT_EQ(page.name().suffix(), fifty);
   m_controls.setText(kNamePrefix, fifty);
   EXPECT_EQ(page.name().prefix(), fifty);
   EXPECT_FALSE(m_controls.shown(kNameInitial));

@@ -21,11 +21,15 @@ void FakeControls::setText(int id, const std::string& text) {
     selectPrefix(id, text);
     return;
   }
-  std::string kept = text;
-  int most = m_controls.at(id).maxChars;
-  if (most >= 0 && static_cast<int>(kept.size()) > most)
-    kept.resize(static_cast<std::size_t>(most));
-  m_controls.at(id).text = kept;
+  FakeControl& c = m_controls.at(id);
+  c.text = regHeadChars(text, c.maxChars);
+}
+
+void FakeControls::limitText(int id, int n) {
+  with(id, [&](FakeControl& c) {
+    c.maxChars = n;
+    if (!c.combo) c.text = regHeadChars(c.text, n);
+  });
 }
 
 bool FakeControls::choose(int id, const std::string& text) {

@@ -23,7 +23,9 @@ struct FakeControl {
   bool shown = true;
   bool enabled = true;
   int checked = 0;
-  int maxChars = -1;
+  // Characters the user can type, 0 or less for no limit. As the pages' edits do, a limit cuts
+  // the text already in the field and setText keeps the head of a text up to it.
+  int maxChars = 0;
   std::vector<std::pair<std::string, long>> items;
   int selected = -1;
   int left = 0, width = 100;
@@ -52,9 +54,7 @@ class FakeControls : public CRegControls {
   bool enabled(int id) const override { return has(id) && m_controls.at(id).enabled; }
   std::string text(int id) const override;
   void setText(int id, const std::string& text) override;
-  void limitText(int id, int n) override {
-    with(id, [&](FakeControl& c) { c.maxChars = n; });
-  }
+  void limitText(int id, int n) override;
   void focus(int id) override { m_focused = id; }
   int checked(int id) const override { return has(id) ? m_controls.at(id).checked : 0; }
   void setChecked(int id, int s) override {

@@ -7,6 +7,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -14,6 +15,7 @@
 #include "regexcept.h"
 #include "regres.h"
 #include "regsplash.h"
+#include "regtextutil.h"
 
 namespace {
 
@@ -74,11 +76,15 @@ void CDialogControls::setText(int id, const std::string& text) {
     selectPrefix(id, text);
     return;
   }
-  m_dialog.setItemText(id, text);
+  auto limit = m_limits.find(id);
+  m_dialog.setItemText(id, limit == m_limits.end() ? text : regHeadChars(text, limit->second));
 }
 
 void CDialogControls::limitText(int id, int maxChars) {
-  if (auto* edit = dynamic_cast<wxTextCtrl*>(m_dialog.control(id))) edit->SetMaxLength(maxChars);
+  auto* edit = dynamic_cast<wxTextCtrl*>(m_dialog.control(id));
+  if (edit == nullptr) return;
+  edit->SetMaxLength(static_cast<unsigned long>(std::max(maxChars, 0)));
+  m_limits[id] = maxChars;
 }
 
 void CDialogControls::focus(int id) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -27,6 +28,8 @@ class CDialogControls : public CRegControls {
   void enable(int id, bool enabled) override;
   bool enabled(int id) const override;
   std::string text(int id) const override;
+  // An edit limited to fewer characters shows the head of the text: the toolkit's edit would
+  // refuse the whole text and stay empty.
   void setText(int id, const std::string& text) override;
   void limitText(int id, int maxChars) override;
   void focus(int id) override;
@@ -49,6 +52,7 @@ class CDialogControls : public CRegControls {
  private:
   zkui::Dialog& m_dialog;
   int m_focusRequest = 0;
+  std::map<int, int> m_limits;  // each edit's limit as last set, by id
 };
 
 // What the pages share: the title string 313, the pictures along the bottom (and near the top

@@ -9,11 +9,16 @@
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "msgbox.h"
 #include "regcustom.h"
 #include "reglang.h"
+#include "regpageids.h"
 #include "regpagerun.h"
 #include "regpages_testutil.h"
 #include "regprintdlg.h"
@@ -268,6 +273,73 @@ TEST_F(PageWindows, TheSystemPageKeepsItsChoiceAcrossBackAndNext) {
   EXPECT_FALSE(CSystemInfo::instance().sendBios());
   EXPECT_EQ(CSystemInfo::instance().get("q2"), "");
   EXPECT_EQ(CSystemInfo::instance().get("q3"), "");
+}
+
+// A Customer Reference (the job-title field that holds answer 22) of 60 characters is shown
+// whole when the page opens again after Back, and is what the record keeps.
+TEST_F(PageWindows, TheCustomerReferenceKeepsItsSixtyCharactersAcrossBack) {
+  CProductCustomization::selectVariant("orbenix");
+  regSetAdditionalPage([] { return RegPage::None; });
+  const std::string reference = "REF-" + std::string(56, '7');
+  std::string shownAgain;
+  drive::whenModal([&](wxDialog& contact) {
+    fill(contact);
+    drive::type(kContactJobTitle, reference, &contact);
+    drive::whenModal([&](wxDialog& system) {
+      drive::whenModal([&](wxDialog& contactAgain) {
+        shownAgain = drive::text(drive::find(kContactJobTitle, &contactAgain));
+        drive::whenModal([&](wxDialog& systemAgain) { drive::click(kSystemNext, &systemAgain); });
+        drive::click(kContactNext, &contactAgain);
+      });
+      drive::click(kSystemBack, &system);
+    });
+    drive::click(kContactNext, &contact);
+  });
+  regRunPages(RegPage::Contact);
+  EXPECT_EQ(shownAgain, reference);
+  EXPECT_EQ(CRegistrant::instance().get("q22"), reference);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// The pages' controls over the toolkit's edits and the page tests' fake controls cut a text
+// alike: a limit cuts the text already there, and a text set past the limit keeps its head.
+TEST_F(PageWindows, FakeControlsCutTextsAsTheToolkitsEditsDo) {
+  zkui::Dialog dialog(kContactTemplate, nullptr);
+  ASSERT_EQ(dialog.create(), 0);
+  CDialogControls real(dialog);
+  regtest::FakeControls fake;
+  fake.edit(kContactCompany);
+  struct Case {
+    std::vector<std::pair<int, std::string>> steps;  // a limit, or -1 and a text to set
+    std::string text;
+  };
+  const std::string renee =
+      "Ren\xC3\xA9"
+      "e!";
+  const Case cases[] = {
+      {{{-1, "0123456789"}, {4, ""}}, "0123"},
+      {{{4, ""}, {-1, "0123456789"}}, "0123"},
+      {{{-1, renee}, {4, ""}}, "Ren\xC3\xA9"},
+      {{{4, ""}, {-1, renee}}, "Ren\xC3\xA9"},
+      {{{4, ""}, {-1, "abcd"}}, "abcd"},
+      {{{4, ""}, {0, ""}, {-1, "0123456789"}}, "0123456789"},
+      {{{8, ""}, {-1, "01234567"}, {10, ""}}, "01234567"},
+  };
+  for (CRegControls* controls : std::initializer_list<CRegControls*>{&real, &fake}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text + (controls == &real ? " (toolkit)" : " (fake)"));
+      controls->limitText(kContactCompany, 0);
+      controls->setText(kContactCompany, "");
+      for (const auto& [limit, text] : c.steps) {
+        if (limit < 0) {
+          controls->setText(kContactCompany, text);
+        } else {
+          controls->limitText(kContactCompany, limit);
+        }
+      }
+      EXPECT_EQ(controls->text(kContactCompany), c.text);
+    }
+  }
 }
 
 TEST_F(PageWindows, WithoutBiosFactsTheLabelsAreDisabled) {

@@ -6,6 +6,8 @@
 #include <clocale>
 #include <string>
 
+#include "regtextutil.h"
+
 namespace {
 
 // Runs the test body under a C run-time locale, restoring the previous one.
@@ -71,6 +73,33 @@ TEST(TextChecks, LettersAndDigitsCountByCharacter) {
   EXPECT_FALSE(onlyLettersDigitsOr("1_2", "- "));
   EXPECT_FALSE(onlyLettersDigitsOr("1\xC3", "- "));
   EXPECT_FALSE(onlyLettersDigitsOr("\xE0\x80\x80", "- "));  // an over-long form
+}
+
+// What an edit limited to a number of characters keeps: whole characters, however many bytes.
+TEST(TextChecks, AHeadOfCharactersNeverSplitsOne) {
+  const std::string kanji = "\xE5\xB1\xB1\xE7\x94\xB0";  // two characters of three bytes
+  struct Case {
+    std::string text;
+    int maxChars;
+    std::string head;
+  };
+  const Case cases[] = {
+      {"Ren\xC3\xA9"
+       "e",
+       4, "Ren\xC3\xA9"},
+      {"Ren\xC3\xA9"
+       "e",
+       3, "Ren"},
+      {kanji + "x", 1, "\xE5\xB1\xB1"},
+      {kanji, 2, kanji},
+      {"abc", 5, "abc"},
+      {"abc", 0, "abc"},
+      {"", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(c.maxChars));
+    EXPECT_EQ(regHeadChars(c.text, c.maxChars), c.head);
+  }
 }
 
 void expectMultiByteChecks() {

@@ -35,3 +35,14 @@ std::string regTrimBlanks(std::string_view text) {
   std::size_t last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
 }
+
+std::string regHeadChars(std::string_view text, int maxChars) {
+  if (maxChars <= 0) return std::string(text);
+  int chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    if (continuation || chars++ < maxChars) continue;
+    return std::string(text.substr(0, i));
+  }
+  return std::string(text);
+}

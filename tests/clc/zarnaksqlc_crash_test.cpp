@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "outputcheck.h"
 #include "sqlmachine.h"
 
 namespace {
@@ -157,6 +158,53 @@ TEST_F(ZarnaksqlcCrash, KilledWhileThePreviousBackupsSurplusIsInactivated) {
           {"pelkDeleteObj nth=3 kill", Kept::kNew, 0},
       },
       2, 4);
+}
+
+// A full backup of one stripe killed after each of its storage transactions: the stripe's data
+// under its temporary name, the completion, and the completion dates of the filespaces. Once
+// the completion is committed the new backup is listed; a kill before SQL Server ended its
+// statement leaves SQL Server's base of differentials the previous full backup, and the next
+// differential is refused, saying to back up in full, and stores nothing. Otherwise the listed
+// backup is the base (the dates are written after SQL Server ended the statement): the
+// differential goes through. Every differential stored restores onto the listed full backup.
+TEST_F(ZarnaksqlcCrash, ADifferentialIsStoredOnlyOnTheFullBackupSqlServerFinished) {
+  struct Point {
+    const char* rule;
+    bool refused;  // the differential after the kill
+  } points[] = {
+      {"pelkEndTxn nth=1 kill=after", false},
+      {"pelkEndTxn nth=2 kill=after", true},
+      {"pelkUpdateFS nth=2 kill=after", false},
+  };
+  int seed = 10;
+  for (const Point& point : points) {
+    SCOPED_TRACE(point.rule);
+    backUp(seed++, 1);
+    change("sales", seed++);
+    zkrun::ProgramRun killed = run(backupArgs(1), {std::string("HUBLOR_FAULTS=") + point.rule});
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.exitCode << "\n" << killed.out;
+    change("sales", seed++);
+    zkrun::ProgramRun diff = run({"backup", "sales", "diff"});
+    if (point.refused) {
+      EXPECT_NE(diff.exitCode, 0) << diff.out;
+      EXPECT_TRUE(has(diff.out, "Back the database up in full")) << diff.out;
+      EXPECT_TRUE(has(activityLog(), "Back the database up in full"));
+      zkrun::ProgramRun query = run({"q", "hublor", "sales"});
+      EXPECT_FALSE(has(query.out, "DiffFull")) << query.out;
+      // A full backup that SQL Server finishes is the base again.
+      backUp(seed++, 1);
+      diff = run({"backup", "sales", "diff"});
+    }
+    ASSERT_EQ(diff.exitCode, 0) << diff.out;
+    std::vector<std::string> backedUp = sums("sales");
+    change("sales", seed++);
+    zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    zkrun::ProgramRun restored = run({"restore", "sales", "diff"});
+    ASSERT_EQ(restored.exitCode, 0) << restored.out;
+    EXPECT_EQ(sums("sales"), backedUp);
+    ASSERT_EQ(run({"inactivate", "sales", "diff"}).exitCode, 0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -47,9 +48,9 @@ class ZarnaksqlcRestore : public SqlMachine {
   void salesChain() {
     ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
     const std::vector<std::vector<std::string>> logs = {
-        {"--count", "2", "--time", "2026-12-01 10:00:00"},
-        {"--mark", "payday", "--time", "2026-12-01 10:30:00"},
-        {"--count", "2", "--time", "2026-12-01 11:00:00"},
+        {"--count", "2", "--time", "2099-12-01 10:00:00"},
+        {"--mark", "payday", "--time", "2099-12-01 10:30:00"},
+        {"--count", "2", "--time", "2099-12-01 11:00:00"},
     };
     for (const auto& words : logs) {
       std::vector<std::string> args = {"log", "MSSQLSERVER", "sales"};
@@ -94,6 +95,31 @@ TEST_F(ZarnaksqlcRestore, ASetRestoreOfOneGroupRestoresThatGroupOnly) {
   EXPECT_EQ(sums("shop"), changed);
 }
 
+// A partial restore into a new database brings PRIMARY back; the file group it left out is
+// offline, not restored, as sqlsim shows it, and holds nothing of the backup.
+TEST_F(ZarnaksqlcRestore, APartialRestoreLeavesTheOtherGroupsOffline) {
+  makeShop();
+  ASSERT_EQ(backup({"shop", "full"}).exitCode, 0);
+  std::vector<std::string> backedUp = sums("shop");
+  std::string dir = (m_Root.path() / "part").string();
+  zkrun::ProgramRun partial =
+      run({"restore", "shop", "full", "/partial", "/into=shop_part",
+           "/relocate=shop_data,shop_fg2,shop_log",
+           "/to=" + dir + "/shop_data," + dir + "/shop_fg2," + dir + "/shop_log"});
+  ASSERT_EQ(partial.exitCode, 0) << partial.out;
+  std::string state = show("shop_part");
+  auto line = [&](const std::string& file) {
+    size_t at = state.find("  " + file);
+    return at == std::string::npos ? std::string() : state.substr(at, state.find('\n', at) - at);
+  };
+  EXPECT_TRUE(has(state, "status=online")) << state;
+  EXPECT_TRUE(has(line("shop_fg2"), "(offline: not restored)")) << state;
+  EXPECT_FALSE(has(line("shop_data"), "offline")) << state;
+  std::vector<std::string> part = sums("shop_part");
+  EXPECT_EQ(part[0], backedUp[0]);
+  EXPECT_NE(part[1], backedUp[1]);
+}
+
 // Stop points in a chain of three logs: reached, they recover the database there; never
 // reached, every log is applied, the database stays restoring, and the user is told so with a
 // return code that is not 0.
@@ -105,8 +131,8 @@ TEST_F(ZarnaksqlcRestore, StopPointsRecoverWhereTheyAreOrSayTheyWereNotReached) 
     bool reached;
     std::string records;  // log records: the full backup's page write and those applied
   } cases[] = {
-      {"/stopat=2026-12-01 10:45:00", true, "log-records=4\t"},
-      {"/stopat=2026-12-02 09:00:00", false, "log-records=6\t"},
+      {"/stopat=2099-12-01 10:45:00", true, "log-records=4\t"},
+      {"/stopat=2099-12-02 09:00:00", false, "log-records=6\t"},
       {"/stopatmark=payday", true, "log-records=4\t"},
       {"/stopatmark=no_such_mark", false, "log-records=6\t"},
   };
@@ -131,13 +157,40 @@ TEST_F(ZarnaksqlcRestore, StopPointsRecoverWhereTheyAreOrSayTheyWereNotReached) 
   }
 }
 
+// A stop point before the full backup ended (yesterday, today's midnight) is refused by SQL
+// Server: the user is told with its text and a return code that is not 0, the database stays
+// restoring, and the logs then restore to a stop point they hold.
+TEST_F(ZarnaksqlcRestore, AStopPointBeforeTheFullBackupEndedFailsWithSqlServersText) {
+  std::time_t now = std::time(nullptr) - 24 * 3600;
+  std::tm day{};
+  localtime_r(&now, &day);
+  char yesterday[32], midnight[32];
+  std::strftime(yesterday, sizeof yesterday, "%Y-%m-%d %H:%M:%S", &day);
+  now += 24 * 3600;
+  localtime_r(&now, &day);
+  std::strftime(midnight, sizeof midnight, "%Y-%m-%d 00:00:00", &day);
+  salesChain();
+  for (const std::string stop : {yesterday, midnight}) {
+    SCOPED_TRACE(stop);
+    ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+    zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=" + stop});
+    EXPECT_NE(logs.exitCode, 0) << logs.out;
+    EXPECT_TRUE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
+    EXPECT_FALSE(has(logs.out, "completed successfully")) << logs.out;
+    EXPECT_TRUE(has(show("sales"), "status=restoring")) << show("sales");
+  }
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2099-12-01 10:45:00"});
+  EXPECT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
+}
+
 // A stop point before the first log's records: the first log stops there and recovers the
 // database; the later logs are skipped as the stop point was reached, not as failed.
 TEST_F(ZarnaksqlcRestore, LogsAfterAStopPointAlreadyReachedAreSkippedForThat) {
   salesChain();
   change("sales", 9);
   ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
-  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2026-12-01 09:00:00"});
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2099-12-01 09:00:00"});
   EXPECT_EQ(logs.exitCode, 0) << logs.out;
   EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
   EXPECT_TRUE(has(show("sales"), "log-records=1\t")) << show("sales");  // the full's page write

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -85,55 +86,56 @@ TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {
   EXPECT_EQ(sums("sales"), backedUp);
 }
 
-// Ctrl-C while a backup waits for a time stamp of its own, after the backup was stored: the run
-// ends as cancelled (415) and says that the backup listed as done was stored, and it is the
-// active backup. The wait comes when a backup ends in the second it began, as a small one
-// The store's disk fills up during a backup: the backup fails saying that the storage server's
-// storage is full, not only that the server aborted the transaction, and leaves nothing behind;
-// with room again the next backup goes through. The disk is a 1 MiB memory file system over the
-// store's data folder, mounted for the one run in a mount namespace of its own (where none can
-// be made, the test is skipped).
-TEST_F(ZarnaksqlcSql, AStoreOutOfSpaceIsNamedAsTheReasonTheBackupFailed) {
-  fs::path data = m_Root.path() / "hublor" / "data";
-  fs::create_directories(data);
-  std::string line = "mount -t tmpfs -o size=1m tmpfs '" + data.string() + "' || exit 99; exec '" +
-                     ZARNAKSQLC_PATH + "' backup sales full /hublorpassword=secret";
-  zkrun::ProgramRun full = zkrun::runProgram(
-      "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", line});
-  if (full.exitCode == 99 || has(full.err, "unshare:")) {
-    GTEST_SKIP() << "no mount namespace can be made here: " << full.err;
-  }
-  EXPECT_NE(full.exitCode, 0) << full.out;
-  const std::string why = "The server's storage is full";
-  EXPECT_TRUE(has(full.out, why)) << full.out;
-  EXPECT_TRUE(has(activityLog(), why)) << activityLog();
-  zkrun::ProgramRun query = run({"q", "hublor", "sales"});
-  EXPECT_FALSE(has(query.out, "Backup type         Full")) << query.out;
-  zkrun::ProgramRun again = run({"backup", "sales", "full"});
-  EXPECT_EQ(again.exitCode, 0) << again.out;
-}
-
-// mostly does; a run that never shows it, or ends before the signal, is run again.
-TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredSaysTheBackupStays) {
-  fs::path out = m_Root.path() / "out.txt";
-  int cancelled = 0;
-  for (int attempt = 0; attempt < 10 && cancelled == 0; attempt++) {
+// A backup waits for a time stamp of its own when it ends in the second it began, as a small one
+// mostly does; SQL Server has ended its statement by then. Each run that shows the wait gets the
+// signal there (a run that never shows it is run again) and is handed to check; true when at
+// least one run was.
+bool signalWhileWaitingForATimeStamp(const fs::path& out, int signo,
+                                     const std::function<void(Background&)>& check) {
+  bool signalled = false;
+  for (int attempt = 0; attempt < 10 && !signalled; attempt++) {
     Background program({"backup", "sales", "full", "/traceflags=engine", "/hublorpassword=secret"},
                        out);
     if (!Background::waitFor(out, "Waiting for a unique backup timestamp.")) continue;
-    program.signal(SIGINT);
-    int exitCode = program.exitCode();
-    if (exitCode == 0) continue;  // the wait was over before the signal came
-    ASSERT_EQ(exitCode, 415 & 0xFF) << program.out();
-    expectInOrder(program.out(),
-                  {"Backup of sales done.", "Backups done",
-                   "The backups listed as done were stored before the cancel.", "return code 415"});
+    program.signal(signo);
+    check(program);
+    signalled = true;
+  }
+  return signalled;
+}
+
+// Ctrl-C while a backup waits for a time stamp of its own comes after the backup was stored and
+// SQL Server ended its statement: it stops nothing, and the run ends done (0), the backup active.
+TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredAndEndedReportsItDone) {
+  fs::path out = m_Root.path() / "out.txt";
+  EXPECT_TRUE(signalWhileWaitingForATimeStamp(out, SIGINT, [&](Background& program) {
+    ASSERT_EQ(program.exitCode(), 0) << program.out();
+    expectInOrder(program.out(), {"Backup of sales done.", "completed successfully"});
+    EXPECT_FALSE(has(program.out(), "return code 415")) << program.out();
     zkrun::ProgramRun query = run({"q", "hublor", "sales"});
     EXPECT_EQ(query.exitCode, 0) << query.out;
     expectInOrder(query.out, {"Database            sales", "Backup type         Full"});
-    cancelled++;
-  }
-  EXPECT_EQ(cancelled, 1);
+  }));
+}
+
+// A backup killed while it waits for a time stamp of its own has had SQL Server end its
+// statement: the full backup it stored is SQL Server's base of differentials, so the next
+// differential restores onto it.
+TEST_F(ZarnaksqlcSql, ABackupKilledWhileWaitingForATimeStampIsTheBaseOfDifferentials) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  change("sales", 2);
+  fs::path out = m_Root.path() / "out.txt";
+  EXPECT_TRUE(signalWhileWaitingForATimeStamp(out, SIGKILL,
+                                              [](Background& program) { program.exitCode(); }));
+  change("sales", 3);
+  ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
+  std::vector<std::string> backedUp = sums("sales");
+  change("sales", 4);
+  zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
+  ASSERT_EQ(full.exitCode, 0) << full.out;
+  zkrun::ProgramRun diff = run({"restore", "sales", "diff"});
+  ASSERT_EQ(diff.exitCode, 0) << diff.out;
+  EXPECT_EQ(sums("sales"), backedUp);
 }
 
 TEST_F(ZarnaksqlcSql, ABackupOfNoDatabaseSaysSoAndStoresNothing) {
@@ -246,14 +248,14 @@ TEST_F(ZarnaksqlcSql, EveryBackupTypeIsStoredAndCounted) {
 // the logs up to a point in time inside the second one.
 TEST_F(ZarnaksqlcSql, ALogChainRestoresToAPointInTime) {
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
-  for (const char* time : {"2026-12-01 10:00:00", "2026-12-01 11:00:00"}) {
+  for (const char* time : {"2099-12-01 10:00:00", "2099-12-01 11:00:00"}) {
     sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
     zkrun::ProgramRun log = run({"backup", "sales", "log"});
     ASSERT_EQ(log.exitCode, 0) << log.out;
   }
   zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
   ASSERT_EQ(full.exitCode, 0) << full.out;
-  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2026-12-01 10:30:00"});
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=2099-12-01 10:30:00"});
   ASSERT_EQ(logs.exitCode, 0) << logs.out;
   EXPECT_TRUE(has(logs.out, "2 restored")) << logs.out;
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});

@@ -71,12 +71,12 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     return text.find(part) != std::string::npos;
   }
   // zarnaksqlc backs up sales: full, differential, and two logs of two records each, at 10:00
-  // and at 11:00 on 1 December 2026.
+  // and at 11:00 on 1 December 2099.
   void backUpTheChain() {
     ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
     change("sales", 2);
     ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
-    for (const char* time : {"2026-12-01 10:00:00", "2026-12-01 11:00:00"}) {
+    for (const char* time : {"2099-12-01 10:00:00", "2099-12-01 11:00:00"}) {
       sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
       zkrun::ProgramRun log = run({"backup", "sales", "log"});
       ASSERT_EQ(log.exitCode, 0) << log.out;
@@ -95,14 +95,14 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     if (sales.IsOk() && !zkui::drive::expand(treeP, sales)) return wxTreeItemId();
     return sales;
   }
-  // The page's point in time: 1 December 2026, 10:30, chosen in its dialog.
+  // The page's point in time: 1 December 2099, 10:30, chosen in its dialog.
   static void stopAtHalfPastTen(DRestoreFrame* frameP) {
     zkui::drive::whenModal([](wxDialog& d) {
       zkui::drive::click(IDC_PIT_STOPAT, &d);
       for (int id : {IDC_PIT_STOPAT_DATE, IDC_PIT_STOPAT_TIME}) {
         auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(zkui::drive::find(id, &d));
         ASSERT_NE(pickerP, nullptr);
-        pickerP->setValue({2026, 12, 1, 10, 30, 0});
+        pickerP->setValue({2099, 12, 1, 10, 30, 0});
       }
       zkui::drive::click(zkui::kIdOk, &d);
     });
@@ -182,9 +182,9 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
 
     if (c.pointInTime) {
       ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
-      EXPECT_STREQ(o.szStopAt, "20261201 10:30:00");
+      EXPECT_STREQ(o.szStopAt, "20991201 10:30:00");
       EXPECT_EQ(zkui::drive::text(summaryP),
-                messageText(zmsg::GUI_PIT_STOP_AT, "12/01/2026", "10:30:00"));
+                messageText(zmsg::GUI_PIT_STOP_AT, "12/01/2099", "10:30:00"));
       EXPECT_TRUE(summaryP->IsEnabled());
       shoot(m_frameP, "zarnaksql-restore-run-page.png");
     }
@@ -204,7 +204,7 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
       bool recovery = i == 3 || (log && c.pointInTime);
       EXPECT_TRUE(has(s, log ? "RESTORE LOG [sales]" : "RESTORE DATABASE [sales]")) << s;
       EXPECT_EQ(has(s, "NORECOVERY"), !recovery) << s;
-      EXPECT_EQ(has(s, "STOPAT=N'20261201 10:30:00'"), log && c.pointInTime) << s;
+      EXPECT_EQ(has(s, "STOPAT=N'20991201 10:30:00'"), log && c.pointInTime) << s;
       EXPECT_TRUE(has(s, "REPLACE")) << s;
       EXPECT_TRUE(has(s, "RESTRICTED_USER")) << s;
     }
@@ -274,7 +274,7 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   };
   cli({"restore", "sales", "full", "/recovery=no"});
   cli({"restore", "sales", "diff", "/recovery=no"});
-  cli({"restore", "sales", "log=*", "/stopat=2026-12-01 10:30:00"});
+  cli({"restore", "sales", "log=*", "/stopat=2099-12-01 10:30:00"});
   zkrun::ProgramRun cliShow = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_cli"});
   ASSERT_TRUE(has(cliShow.out, "status=online")) << cliShow.out;
 

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int64_t kLogBase = 1800000000000;  // after the log the database was made with
+// In 2096: after the backups the tests take and the log the database was made with.
+constexpr int64_t kLogBase = 4000000000000;
 
 class RestoreDbEndToEnd : public BackupDbFixture {
  protected:

@@ -138,8 +138,8 @@ int CStatus::showFinish(const StatusInfo& status, uint32_t cmd) {
         nlprintf(zmsg::STATUS_BACKUP_STATISTICS, f.selected, f.expected, f.done, f.skipped, rate,
                  bytes, f.elapsedSeconds);
       }
-      // A cancel ends the run with 415 even after backups were stored (one that came during
-      // the wait for a time stamp of its own comes after its backup was stored): they stay.
+      // A cancel that stopped a backup of the list ends the run with 415; the backups done
+      // before it were stored and stay.
       if (f.rc == RC_CANCELED_BY_USER && f.done > 0) {
         nlprintf(zmsg::STATUS_BACKUP_STORED_BEFORE_CANCEL);
       }

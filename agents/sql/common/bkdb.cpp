@@ -144,7 +144,8 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   m_ConsumerApiStatus.apiNameP = "Sql";
   m_BackupDataSizeEst64 = 0;
   m_MetaDataSize64 = 0;
-  m_ZarnakObjId.backupTime = agentDateTime{};
+  // The backup's time is taken before SQL Server's statement, which names the backup by it.
+  dateGetNow(&m_ZarnakObjId.backupTime);
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);
   m_SqlMetaDataInfo = sqlMetaEmpty();
   m_BackupType = backupType > BACKUP_TYPE_INVALID ? BACKUP_TYPE_INVALID : int32_t(backupType);
@@ -333,6 +334,7 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
       },
       [&] { return addStripes(parms.numStripes); },
       [&] { return assignSessions(parms.hublorSessionInfoList, parms.numStripes); },
+      [this] { return checkDifferentialBase(); },
       [this] { return createDeviceSet(); },
       [this] { return initializeStripes(); },
       [&] { return CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP); },
@@ -342,6 +344,11 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
     int rc = step();
     if (rc != RC_OK) return rc;
   }
+  // Only now has SQL Server ended its statement (the transfer's threads have ended with it):
+  // the wait for a time stamp of its own keeps out of the time between the storage server's
+  // commit and that end, in which SQL Server still keeps the previous backup as the base of
+  // differentials and its log untruncated.
+  waitForUniqueTime();
   return RC_OK;
 }
 
@@ -359,8 +366,12 @@ int CBackupDb::producer() {
     uint32_t backupType = uint32_t(m_BackupType);
     uint32_t* cancelP = &m_StripesCancelled;
     char* msgP = m_ProducerErrorMsg;
-    rc = gSqlApiP->BackupSqlDatabase(*m_SqlBackupParametersP, m_SqlDbInfoP, m_StripeDataList,
-                                     numStripes, backupType, m_ProducerApiStatus, cancelP, msgP);
+    // SQL Server's history names a full backup by its identity: the base of differentials.
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE] = "";
+    if (m_BackupType == BACKUP_TYPE_FULL) zarnakObjIdText(m_ZarnakObjId, id);
+    rc =
+        gSqlApiP->BackupSqlDatabase(*m_SqlBackupParametersP, m_SqlDbInfoP, m_StripeDataList,
+                                    numStripes, backupType, m_ProducerApiStatus, cancelP, msgP, id);
   }
   // SQL Server's statement fails once the agent has aborted the device set: the failure
   // that made the agent abort is the backup's, not the statement's.
@@ -423,12 +434,11 @@ int CBackupDb::waitForDeviceSet() {
 }
 
 // The temporary names of the data objects: the final low-level name with the backup's time
-// and process id behind a dot. The names of log and set backups carry that identity for good:
-// one that an active stored backup already has (another process of the same id in the same
-// second, an agent in another container) takes the next second instead, so that no backup
-// replaces another.
+// (taken when the run was prepared) and process id behind a dot. The names of log and set backups
+// carry that identity for good: one that an active stored backup already has (another process of
+// the same id in the same second, an agent in another container) takes the next second instead, so
+// that no backup replaces another.
 int CBackupDb::nameObjects() {
-  dateGetNow(&m_ZarnakObjId.backupTime);
   for (;;) {
     int rc = buildObjectNames();
     if (rc != RC_OK) return rc;

@@ -128,6 +128,9 @@ class CBackupDb : public CPcm {
   void adjustEstimate();
   int addStripes(uint32_t numStripes);
   int assignSessions(CLinkedList<HublorSessionInfo>* sessionListP, uint32_t numStripes);
+  // The base of a differential (bkdbbase.cpp).
+  int checkDifferentialBase();
+  int listedFullId(char* idP, bool* foundP);
   int createDeviceSet();
   int initializeStripes();
   void releaseDevices();

@@ -160,7 +160,9 @@ int CBackupDb::inactivateSurplus(pelkUint32_t handle, MoxtarBackupList* activeLi
 
 // After the commit, the surplus that did not fit into the completion transaction, in
 // transactions of at most the session's objects. The backup stands whatever happens here: a
-// failure leaves those objects active and is logged.
+// failure leaves those objects active and is logged. It comes before SQL Server's statement
+// ends: the objects are inactivated by name, and while the statement holds the database no other
+// backup of it can complete and put its own objects under those names.
 void CBackupDb::inactivateSurplusLeft(pelkUint32_t handle, MoxtarBackupList* leftP) {
   if (leftP->getCount() == 0) return;
   TRACE_LINE(TRC_ENGINE, "Inactivating %u objects of the previous backup after the commit.\n",
@@ -362,7 +364,6 @@ int CBackupDb::complete(int rc) {
   if (stripesStored && attemptRc != RC_OK) cleanUp(0, PELK_ACTIVE);
   m_ConsumerApiStatus.apiNameP = "Sql";
   if (rc != RC_OK && rc != RC_CANCELLED_BY_SQL) cancel();
-  if (rc == RC_OK) waitForUniqueTime();
   if (rc == RC_OK || rc == RC_CANCELLED_BY_SQL) {
     int drainRc = drainDevices();
     if (drainRc != RC_OK) {

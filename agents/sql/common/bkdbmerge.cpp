@@ -111,10 +111,10 @@ pelkObjName CMergeRepair::finalName(uint32_t index) {
 
 pelkObjName CMergeRepair::temporaryName(uint32_t index) {
   pelkObjName name = finalName(index);
-  const agentDateTime& t = m_Id.backupTime;
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(m_Id, id);
   size_t used = strlen(name.ll);
-  snprintf(name.ll + used, sizeof name.ll - used, ".%04u%02u%02u%02u%02u%02u%08X",
-           unsigned(dateYear(&t)), t.month, t.day, t.hour, t.minute, t.second, m_Id.processId);
+  snprintf(name.ll + used, sizeof name.ll - used, ".%s", id);
   return name;
 }
 

@@ -509,10 +509,12 @@ int DSqlBackupDatabaseEri::logoff(Run& run, int rc) {
 
 int DSqlBackupDatabaseEri::settle(Run& run, int rc) {
   if (rc != RC_OK) return rc;
-  if (GetCancelStatus() != 0) return RC_CANCELED_BY_USER;
-  if (run.selected == 0) return RC_NOTHING_SELECTED;
   if (m_ParmsP->bIncludeLogBackup != 0) run.selected *= 2;
-  if (run.selected != run.done + run.skipped) return RC_NOT_ALL_DONE;
+  bool allDone = run.selected != 0 && run.selected == run.done + run.skipped;
+  // A cancel that came once every backup was stored and ended by SQL Server stopped nothing.
+  if (GetCancelStatus() != 0 && !allDone) return RC_CANCELED_BY_USER;
+  if (run.selected == 0) return RC_NOTHING_SELECTED;
+  if (!allDone) return RC_NOT_ALL_DONE;
   if (run.inactivationRc == RC_OK) return RC_OK;
   // Every object was backed up: the inactivation that failed is the outcome, already logged.
   snprintf(m_ParmsP->msgBufferP, m_ParmsP->msgBufferLen, "%s", run.inactivationText);

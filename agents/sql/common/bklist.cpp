@@ -347,9 +347,9 @@ int backupDbList(BackupListJob* jobP) {
   }
   if (registered) run.stampCompletion();
   int rc = listRc;
-  if (rc == RC_OK && run.cancelled()) rc = RC_CANCELED_BY_USER;
-  if (rc == RC_OK && job.backupsDone != job.databasesP->getCount() * job.typesP->getCount()) {
-    rc = RC_NOT_ALL_DONE;
-  }
+  // A cancel that came once every backup was stored and ended by SQL Server stopped nothing.
+  bool allDone = job.backupsDone == job.databasesP->getCount() * job.typesP->getCount();
+  if (rc == RC_OK && run.cancelled() && !allDone) rc = RC_CANCELED_BY_USER;
+  if (rc == RC_OK && !allDone) rc = RC_NOT_ALL_DONE;
   TRACE_RETURN(rc);
 }

@@ -163,6 +163,14 @@ bool hlHoldsIdentity(uint32_t backupType) {
   return backupType == BACKUP_TYPE_LOG || backupType == BACKUP_TYPE_SET;
 }
 
+void zarnakObjIdText(const zarnakObjId& id, char* textP) {
+  const agentDateTime& t = id.backupTime;
+  char text[64];  // room for any field value; a valid identity takes its fixed width
+  std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u%08X", unsigned(dateYear(&t)) % 10000u,
+                t.month, t.day, t.hour, t.minute, t.second, id.processId);
+  std::snprintf(textP, ZARNAK_OBJ_ID_TEXT_SIZE, "%.*s", int(ZARNAK_OBJ_ID_TEXT_SIZE - 1), text);
+}
+
 int buildLl(char* llP, uint32_t backupType) {
   std::sprintf(llP, "%s%s", FS_NAME_DELIMITER, backupTypeLlNames[backupType]);
   return RC_OK;

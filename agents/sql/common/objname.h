@@ -50,6 +50,11 @@ struct zarnakObjId {
   agentDateTime backupTime;
 };
 
+// The identity as text, its time's 14 digits then the process id's 8 hex digits, into
+// ZARNAK_OBJ_ID_TEXT_SIZE bytes: the suffix of a backup's temporary names.
+constexpr size_t ZARNAK_OBJ_ID_TEXT_SIZE = 23;
+void zarnakObjIdText(const zarnakObjId& id, char* textP);
+
 // fsNameP holds 1025 bytes. 0, or 1315 with an empty name when it would pass 1024 characters.
 int buildFsName(char* fsNameP, const char* sqlServerNameP, uint32_t index);
 // The pattern of every data filespace of the server (<server>\data\*), into 1025 bytes. 0 or

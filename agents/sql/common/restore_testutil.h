@@ -36,7 +36,8 @@ class RestoreFixture : public StoredBackupFixture {
   void work(const std::string& db, const std::vector<int64_t>& times);
   // The times of the database's log records from kLogBase on, less kLogBase.
   std::vector<int64_t> logTimes(const std::string& db);
-  static constexpr int64_t kLogBase = 1700000000000;
+  // In 2096: after the backups the tests take, as a record written after a backup is.
+  static constexpr int64_t kLogBase = 4000000000000;
   // Logs on sessions until the list holds `count`; the fixture logs them off.
   void openSessions(uint32_t count);
   // Writes pages of a data file with the seed (the database changes).

@@ -75,15 +75,25 @@ class CSqlApi {
   // record with a narrow vdevName) and returns when SQL Server has finished. 0, 415, 1908 (a
   // name too long), 1914 (a SQL-DMO call failed), or 421 when the statement buffer cannot
   // grow; a failure's message goes into the caller's buffer of NLS_MSG_MAX bytes.
+  // backupIdP, when given, is the agent's identity of the backup: the statement's DESCRIPTION
+  // carries it, so that SQL Server's backup history names the backup it finished.
   template <class Stripe>
   int BackupSqlDatabase(const SqlBackupParameters& parms, SqlDbInfo* dbInfoP,
                         CLinkedList<Stripe>& stripes, uint32_t& numStripes, uint32_t& backupType,
-                        DPelkApiStatus& apiStatus, uint32_t*& cancelP, char*& msgBufP) {
+                        DPelkApiStatus& apiStatus, uint32_t*& cancelP, char*& msgBufP,
+                        const char* backupIdP = nullptr) {
     CLinkedList<SqlStmtItem> devices;
     int rc = sqlCollectDevices(stripes, numStripes, devices);
     if (rc != RC_OK) return rc;
-    return BackupToDevices(parms, dbInfoP, devices, backupType, apiStatus, cancelP, msgBufP);
+    SqlBackupRun run = {backupType, backupIdP};
+    return BackupToDevices(parms, dbInfoP, devices, run, apiStatus, cancelP, msgBufP);
   }
+  // The DESCRIPTION of the last full backup that SQL Server finished of the database, from its
+  // backup history in msdb (sqlbackup.cpp): the base of its differential backups. *foundP is
+  // false, with an empty text, when the history holds none. 0, 415, 1908 (the text does not
+  // fit), or 1914 (a SQL-DMO call failed).
+  int ReadLastFullDescription(const char* databaseNameP, char* descriptionP, size_t descriptionSize,
+                              bool* foundP, uint32_t* cancelP);
   // Grows the statement buffer to `required` characters (terminator included); 0, or 421 with
   // the buffer unchanged.
   int AdjustCommandSize(uint32_t required);
@@ -204,12 +214,18 @@ class CSqlApi {
   int EndWithMessage(const char* opP, int rc, uint32_t* cancelP, char* msgBufP);
 
   // The statement steps of BackupSqlDatabase and RestoreSqlDatabase.
+  struct SqlBackupRun {
+    uint32_t backupType;
+    const char* backupIdP;  // or null
+  };
   int BackupToDevices(const SqlBackupParameters& parms, SqlDbInfo* dbInfoP,
-                      CLinkedList<SqlStmtItem>& devices, uint32_t backupType,
+                      CLinkedList<SqlStmtItem>& devices, const SqlBackupRun& run,
                       DPelkApiStatus& apiStatus, uint32_t*& cancelP, char*& msgBufP);
   int BuildAndRunBackup(const SqlBackupParameters& parms, SqlDbInfo* dbInfoP,
-                        CLinkedList<SqlStmtItem>& devices, uint32_t backupType,
+                        CLinkedList<SqlStmtItem>& devices, const SqlBackupRun& run,
                         DPelkApiStatus& apiStatus, uint32_t*& cancelP);
+  int QueryLastFullDescription(const char* databaseNameP, char* descriptionP,
+                               size_t descriptionSize, bool* foundP, uint32_t* cancelP);
   int ReadMaxCommandSize(DPelkApiStatus& apiStatus);
   int ExecuteBackup(DPelkApiStatus& apiStatus);
   int RestoreFromPlan(CSqlRestorePlan& plan, const SqlRestoreParameters& parms,

@@ -2,6 +2,8 @@
 // built in the object's statement buffer and run through Server.ExecuteImmediate, which returns
 // when SQL Server has written the whole backup to the virtual devices.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "psutil.h"
 #include "sqlapiint.h"
@@ -10,6 +12,7 @@
 namespace {
 
 const char* const kOp = "CSqlApi::BackupSqlDatabase";
+const char* const kHistoryOp = "CSqlApi::ReadLastFullDescription";
 const char* const kRcApiFailure = "( 1900 + 14 )";
 const char* const kRcTooLong = "( 1900 + 8 )";
 
@@ -57,6 +60,16 @@ int collectItems(CLinkedList<SqlStmtItem>& items, SqlDbInfo* dbInfoP, uint32_t b
   }
 }
 
+// The last full backup of the database in SQL Server's history, its quotes doubled.
+std::string lastFullQuery(const char* databaseNameP) {
+  std::string query = "SELECT TOP 1 description FROM msdb.dbo.backupset WHERE database_name = N'";
+  for (const char* p = databaseNameP; *p != '\0'; p++) {
+    query += *p;
+    if (*p == '\'') query += '\'';
+  }
+  return query + "' AND type = 'D' ORDER BY backup_finish_date DESC";
+}
+
 }  // namespace
 
 int CSqlApi::AdjustCommandSize(uint32_t required) {
@@ -93,8 +106,9 @@ int CSqlApi::ExecuteBackup(DPelkApiStatus& apiStatus) {
 }
 
 int CSqlApi::BuildAndRunBackup(const SqlBackupParameters& parms, SqlDbInfo* dbInfoP,
-                               CLinkedList<SqlStmtItem>& devices, uint32_t backupType,
+                               CLinkedList<SqlStmtItem>& devices, const SqlBackupRun& run,
                                DPelkApiStatus& apiStatus, uint32_t*& cancelP) {
+  uint32_t backupType = run.backupType;
   int rc = LogonServer(cancelP);
   if (rc != RC_OK) return rc;
   rc = ReadMaxCommandSize(apiStatus);
@@ -109,7 +123,8 @@ int CSqlApi::BuildAndRunBackup(const SqlBackupParameters& parms, SqlDbInfo* dbIn
                                   parms.ulNumSqlBuffers,
                                   parms.ulSqlBufferSize,
                                   parms.bTruncate,
-                                  parms.szDebugBackupPath};
+                                  parms.szDebugBackupPath,
+                                  run.backupIdP};
   rc = sqlBuildBackupStatement(mCommand, statement, cancelP, mszErrorText, sizeof mszErrorText);
   if (rc == RC_SQL_STRING_TOO_LONG) snprintf(mszRcName, sizeof mszRcName, "%s", kRcTooLong);
   // A name that is not text of the process's code page cannot reach SQL Server.
@@ -124,8 +139,9 @@ int CSqlApi::BuildAndRunBackup(const SqlBackupParameters& parms, SqlDbInfo* dbIn
 }
 
 int CSqlApi::BackupToDevices(const SqlBackupParameters& parms, SqlDbInfo* dbInfoP,
-                             CLinkedList<SqlStmtItem>& devices, uint32_t backupType,
+                             CLinkedList<SqlStmtItem>& devices, const SqlBackupRun& run,
                              DPelkApiStatus& apiStatus, uint32_t*& cancelP, char*& msgBufP) {
+  uint32_t backupType = run.backupType;
   BeginOperation();
   TRACE_ENTRY_FRAME(TRC_SQLAPI, kOp, gSqlApiTraceFrame, mszRcName);
   SQLAPI_TRACE("SQLAPI-%s backup type:%s database:%s stripes:%u\n", kOp,
@@ -133,7 +149,49 @@ int CSqlApi::BackupToDevices(const SqlBackupParameters& parms, SqlDbInfo* dbInfo
                devices.getCount());
   apiStatus.apiNameP = "SQL-DMO";
   mCommand.clear();
-  int rc = BuildAndRunBackup(parms, dbInfoP, devices, backupType, apiStatus, cancelP);
+  int rc = BuildAndRunBackup(parms, dbInfoP, devices, run, apiStatus, cancelP);
   mCommand.clear();
   TRACE_RETURN(EndWithMessage(kOp, rc, cancelP, msgBufP));
+}
+
+// ---- the backup history ----
+
+int CSqlApi::ReadLastFullDescription(const char* databaseNameP, char* descriptionP,
+                                     size_t descriptionSize, bool* foundP, uint32_t* cancelP) {
+  BeginOperation();
+  TRACE_ENTRY_FRAME(TRC_SQLAPI, kHistoryOp, gSqlApiTraceFrame, mszRcName);
+  *foundP = false;
+  descriptionP[0] = '\0';
+  int rc = QueryLastFullDescription(databaseNameP, descriptionP, descriptionSize, foundP, cancelP);
+  TRACE_RETURN(EndOperation(kHistoryOp, rc, cancelP));
+}
+
+int CSqlApi::QueryLastFullDescription(const char* databaseNameP, char* descriptionP,
+                                      size_t descriptionSize, bool* foundP, uint32_t* cancelP) {
+  int rc = LogonServer(cancelP);
+  if (rc != RC_OK) return rc;
+  std::string query = lastFullQuery(databaseNameP);
+  std::vector<WCHAR> wide(query.size() + 1);
+  rc = CopyNToU(query.c_str(), wide.data(), wide.size() * sizeof(WCHAR));
+  if (rc != RC_OK) return rc;
+  if (sqlIsCanceled(cancelP)) return RC_OK;
+  ISQLDMOQueryResults* resultsP = nullptr;
+  HRESULT hr = SQLAPI_CALL(mpDmoServer->ExecuteWithResults(wide.data(), &resultsP, 0));
+  if (FAILED(hr)) {
+    return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, kHistoryOp,
+                      "Server.ExecuteWithResults(%.50s...)", query.c_str());
+  }
+  LONG rows = 0;
+  hr = SQLAPI_CALL(resultsP->GetRows(&rows));
+  BSTR textP = nullptr;
+  if (SUCCEEDED(hr) && rows > 0) hr = SQLAPI_CALL(resultsP->GetColumnString(1, 1, &textP));
+  ReleaseTimed(resultsP);
+  if (FAILED(hr)) {
+    return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, kHistoryOp,
+                      "QueryResults.GetColumnString(1, 1)");
+  }
+  if (rows <= 0) return RC_OK;
+  rc = CopyBToNAndFree(textP, descriptionP, descriptionSize);
+  *foundP = rc == RC_OK;
+  return rc;
 }

@@ -166,7 +166,12 @@ int sqlBuildBackupStatement(CSqlCommand& command, const SqlBackupStatement& s, u
     SqlStmtItem* firstP = s.deviceListP->getFirst();
     w.text(", DESCRIPTION=N'");
     w.escaped(firstP != nullptr ? firstP->nameP : "", '\'', 0, __LINE__);
-    w.text(" (Zarnak MS SQL V2)'");
+    w.text(SQL_DESCRIPTION_MARK);
+    if (s.backupIdP != nullptr && s.backupIdP[0] != '\0') {
+      w.text(" ");
+      w.escaped(s.backupIdP, '\'', 0, __LINE__);
+    }
+    w.text("'");
   }
   TRACE_RETURN(w.rc());
 }

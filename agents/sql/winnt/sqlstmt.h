@@ -41,7 +41,11 @@ struct SqlBackupStatement {
   uint32_t ulSqlBufferSize;               // KB; 0: left to SQL Server
   uint32_t bTruncate;                     // a log backup truncates the log
   const char* debugPathP;                 // non-empty: write each stripe to a disk file here
+  const char* backupIdP;  // or null: the agent's identity of the backup, ending the DESCRIPTION
 };
+
+// What the agent's DESCRIPTION of a backup holds before the identity of the backup, if any.
+inline constexpr const char SQL_DESCRIPTION_MARK[] = " (Zarnak MS SQL V2)";
 
 enum SqlRecoveryState : uint32_t { SQL_RECOVERY = 0, SQL_NORECOVERY = 1, SQL_STANDBY = 2 };
 enum SqlStopKind : uint32_t {

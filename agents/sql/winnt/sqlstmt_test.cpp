@@ -164,13 +164,13 @@ const BackupCase kBackupCases[] = {
 
 class BackupStatementTest : public ::testing::Test {
  protected:
-  int build(const BackupCase& c, uint32_t* cancelledP = nullptr) {
+  int build(const BackupCase& c, uint32_t* cancelledP = nullptr, const char* backupIdP = nullptr) {
     items.freeAll();
     devices.freeAll();
     for (const SqlStmtItem& item : c.items) items.addTail(&item);
     for (const char* name : c.devices) fillDevices(devices, {name});
-    SqlBackupStatement s = {c.type,    c.database, &items,     &devices,
-                            c.buffers, c.bufferKb, c.truncate, c.debugPath};
+    SqlBackupStatement s = {c.type,     c.database, &items,      &devices, c.buffers,
+                            c.bufferKb, c.truncate, c.debugPath, backupIdP};
     command.clear();
     return sqlBuildBackupStatement(command, s, cancelledP, errorText, sizeof errorText);
   }
@@ -185,6 +185,18 @@ TEST_F(BackupStatementTest, GoldenStatementsForEveryTypeAndOption) {
     ASSERT_EQ(build(c), 0) << c.what;
     EXPECT_EQ(statementText(command), c.expected) << c.what;
   }
+}
+
+// The identity of the backup ends its DESCRIPTION, which SQL Server keeps in its history.
+TEST_F(BackupStatementTest, TheIdentityOfTheBackupEndsTheDescription) {
+  ASSERT_EQ(build(kBackupCases[1], nullptr, "20261212213001000ABCDE"), 0);
+  const std::string text = statementText(command);
+  const std::string description = "d1 (Zarnak MS SQL V2) 20261212213001000ABCDE";
+  EXPECT_NE(text.find("DESCRIPTION=N'" + description + "'"), std::string::npos) << text;
+  sqlengine::ParseResult parsed =
+      sqlengine::parseStatement(std::u16string_view(command.text(), command.length()), 8);
+  ASSERT_EQ(parsed.error.number, 0) << parsed.error.text;
+  EXPECT_EQ(std::get<sqlengine::BackupStatement>(parsed.statement).description, description);
 }
 
 // The emulated server's strict parser reads every golden statement back into the same names:
@@ -266,7 +278,7 @@ TEST(SqlCommand, ALongStatementGrowsAndIsWhole) {
     names.push_back("file_with_a_long_logical_name_" + std::to_string(i));
   for (const std::string& name : names) fillItems(items, {{SQL_ITEM_FILE, name.c_str()}});
   fillDevices(devices, {"d1"});
-  SqlBackupStatement s = {BACKUP_TYPE_SET, "sales", &items, &devices, 0, 0, 0, ""};
+  SqlBackupStatement s = {BACKUP_TYPE_SET, "sales", &items, &devices, 0, 0, 0, "", nullptr};
   CSqlCommand command;
   char errorText[100];
   ASSERT_EQ(sqlBuildBackupStatement(command, s, nullptr, errorText, sizeof errorText), 0);

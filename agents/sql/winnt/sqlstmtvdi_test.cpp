@@ -284,7 +284,8 @@ class SqlStmtEndToEndTest : public SqlStmtVdiTest {
     db.pRelocateList = &m_Relocate;
     snprintf(db.szIntoDbName, sizeof db.szIntoDbName, "%s", into);
   }
-  static constexpr int64_t kBase = 1700000000000;
+  // In 2096: after the backups the tests take, as a record written after a backup is.
+  static constexpr int64_t kBase = 4000000000000;
   CLinkedList<SqlRelocatePair> m_Relocate;
   CLinkedList<SqlMetaGroupInfo> m_Groups;
   CLinkedList<SqlMetaFileInfo> m_Files;

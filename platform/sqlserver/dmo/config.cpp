@@ -116,7 +116,41 @@ class NameList final : public com::Object<ISQLDMONameList> {
   const std::vector<std::string> m_names;
 };
 
+class QueryResults final : public com::Object<ISQLDMOQueryResults> {
+ public:
+  QueryResults(SessionPtr session, sqlengine::QueryRows rows)
+      : m_session(std::move(session)), m_rows(std::move(rows)) {}
+  HRESULT GetRows(LONG* rows) override {
+    DMO_CHECK("QueryResults.GetRows");
+    return putLong(rows, static_cast<long long>(m_rows.rows.size()));
+  }
+  HRESULT GetColumns(LONG* columns) override {
+    DMO_CHECK("QueryResults.GetColumns");
+    return putLong(columns, static_cast<long long>(m_rows.columns.size()));
+  }
+  HRESULT GetColumnString(LONG row, LONG column, BSTR* value) override {
+    DMO_CHECK("QueryResults.GetColumnString");
+    if (row < 1 || static_cast<std::size_t>(row) > m_rows.rows.size())
+      return ordinalOutOfRange(row, "QueryResults");
+    if (column < 1 || static_cast<std::size_t>(column) > m_rows.columns.size())
+      return ordinalOutOfRange(column, "QueryResults");
+    return putText(value, m_rows.rows[row - 1][column - 1]);
+  }
+
+ private:
+  void* interfaceFor(REFIID riid) override {
+    return riid == IID_ISQLDMOQueryResults ? static_cast<ISQLDMOQueryResults*>(this) : nullptr;
+  }
+  const SessionPtr m_session;
+  const sqlengine::QueryRows m_rows;
+};
+
 }  // namespace
+
+com::Ptr<ISQLDMOQueryResults> makeQueryResults(SessionPtr session, sqlengine::QueryRows rows) {
+  return com::Ptr<ISQLDMOQueryResults>::adopt(
+      com::make<QueryResults>(std::move(session), std::move(rows)).detach());
+}
 
 com::Ptr<ISQLDMOConfiguration> makeConfiguration(SessionPtr session) {
   return com::Ptr<ISQLDMOConfiguration>::adopt(

@@ -177,6 +177,8 @@ class Server final : public com::Object<ISQLDMOServer2>, public IConnectionPoint
   HRESULT GetDatabaseByOrd(LONG ordinal, ISQLDMODatabase** database) override;
   HRESULT GetDatabaseByName(LPCOLESTR name, ISQLDMODatabase** database) override;
   HRESULT ExecuteImmediate(LPCOLESTR command, LONG execType, LONG length) override;
+  HRESULT ExecuteWithResults(LPCOLESTR command, ISQLDMOQueryResults** results,
+                             LONG length) override;
 
   // ---- Server2 ----
   HRESULT GetInstanceName(BSTR* name) override {
@@ -261,6 +263,10 @@ class Server final : public com::Object<ISQLDMOServer2>, public IConnectionPoint
   }
   SqlError logon(sqlengine::Instance& instance, const Properties& p, sqlengine::Login& login);
   void raiseServerMessage(const SqlError& error);
+  // The command as far as length reaches (0: whole), told to the sinks as sent.
+  std::u16string_view sendCommand(LPCOLESTR command, LONG length);
+  // A failure of the server: raised to the sinks, and its HRESULT.
+  HRESULT failed(const SqlError& error);
   SqlError runStatement(const std::shared_ptr<sqlengine::Instance>& instance,
                         std::u16string_view statement);
 
@@ -377,19 +383,37 @@ SqlError Server::runStatement(const std::shared_ptr<sqlengine::Instance>& instan
   return sqlengine::executeStatement(*instance, parsed.statement);
 }
 
+std::u16string_view Server::sendCommand(LPCOLESTR command, LONG length) {
+  std::u16string_view text = com::wideView(command);
+  if (length > 0 && static_cast<std::size_t>(length) < text.size())
+    text = text.substr(0, static_cast<std::size_t>(length));
+  com::Bstr sent(text);
+  m_events->fire<ISQLDMOServerSink>(
+      [&](ISQLDMOServerSink* sink) { sink->CommandSent(sent.get()); });
+  return text;
+}
+
+HRESULT Server::failed(const SqlError& error) {
+  raiseServerMessage(error);
+  return failMessage(error);
+}
+
 HRESULT Server::ExecuteImmediate(LPCOLESTR command, LONG, LONG length) {
   DMO_CONNECTED("Server.ExecuteImmediate");
   if (command == nullptr) return E_POINTER;
-  std::u16string_view statement = com::wideView(command);
-  if (length > 0 && static_cast<std::size_t>(length) < statement.size())
-    statement = statement.substr(0, static_cast<std::size_t>(length));
-  com::Bstr sent(statement);
-  m_events->fire<ISQLDMOServerSink>(
-      [&](ISQLDMOServerSink* sink) { sink->CommandSent(sent.get()); });
-  SqlError error = runStatement(m_session->instance(), statement);
-  if (error.ok()) return S_OK;
-  raiseServerMessage(error);
-  return failMessage(error);
+  SqlError error = runStatement(m_session->instance(), sendCommand(command, length));
+  return error.ok() ? S_OK : failed(error);
+}
+
+HRESULT Server::ExecuteWithResults(LPCOLESTR command, ISQLDMOQueryResults** results, LONG length) {
+  if (results != nullptr) *results = nullptr;
+  DMO_CONNECTED("Server.ExecuteWithResults");
+  if (command == nullptr || results == nullptr) return E_POINTER;
+  sqlengine::QueryRows rows;
+  SqlError error =
+      sqlengine::runHistoryQuery(*m_session->instance(), sendCommand(command, length), rows);
+  if (!error.ok()) return failed(error);
+  return putObject(results, makeQueryResults(m_session, std::move(rows)));
 }
 
 const com::ClassRegistrar kApplicationClass(CLSID_SQLDMOApplication, [](REFIID riid,

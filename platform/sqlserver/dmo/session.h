@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "history.h"
 #include "instance.h"
 #include "sqldmo.h"
 
@@ -61,6 +62,7 @@ HRESULT ordinalOutOfRange(LONG ordinal, const char* collection);
 com::Ptr<ISQLDMODatabase> makeDatabase(SessionPtr session, sqlengine::Database db);
 com::Ptr<ISQLDMOConfiguration> makeConfiguration(SessionPtr session);
 com::Ptr<ISQLDMONameList> makeNameList(SessionPtr session, std::vector<std::string> names);
+com::Ptr<ISQLDMOQueryResults> makeQueryResults(SessionPtr session, sqlengine::QueryRows rows);
 
 }  // namespace sqldmo
 

@@ -31,6 +31,7 @@ inline constexpr IID IID_ISQLDMOLogFile = com::guid("7A5E0306-E260-4C6F-9D1B-5A4
 inline constexpr IID IID_ISQLDMOConfiguration = com::guid("7A5E0307-E260-4C6F-9D1B-5A4B3C2D1E0F");
 inline constexpr IID IID_ISQLDMOConfigValue = com::guid("7A5E0308-E260-4C6F-9D1B-5A4B3C2D1E0F");
 inline constexpr IID IID_ISQLDMONameList = com::guid("7A5E0309-E260-4C6F-9D1B-5A4B3C2D1E0F");
+inline constexpr IID IID_ISQLDMOQueryResults = com::guid("7A5E030A-E260-4C6F-9D1B-5A4B3C2D1E0F");
 
 // Constants.
 inline constexpr LONG SQLDMO_WINNT = 2;  // IsOS
@@ -67,6 +68,7 @@ class ISQLDMOLogFile;
 class ISQLDMOConfiguration;
 class ISQLDMOConfigValue;
 class ISQLDMONameList;
+class ISQLDMOQueryResults;
 
 class ISQLDMOApplication : public IUnknown {
  public:
@@ -124,6 +126,9 @@ class ISQLDMOServer : public IUnknown {
   // Runs a T-SQL batch and returns when it has ended. length in characters, 0: up to the end.
   virtual HRESULT ExecuteImmediate(LPCOLESTR command, LONG execType = SQLDMOExec_Default,
                                    LONG length = 0) = 0;
+  // Runs a query and returns its result set. length in characters, 0: up to the end.
+  virtual HRESULT ExecuteWithResults(LPCOLESTR command, ISQLDMOQueryResults** results,
+                                     LONG length = 0) = 0;
 };
 
 class ISQLDMOServer2 : public ISQLDMOServer {
@@ -232,4 +237,12 @@ class ISQLDMONameList : public IUnknown {
  public:
   virtual HRESULT GetCount(LONG* count) = 0;
   virtual HRESULT GetItemByOrd(LONG ordinal, BSTR* name) = 0;
+};
+
+// The result set of a query. Rows and columns are counted from 1.
+class ISQLDMOQueryResults : public IUnknown {
+ public:
+  virtual HRESULT GetRows(LONG* rows) = 0;
+  virtual HRESULT GetColumns(LONG* columns) = 0;
+  virtual HRESULT GetColumnString(LONG row, LONG column, BSTR* value) = 0;
 };

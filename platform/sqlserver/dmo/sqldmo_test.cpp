@@ -336,6 +336,57 @@ TEST_F(SqlDmoTest, ExecuteImmediateRefusesMalformedStatementsWithTheServersMessa
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
 }
 
+// The description of the last full backup SQL Server finished, from its history: none before
+// the first, each full backup's own afterwards, and differential and log backups change
+// nothing. Any other query is refused with the server's message.
+TEST_F(SqlDmoTest, ExecuteWithResultsGivesTheDescriptionOfTheLastFullBackup) {
+  auto s = connected();
+  const std::u16string query =
+      u"SELECT TOP 1 description FROM msdb.dbo.backupset WHERE database_name = N'sales' "
+      u"AND type = 'D' ORDER BY backup_finish_date DESC";
+  auto lastFull = [&](LONG* rows) {
+    com::Ptr<ISQLDMOQueryResults> results;
+    EXPECT_EQ(s->ExecuteWithResults(query.c_str(), results.put()), S_OK) << lastError();
+    EXPECT_EQ(results->GetRows(rows), S_OK);
+    LONG columns = 0;
+    EXPECT_EQ(results->GetColumns(&columns), S_OK);
+    EXPECT_EQ(columns, 1);
+    if (*rows == 0) return std::string();
+    com::Bstr text;
+    EXPECT_EQ(results->GetColumnString(1, 1, text.put()), S_OK);
+    BSTR none = nullptr;
+    EXPECT_EQ(results->GetColumnString(2, 1, &none), SQLDMO_E_ORDINALOUTOFRANGE);
+    return text.utf8();
+  };
+  LONG rows = -1;
+  EXPECT_EQ(lastFull(&rows), "");
+  EXPECT_EQ(rows, 0);
+  struct Step {
+    const char16_t* statement;
+    const char* expected;
+  } steps[] = {
+      {u"BACKUP DATABASE [sales] TO DISK='f1.bak' WITH DESCRIPTION=N'first ''one'''",
+       "first 'one'"},
+      {u"BACKUP DATABASE [sales] TO DISK='d1.bak' WITH DIFFERENTIAL, DESCRIPTION=N'diff'",
+       "first 'one'"},
+      {u"BACKUP LOG [sales] TO DISK='l1.bak' WITH DESCRIPTION=N'log'", "first 'one'"},
+      {u"BACKUP DATABASE [sales] TO DISK='f2.bak' WITH DESCRIPTION=N'second'", "second"},
+      {u"BACKUP DATABASE [sales] TO DISK='f3.bak'", ""},
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(s->ExecuteImmediate(step.statement), S_OK) << lastError();
+    EXPECT_EQ(lastFull(&rows), step.expected);
+    EXPECT_EQ(rows, 1);
+  }
+  com::Ptr<ISQLDMOQueryResults> results;
+  EXPECT_EQ(s->ExecuteWithResults(u"SELECT * FROM msdb.dbo.backupset", results.put()),
+            SQLDMO_SERVER_MESSAGE(102));
+  EXPECT_EQ(results.get(), nullptr);
+  // Only the given length is the query.
+  std::u16string longer = query + u" garbage";
+  EXPECT_EQ(s->ExecuteWithResults(longer.c_str(), results.put(), LONG(query.size())), S_OK);
+}
+
 TEST_F(SqlDmoTest, ArmedFaultsFailConnectCallsAndStatements) {
   Fault refuse{0, "connect", "", 0, 0, "", 0, 1};
   ASSERT_TRUE(m_instance->addFault(refuse).ok());

@@ -60,11 +60,14 @@ class FamilyStream {
   std::uint64_t left() const { return m_total - m_done; }
 
   // The trailer: its header with the sequence number the database reached when the copy
-  // ended, the set's log records, the end record. False when its header does not fit.
-  bool addTrailer(std::uint64_t lastLsn, const std::vector<LogRecord>& log) {
+  // ended and the time it ended, the set's log records, the end record. False when its header
+  // does not fit.
+  bool addTrailer(std::uint64_t lastLsn, std::int64_t endTimeMs,
+                  const std::vector<LogRecord>& log) {
     MediaHeader trailer = m_header;
     trailer.trailer = true;
     trailer.lastLsn = lastLsn;
+    trailer.timeMs = endTimeMs;
     std::size_t logRecords = (log.size() + kLogSlotsPerRecord - 1) / kLogSlotsPerRecord;
     std::uint64_t bytes = kMediaHeaderSize + (logRecords + 1) * kRecordHeadSize +
                           static_cast<std::uint64_t>(log.size()) * kLogSlotSize;
@@ -318,6 +321,9 @@ SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaH
   if (h.kind == BackupKind::kFull) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, std::to_string(h.lastLsn)); !e.ok())
       return e;
+    if (SqlError e = instance.setProperty(db, kPropFullDescription, s.description.value_or(""));
+        !e.ok())
+      return e;
     if (propertyNumber(instance, db, kPropLogChainLsn) == 0)
       return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));
   }
@@ -395,8 +401,9 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
       runPerDevice(d, [&](std::size_t i) { return writeFamily(d, *pipes[i], *families[i]); });
   if (!copied.ok()) return d.fail(copied);
   if (SqlError e = endCopy(instance, h, log); !e.ok()) return d.fail(e);
+  std::int64_t ended = sqlTimeNow();
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!families[i]->addTrailer(h.lastLsn, i == 0 ? log : std::vector<LogRecord>{}))
+    if (!families[i]->addTrailer(h.lastLsn, ended, i == 0 ? log : std::vector<LogRecord>{}))
       return d.fail(tooLong);
     if (SqlError e = writeFamily(d, *pipes[i], *families[i]); !e.ok()) return d.fail(e);
   }

@@ -14,11 +14,15 @@ namespace sqlengine {
 // The database's backup history, kept as its properties.
 inline constexpr const char* kPropFullLsn = "backup.full-lsn";           // the last full backup
 inline constexpr const char* kPropLogChainLsn = "backup.log-chain-lsn";  // next log backup's start
+// The DESCRIPTION of the last full backup, as msdb's history gives it (history.h).
+inline constexpr const char* kPropFullDescription = "backup.full-description";
 // A restore sequence in progress.
 inline constexpr const char* kPropRestoreLsn = "restore.lsn";            // restored up to here
 inline constexpr const char* kPropRestoreFullLsn = "restore.full-lsn";   // the full it began with
 inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1": a stop point hit
 inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
+// The time of the point restored (ms since 1970): a stop point before it is too early.
+inline constexpr const char* kPropRestoreTime = "restore.time";
 
 SqlError runBackup(Instance& instance, const BackupStatement& statement);
 SqlError runRestore(Instance& instance, const RestoreStatement& statement);

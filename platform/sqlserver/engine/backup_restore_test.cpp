@@ -180,7 +180,9 @@ class BackupRestoreTest : public ::testing::Test {
   }
   static std::string timeText(std::int64_t t) { return formatSqlTime(kBase + t); }
 
-  static constexpr std::int64_t kBase = 1700000000000;
+  // The log records the tests write are a day ahead of the server's clock, so that each comes
+  // after the backups taken before it, as on a server.
+  static inline const std::int64_t kBase = sqlTimeNow() + 24 * 3600 * 1000;
   zkroot::ScopedRoot m_root;
   std::unique_ptr<Instance> m_instance;
   int m_sets = 0;
@@ -427,6 +429,88 @@ TEST_F(BackupRestoreTest, AStopPointPastALogsEndWaitsForTheNextLog) {
   }
 }
 
+// A log restore killed after the database's log took the log backup's records but before its
+// restored point moved on: running it again takes each record once, with or without a stop
+// point, and the next log follows on.
+TEST_F(BackupRestoreTest, ALogRestoreRunAgainAfterAKillTakesEachRecordOnce) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  appendLog({3000, 3100}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);
+  appendLog({4000}, "");
+  std::vector<Medium> log2 = backup("LOG", 1);
+  const struct {
+    std::string options;
+    std::vector<std::int64_t> times;
+  } cases[] = {
+      {"NORECOVERY", {1000, 2000, 3000, 3100}},
+      {"NORECOVERY, STOPAT = N'" + timeText(3050) + "'", {1000, 2000, 3000}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "again" + std::to_string(n++);
+    ASSERT_TRUE(restore("DATABASE [" + name + "]", {full}, "NORECOVERY, " + moves(name)).ok());
+    const char* const keys[] = {kPropRestoreLsn, kPropStopReached, kPropRestoreByLog};
+    std::string before[3];
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(m_instance->property(name, keys[k], before[k]).ok());
+    ASSERT_TRUE(restore("LOG [" + name + "]", {log1}, c.options).ok()) << c.options;
+    // What a kill right after the log was written leaves: the restored point where it was.
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(m_instance->setProperty(name, keys[k], before[k]).ok());
+    SqlError e = restore("LOG [" + name + "]", {log1}, c.options);
+    ASSERT_TRUE(e.ok()) << c.options << ": " << e.text;
+    EXPECT_EQ(logTimes(name), c.times) << c.options;
+  }
+  SqlError e = restore("LOG [again0]", {log2}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(logTimes("again0"), (std::vector<std::int64_t>{1000, 2000, 3000, 3100, 4000}));
+}
+
+// A stop point before the point already restored (before the full backup ended, before a
+// record it holds, between the full and the differential restored) is refused, whether the
+// database recorded that point or only the log's records before it tell: the database stays
+// restoring, and the same log then restores to a stop point it holds.
+TEST_F(BackupRestoreTest, AStopPointBeforeThePointRestoredIsRefusedAndTheDatabaseWaits) {
+  std::vector<Medium> full = backup("DATABASE", 1);  // records at 1000 and 2000
+  appendLog({2500}, "");
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  appendLog({2600}, "");
+  std::vector<Medium> full2 = backup("DATABASE", 1);
+  appendLog({3000, 3100}, "");
+  std::vector<Medium> log1 = backup("LOG", 1);  // from the first full's end: 2500 to 3100
+  const struct {
+    const char* what;
+    std::vector<const std::vector<Medium>*> restored;
+    std::string stop;
+    bool forget;  // the database was restored without recording the point's time
+  } cases[] = {
+      {"yesterday", {&full}, formatSqlTime(sqlTimeNow() - 24 * 3600 * 1000), false},
+      {"before a record of the full", {&full}, timeText(1500), false},
+      {"between the full and the differential", {&full, &diff}, timeText(2200), false},
+      {"before a record of the log's restored part", {&full2}, timeText(2550), true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "early" + std::to_string(n++);
+    std::string with = "NORECOVERY, " + moves(name);
+    for (const std::vector<Medium>* step : c.restored) {
+      ASSERT_TRUE(restore("DATABASE [" + name + "]", {*step}, with).ok()) << c.what;
+      with = "NORECOVERY";
+    }
+    if (c.forget) {
+      ASSERT_TRUE(m_instance->setProperty(name, kPropRestoreTime, "").ok());
+    }
+    std::vector<std::int64_t> before = logTimes(name);
+    SqlError e = restore("LOG [" + name + "]", {log1}, "RECOVERY, STOPAT = N'" + c.stop + "'");
+    EXPECT_EQ(e.number, kMsgStopTooEarly) << c.what << ": " << e.text;
+    EXPECT_NE(e.text.find("The STOPAT clause specifies a point too early"), std::string::npos);
+    EXPECT_EQ(status(name), kStatusLoading) << c.what;
+    EXPECT_EQ(logTimes(name), before) << c.what;
+    e = restore("LOG [" + name + "]", {log1}, "RECOVERY, STOPAT = N'" + timeText(3050) + "'");
+    ASSERT_TRUE(e.ok()) << c.what << ": " << e.text;
+    EXPECT_EQ(status(name), kStatusNormal) << c.what;
+    EXPECT_EQ(logTimes(name).back(), 3000) << c.what;
+  }
+}
+
 TEST_F(BackupRestoreTest, UnreadableStopTimesAreRefusedAndChangeNothing) {
   std::vector<Medium> full = backup("DATABASE", 1);
   ASSERT_TRUE(restore("DATABASE [copy]", {full}, "NORECOVERY, " + moves("copy")).ok());
@@ -454,6 +538,39 @@ TEST_F(BackupRestoreTest, ARefusedReplaceLeavesTheDatabaseItWouldReplace) {
   EXPECT_EQ(status("sales"), kStatusNormal);
   EXPECT_EQ(restore("DATABASE [fresh]", {full}, "MOVE N'sales_data' TO N'" + inUse + "'").number,
             kMsgFileInUse);
+}
+
+// A replace that fails once the old database was taken apart (a file it cannot make, as a
+// process ended there would leave it) leaves the database in the catalogue, restoring, and the
+// same restore then restores it; files that no database owns are written over by REPLACE and
+// refused without it.
+TEST_F(BackupRestoreTest, AReplaceEndedOnTheWayLeavesTheDatabaseToRestoreAgain) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> backedUp = sums("sales");
+  writePages("sales_data", 0, 10, 8);
+  std::filesystem::path blocker = zkroot::rootDir() / "blocker";
+  std::ofstream(blocker) << "a file where a folder would be";
+  SqlError e = restore("DATABASE [sales]", {full},
+                       "REPLACE, MOVE N'sales_g2' TO N'" + (blocker / "g2.ndf").string() + "'");
+  EXPECT_EQ(e.number, kMsgIoError) << e.text;
+  Database sales;
+  ASSERT_TRUE(m_instance->database("sales", sales).ok());
+  EXPECT_EQ(sales.status, kStatusLoading);
+  e = restore("DATABASE [sales]", {full}, "REPLACE");
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("sales"), kStatusNormal);
+  EXPECT_EQ(sums("sales"), backedUp);
+
+  std::filesystem::path dir = zkroot::rootDir() / "moved" / "orphan";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"a.mdf", "d.ldf"}) std::ofstream(dir / name) << "no database's file";
+  e = restore("DATABASE [orphan]", {full}, moves("orphan"));
+  EXPECT_EQ(e.number, 5170) << e.text;
+  e = restore("DATABASE [orphan]", {full}, "REPLACE, " + moves("orphan"));
+  ASSERT_TRUE(e.ok()) << e.text;
+  std::vector<std::uint64_t> orphan = sums("orphan");
+  EXPECT_EQ(std::vector<std::uint64_t>(orphan.begin(), orphan.end() - 1),
+            std::vector<std::uint64_t>(backedUp.begin(), backedUp.end() - 1));
 }
 
 // Two files of the set moved onto one file: refused before anything is written, whether the
@@ -654,6 +771,48 @@ TEST_F(BackupRestoreTest, FileBackupAndPartialRestoreTakeTheNamedFilesOnly) {
   EXPECT_NE(part[2], source[2]);  // G2 left out
   ASSERT_TRUE(restore("DATABASE [part] FILEGROUP = N'G2'", {g2}).ok());
   EXPECT_EQ(sums("part")[2], source[2]);
+  Database restored;
+  ASSERT_TRUE(m_instance->database("part", restored).ok());
+  EXPECT_FALSE(restored.groups[1].files[0].offline);  // restored: online again
+}
+
+// The file group a partial restore left out stays offline, not restored: the differential and
+// the log go into the restored files only, and its pages can be neither read, written nor
+// backed up.
+TEST_F(BackupRestoreTest, AFileGroupAPartialRestoreLeftOutStaysOffline) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  writePages("sales_g2", 10, 5, 30);
+  writePages("sales_data", 0, 5, 31);
+  std::vector<Medium> diff = backup("DATABASE", 1, "DIFFERENTIAL");
+  writePages("sales_g2", 20, 5, 32);
+  writePages("sales_data2", 0, 5, 33);
+  std::vector<Medium> log = backup("LOG", 1);
+  std::vector<std::uint64_t> source = sums("sales");
+
+  ASSERT_TRUE(restore("DATABASE [part]", {full}, "PARTIAL, NORECOVERY, " + moves("part")).ok());
+  std::uint64_t leftOut = sums("part")[2];
+  ASSERT_TRUE(restore("DATABASE [part]", {diff}, "NORECOVERY").ok());
+  SqlError e = restore("LOG [part]", {log}, "RECOVERY");
+  ASSERT_TRUE(e.ok()) << e.text;
+  std::vector<std::uint64_t> part = sums("part");
+  EXPECT_EQ(part[0], source[0]);
+  EXPECT_EQ(part[1], source[1]);
+  EXPECT_EQ(part[2], leftOut);
+  Database db;
+  ASSERT_TRUE(m_instance->database("part", db).ok());
+  EXPECT_EQ(db.status, kStatusNormal);
+  EXPECT_FALSE(db.groups[0].files[0].offline);
+  EXPECT_TRUE(db.groups[1].files[0].offline);
+
+  std::vector<std::byte> page(kPageSize);
+  EXPECT_EQ(m_instance->readPages("part", "sales_g2", 10, 1, page.data()).number, kMsgFileOffline);
+  EXPECT_EQ(m_instance->writeTestPages("part", "sales_g2", 0, 1, {true, 5, ""}).number,
+            kMsgFileOffline);
+  e = run(*m_instance, "BACKUP DATABASE [part] TO VIRTUAL_DEVICE=N'x'");
+  EXPECT_EQ(e.number, kMsgBackupFileOffline) << e.text;
+  EXPECT_NE(e.text.find("\"sales_g2\" is not permitted because it is not online"),
+            std::string::npos)
+      << e.text;
 }
 
 // ---- A database in use ----

@@ -327,6 +327,16 @@ void addFile(const std::vector<SqlValue>& f, std::size_t at, Database& db) {
 constexpr const char* kFileColumns =
     "id, logical, physical, size_kb, used_pages, is_primary, group_ordinal FROM file ";
 
+// The properties that mark files offline, selected after the database's id when asked.
+constexpr const char* kOfflineKeys = "key FROM db_property WHERE key LIKE 'file.offline:%' ";
+
+// Marks the data file that the key of an offline mark names.
+void markOffline(const std::string& key, Database& db) {
+  std::string name = key.substr(std::string(kOfflineFilePrefix).size());
+  for (FileGroup& g : db.groups)
+    for (DbFile& f : g.files) f.offline = f.offline || canonicalName(f.logicalName) == name;
+}
+
 }  // namespace
 
 SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) {
@@ -337,6 +347,9 @@ SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) 
   ZK_RUN(std::string("SELECT ") + kFileColumns + "WHERE db_id = ? ORDER BY group_ordinal, ordinal",
          {db.id}, &files);
   for (const auto& f : files) addFile(f, 0, db);
+  std::vector<std::vector<SqlValue>> offline;
+  ZK_RUN(std::string("SELECT ") + kOfflineKeys + "AND db_id = ?", {db.id}, &offline);
+  for (const auto& k : offline) markOffline(asText(k[0]), db);
   return {};
 }
 
@@ -346,8 +359,9 @@ static const char* kDbColumns =
 // Every database with one query per table, not one per database: the file table of an
 // instance made before it had an index on its database is read whole by each such query.
 SqlError Instance::loadDatabases(std::vector<Database>& out) {
-  std::vector<std::vector<SqlValue>> rows, groups, files;
+  std::vector<std::vector<SqlValue>> rows, groups, files, offline;
   ZK_RUN(std::string(kDbColumns) + "ORDER BY id", {}, &rows);
+  ZK_RUN(std::string("SELECT db_id, ") + kOfflineKeys, {}, &offline);
   ZK_RUN("SELECT db_id, name FROM filegroup ORDER BY db_id, ordinal", {}, &groups);
   ZK_RUN(std::string("SELECT db_id, ") + kFileColumns + "ORDER BY db_id, group_ordinal, ordinal",
          {}, &files);
@@ -367,6 +381,9 @@ SqlError Instance::loadDatabases(std::vector<Database>& out) {
   }
   for (const auto& f : files) {
     if (Database* db = owner(f)) addFile(f, 1, *db);
+  }
+  for (const auto& k : offline) {
+    if (Database* db = owner(k)) markOffline(asText(k[1]), *db);
   }
   return {};
 }
@@ -434,7 +451,7 @@ std::string folderName(std::string name) {
 }  // namespace
 
 SqlError Instance::createDatabase(Database& definition,
-                                  const std::vector<std::filesystem::path>& reuse) {
+                                  const std::vector<std::filesystem::path>& reuse, bool overwrite) {
   ZK_HOLD(true);
   if (definition.name.empty() || characterCount(definition.name) > kMaxNameCharacters)
     return sqlMessage(kMsgIdentifierTooLong,
@@ -451,6 +468,9 @@ SqlError Instance::createDatabase(Database& definition,
   std::vector<FileIdentity> reusable;
   for (const std::filesystem::path& path : reuse) reusable.push_back(fileIdentity(path));
   std::vector<FileIdentity> created;  // one file of the database each, whatever its spelling
+  std::vector<FileIdentity> owned;    // with overwrite: every database's files
+  if (overwrite)
+    if (SqlError e = ownedFiles(owned); !e.ok()) return e;
   for (const FileGroup& g : definition.groups) {
     if (!groupNames.insert(canonicalName(g.name)).second)
       return sqlMessage(1828, {"The file group name \"" + g.name + "\" is already in use."});
@@ -466,12 +486,17 @@ SqlError Instance::createDatabase(Database& definition,
     }
     FileIdentity file = fileIdentity(filePath(f));
     auto reused = std::find(reusable.begin(), reusable.end(), file);
+    bool exists = std::filesystem::exists(filePath(f));
+    bool ownerless = exists && std::find(owned.begin(), owned.end(), file) == owned.end();
     if (reused != reusable.end()) {
       reusable.erase(reused);  // one file of the database at most
-    } else if (std::filesystem::exists(filePath(f)) ||
-               std::find(created.begin(), created.end(), file) != created.end()) {
+    } else if (std::find(created.begin(), created.end(), file) != created.end() ||
+               (exists && !(overwrite && ownerless))) {
       return sqlMessage(5170,
                         {"Cannot create file '" + f.physicalName + "' because it already exists."});
+    } else if (exists) {
+      std::error_code ec;  // made anew below
+      std::filesystem::remove(filePath(f), ec);
     }
     created.push_back(file);
     f.sizeKb = static_cast<std::int64_t>(pagesOf(std::max<std::int64_t>(f.sizeKb, 8)) * 8);
@@ -494,6 +519,17 @@ SqlError Instance::createDatabase(Database& definition,
   definition.nextLsn = 1;
   definition.logRecords = 0;
   return storeDatabase(definition);
+}
+
+SqlError Instance::ownedFiles(std::vector<FileIdentity>& out) {
+  std::vector<Database> all;
+  if (SqlError e = loadDatabases(all); !e.ok()) return e;
+  for (const Database& db : all) {
+    for (const FileGroup& g : db.groups)
+      for (const DbFile& f : g.files) out.push_back(fileIdentity(filePath(f)));
+    for (const DbFile& f : db.logFiles) out.push_back(fileIdentity(filePath(f)));
+  }
+  return {};
 }
 
 // Writes the catalogue rows and the files of a prepared database in one transaction.
@@ -551,6 +587,18 @@ SqlError Instance::removeDatabase(const std::string& name,
   for (const FileGroup& g : db.groups)
     for (const DbFile& f : g.files) remove(f);
   for (const DbFile& f : db.logFiles) remove(f);
+  return {};
+}
+
+SqlError Instance::replaceDatabase(const std::string& name, Database& definition,
+                                   const std::vector<std::filesystem::path>& reuse,
+                                   bool overwrite) {
+  ZK_HOLD(true);
+  SqliteTransaction tx(m_catalog);
+  if (!tx.ok()) return catalogError();
+  if (SqlError e = removeDatabase(name, reuse); !e.ok()) return e;
+  if (SqlError e = createDatabase(definition, reuse, overwrite); !e.ok()) return e;
+  if (!tx.commit()) return catalogError();
   return {};
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
 #include "filelock.h"
 #include "model.h"
 #include "pagefile.h"
@@ -83,12 +84,21 @@ class Instance {
   // holding at least one file, and definition.logFiles must hold at least one; empty physical names
   // get a place under data/<database>/. A file named in `reuse` may exist already: it is kept
   // and sized, its bytes left for the caller to overwrite (a restore over a replaced database).
+  // Any other file that exists already is refused (message 5170), unless `overwrite` is set
+  // and no database owns it (a restore WITH REPLACE): then it is made anew.
   // The record comes back as stored.
   SqlError createDatabase(Database& definition,
-                          const std::vector<std::filesystem::path>& reuse = {});
+                          const std::vector<std::filesystem::path>& reuse = {},
+                          bool overwrite = false);
   // Drops the database and deletes its files, except those named in `keep`.
   SqlError removeDatabase(const std::string& name,
                           const std::vector<std::filesystem::path>& keep = {});
+  // Drops the database `name` and creates `definition` in its place as one change of the
+  // catalogue: a failure, or an end of the process, on the way leaves the database `name` in it.
+  // The files of the dropped database named in `reuse` are kept for the new one; `overwrite` as
+  // for createDatabase.
+  SqlError replaceDatabase(const std::string& name, Database& definition,
+                           const std::vector<std::filesystem::path>& reuse, bool overwrite);
   SqlError setStatus(const std::string& name, int status);
   SqlError setOptions(const std::string& name, const DbOptions& options);
   SqlError setLevels(const std::string& name, int compatibilityLevel, int version, bool system);
@@ -135,6 +145,8 @@ class Instance {
   // sequence number a differential backup starts from). An empty value removes the key.
   SqlError property(const std::string& db, const std::string& key, std::string& value);
   SqlError setProperty(const std::string& db, const std::string& key, const std::string& value);
+  // Marks a data file offline (DbFile::offline) or online again; kept as a property.
+  SqlError setFileOffline(const std::string& db, const std::string& logicalFile, bool offline);
 
   // Faults armed by sqlsim.
   SqlError addFault(Fault& fault);
@@ -168,6 +180,8 @@ class Instance {
   SqlError findDataPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
                          std::uint64_t count, Database& database, DbFile& file);
   SqlError storeDatabase(Database& definition);
+  // The files of every database in the catalogue.
+  SqlError ownedFiles(std::vector<FileIdentity>& out);
   // Fills the pages of the write whose last change is older than lsn (every page with
   // overwrite), and counts those newly used in the catalogue.
   SqlError fillPages(const DbFile& file, const PageWrite& write, std::uint64_t lsn,

@@ -16,6 +16,9 @@
 
 namespace sqlengine {
 
+// The property that marks a data file offline: this prefix and the file's canonical name.
+inline constexpr const char* kOfflineFilePrefix = "file.offline:";
+
 // Whole pages in a file of sizeKb kilobytes.
 inline std::uint64_t pagesOf(std::int64_t sizeKb) {
   return (static_cast<std::uint64_t>(sizeKb) + 7) / 8;

@@ -49,6 +49,7 @@ SqlError Instance::findDataPages(const std::string& dbName, const std::string& l
   if (SqlError e = findFile(dbName, logicalFile, db, file); !e.ok()) return e;
   if (!pagesInside(file, first, count))
     return sqlMessage(kMsgEngineFailure, {"pages outside the data file", file.logicalName});
+  if (file.offline) return sqlMessage(kMsgFileOffline, {file.logicalName});
   return {};
 }
 
@@ -103,6 +104,7 @@ SqlError Instance::redoPageWrite(const std::string& dbName, const LogRecord& rec
   const PageWrite& w = *record.pages;
   if (w.file >= files.size() || !pagesInside(files[w.file], w.first, w.count))
     return sqlMessage(kMsgEngineFailure, {"a logged page write outside the database's files"});
+  if (files[w.file].offline) return {};  // a file not restored takes none of the log
   return fillPages(files[w.file], w, record.lsn, overwrite);
 }
 
@@ -217,6 +219,16 @@ SqlError Instance::setProperty(const std::string& dbName, const std::string& key
     ZK_RUN("INSERT OR REPLACE INTO db_property VALUES(?, ?, ?)", {db.id, key, value});
   }
   return {};
+}
+
+SqlError Instance::setFileOffline(const std::string& dbName, const std::string& logicalFile,
+                                  bool offline) {
+  ZK_HOLD(true);
+  Database db;
+  DbFile file;
+  if (SqlError e = findFile(dbName, logicalFile, db, file); !e.ok()) return e;
+  return setProperty(db.name, kOfflineFilePrefix + canonicalName(file.logicalName),
+                     offline ? "1" : "");
 }
 
 }  // namespace sqlengine

@@ -84,6 +84,17 @@ constexpr MessageRow kMessages[] = {
     {kMsgLogTooEarly, 16,
      "The log in this backup set terminates at LSN %s, which is too early to apply to the "
      "database. A more recent log backup that includes LSN %s can be restored."},
+    {kMsgBackupFileOffline, 16,
+     "The backup of the file or filegroup \"%s\" is not permitted because it is not online. "
+     "BACKUP can be performed by using the FILEGROUP or FILE clauses to restrict the selection "
+     "to include only online data."},
+    {kMsgFileOffline, 16,
+     "The query processor is unable to produce a plan for the table or view '%s' because the "
+     "table resides in a filegroup which is not online."},
+    {kMsgStopTooEarly, 16,
+     "The STOPAT clause specifies a point too early to allow this backup set to be restored. "
+     "Choose a different stop point or use RESTORE DATABASE WITH RECOVERY to recover at the "
+     "current point."},
     {kMsgRestoreSequenceEnded, 16,
      "The preceding restore operation did not specify WITH NORECOVERY or WITH STANDBY. Restart "
      "the restore sequence, specifying WITH NORECOVERY or WITH STANDBY for all but the final "

@@ -76,6 +76,8 @@ struct DbFile {
   std::int64_t usedPages = 0;
   bool primary = false;
   bool log = false;
+  // Left out by a partial restore and not restored since: its pages cannot be read or written.
+  bool offline = false;
 };
 
 struct FileGroup {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,9 +34,9 @@ struct PageSpan {
 };
 
 // What one restore knows of the set and the target database.
-// The device threads share it: mutex guards set, claimed, complete, log and endLsn and is held
-// while the first header prepares the database (which fixes selected, reused, fresh and files);
-// each device thread adds to its own usedDelta and written entries only.
+// The device threads share it: mutex guards set, claimed, complete, log, endLsn and endTimeMs
+// and is held while the first header prepares the database (which fixes selected, reused, fresh
+// and files); each device thread adds to its own usedDelta and written entries only.
 struct RestoreRun {
   RestoreRun(Instance& i, const RestoreStatement& statement, StatementDevices& devices)
       : instance(i), s(statement), d(devices) {}
@@ -53,8 +54,10 @@ struct RestoreRun {
   StatementFiles files;            // the selected files, opened for writing
   std::vector<LogRecord> log;      // the set's log records
   // From the families' trailers: the database's next sequence number when the backup's copy
-  // ended (the header's last one is where it began); unset for a set without trailers.
+  // ended (the header's last one is where it began) and the time it ended (in sets written
+  // before trailers carried it, the time it began); unset for a set without trailers.
   std::optional<std::uint64_t> endLsn;
+  std::optional<std::int64_t> endTimeMs;
   std::uint64_t copyLsn = 0;  // after the read: where the copy began
   // Per device: the change of each file's count of used pages (by index in the set).
   std::vector<std::map<std::uint32_t, std::int64_t>> usedDelta;
@@ -174,28 +177,12 @@ std::vector<std::filesystem::path> reusableFiles(RestoreRun& run, const Database
   return reuse;
 }
 
-// A full restore makes the database anew, from the set's file list, at the MOVE targets.
-SqlError createFromSet(RestoreRun& run, int serverVersion) {
-  Instance& instance = run.instance;
-  const MediaHeader& h = *run.set;
-  Database existing;
-  std::vector<std::filesystem::path> reuse;
-  if (instance.database(run.target(), existing).ok()) {
-    bool midSequence = existing.status == kStatusLoading || existing.status == kStatusStandby;
-    if (!run.s.replace && !midSequence) {
-      if (!sameName(existing.name, h.database))
-        return sqlMessage(kMsgOtherDatabase, {existing.name});
-      if (serverVersion >= 9) return sqlMessage(kMsgTailNotBackedUp, {existing.name});
-    }
-    if (SqlError e = checkTargets(run, &existing); !e.ok()) return e;
-    reuse = reusableFiles(run, existing);
-    if (SqlError e = instance.removeDatabase(existing.name, reuse); !e.ok()) return e;
-  } else if (SqlError e = checkTargets(run, nullptr); !e.ok()) {
-    return e;
-  }
+// The database the set describes, at the MOVE targets, restoring.
+Database definitionFromSet(const RestoreRun& run) {
   Database definition;
   definition.name = run.target();
-  for (const MediaFile& f : h.files) {
+  definition.status = kStatusLoading;
+  for (const MediaFile& f : run.set->files) {
     DbFile file;
     file.logicalName = f.logicalName;
     file.physicalName = physicalFor(run.s, f);
@@ -210,13 +197,36 @@ SqlError createFromSet(RestoreRun& run, int serverVersion) {
       group = definition.groups.insert(definition.groups.end(), {f.group, {}});
     group->files.push_back(file);
   }
-  if (SqlError e = instance.createDatabase(definition, reuse); !e.ok()) {
-    std::error_code ec;
-    for (const std::filesystem::path& path : reuse) std::filesystem::remove(path, ec);
-    return e;
+  return definition;
+}
+
+// A full restore makes the database anew, from the set's file list, at the MOVE targets. The
+// database is restoring from its first change on, and the one it replaces goes in the same
+// change of the catalogue as the new one comes: whatever ends the restore, the database is
+// there to restore again. REPLACE writes over files that no database owns.
+SqlError createFromSet(RestoreRun& run, int serverVersion) {
+  Instance& instance = run.instance;
+  Database definition = definitionFromSet(run);
+  Database existing;
+  if (!instance.database(run.target(), existing).ok()) {
+    if (SqlError e = checkTargets(run, nullptr); !e.ok()) return e;
+    if (SqlError e = instance.createDatabase(definition, {}, run.s.replace); !e.ok()) return e;
+    run.fresh = true;
+    return {};
   }
+  bool midSequence = existing.status == kStatusLoading || existing.status == kStatusStandby;
+  if (!run.s.replace && !midSequence) {
+    if (!sameName(existing.name, run.set->database))
+      return sqlMessage(kMsgOtherDatabase, {existing.name});
+    if (serverVersion >= 9) return sqlMessage(kMsgTailNotBackedUp, {existing.name});
+  }
+  if (SqlError e = checkTargets(run, &existing); !e.ok()) return e;
+  std::vector<std::filesystem::path> reuse = reusableFiles(run, existing);
+  if (SqlError e = instance.setStatus(existing.name, kStatusLoading); !e.ok()) return e;
+  SqlError e = instance.replaceDatabase(existing.name, definition, reuse, run.s.replace);
+  if (!e.ok()) return e;
   run.fresh = true;  // a reused file's pages are written or zeroed by this restore
-  return instance.setStatus(definition.name, kStatusLoading);
+  return {};
 }
 
 // The restore sequence goes on: the database waits for this backup.
@@ -246,6 +256,22 @@ SqlError checkSequence(RestoreRun& run) {
   return {};
 }
 
+// A restore that names no files goes into the files the database has restored: those a partial
+// restore left out stay out, offline, until a restore names them.
+SqlError leaveOutOffline(RestoreRun& run) {
+  if (!run.s.items.empty()) return {};
+  Database db;
+  if (SqlError e = run.instance.database(run.target(), db); !e.ok()) return e;
+  for (const FileGroup& g : db.groups) {
+    for (const DbFile& file : g.files) {
+      if (!file.offline) continue;
+      for (std::size_t i = 0; i < run.set->files.size(); ++i)
+        if (sameName(run.set->files[i].logicalName, file.logicalName)) run.selected[i] = false;
+    }
+  }
+  return {};
+}
+
 SqlError prepareDatabase(RestoreRun& run, int serverVersion) {
   const MediaHeader& h = *run.set;
   if (run.s.log != (h.kind == BackupKind::kLog)) {
@@ -259,7 +285,8 @@ SqlError prepareDatabase(RestoreRun& run, int serverVersion) {
   bool whole = h.kind == BackupKind::kFull && run.s.items.empty();
   if (whole || (h.kind == BackupKind::kFull && run.s.partial))
     return createFromSet(run, serverVersion);
-  return checkSequence(run);
+  if (SqlError e = checkSequence(run); !e.ok()) return e;
+  return leaveOutOffline(run);
 }
 
 // ---- Reading the families ----
@@ -471,6 +498,7 @@ class DeviceReader {
       std::lock_guard lock(m_run.mutex);
       if (m_run.endLsn && *m_run.endLsn != t.lastLsn) return malformed();
       m_run.endLsn = t.lastLsn;
+      m_run.endTimeMs = t.timeMs;
     }
     bool trailer = false;
     if (SqlError e = readPayload(t.familyBytes, trailer); !e.ok()) return e;
@@ -603,6 +631,18 @@ SqlError readFamilies(RestoreRun& run, int serverVersion) {
 
 // ---- The log and the database's state ----
 
+// The data files a partial restore left out are offline; a file restored is online again.
+SqlError recordFileStates(RestoreRun& run) {
+  for (std::size_t i = 0; i < run.set->files.size(); ++i) {
+    const MediaFile& f = run.set->files[i];
+    bool leftOut = run.fresh && run.s.partial && !run.selected[i];
+    if (f.log || (!leftOut && !run.selected[i])) continue;
+    if (SqlError e = run.instance.setFileOffline(run.target(), f.logicalName, leftOut); !e.ok())
+      return e;
+  }
+  return {};
+}
+
 // The log records a log restore applies: those past the restored point, up to the stop point.
 // stopped tells whether the stop point lies inside this backup.
 std::vector<LogRecord> upToStop(const RestoreStatement& s, std::vector<LogRecord> records,
@@ -648,18 +688,45 @@ SqlError redoCopy(RestoreRun& run) {
   return {};
 }
 
+// The latest time among the records before lsn, and since.
+std::int64_t latestBefore(const std::vector<LogRecord>& log, std::uint64_t lsn,
+                          std::int64_t since) {
+  for (const LogRecord& r : log)
+    if (r.lsn < lsn) since = std::max(since, r.timeMs);
+  return since;
+}
+
+// The time of the point the database was restored to; the earliest time there is when no
+// restore recorded it.
+std::int64_t restoredTime(Instance& instance, const std::string& db) {
+  std::string value;
+  if (!instance.property(db, kPropRestoreTime, value).ok() || value.empty())
+    return std::numeric_limits<std::int64_t>::min();
+  return std::stoll(value);
+}
+
+// The database now holds what was done until time: a stop point before it is too early.
+SqlError restoredUntil(Instance& instance, const std::string& db, std::int64_t time) {
+  time = std::max(time, restoredTime(instance, db));
+  return instance.setProperty(db, kPropRestoreTime, std::to_string(time));
+}
+
 SqlError applyLog(RestoreRun& run) {
   Instance& instance = run.instance;
   const MediaHeader& h = *run.set;
   const std::string& db = run.target();
-  std::sort(run.log.begin(), run.log.end(),
-            [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; });
+  auto byLsn = [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; };
+  std::sort(run.log.begin(), run.log.end(), byLsn);
   if (run.fresh)
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, std::to_string(h.lastLsn));
         !e.ok())
       return e;
-  if (h.kind != BackupKind::kLog)
+  if (h.kind != BackupKind::kLog) {
     if (SqlError e = redoCopy(run); !e.ok()) return e;
+    // The database stands where the copy ended, with every change logged before it.
+    std::int64_t copied = latestBefore(run.log, h.lastLsn, run.endTimeMs.value_or(h.timeMs));
+    if (SqlError e = restoredUntil(instance, db, copied); !e.ok()) return e;
+  }
   if (h.kind == BackupKind::kFiles || !run.s.items.empty()) {
     // The restored files stand at the end of their backup: log backups roll them forward
     // from there, as on the server.
@@ -673,6 +740,11 @@ SqlError applyLog(RestoreRun& run) {
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
   std::uint64_t at = propertyNumber(instance, db, kPropRestoreLsn);
+  // The records before the restored point are in the database already, and so is whatever
+  // was done until the backups restored ended: a stop point before them cannot be reached.
+  std::int64_t reached = latestBefore(run.log, at, restoredTime(instance, db));
+  std::optional<std::int64_t> stopAt = run.s.stopAt ? parseSqlTime(*run.s.stopAt) : std::nullopt;
+  if (stopAt && *stopAt < reached) return sqlMessage(kMsgStopTooEarly);
   std::erase_if(run.log, [&](const LogRecord& r) { return r.lsn < at; });
   bool stopped = false;
   std::vector<LogRecord> added = upToStop(run.s, run.log, stopped);
@@ -682,6 +754,11 @@ SqlError applyLog(RestoreRun& run) {
       if (SqlError e = instance.redoPageWrite(db, r); !e.ok()) return e;
   std::vector<LogRecord> log;
   if (SqlError e = instance.readLog(db, log); !e.ok()) return e;
+  // A record the database holds already came from a run of this restore that ended before it
+  // moved the restored point on (a killed process): the log takes each record once.
+  std::erase_if(log, [&](const LogRecord& r) {
+    return std::binary_search(added.begin(), added.end(), r, byLsn);
+  });
   log.insert(log.end(), added.begin(), added.end());
   std::uint64_t next = stopped ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
   // A stop point past this backup's end: the database waits for the next log backup.
@@ -690,6 +767,9 @@ SqlError applyLog(RestoreRun& run) {
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
+  // The log was read when its backup began: it holds what was done until then.
+  std::int64_t until = latestBefore(added, next, stopped ? reached : std::max(reached, h.timeMs));
+  if (SqlError e = restoredUntil(instance, db, until); !e.ok()) return e;
   return stopped ? instance.setProperty(db, kPropStopReached, "1") : SqlError{};
 }
 
@@ -747,6 +827,7 @@ SqlError runRestore(Instance& instance, const RestoreStatement& s) {
   RestoreRun run{instance, s, d};
   if (SqlError e = readFamilies(run, facts.versionMajor); !e.ok()) return d.fail(e);
   d.set->Close();
+  if (SqlError e = recordFileStates(run); !e.ok()) return d.fail(e);
   if (SqlError e = applyLog(run); !e.ok()) return d.fail(e);
   if (SqlError e = finishState(run); !e.ok()) return d.fail(e);
   return {};

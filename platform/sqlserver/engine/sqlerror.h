@@ -66,6 +66,9 @@ enum SqlMessageNumber : int {
   kMsgLogTooLate = 4305,
   kMsgRestoreSequenceEnded = 4306,
   kMsgLogTooEarly = 4326,
+  kMsgBackupFileOffline = 3007,
+  kMsgFileOffline = 8653,
+  kMsgStopTooEarly = 4338,
   kMsgEngineFailure = 50000,
 };
 

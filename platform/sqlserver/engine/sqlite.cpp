@@ -106,7 +106,8 @@ bool Sqlite::inTransaction() const {
 }
 
 SqliteTransaction::SqliteTransaction(Sqlite& db) : m_db(db) {
-  m_open = m_db.exec("BEGIN IMMEDIATE");
+  m_inner = m_db.inTransaction();
+  if (!m_inner) m_open = m_db.exec("BEGIN IMMEDIATE");
 }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -114,6 +115,7 @@ SqliteTransaction::~SqliteTransaction() {
 }
 
 bool SqliteTransaction::commit() {
+  if (m_inner) return true;
   if (!m_open) return false;
   m_open = false;
   return m_db.exec("COMMIT");

@@ -49,17 +49,20 @@ class Sqlite {
   std::string m_error;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolled back when destroyed without commit().
+// BEGIN IMMEDIATE ... COMMIT; rolled back when destroyed without commit(). Begun inside
+// another transaction it is part of that one: its commit commits nothing, and the outer one
+// commits or rolls back its changes with the rest.
 class SqliteTransaction {
  public:
   explicit SqliteTransaction(Sqlite& db);
   ~SqliteTransaction();
-  bool ok() const { return m_open; }
+  bool ok() const { return m_open || m_inner; }
   bool commit();
 
  private:
   Sqlite& m_db;
   bool m_open = false;
+  bool m_inner = false;  // inside a transaction begun before
 };
 
 // Readers of a row's columns.

@@ -57,6 +57,8 @@ SqlError StatementFiles::open(Instance& instance, const std::string& dbName,
       return sqlMessage(kMsgEngineFailure, {"'" + files[i].logicalName +
                                             "' is not a file of database '" + dbName + "'."});
     }
+    // A backup reads the files; a file not restored has nothing to read.
+    if (!write && file->offline) return sqlMessage(kMsgBackupFileOffline, {file->logicalName});
     m_files[i] = std::make_unique<OpenFile>();
     OpenFile& open = *m_files[i];
     open.path = instance.filePath(*file);

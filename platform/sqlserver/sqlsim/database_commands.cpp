@@ -46,9 +46,9 @@ FileGroup& groupNamed(Database& db, const std::string& name) {
 }
 
 void printFile(const DbFile& f, const char* group) {
-  std::printf("  %-8s %-20s %8" PRId64 " KB  %6" PRId64 " pages used%s  %s\n", group,
+  std::printf("  %-8s %-20s %8" PRId64 " KB  %6" PRId64 " pages used%s%s  %s\n", group,
               f.logicalName.c_str(), f.sizeKb, f.usedPages, f.primary ? " (primary)" : "",
-              f.physicalName.c_str());
+              f.offline ? " (offline: not restored)" : "", f.physicalName.c_str());
 }
 
 void printDatabase(const Database& db, bool detail) {

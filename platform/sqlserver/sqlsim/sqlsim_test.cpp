@@ -88,9 +88,16 @@ TEST_F(SqlsimTest, BuildsADatabaseThatTheEngineSees) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
   EXPECT_EQ(sqlsim("checksum inst1 sales").out, r.out);  // stable
 
+  ASSERT_TRUE(instance->setFileOffline("sales", "G2_FILE", true).ok());  // as a partial restore
   r = sqlsim("show inst1 sales");
   EXPECT_NE(r.out.find("status=standby"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("EMPTY    (no files)"), std::string::npos) << r.out;
+  auto line = [&](const std::string& file) {
+    std::size_t at = r.out.find(file);
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+  };
+  EXPECT_NE(line("g2_file").find("(offline: not restored)"), std::string::npos) << r.out;
+  EXPECT_EQ(line("sales_data").find("offline"), std::string::npos) << r.out;
 }
 
 TEST_F(SqlsimTest, SetsFactsLoginsAndFaults) {
