@@ -6,9 +6,12 @@
 // the command worker; SQL Server receives one RESTORE statement per backup, and the data files
 // come back as they were backed up.
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -19,7 +22,9 @@
 #include "dappctl.h"
 #include "dcmdworker.h"
 #include "dfcidlg.h"
+#include "dinto.h"
 #include "dmsgbox.h"
+#include "drelocate.h"
 #include "drestctl.h"
 #include "drestpage.h"
 #include "drestsetdlg.h"
@@ -122,6 +127,116 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
         << "the restore does not end";
     EXPECT_TRUE(drain());
+  }
+  // An empty folder of the test's, without an earlier run's files.
+  static std::string freshFolder(const std::string& name) {
+    const std::string folder = testing::TempDir() + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  // The restore window with sales expanded and the first of its rows checked on the page.
+  struct SalesPage {
+    DRestoreFrame* frameP = nullptr;
+    wxTreeItemId sales;
+    wxListCtrl* listP = nullptr;
+  };
+  void openSales(SalesPage* pageP) {
+    pageP->frameP = open(FRAME_RESTORE);
+    ASSERT_NE(pageP->frameP, nullptr);
+    pageP->sales = expandSales(pageP->frameP);
+    ASSERT_TRUE(pageP->sales.IsOk());
+    pageP->listP = checkTheFirstRow(pageP->frameP, pageP->sales);
+  }
+  // Sales' rows on the page with the first one checked; its list.
+  static wxListCtrl* checkTheFirstRow(DRestoreFrame* frameP, const wxTreeItemId& sales) {
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    EXPECT_TRUE(zkui::drive::clickItem(treeP, sales));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; }));
+    EXPECT_TRUE(drain());
+    wxListCtrl* listP = list(frameP, IDC_RESTORE_LIST);
+    EXPECT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Picture));
+    EXPECT_TRUE(pumpUntil([&] {
+      return treeP->GetItemImage(treeP->GetLastChild(sales)) != S_CLEAR;
+    })) << "the row's click does not reach the tree";
+    return listP;
+  }
+  // The pop-up menu's command on the first row, whose dialog `script` answers.
+  static void onTheFirstRow(wxListCtrl* listP, int command,
+                            const std::function<void(wxDialog&)>& script) {
+    bool shown = false;
+    zkui::drive::whenModal([&](wxDialog& d) {
+      shown = true;
+      script(d);
+    });
+    zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
+    EXPECT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
+    EXPECT_TRUE(drain());
+    zkui::setPopupMenuHook(nullptr);
+    EXPECT_TRUE(shown) << "the dialog of command " << command;
+  }
+  // Restore Into: the name the dialog showed; `name` typed and OK.
+  static std::string restoreInto(wxListCtrl* listP, const std::string& name) {
+    std::string shown;
+    onTheFirstRow(listP, ID_RESTORE_INTO, [&](wxDialog& d) {
+      shown = zkui::drive::text(zkui::drive::find(IDC_INTO_NAME, &d));
+      zkui::drive::type(IDC_INTO_NAME, name, &d);
+      zkui::drive::click(zkui::kIdOk, &d);
+    });
+    return shown;
+  }
+  // Relocate Files: each row's physical name typed in turn (an empty one gives the backup's
+  // own), then OK; the names the rows showed when the dialog opened.
+  static std::vector<std::string> relocate(wxListCtrl* rowsP,
+                                           const std::vector<std::string>& paths) {
+    std::vector<std::string> shown;
+    onTheFirstRow(rowsP, ID_RESTORE_RELOCATE, [&](wxDialog& d) {
+      auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
+      ASSERT_NE(listP, nullptr);
+      ASSERT_EQ(listP->GetItemCount(), static_cast<int>(paths.size()));
+      for (long row = 0; row < listP->GetItemCount(); ++row)
+        shown.push_back(listP->GetItemText(row, 1).utf8_string());
+      for (size_t row = 0; row < paths.size(); ++row) {
+        ASSERT_TRUE(pumpUntil([&] { return listP->GetEditControl() != nullptr; }));
+        wxTextCtrl* editP = listP->GetEditControl();
+        wxWeakRef<wxTextCtrl> editor(editP);
+        zkui::drive::type(editP, paths[row]);
+        bool last = row + 1 == paths.size();
+        zkui::drive::key(last ? WXK_RETURN : WXK_DOWN, 0, editP);
+        // The row's editor goes, and the next row's opens.
+        ASSERT_TRUE(pumpUntil(
+            [&] { return editor == nullptr && (last || listP->GetEditControl() != nullptr); }));
+      }
+      zkui::drive::click(zkui::kIdOk, &d);
+    });
+    return shown;
+  }
+  // What the Restore Into and Relocate Files dialogs show for the first row, each closed with
+  // Cancel.
+  static std::string shownInto(wxListCtrl* listP) {
+    std::string shown;
+    onTheFirstRow(listP, ID_RESTORE_INTO, [&](wxDialog& d) {
+      shown = zkui::drive::text(zkui::drive::find(IDC_INTO_NAME, &d));
+      zkui::drive::click(zkui::kIdCancel, &d);
+    });
+    return shown;
+  }
+  static std::vector<std::string> shownPaths(wxListCtrl* rowsP) {
+    std::vector<std::string> shown;
+    onTheFirstRow(rowsP, ID_RESTORE_RELOCATE, [&](wxDialog& d) {
+      auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_RELOCATE_LIST, &d));
+      ASSERT_NE(listP, nullptr);
+      for (long row = 0; row < listP->GetItemCount(); ++row)
+        shown.push_back(listP->GetItemText(row, 1).utf8_string());
+      zkui::drive::click(zkui::kIdCancel, &d);
+    });
+    return shown;
+  }
+  static void replaceOn(DRestoreFrame* frameP) {
+    wxWindow* boxP = zkui::drive::find(IDC_RESTORE_REPLACE, frameP);
+    if (zkui::drive::checked(boxP) == 0) {
+      ASSERT_TRUE(zkui::drive::click(boxP));
+    }
   }
 };
 
@@ -340,6 +455,107 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   EXPECT_TRUE(has(line, "files moved sales_data,sales_log to " + folder + "sales_data.moved," +
                             folder + "sales_log.moved,"))
       << line;
+}
+
+// Restore Into another database with its files moved, Replace on, Restore, Stop while the data
+// is read: the database is left restoring, the settings stay, and restoring it again goes into
+// the database chosen, with its files moved, while the source stays as it is.
+TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  const std::vector<std::string> backedUp = sums("sales");
+  change("sales", 7);
+  const std::vector<std::string> changed = sums("sales");
+  ASSERT_NE(changed, backedUp);
+  const std::string folder = freshFolder("stop2/");
+  const std::string release = testing::TempDir() + "stop2-release";
+  std::filesystem::remove(release);
+
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(openSales(&page));
+  EXPECT_EQ(restoreInto(page.listP, "sales_stop2"), "");
+  const std::vector<std::string> moved = {folder + "sales_data.mdf", folder + "sales_log.ldf"};
+  relocate(page.listP, moved);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(page.frameP));
+
+  // The data is held until Stop has been pressed.
+  armFault("pelkGetData delay=60000 until=" + release);
+  std::string messageLine;
+  zkui::drive::whenModal([&](wxDialog& dialog) {
+    CStatus* statusP = DCommandWorker::statusDialog();
+    ASSERT_NE(statusP, nullptr);
+    wxWindow* operationP = zkui::drive::find(IDC_STATUS_OPERATION, &dialog);
+    ASSERT_TRUE(pumpUntil([&] { return !zkui::drive::text(operationP).empty(); }, 60000));
+    EXPECT_TRUE(zkui::drive::click(IDC_STATUS_STOP, &dialog));
+    std::ofstream(release).put('\n');
+    ASSERT_TRUE(pumpUntil([&] { return statusP->okEnabled(); }, 120000));
+    EXPECT_TRUE(drain());
+    messageLine = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &dialog));
+    shoot(&dialog, "zarnaksql-restore-stopped.png");
+    zkui::drive::click(IDC_STATUS_OK, &dialog);
+  });
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, page.frameP));
+  ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }, 120000));
+  EXPECT_TRUE(drain());
+  clearFaults();
+  EXPECT_NE(messageLine.find(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, "sales_stop2")),
+            std::string::npos)
+      << messageLine;
+  EXPECT_EQ(sums("sales"), changed);
+
+  // The settings show as the user gave them; the same row restored again goes there.
+  page.listP = checkTheFirstRow(page.frameP, page.sales);
+  EXPECT_EQ(shownInto(page.listP), "sales_stop2");
+  EXPECT_EQ(shownPaths(page.listP), moved);
+  ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-again.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), 2u) << trace.text();
+  for (const std::string& s : statements) {
+    EXPECT_TRUE(has(s, "RESTORE DATABASE [sales_stop2]")) << s;
+    EXPECT_TRUE(has(s, "MOVE N'sales_data' TO N'" + moved[0] + "'")) << s;
+    EXPECT_TRUE(has(s, "MOVE N'sales_log' TO N'" + moved[1] + "'")) << s;
+  }
+  EXPECT_EQ(sums("sales"), changed);
+  EXPECT_EQ(sums("sales_stop2"), backedUp);
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_stop2"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+}
+
+// Restore Into an existing database with its files moved, then the name cleared (blanks alone)
+// and the paths emptied in their dialogs: nothing of them is left, and Restore with Replace goes
+// into the source database at its own files, leaving the other database as it was.
+TEST_F(RestoreRunE2E, AClearedIntoNameAndEmptiedPathsRestoreIntoTheSource) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  const std::vector<std::string> backedUp = sums("sales");
+  change("sales", 7);
+  makeDatabase("other_y");
+  change("other_y", 5);
+  const std::vector<std::string> other = sums("other_y");
+  const std::string folder = freshFolder("other_y/");
+
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(openSales(&page));
+  restoreInto(page.listP, "other_y");
+  std::vector<std::string> own = relocate(page.listP, {folder + "a.mdf", folder + "a.ldf"});
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(restoreInto(page.listP, "   "), "other_y");
+  EXPECT_EQ(shownInto(page.listP), "");  // nothing is left to show
+  EXPECT_EQ(relocate(page.listP, {"", ""}),
+            (std::vector<std::string>{folder + "a.mdf", folder + "a.ldf"}));
+  EXPECT_EQ(shownPaths(page.listP), own);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(page.frameP));
+  ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-source.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), 1u) << trace.text();
+  EXPECT_TRUE(has(statements[0], "RESTORE DATABASE [sales]")) << statements[0];
+  EXPECT_FALSE(has(statements[0], "MOVE")) << statements[0];
+  EXPECT_EQ(sums("sales"), backedUp);
+  EXPECT_EQ(sums("other_y"), other);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ void DRelocate::onInitDialog() {
   if (listP == nullptr) return;
   setLVHeader();
   m_rows.clear();
+  m_edited.clear();
   for (DRelocateEntry* entryP = m_firstP;
        entryP != nullptr && m_listP != nullptr && entryP->dbInfoP == m_firstP->dbInfoP;
        entryP = m_listP->getNext(entryP)) {
@@ -63,6 +64,7 @@ void DRelocate::onInitDialog() {
     listP->InsertItem(row, wxString::FromUTF8(entryP->szLogicalName));
     listP->SetItem(row, kPhysicalColumn, wxString::FromUTF8(entryP->szPhysicalName));
     m_rows.push_back(entryP);
+    m_edited.push_back(false);
   }
   listP->Bind(wxEVT_LIST_END_LABEL_EDIT, &DRelocate::onEndLabelEdit, this);
   listP->Bind(wxEVT_LIST_KEY_DOWN, &DRelocate::onListKey, this);
@@ -127,19 +129,20 @@ void DRelocate::onEndLabelEdit(wxListEvent& event) {
   std::string text = event.GetLabel().utf8_string();
   wxListCtrl* listP = list();
   bool known = listP != nullptr && row >= 0 && row < static_cast<long>(m_rows.size());
-  if (known && !event.IsEditCancelled() &&
+  // An empty text gives the file the backup's own name back.
+  if (known && text.empty()) text = m_rows[row]->szBackupPhysicalName;
+  if (known && !event.IsEditCancelled() && !text.empty() &&
       text != listP->GetItemText(row, kPhysicalColumn).utf8_string()) {
-    // An empty text keeps the name; a text too long for the record is refused and the row
-    // opens again with it, so that the user shortens it.
+    // A text too long for the record is refused and the row opens again with it, so that the
+    // user shortens it.
     if (text.size() > DRELOCATE_MAX_CHARS) {
       m_lastKey = -1;
       refuseLongName(row, text);
       return;
     }
-    if (!text.empty()) {
-      listP->SetItem(row, kPhysicalColumn, wxString::FromUTF8(text));
-      m_rows[row]->changed = 1;
-    }
+    // The entry takes the name on OK only: Cancel leaves every entry as it was.
+    listP->SetItem(row, kPhysicalColumn, wxString::FromUTF8(text));
+    m_edited[row] = true;
   }
   int key = m_lastKey;
   m_lastKey = -1;
@@ -182,8 +185,8 @@ bool DRelocate::onCommand(int id) {
   return true;
 }
 
-// The physical names of the changed entries are written back; a name refused as too long keeps
-// the dialog open.
+// The physical names of the edited rows are written back, each marked changed while it differs
+// from the backup's own; a name refused as too long keeps the dialog open.
 void DRelocate::onOK() {
   wxListCtrl* listP = list();
   m_refused = false;
@@ -192,10 +195,11 @@ void DRelocate::onOK() {
   for (long row = 0;
        listP != nullptr && row < static_cast<long>(m_rows.size()) && row < listP->GetItemCount();
        ++row) {
+    if (!m_edited[row]) continue;
     DRelocateEntry* entryP = m_rows[row];
-    if (entryP->changed == 0) continue;
-    std::snprintf(entryP->szPhysicalName, sizeof entryP->szPhysicalName, "%s",
-                  listP->GetItemText(row, kPhysicalColumn).utf8_string().c_str());
+    std::string name = listP->GetItemText(row, kPhysicalColumn).utf8_string();
+    std::snprintf(entryP->szPhysicalName, sizeof entryP->szPhysicalName, "%s", name.c_str());
+    entryP->changed = name != entryP->szBackupPhysicalName ? 1 : 0;
   }
   endDialog(zkui::kIdOk);
 }

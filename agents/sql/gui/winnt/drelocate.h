@@ -4,12 +4,14 @@
 //
 // The caller sets m_listP (the tree's relocate entries) and m_firstP (the database's first
 // entry) and runs the dialog (doModal). It shows the run of entries that follows m_firstP while
-// they belong to the same database, edits the physical names and, on OK, writes every name whose
-// entry the user changed back into the entry. Editing: the first row's physical name is open
+// they belong to the same database, edits the physical names and, on OK, writes every name
+// the user edited back into the entry (changed while it differs from the backup's own name);
+// Cancel leaves every entry as it was. Editing: the first row's physical name is open
 // for editing when the dialog shows; a click on a row, or Left or Right on the list, opens the
 // selected row's; Up and Down end the edit and open the row above or below (the same row at
 // either end); Enter ends the edit where it is, Escape drops it; neither closes the dialog while
-// a name is open. An edit ended with an empty text keeps the name; a text of more than 260
+// a name is open. An edit ended with an empty text gives the file the backup's own name
+// (szBackupPhysicalName) back; a text of more than 260
 // bytes (what the entry holds) is refused with zmsg::GUI_RELOCATE_NAME_TOO_LONG, which names the
 // file and the limit, and the row opens again with the text; OK then keeps the dialog open, so no
 // name is ever cut short. User-interface thread only.
@@ -68,6 +70,7 @@ class DRelocate : public DFciDialog {
   void refuseLongName(long row, const std::string& text);
 
   std::vector<DRelocateEntry*> m_rows;  // the entry of each row
+  std::vector<bool> m_edited;           // whether the row's name was edited, for OK
   long m_editRow = -1;
   int m_editsOpened = 0;
   int m_lastKey = -1;      // the arrow key that ended the last edit, -1 for none

@@ -140,8 +140,11 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // the checked backups of the tree (a checked server not yet expanded is loaded first), in
   // the order of the tree's backup list, with their per-database settings, as one restore
   // (command 71) through the command worker. Afterwards, whatever the result, every check of
-  // the tree is cleared, the restored databases' settings, the point in time of the options
-  // record and getName() are emptied, and the database page's point-in-time summary is reset.
+  // the tree is cleared and the settings of the databases restored (each of their backups ended
+  // restored) are forgotten. A database not restored (a failure, Stop) keeps its settings, the
+  // point in time of the options record and the page's summary stay, and getName() stays when
+  // that database has the standby file; once every database was restored, the point in time and
+  // getName() are emptied and the database page's point-in-time summary is reset.
   // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
   // code when the file groups of a checked backup that needs them cannot be read (nothing is
   // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
@@ -150,8 +153,9 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // zmsg::GUI_RESTORE_SETTING_FAILED names the databases; the checks stay).
   int cgProcessRestore(DRestoreTreeBase* viewP);
   // The pop-up menu's settings of the backup of the page's remembered row (nothing for a row
-  // that shows no backup). Into and standby: 0; an empty name keeps the name given before,
-  // an empty undo file takes the standby away. Relocate: the backup's files are fetched from
+  // that shows no backup). Into and standby: 0; an empty or blank name or undo file takes the
+  // setting away (the backups go into their own database again; any database may have the
+  // standby). Relocate: the backup's files are fetched from
   // the storage server the first time (the query's code is returned, the dialog shows what
   // was found). An entry that cannot be allocated stops the operation with 421 (shown); a name
   // longer than its entry holds with 419 (zmsg::GUI_INTO_NAME_TOO_LONG,
@@ -207,7 +211,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int treeDelete(int which);
   void resetWindow(int which);
   void post(std::function<void()> work);
-  void afterRestore(DRestoreTreeBase* viewP, bool groupsFiles);
+  void afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
+                    const std::vector<const SqlHublorDbElement*>& notRestored);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
   std::string m_szName;

@@ -22,12 +22,16 @@ using zkui::drive::pumpUntil;
 
 class RestoreDialogs : public RestoreWindowsFixture<StoredBackupFixture> {
  protected:
+  // An entry whose backup keeps the file at backupP (by default where it is now).
   static void add(CLinkedList<DRelocateEntry>& list, const SqlHublorDbElement* dbP,
-                  const char* logicalP, const char* physicalP) {
+                  const char* logicalP, const char* physicalP, const char* backupP = nullptr) {
     DRelocateEntry entry{};
     entry.dbInfoP = dbP;
     std::snprintf(entry.szLogicalName, sizeof entry.szLogicalName, "%s", logicalP);
     std::snprintf(entry.szPhysicalName, sizeof entry.szPhysicalName, "%s", physicalP);
+    std::snprintf(entry.szBackupPhysicalName, sizeof entry.szBackupPhysicalName, "%s",
+                  backupP != nullptr ? backupP : physicalP);
+    entry.changed = backupP != nullptr ? 1 : 0;
     list.addTail(&entry);
   }
   static wxListCtrl* relocateList(wxDialog& d) {
@@ -158,8 +162,8 @@ TEST_F(RestoreDialogs, IntoAndUndoFileRefuseANameWiderThanTheirEntry) {
 
 // The dialog shows one database's files, the logical name first and the physical name, which
 // the editor covers, after it; Up and Down move the edit between rows and stay at the ends, an
-// empty label keeps the name, Enter ends the edit without closing, and OK writes the changed names
-// back.
+// empty label gives the backup's own name (here the name shown), Enter ends the edit without
+// closing, and OK writes the changed names back.
 TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   SqlHublorDbElement books{};
   SqlHublorDbElement other{};
@@ -195,7 +199,7 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
     auto step = [&](const char* textP, int key) { endEdit(dialog, listP, textP, key, editing); };
     step(nullptr, WXK_UP);  // the first row stays
     step("/new/books.mdf", WXK_DOWN);
-    step("", WXK_DOWN);       // empty: the name stays
+    step("", WXK_DOWN);       // empty: the backup's own name, which it has
     step(nullptr, WXK_DOWN);  // the last row stays
     step(nullptr, WXK_UP);
     shoot(&d, "zarnaksql-relocate.png");
@@ -215,6 +219,38 @@ TEST_F(RestoreDialogs, RelocateEditsTheLabelsRowByRow) {
   EXPECT_EQ(physicalNames(list),
             (std::vector<std::string>{"/new/books.mdf changed", "/new/books_g2.ndf changed",
                                       "/data/books.ldf", "/data/other.mdf"}));
+}
+
+// An emptied name gives the file the backup's own name back, and the edits reach the entries on
+// OK only: Cancel leaves every entry as it was, however the rows were edited.
+TEST_F(RestoreDialogs, RelocateEmptiedGivesTheBackupsNameBackAndCancelChangesNothing) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    SqlHublorDbElement books{};
+    CLinkedList<DRelocateEntry> list;
+    add(list, &books, "books_data", "/moved/books.mdf", "/data/books.mdf");
+    add(list, &books, "books_log", "/data/books.ldf");
+    DRelocate dialog(nullptr);
+    dialog.m_listP = &list;
+    dialog.m_firstP = list.getFirst();
+    std::string shownAfterEmptying;
+    std::vector<long> editing;
+    zkui::drive::whenModal([&](wxDialog& d) {
+      wxListCtrl* listP = relocateList(d);
+      ASSERT_NE(listP, nullptr);
+      ASSERT_TRUE(pumpUntil([&] { return dialog.editingRow() == 0; }));
+      endEdit(dialog, listP, "", WXK_DOWN, editing);
+      shownAfterEmptying = listP->GetItemText(0, 1).utf8_string();
+      endEdit(dialog, listP, "/new/books.ldf", WXK_RETURN, editing);
+      zkui::drive::click(ok ? zkui::kIdOk : zkui::kIdCancel, &d);
+    });
+    EXPECT_EQ(dialog.doModal(), ok ? zkui::kIdOk : zkui::kIdCancel);
+    EXPECT_EQ(editing, (std::vector<long>{1, -1}));
+    EXPECT_EQ(shownAfterEmptying, "/data/books.mdf");
+    EXPECT_EQ(physicalNames(list),
+              ok ? (std::vector<std::string>{"/data/books.mdf", "/new/books.ldf changed"})
+                 : (std::vector<std::string>{"/moved/books.mdf changed", "/data/books.ldf"}));
+  }
 }
 
 // A physical name longer than the entry holds is refused whole with a message that names the

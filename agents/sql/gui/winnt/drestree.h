@@ -86,9 +86,10 @@ struct DIntoEntry {
 };
 struct DRelocateEntry {
   const SqlHublorDbElement* dbInfoP;
-  uint32_t changed;  // 1 once the user gave the file a new physical name
+  uint32_t changed;  // 1 while the physical name differs from the backup's own
   char szLogicalName[RESTORE_INTO_NAME_SIZE];
-  char szPhysicalName[SQL_PHYSICAL_NAME_SIZE];  // as stored; edited to at most 260
+  char szPhysicalName[SQL_PHYSICAL_NAME_SIZE];        // as stored; edited to at most 260
+  char szBackupPhysicalName[SQL_PHYSICAL_NAME_SIZE];  // the backup's own, as stored
 };
 struct DStandbyEntry {
   const SqlHublorDbElement* dbInfoP;

@@ -1,11 +1,16 @@
 // The restore controller's Restore button: the checked backups of a restore tree, in the order
 // of the tree's backup list, sent as one restore (command 71) through the command worker, and
-// the selections and point in time cleared afterwards.
+// the selections cleared afterwards, with the settings of the databases it restored.
 //
 // The engine gets copies of what it reads: each checked backup's entry and database record,
 // the record with its own group and file lists carrying the tree's checks (a group/file or
 // partial restore), its relocation pairs, its into name and its undo file. The tree's records
 // stay as the queries filled them, so the next restore starts from the pictures alone.
+//
+// The engine leaves each entry's outcome in its copy (nActionRc, restorelist.h). A database
+// whose backups did not all end restored (a failure, the user's Stop, a backup never reached)
+// keeps its settings and the point in time, so that restoring it again goes where the user
+// chose, not into the database the backups were made of.
 #include <algorithm>
 #include <cstdio>
 #include <list>
@@ -30,6 +35,8 @@
 namespace {
 
 constexpr char kMaxBackupsText[] = "64";  // the insert of zmsg::GUI_RESTORE_NOTHING_CHECKED
+// The outcome of a copy until the engine restores it: one it never reaches was not restored.
+constexpr int kNotRestored = RC_SKIPPED;
 
 // What one restore hands the engine; it lives for the send.
 struct DRestoreRun {
@@ -41,6 +48,8 @@ struct DRestoreRun {
   std::list<CLinkedList<SqlMetaGroupInfo>> groups;
   std::list<CLinkedList<SqlMetaFileInfo>> files;
   std::list<CLinkedList<SqlRelocatePair>> moves;
+  // Each database copy with the tree's record that owns its database's settings.
+  std::vector<std::pair<const SqlHublorDbElement*, const SqlHublorDbElement*>> owners;
 };
 
 // The first-level item of the SQL servers; null when the tree has none.
@@ -293,8 +302,10 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
     SqlHublorDbElement* copyP = addElement(runP, *recordP);
     int rc = carries ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
     if (rc == RC_OK) rc = addSettings(viewP, *recordP, copyP, runP);
+    runP->owners.emplace_back(copyP, viewP->settingsOwner(recordP));
     MoxtarMetaInfo entry = *entryP;
     entry.hublorDbElemP = copyP;
+    entry.nActionRc = kNotRestored;
     if (rc == RC_OK) rc = runP->backups.addTail(&entry);
     if (rc != RC_OK) return rc;
   }
@@ -303,6 +314,32 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   p.sqlRestoreParms.bInto = viewP->m_intoList.getCount() != 0 ? 1 : 0;
   p.sqlRestoreParms.bStandby = viewP->m_standbyList.getCount() != 0 ? 1 : 0;
   return RC_OK;
+}
+
+// Whether the engine's outcome of a backup counts as restored (restorelist.h): restored;
+// restored up to a stop point an earlier log had reached, or skipped after it; skipped as not
+// needed, its data held by the backups restored before it.
+bool endedRestored(int rc) {
+  return rc == RC_OK || rc == RC_SQL_RESTORE_4306 || rc == RC_SQL_RESTORE_4326;
+}
+
+// The owners of the databases of the run that a backup of theirs was not restored for: it
+// failed, was cancelled, skipped after a failure, never reached, or left out of the list.
+std::vector<const SqlHublorDbElement*> databasesNotRestored(DRestoreRun& run) {
+  std::vector<const SqlHublorDbElement*> restoredCopies;
+  for (MoxtarMetaInfo* entryP = run.backups.getFirst(); entryP != nullptr;
+       entryP = run.backups.getNext(entryP)) {
+    if (endedRestored(entryP->nActionRc)) restoredCopies.push_back(entryP->hublorDbElemP);
+  }
+  std::vector<const SqlHublorDbElement*> owners;
+  for (const auto& [copyP, ownerP] : run.owners) {
+    bool restored =
+        std::find(restoredCopies.begin(), restoredCopies.end(), copyP) != restoredCopies.end();
+    if (!restored && std::find(owners.begin(), owners.end(), ownerP) == owners.end()) {
+      owners.push_back(ownerP);
+    }
+  }
+  return owners;
 }
 
 }  // namespace
@@ -340,10 +377,11 @@ std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
   return waiting;
 }
 
-// After a restore has been sent: every check of the tree cleared, the page's list shown again,
-// no point in time, no remembered standby database. It reads nothing the restore's record
-// was built from.
-void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles) {
+// After a restore has been sent: every check of the tree cleared and the page's list shown
+// again. Once every database was restored: no point in time, no remembered standby database;
+// a database not restored keeps both for the next try (its standby only where it has one).
+void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
+                                      const std::vector<const SqlHublorDbElement*>& notRestored) {
   DTreeCtrl* ctrlP = viewP->GetTreeCtrl();
   HTREEITEM servers = serversItem(viewP);
   HTREEITEM first = servers != nullptr ? ctrlP->getChild(servers) : nullptr;
@@ -354,6 +392,11 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles)
   } else {
     cgLVUpdate(selected);
   }
+  bool standbyKept = std::any_of(notRestored.begin(), notRestored.end(), [viewP](auto* ownerP) {
+    return viewP->marks(ownerP).standbyEntryP != nullptr;
+  });
+  if (!standbyKept) m_szName.clear();
+  if (!notRestored.empty()) return;
   OptionsInfo& o = guiOptions();
   o.bStopAt = 0;
   o.bStopAtMark = 0;
@@ -364,7 +407,6 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles)
   o.szAfter[0] = '\0';
   DRestorePageView* pageP = restorePage(0);
   if (!groupsFiles && pageP != nullptr) pageP->resetPointInTime();
-  m_szName.clear();
 }
 
 int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
@@ -395,15 +437,17 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(agentRcMessage(rc));
     TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   }
-  // The record holds copies of the settings: the restored records' settings go now, while
-  // the entries they were read through are certainly alive.
-  for (MoxtarMetaInfo* entryP : checked) {
-    viewP->forgetSettings(viewP->settingsOwner(entryP->hublorDbElemP));
-  }
-  checked.clear();
   commandInfo info{ERI_CMD_RESTORE_ANY, &run.request.parms};
   uint32_t sent = informController(this, INFORM_DO_COMMAND, &info);
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
-  afterRestore(viewP, groupsFiles);
+  // The hold kept the owners alive across the progress dialog. The settings of the databases
+  // restored go; the others' stay for the next restore of them.
+  std::vector<const SqlHublorDbElement*> notRestored = databasesNotRestored(run);
+  for (const auto& [copyP, ownerP] : run.owners) {
+    if (std::find(notRestored.begin(), notRestored.end(), ownerP) == notRestored.end()) {
+      viewP->forgetSettings(ownerP);
+    }
+  }
+  afterRestore(viewP, groupsFiles, notRestored);
   TRACE_RETURN(RC_OK);
 }

@@ -3,7 +3,9 @@
 // and the settings the pop-up menu's dialogs give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,11 +119,23 @@ class CommandCatcher : public DController {
       s.waiting.push_back(source + ">" + into);
     sent.push_back(s);
     if (during) during();
+    // The engine's outcome of each backup: restored, unless the test says otherwise.
+    for (MoxtarMetaInfo* eP = p->qryBuListP->getFirst(); eP != nullptr;
+         eP = p->qryBuListP->getNext(eP)) {
+      std::string text = describe(*eP);
+      auto named = outcomes.find(text.substr(0, text.find(' ', text.find(' ') + 1)));
+      int outcome = named != outcomes.end() ? named->second : RC_OK;
+      if (outcome != kNeverReached) eP->nActionRc = outcome;
+    }
     return DInformReply(0);
   }
+  static constexpr int kNeverReached = -1;  // the engine stopped before the backup
   std::vector<Sent> sent;
   // Runs while the command runs, as the progress dialog's loop would run posted work.
   std::function<void()> during;
+  // The outcome of a backup by its database and type ("Books full"; kNeverReached: left as
+  // sent); restored when not named.
+  std::map<std::string, int> outcomes;
 };
 
 // The settings dialogs, answered by the test.
@@ -211,6 +225,19 @@ class RestoreRun : public RestoreBrowse {
     m_controller.cgProcessStandby(&db().view);
     EXPECT_STREQ(m_controller.getName(), "Books");
     return booksItem;
+  }
+
+  // On Books' row: into BooksCopy, the undo file /undo/books.und and books_g2a moved to
+  // /new/books_g2a.ndf.
+  void giveBooksSettings(HTREEITEM row) {
+    db().page.rightClicked = row;
+    m_dialogs.into = "BooksCopy";
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    m_dialogs.undo = "/undo/books.und";
+    EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+    m_dialogs.renameLogical = "books_g2a";
+    m_dialogs.renameTo = "/new/books_g2a.ndf";
+    EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   }
 
   CommandCatcher m_catcher;
@@ -328,8 +355,9 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   db().page.rightClicked = full;
   m_dialogs.into = "BooksCopy";
   EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
-  m_dialogs.into = "";  // an empty name keeps the one given
+  m_dialogs.confirm = false;  // Cancel keeps the name given
   EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  m_dialogs.confirm = true;
   EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{"", "BooksCopy"}));
   m_dialogs.undo = "/undo/books.und";
   EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
@@ -397,14 +425,7 @@ TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
   otherBooks.db = "Books";
   storeBackup(otherBooks);
   HTREEITEM booksItem = open(db(), "Books");
-  db().page.rightClicked = child(db(), booksItem, 0);
-  m_dialogs.into = "BooksCopy";
-  EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
-  m_dialogs.undo = "/undo/books.und";
-  EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
-  m_dialogs.renameLogical = "books_g2a";
-  m_dialogs.renameTo = "/new/books_g2a.ndf";
-  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  giveBooksSettings(child(db(), booksItem, 0));
   click(db(), child(db(), booksItem, 0));
   for (int inactive : {1, 0}) {
     db().page.inactive = inactive;
@@ -424,8 +445,9 @@ TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
   clearFaults();
   ASSERT_EQ(m_dialogs.shown.size(), 4u);
   EXPECT_EQ(m_dialogs.shown[2], "books_g2a>/new/books_g2a.ndf");
-  m_dialogs.into = "";
+  m_dialogs.confirm = false;
   EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  m_dialogs.confirm = true;
   EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{"", "BooksCopy"}));
 
   click(db(), child(db(), booksItem, 0));
@@ -706,11 +728,12 @@ TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
   db().page.rightClicked = child(db(), booksItem, 0);
   m_dialogs.into = "books_pit";
   EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+  m_dialogs.confirm = false;
   for (HTREEITEM row : {diff, log}) {
     db().page.rightClicked = row;
-    m_dialogs.into = "";
     EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
   }
+  m_dialogs.confirm = true;
   EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{"", "books_pit", "books_pit"}));
   db().page.rightClicked = log;
   m_dialogs.renameLogical = "books_data";
@@ -735,6 +758,113 @@ TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
   EXPECT_EQ(m_catcher.sent[0].bInto, 1u);
   EXPECT_EQ(m_catcher.sent[0].bRelocate, 1u);
   EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount(), 0u);
+}
+
+// A restore that did not restore a database (stopped inside it, failed, or ended before it)
+// keeps that database's settings and the point in time: the next restore of its backups goes
+// where the user chose. A database whose backups all ended restored loses its settings.
+TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
+  books();
+  constexpr int kNever = CommandCatcher::kNeverReached;
+  struct Case {
+    const char* what;
+    std::map<std::string, int> outcomes;
+    bool booksKept;
+    bool staffKept;
+  };
+  const Case kCases[] = {
+      {"stopped in Books",
+       {{"Books difffull", RC_CANCELED_BY_USER}, {"Staff full", kNever}},
+       true,
+       true},
+      {"Books failed", {{"Books difffull", RC_SQL_REQUEST_FAILED}}, true, false},
+      {"Staff never reached", {{"Staff full", kNever}}, false, true},
+      {"all restored, a stop point", {{"Books difffull", RC_SQL_RESTORE_4306}}, false, false},
+  };
+  const std::string booksSettings =
+      " into=BooksCopy standby=/undo/books.und move=books_g2a>/new/books_g2a.ndf";
+  auto sorted = [](std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM booksItem = open(db(), "Books");
+    expand(db(), {kServers, "SRV2"});
+    HTREEITEM staffFull = child(db(), find(db(), {kServers, "SRV2", "Staff"}), 0);
+    giveBooksSettings(child(db(), booksItem, 0));
+    db().page.rightClicked = staffFull;
+    m_dialogs.into = "StaffCopy";
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", "20010405 11:42:30");
+    int resets = db().page.pointInTimeResets;
+
+    auto checkAndRestore = [&](std::map<std::string, int> outcomes) {
+      click(db(), child(db(), booksItem, 1));  // the full and the differential
+      click(db(), staffFull);
+      m_catcher.outcomes = std::move(outcomes);
+      EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+      m_catcher.outcomes.clear();
+    };
+    checkAndRestore(c.outcomes);
+    bool anyKept = c.booksKept || c.staffKept;
+    EXPECT_EQ(db().view.m_intoList.getCount(), (c.booksKept ? 1u : 0u) + (c.staffKept ? 1u : 0u));
+    EXPECT_EQ(db().view.m_relocateList.getCount() != 0, c.booksKept);
+    EXPECT_STREQ(m_controller.getName(), c.booksKept ? "Books" : "");
+    EXPECT_EQ(o.bStopAt, anyKept ? 1u : 0u);
+    EXPECT_EQ(db().page.pointInTimeResets, resets + (anyKept ? 0 : 1));
+    EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CLEAR);  // the checks went
+
+    // Restored again: each database goes where its settings say, or into itself.
+    checkAndRestore({});
+    ASSERT_EQ(m_catcher.sent.size(), 2u);
+    const std::string books = c.booksKept ? booksSettings : "";
+    EXPECT_EQ(sorted(m_catcher.sent[1].backups),
+              sorted({"Books full" + books, "Books difffull" + books,
+                      c.staffKept ? "Staff full into=StaffCopy" : "Staff full"}));
+    EXPECT_EQ(m_catcher.sent[1].bStopAt, anyKept ? 1u : 0u);
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount() +
+                  db().view.m_standbyList.getCount(),
+              0u);
+    EXPECT_STREQ(m_controller.getName(), "");
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// An empty or blank name takes the into setting away, as an empty or blank undo file takes the
+// standby away: the backups go into their own database again.
+TEST_F(RestoreRun, NoNameTakesTheIntoSettingAway) {
+  books();
+  for (const char* none : {"", "   "}) {
+    SCOPED_TRACE(std::string("'") + none + "'");
+    m_catcher.sent.clear();
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    m_dialogs.into = "other_y";
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    m_dialogs.undo = "/undo/books.und";
+    EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+    m_dialogs.into = none;
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    m_dialogs.undo = none;
+    EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount(), 0u);
+    EXPECT_STREQ(m_controller.getName(), "");
+    m_dialogs.shownInto.clear();
+    m_dialogs.confirm = false;
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    m_dialogs.confirm = true;
+    EXPECT_EQ(m_dialogs.shownInto, (std::vector<std::string>{""}));
+    click(db(), child(db(), booksItem, 0));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Books full"}));
+    EXPECT_EQ(m_catcher.sent[0].bInto + m_catcher.sent[0].bStandby, 0u);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // file of a standby restore, and new physical names for the database's files. Each is an entry
 // of one of the tree's settings lists, kept beside the record that owns the settings of the
 // backup's database (its marks), so that it holds for every backup of that database;
-// the restore (drestrun.cpp) hands them to the engine and forgets them.
+// the restore (drestrun.cpp) hands them to the engine and forgets those of the databases it
+// restored. An empty or blank name or undo file takes its setting away.
 #include <cstdio>
 #include <string>
 
@@ -51,6 +52,19 @@ MoxtarMetaInfo* rememberedBackup(DRestoreController* controllerP, DRestoreTreeBa
   return entryP;
 }
 
+// Whether a name the user gave is empty or blanks alone: no name at all.
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// Takes a setting of the database away: its entry goes, and with it a failure to keep it.
+template <class Entry>
+void dropSetting(CLinkedList<Entry>& list, Entry*& entryP, DRestoreMarks& marks, uint32_t setting) {
+  if (entryP != nullptr) list.remove(entryP);
+  entryP = nullptr;
+  marks.failedSettings &= ~setting;
+}
+
 // The entry of the record in the list, appended zeroed when there is none; null (traced by
 // the list) when it cannot be allocated.
 template <class Entry>
@@ -78,8 +92,12 @@ int DRestoreController::cgProcessRestoreInto(DRestoreTreeBase* viewP) {
   const SqlHublorDbElement* recordP = viewP->settingsOwner(backupP->hublorDbElemP);
   DRestoreMarks& marks = viewP->marks(recordP);
   std::string name = marks.intoEntryP != nullptr ? marks.intoEntryP->szIntoName : "";
-  // An empty name keeps the one given before.
-  if (!gDialogsP->askIntoName(&name) || name.empty()) TRACE_RETURN(RC_OK);
+  if (!gDialogsP->askIntoName(&name)) TRACE_RETURN(RC_OK);
+  // No name takes the setting away: the backups go into their own database again.
+  if (isBlank(name)) {
+    dropSetting(viewP->m_intoList, marks.intoEntryP, marks, DRESTORE_SETTING_INTO);
+    TRACE_RETURN(RC_OK);
+  }
   if (name.size() >= RESTORE_INTO_NAME_SIZE) {
     TRACE_RETURN(settingFailed(marks, DRESTORE_SETTING_INTO, RC_INTERNAL_ERROR,
                                zmsg::GUI_INTO_NAME_TOO_LONG, name.size(),
@@ -103,12 +121,10 @@ int DRestoreController::cgProcessStandby(DRestoreTreeBase* viewP) {
   DRestoreMarks& marks = viewP->marks(recordP);
   std::string file = marks.standbyEntryP != nullptr ? marks.standbyEntryP->szUndoFile : "";
   if (!gDialogsP->askUndoFile(&file)) TRACE_RETURN(RC_OK);
-  // An empty file takes the standby away: any database may have it again.
-  if (file.empty()) {
+  // No file takes the standby away: any database may have it again.
+  if (isBlank(file)) {
     m_szName.clear();
-    if (marks.standbyEntryP != nullptr) viewP->m_standbyList.remove(marks.standbyEntryP);
-    marks.standbyEntryP = nullptr;
-    marks.failedSettings &= ~DRESTORE_SETTING_STANDBY;
+    dropSetting(viewP->m_standbyList, marks.standbyEntryP, marks, DRESTORE_SETTING_STANDBY);
     TRACE_RETURN(RC_OK);
   }
   if (file.size() >= RESTORE_PATH_SIZE) {
@@ -170,6 +186,8 @@ int DRestoreController::fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item
     entry.dbInfoP = recordP;
     std::snprintf(entry.szLogicalName, sizeof entry.szLogicalName, "%s", fileP->szFileLogicalName);
     std::snprintf(entry.szPhysicalName, sizeof entry.szPhysicalName, "%s",
+                  fileP->szFilePhysicalName);
+    std::snprintf(entry.szBackupPhysicalName, sizeof entry.szBackupPhysicalName, "%s",
                   fileP->szFilePhysicalName);
     if (viewP->m_relocateList.addTail(&entry) != RC_OK) {
       removeEntriesOf(viewP->m_relocateList, recordP);  // none, or all of them
