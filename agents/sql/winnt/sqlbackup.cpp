@@ -2,8 +2,6 @@
 // built in the object's statement buffer and run through Server.ExecuteImmediate, which returns
 // when SQL Server has written the whole backup to the virtual devices.
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "psutil.h"
 #include "sqlapiint.h"
@@ -58,16 +56,6 @@ int collectItems(CLinkedList<SqlStmtItem>& items, SqlDbInfo* dbInfoP, uint32_t b
     default:
       return RC_OK;
   }
-}
-
-// The last full backup of the database in SQL Server's history, its quotes doubled.
-std::string lastFullQuery(const char* databaseNameP) {
-  std::string query = "SELECT TOP 1 description FROM msdb.dbo.backupset WHERE database_name = N'";
-  for (const char* p = databaseNameP; *p != '\0'; p++) {
-    query += *p;
-    if (*p == '\'') query += '\'';
-  }
-  return query + "' AND type = 'D' ORDER BY backup_finish_date DESC";
 }
 
 }  // namespace
@@ -170,16 +158,20 @@ int CSqlApi::QueryLastFullDescription(const char* databaseNameP, char* descripti
                                       size_t descriptionSize, bool* foundP, uint32_t* cancelP) {
   int rc = LogonServer(cancelP);
   if (rc != RC_OK) return rc;
-  std::string query = lastFullQuery(databaseNameP);
-  std::vector<WCHAR> wide(query.size() + 1);
-  rc = CopyNToU(query.c_str(), wide.data(), wide.size() * sizeof(WCHAR));
+  // The last full backup of the database in SQL Server's history.
+  CSqlCommand query;
+  rc = query.append("SELECT TOP 1 description FROM msdb.dbo.backupset WHERE database_name = N'");
+  if (rc == RC_OK) rc = query.appendEscaped(databaseNameP, '\'');
+  if (rc == RC_OK) rc = query.append("' AND type = 'D' ORDER BY backup_finish_date DESC");
   if (rc != RC_OK) return rc;
   if (sqlIsCanceled(cancelP)) return RC_OK;
   ISQLDMOQueryResults* resultsP = nullptr;
-  HRESULT hr = SQLAPI_CALL(mpDmoServer->ExecuteWithResults(wide.data(), &resultsP, 0));
+  HRESULT hr = SQLAPI_CALL(mpDmoServer->ExecuteWithResults(query.text(), &resultsP, 0));
   if (FAILED(hr)) {
+    char head[51 * 4];
+    sqlWideToText(query.text(), head, sizeof head);
     return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, kHistoryOp,
-                      "Server.ExecuteWithResults(%.50s...)", query.c_str());
+                      "Server.ExecuteWithResults(%.50s...)", head);
   }
   LONG rows = 0;
   hr = SQLAPI_CALL(resultsP->GetRows(&rows));

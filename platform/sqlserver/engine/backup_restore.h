@@ -29,6 +29,10 @@ SqlError runRestore(Instance& instance, const RestoreStatement& statement);
 // RESTORE without a backup (recover_exec.cpp): a database a restore sequence left restoring is
 // recovered as it stands (RECOVERY) or left on standby (STANDBY); 3153 when it is not restoring.
 SqlError runRecoverOnly(Instance& instance, const RestoreStatement& statement);
+// The end of a restore step as the statement asks: restoring (NORECOVERY), on standby with its
+// undo file (STANDBY), or recovered, with fullLsn (when not empty) as the base of differentials.
+SqlError finishRestore(Instance& instance, const RestoreStatement& statement, const std::string& db,
+                       const std::string& fullLsn);
 
 // Waits for device i's next completion; a failed call or a refused command is the device's
 // fault (a read may end with ERROR_HANDLE_EOF).

@@ -7,29 +7,25 @@
 
 namespace sqlengine {
 
-namespace {
-
-// Recovered: later backups take the restored state as their base, the full backup the sequence
-// began with as the base of differentials.
-SqlError recover(Instance& instance, const std::string& db) {
+SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std::string& db,
+                       const std::string& fullLsn) {
+  if (s.recovery == RestoreStatement::kNoRecovery) return instance.setStatus(db, kStatusLoading);
+  if (s.recovery == RestoreStatement::kStandby) {
+    std::ofstream undo(s.standbyFile, std::ios::binary | std::ios::trunc);
+    if (!undo) return sqlMessage(kMsgIoError, {"cannot create", "write", s.standbyFile});
+    return instance.setStatus(db, kStatusStandby);
+  }
+  // Recovered: later backups take the restored state as their base.
   std::string restored;
   if (SqlError e = instance.property(db, kPropRestoreLsn, restored); !e.ok()) return e;
-  std::string full;
-  if (SqlError e = instance.property(db, kPropRestoreFullLsn, full); !e.ok()) return e;
-  if (!full.empty())
-    if (SqlError e = instance.setProperty(db, kPropFullLsn, full); !e.ok()) return e;
+  if (!fullLsn.empty())
+    if (SqlError e = instance.setProperty(db, kPropFullLsn, fullLsn); !e.ok()) return e;
   if (!restored.empty())
     if (SqlError e = instance.setProperty(db, kPropLogChainLsn, restored); !e.ok()) return e;
   return instance.setStatus(db, kStatusNormal);
 }
 
-SqlError finish(Instance& instance, const RestoreStatement& s, const std::string& db) {
-  if (s.recovery == RestoreStatement::kNoRecovery) return instance.setStatus(db, kStatusLoading);
-  if (s.recovery == RestoreStatement::kRecovery) return recover(instance, db);
-  std::ofstream undo(s.standbyFile, std::ios::binary | std::ios::trunc);
-  if (!undo) return sqlMessage(kMsgIoError, {"cannot create", "write", s.standbyFile});
-  return instance.setStatus(db, kStatusStandby);
-}
+namespace {
 
 SqlError recoverOnly(Instance& instance, const RestoreStatement& s) {
   DatabaseUse use;
@@ -38,7 +34,10 @@ SqlError recoverOnly(Instance& instance, const RestoreStatement& s) {
   if (SqlError e = instance.database(s.database, db); !e.ok()) return e;
   if (db.status != kStatusLoading && db.status != kStatusStandby)
     return sqlMessage(kMsgAlreadyRecovered);
-  return finish(instance, s, db.name);
+  // The full backup the sequence began with becomes the base of differentials.
+  std::string full;
+  if (SqlError e = instance.property(db.name, kPropRestoreFullLsn, full); !e.ok()) return e;
+  return finishRestore(instance, s, db.name, full);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -776,25 +775,13 @@ SqlError applyLog(RestoreRun& run) {
 SqlError finishState(RestoreRun& run) {
   Instance& instance = run.instance;
   const std::string& db = run.target();
-  if (run.s.recovery == RestoreStatement::kNoRecovery || run.stopPending)
-    return instance.setStatus(db, run.s.recovery == RestoreStatement::kStandby && run.stopPending
-                                      ? kStatusStandby
-                                      : kStatusLoading);
-  if (run.s.recovery == RestoreStatement::kStandby) {
-    std::ofstream undo(run.s.standbyFile, std::ios::binary | std::ios::trunc);
-    if (!undo) return sqlMessage(kMsgIoError, {"cannot create", "write", run.s.standbyFile});
-    return instance.setStatus(db, kStatusStandby);
-  }
-  // Recovered: later backups of the database take this state as their base.
+  if (run.stopPending)
+    return instance.setStatus(
+        db, run.s.recovery == RestoreStatement::kStandby ? kStatusStandby : kStatusLoading);
+  // A full backup restored and recovered is the base of the database's differentials.
   const MediaHeader& h = *run.set;
-  std::string restored;
-  if (SqlError e = instance.property(db, kPropRestoreLsn, restored); !e.ok()) return e;
-  if (h.kind == BackupKind::kFull)
-    if (SqlError e = instance.setProperty(db, kPropFullLsn, std::to_string(h.lastLsn)); !e.ok())
-      return e;
-  if (!restored.empty())
-    if (SqlError e = instance.setProperty(db, kPropLogChainLsn, restored); !e.ok()) return e;
-  return instance.setStatus(db, kStatusNormal);
+  return finishRestore(instance, run.s, db,
+                       h.kind == BackupKind::kFull ? std::to_string(h.lastLsn) : std::string());
 }
 
 }  // namespace
