@@ -485,8 +485,9 @@ TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
   zkui::drive::whenModal([&](wxDialog& dialog) {
     CStatus* statusP = DCommandWorker::statusDialog();
     ASSERT_NE(statusP, nullptr);
-    wxWindow* operationP = zkui::drive::find(IDC_STATUS_OPERATION, &dialog);
-    ASSERT_TRUE(pumpUntil([&] { return !zkui::drive::text(operationP).empty(); }, 60000));
+    // Stop once SQL Server has the statement and waits for the held data: a Stop pressed as
+    // the operation begins can end it before SQL Server is asked anything.
+    ASSERT_TRUE(pumpUntil([&] { return restoreStatements(trace).size() == 1; }, 60000));
     EXPECT_TRUE(zkui::drive::click(IDC_STATUS_STOP, &dialog));
     std::ofstream(release).put('\n');
     ASSERT_TRUE(pumpUntil([&] { return statusP->okEnabled(); }, 120000));
