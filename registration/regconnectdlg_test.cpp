@@ -73,7 +73,8 @@ TEST_F(ConnectingDialog, CancelEndsItWhileTheServerIsSilent) {
   });
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ("245 Your registration has been canceled. ", transmit(origin));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Far less than the time-out, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

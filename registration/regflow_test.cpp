@@ -244,7 +244,7 @@ TEST_F(Flow, AWholeRunEndsOnTheThankYouPageDirectlyThroughAProxyAndThroughSocks)
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
     // The last run's windows go before the next run is watched for.
-    EXPECT_TRUE(drive::pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 3000))
+    EXPECT_TRUE(drive::pumpUntil([] { return wxTopLevelWindows.IsEmpty(); }))
         << "a window of the last run stays";
     resetRegistrant();
     fs::remove_all(m_favorites);

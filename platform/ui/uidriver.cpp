@@ -195,7 +195,7 @@ bool key(int keyCode, int modifiers, wxWindow* targetP) {
     wxWindow* from = wxWindow::FindFocus();
     bool back = (modifiers & kKeyShift) != 0;
     target->Navigate(back ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-    pumpUntil([from] { return wxWindow::FindFocus() != from; }, 1000);
+    pumpUntil([from] { return wxWindow::FindFocus() != from; }, 10000);
     return true;
   }
   if (!sendKey(target, wxEVT_KEY_DOWN, keyCode, modifiers)) {
@@ -216,7 +216,7 @@ bool focus(wxWindow* controlP) {
   if (!controlP) return false;
   wxWindow* target = inputWindow(controlP);
   target->SetFocus();
-  return pumpUntil([target] { return hasFocus(target); }, 1000);
+  return pumpUntil([target] { return hasFocus(target); }, 10000);
 }
 
 bool close(wxWindow* windowP) {

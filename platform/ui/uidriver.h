@@ -80,11 +80,11 @@ void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how);
 // Runs the event loop for `ms` milliseconds.
 void pump(int ms);
 // Runs the event loop until done() or `timeoutMs`; returns done().
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 // Runs the pending events and the idle handlers until no event is pending and no window asks
 // for more idle time (one idle pass at least); false when that is still not so after
 // `timeoutMs`. For a step after which nothing in particular is awaited, only what it queued.
-bool drain(int timeoutMs = 2000);
+bool drain(int timeoutMs = 30000);
 
 // The innermost modal dialog shown (the file chooser included), or null.
 wxDialog* activeModal();

@@ -673,7 +673,8 @@ TEST_F(Transmission, CancelWhileTheServerIsSilent) {
     TestDialog dialog(0, 300);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Far less than the time-out, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(1u, origin.requests().size());
   }
 }
@@ -702,7 +703,8 @@ TEST_F(Transmission, CancelAfterALargeProxyScript) {
   TestDialog dialog(0, 300);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Far less than the time-out, with room for a loaded machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_F(BackupFromTheWindow, ABackupFromTheWindowIsListedAndRestoredByZarnaksqlc)
   EXPECT_EQ(treeP->GetItemImage(sales), S_CLEAR);
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   m_app.mainFrame()->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 
   zkrun::ProgramRun query = zarnaksqlc({"q", "hublor", "sales"});

@@ -81,7 +81,7 @@ class HelpFromTheProgram : public guitest::ZarnaksqlStart {
 
   void closeProgram() {
     m_app.mainFrame()->Close();
-    EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+    EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
     EXPECT_EQ(m_app.exitInstance(), 0);
   }
 };

@@ -137,7 +137,7 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   EXPECT_FALSE(treeP->IsExpanded(serverItem));
   EXPECT_EQ(listP->GetItemCount(), 0);
   mainP->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 
   // The activity log names the databases inactivated, the storage server's events each backup

@@ -78,7 +78,7 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
   EXPECT_EQ(progress.operation.rfind("Backed up ", 0), 0u) << progress.operation;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);
   m_app.mainFrame()->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 }
 
@@ -113,7 +113,7 @@ TEST_F(ZarnaksqlStart, TheWindowChangesTheServerWhileABackupRuns) {
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   m_app.mainFrame()->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 }
 
@@ -136,7 +136,7 @@ TEST_F(ZarnaksqlStart, ACancelledBackupSaysSoInTheDialogAndTheActivityLog) {
   EXPECT_NE(ended, std::string::npos) << log;
   EXPECT_EQ(log.find("Backed up", ended), std::string::npos) << log;
   m_app.mainFrame()->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 }
 

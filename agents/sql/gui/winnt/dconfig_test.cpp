@@ -45,7 +45,7 @@ class ZarnaksqlDialogs : public guitest::ZarnaksqlStart {
   void TearDown() override {
     if (m_frameP != nullptr) {
       m_frameP->Close();
-      EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+      EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
       m_app.exitInstance();
     }
     zkui::setFileChooserHook(nullptr);
@@ -345,10 +345,12 @@ TEST_F(ZarnaksqlDialogs, TheAboutBoxStandsOnTheScreenHoldsTheFocusAndAClickOrEsc
   }
   // The boxes closed above hand the focus back to the main window; that hand-over comes after
   // the box is gone, and would take the focus from the next box if it came after it showed.
-  zkui::drive::pumpUntil([this] {
-    wxWindow* focusP = wxWindow::FindFocus();
-    return focusP != nullptr && wxGetTopLevelParent(focusP) == m_frameP;
-  });
+  zkui::drive::pumpUntil(
+      [this] {
+        wxWindow* focusP = wxWindow::FindFocus();
+        return focusP != nullptr && wxGetTopLevelParent(focusP) == m_frameP;
+      },
+      5000);
   EXPECT_TRUE(zkui::drive::drain());
   DAboutDlg keyed;
   keyed.setBitmapId(DABOUT_BITMAP_ID);

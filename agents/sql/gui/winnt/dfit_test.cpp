@@ -167,7 +167,7 @@ class WindowsFit : public ZarnaksqlStart {
   void TearDown() override {
     if (m_frameP != nullptr) {
       m_frameP->Close();
-      EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+      EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
       m_app.exitInstance();
     }
     ZarnaksqlStart::TearDown();

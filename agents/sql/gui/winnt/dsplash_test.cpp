@@ -18,6 +18,13 @@ class DSplashTest : public zkui::UiTest {
     EnableSplashScreen(false);
     EXPECT_TRUE(zkui::drive::drain());  // the windows' deletion when next idle
   }
+  // The splash's timer ticks go nowhere while m_timerHeld: on a loaded machine a second can
+  // pass before the window shows or a click arrives. A handler bound later runs first.
+  void holdTimer() {
+    DSplash::c_pSplashWnd->Bind(
+        wxEVT_TIMER, [this](wxTimerEvent& event) { event.Skip(!m_timerHeld); }, DSPLASH_TIMER_ID);
+  }
+  bool m_timerHeld = true;
   static wxImage picture() {
     wxImage image(300, 260);
     image.SetRGB(wxRect(0, 0, 300, 260), 30, 90, 160);
@@ -37,10 +44,12 @@ TEST_F(DSplashTest, ShownOnlyWhenEnabledAndItsBitmapLoads) {
   }
   ShowSplashScreen(nullptr);
   ASSERT_NE(nullptr, DSplash::c_pSplashWnd);
-  ASSERT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd->IsShownOnScreen(); }, 900));
+  holdTimer();
+  ASSERT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd->IsShownOnScreen(); }));
   EXPECT_EQ(wxSize(300, 260), DSplash::c_pSplashWnd->GetSize());
   // The one-second timer ends it.
-  EXPECT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd == nullptr; }, 5000));
+  m_timerHeld = false;
+  EXPECT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd == nullptr; }));
 }
 
 TEST_F(DSplashTest, AClickClosesItAndDoesNotReachTheWindowBelow) {
@@ -59,6 +68,7 @@ TEST_F(DSplashTest, AClickClosesItAndDoesNotReachTheWindowBelow) {
   EnableSplashScreen(true);
   ShowSplashScreen(frame);
   ASSERT_NE(nullptr, DSplash::c_pSplashWnd);
+  holdTimer();
   ASSERT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd->IsShownOnScreen(); }))
       << "the splash window does not show";
   EXPECT_TRUE(zkui::drive::drain());
@@ -67,7 +77,7 @@ TEST_F(DSplashTest, AClickClosesItAndDoesNotReachTheWindowBelow) {
   wxPoint centre = button->GetScreenRect().GetPosition() + wxSize(60, 20);
   user.MouseMove(centre);
   user.MouseClick();
-  EXPECT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd == nullptr; }, 900));  // before the timer
+  EXPECT_TRUE(pumpUntil([] { return DSplash::c_pSplashWnd == nullptr; }));  // the timer is held
   EXPECT_TRUE(zkui::drive::drain());  // the rest of the click, which the splash swallows
   EXPECT_EQ(0, pressed);
   user.MouseClick();  // with the splash gone the button gets it

@@ -61,7 +61,7 @@ class ZarnaksqlMain : public ZarnaksqlStart {
   void close() {
     m_frameP->Close();
     m_frameP = nullptr;
-    EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+    EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
     EXPECT_EQ(m_app.exitInstance(), 0);
   }
 
@@ -187,7 +187,7 @@ TEST_F(ZarnaksqlStart, TheStoredLoginIsReadFirstAndAnUnreachableSqlServerDoesNot
   EXPECT_STREQ(guiOptions().szSqlPassword, "pw1");
   ASSERT_NE(m_app.mainFrame(), nullptr);
   m_app.mainFrame()->Close();
-  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); }, 3000)) << "a window stays open";
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);
 }
 
