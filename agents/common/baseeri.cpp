@@ -148,7 +148,8 @@ int eriRunRequest(DBaseEri* requestP, const char* labelP, uint32_t logElapsed) {
   setCurrentRequest(nullptr);
   // A request that failed after a cancel failed because of it (a password prompt that the
   // cancel ended fails the logon): the user sees the cancel, not the step it broke.
-  if (rc != RC_OK && rc != RC_CANCELED_BY_USER && requestP->GetCancelStatus() != 0) {
+  if (rc != RC_OK && rc != RC_CANCELED_BY_USER && requestP->GetCancelStatus() != 0 &&
+      !requestP->FailureStandsOverCancel()) {
     TRACE_LINE(TRC_ERI, "The cancelled request ended with %u: reported as cancelled.\n", rc);
     rc = RC_CANCELED_BY_USER;
   }

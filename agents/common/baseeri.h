@@ -38,8 +38,12 @@ class DBaseEri {
   void ResetCancelPtr();                 // back to the request's own flag
   uint32_t* GetCancelPtr();
   char* GetMessageBuffer();
+  // Whether the request's failure was reached whatever a cancel did: eriRunRequest reports it
+  // as it stands instead of as the cancel.
+  bool FailureStandsOverCancel() const { return m_FailureStandsOverCancel; }
 
  protected:
+  bool m_FailureStandsOverCancel = false;
   uint32_t m_Cancel;    // the request's own flag: 0 not cancelled, 1 cancelled
   uint32_t* m_CancelP;  // the flag in use: m_Cancel or a flag shared with another request
   char* m_ErrorTextP;   // the buffer for the request's error text; set by derived requests

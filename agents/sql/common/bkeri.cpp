@@ -390,8 +390,12 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
   request.SetHublorApiInstance(&run.status, &sessionP->apiSessInfo, sessionP->pelkHandle);
   int rc = inactivateBeforeFull(request, parms, countP);
   if (rc == RC_OK) TRACE_RETURN(rc);
-  if (rc == RC_NO_ACTIVE_FULL) {
-    nlsprintf(work, sizeof work, agentRcMessage(rc), infoP->sqlDatabaseElementP->szSqlDatabaseName);
+  // A cancel that cuts the inactivation short leaves the new full backup stored and ended.
+  if (rc == RC_NO_ACTIVE_FULL || rc == RC_CANCELED_BY_USER) {
+    nlsprintf(
+        work, sizeof work,
+        rc == RC_NO_ACTIVE_FULL ? agentRcMessage(rc) : zmsg::BACKUP_OLDER_INACTIVATION_CANCELLED,
+        infoP->sqlDatabaseElementP->szSqlDatabaseName);
   }
   logTextOrRcMessage(work, rc);
   if (run.inactivationText[0] == '\0') {
@@ -516,9 +520,11 @@ int DSqlBackupDatabaseEri::settle(Run& run, int rc) {
   if (run.selected == 0) return RC_NOTHING_SELECTED;
   if (!allDone) return RC_NOT_ALL_DONE;
   if (run.inactivationRc == RC_OK) return RC_OK;
-  // Every object was backed up: the inactivation that failed is the outcome, already logged.
+  // Every object was backed up: the inactivation that failed is the outcome, already logged,
+  // also when a cancel cut it short.
   snprintf(m_ParmsP->msgBufferP, m_ParmsP->msgBufferLen, "%s", run.inactivationText);
   run.outcomeLogged = true;
+  m_FailureStandsOverCancel = true;
   return RC_NOT_ALL_DONE;
 }
 
