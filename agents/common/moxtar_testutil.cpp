@@ -99,6 +99,13 @@ void MoxtarFixture::addFilespace(const std::string& fs, const char* typeP) {
 
 void MoxtarFixture::storeObject(const std::string& fs, const std::string& hl, const std::string& ll,
                                 const std::string& data, const std::string& objInfo) {
+  storeObjectThrough(&m_Status, m_Handle, fs, hl, ll, data, objInfo);
+}
+
+void MoxtarFixture::storeObjectThrough(DPelkApiStatus* statusP, pelkUint32_t handle,
+                                       const std::string& fs, const std::string& hl,
+                                       const std::string& ll, const std::string& data,
+                                       const std::string& objInfo) {
   pelkObjName name = objNameOf(fs, hl, ll);
   ObjAttr attr;
   std::memset(&attr, 0, sizeof attr);
@@ -110,13 +117,13 @@ void MoxtarFixture::storeObject(const std::string& fs, const std::string& hl, co
   std::string bytes = data;
   DataBlk block{PELK_DATABLK_VERSION, static_cast<pelkUint32_t>(bytes.size()), 0, bytes.data()};
   DPelkApi* apiP = m_Api.get();
-  ASSERT_EQ(DPelkApi::dpelkBeginTxn(apiP, &m_Status, m_Handle), 0);
-  ASSERT_EQ(DPelkApi::dpelkSendObj(apiP, &m_Status, m_Handle, PELK_SEND_BACKUP, nullptr, &name,
-                                   &attr, &block),
+  ASSERT_EQ(DPelkApi::dpelkBeginTxn(apiP, statusP, handle), 0);
+  ASSERT_EQ(DPelkApi::dpelkSendObj(apiP, statusP, handle, PELK_SEND_BACKUP, nullptr, &name, &attr,
+                                   &block),
             0);
-  ASSERT_EQ(DPelkApi::dpelkEndSendObj(apiP, &m_Status, m_Handle), 0);
+  ASSERT_EQ(DPelkApi::dpelkEndSendObj(apiP, statusP, handle), 0);
   pelkUint16_t reason = 0;
-  ASSERT_EQ(DPelkApi::dpelkEndTxn(apiP, &m_Status, m_Handle, PELK_VOTE_COMMIT, &reason), 0);
+  ASSERT_EQ(DPelkApi::dpelkEndTxn(apiP, statusP, handle, PELK_VOTE_COMMIT, &reason), 0);
 }
 
 std::string MoxtarFixture::simOutput(const std::vector<std::string>& words) {

@@ -20,6 +20,10 @@ class MoxtarFixture : public StorageFixture {
   // Stores one object (a new version when it exists) in a transaction of its own.
   void storeObject(const std::string& fs, const std::string& hl, const std::string& ll,
                    const std::string& data = "data", const std::string& objInfo = "");
+  // The same through another session of this process (another thread may use it).
+  void storeObjectThrough(DPelkApiStatus* statusP, pelkUint32_t handle, const std::string& fs,
+                          const std::string& hl, const std::string& ll,
+                          const std::string& data = "data", const std::string& objInfo = "");
   // hublorsim's standard output; fails the test when it fails.
   std::string simOutput(const std::vector<std::string>& words);
   // Arms a fault rule (hublorctl.h) in the loaded interface library of this process; fails the

@@ -84,7 +84,10 @@ int qryFilespaces(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint8_t objS
 // Inactivates the active objects of the list (from the last one back when backwards is 1) in
 // transactions of at most the server's objects per transaction. *countP gets the objects whose
 // transaction committed. A cancel aborts the open transaction and gives 415. A transaction that
-// did not commit is a failure (418), also when the server cut it short (157).
+// did not commit is a failure (418), also when the server cut it short (157). Only the version
+// each element names (its object id) is inactivated: a name that carries another version, or
+// none, by the time its transaction is to commit is left alone and its element marked inactive
+// (the check logs a second session on with the stored logon values and off again).
 int inactivateBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
                             MoxtarBackupList* listP, uint32_t* countP, char* errorTextP,
                             uint32_t backwards);

@@ -351,6 +351,74 @@ TEST_F(Inactivation, AnEndThatDoesNotCommitIsAFailureWithTheFirstText) {
   EXPECT_EQ(activeCount(), 5u);
 }
 
+// Names stored under again after the caller chose what to inactivate: a backup that completed
+// meanwhile. Its versions stay active, in the first and in a later transaction; a name whose
+// version another run inactivated meanwhile is left alone too; the chosen ones of the other
+// names are inactivated, and the session checking them is logged off again.
+TEST_F(Inactivation, ANameStoredUnderAgainAfterTheChoiceKeepsItsNewVersion) {
+  sim({"node", "set", "NODE1", "--max-txn", "2"});
+  storeObject(kFs, "\\db1", "\\full");
+  storeObject(kFs, "\\db4", "\\full");
+  MoxtarBackupList other;
+  qryRespBackupData* db3P = m_List.getFirst();
+  while (std::strcmp(db3P->objName.hl, "\\db3") != 0) db3P = m_List.getNext(db3P);
+  ASSERT_EQ(other.addTail(db3P), 0);
+  ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &other, &m_Count, m_ErrorText, 0),
+            0);
+  std::vector<qryRespBackupData> newer = objects(kFs, PELK_ACTIVE);
+  newer.erase(std::remove_if(newer.begin(), newer.end(),
+                             [](const qryRespBackupData& o) {
+                               return std::strcmp(o.objName.hl, "\\db1") != 0 &&
+                                      std::strcmp(o.objName.hl, "\\db4") != 0;
+                             }),
+              newer.end());
+  ASSERT_EQ(newer.size(), 2u);
+  EXPECT_EQ(
+      inactivateBackupObjects(&m_Status, m_Handle, nullptr, &m_List, &m_Count, m_ErrorText, 0), 0)
+      << m_ErrorText;
+  EXPECT_EQ(m_Count, 2u);
+  std::vector<qryRespBackupData> active = objects(kFs, PELK_ACTIVE);
+  ASSERT_EQ(active.size(), 2u);
+  for (size_t i = 0; i < active.size(); i++) EXPECT_EQ(compareObjId(&active[i], &newer[i]), 0);
+  EXPECT_EQ(loggedOnSessions(), 1u);
+}
+
+// Without any fault: another session stores every name again, one a transaction, while the
+// chosen versions are inactivated one a transaction. Whenever the two meet, each name ends with
+// the other session's version active and every chosen version inactive.
+TEST_F(Inactivation, ACompletionRacingTheInactivationIsNeverTheVersionTaken) {
+  sim({"node", "set", "NODE1", "--max-txn", "1"});
+  DPelkApiStatus otherStatus;
+  pelkUint32_t other = 0;
+  ASSERT_EQ(m_Api->Logon(&otherStatus, nullptr, &other), 0);
+  for (int round = 0; round < 20; round++) {
+    SCOPED_TRACE(round);
+    MoxtarBackupList chosen;
+    agentDateTime none{};
+    ASSERT_EQ(qryBackupObjects(&m_Status, m_Handle, PELK_ACTIVE, none, objNameOf(kFs, "*", "*"),
+                               nullptr, nullptr, &chosen, m_ErrorText),
+              0);
+    ASSERT_EQ(chosen.getCount(), 5u);
+    std::thread completion([&] {
+      for (int i = 5; i >= 1; i--) {
+        storeObjectThrough(&otherStatus, other, kFs, "\\db" + std::to_string(i), "\\full");
+      }
+    });
+    int rc =
+        inactivateBackupObjects(&m_Status, m_Handle, nullptr, &chosen, &m_Count, m_ErrorText, 0);
+    completion.join();
+    EXPECT_EQ(rc, 0) << m_ErrorText;
+    std::vector<qryRespBackupData> active = objects(kFs, PELK_ACTIVE);
+    ASSERT_EQ(active.size(), 5u);
+    for (const qryRespBackupData& version : active) {
+      for (qryRespBackupData* p = chosen.getFirst(); p != nullptr; p = chosen.getNext(p)) {
+        EXPECT_NE(compareObjId(&version, p), 0) << version.objName.hl;
+      }
+    }
+  }
+  EXPECT_EQ(m_Api->Logoff(&otherStatus, other), 0);
+}
+
 TEST_F(Inactivation, DeletionByIdRemovesEveryObjectWhateverItsState) {
   m_List.getFirst()->objState = PELK_INACTIVE;
   EXPECT_EQ(deleteBackupObjects(&m_Status, m_Handle, nullptr, &m_List, &m_Count, m_ErrorText), 0);

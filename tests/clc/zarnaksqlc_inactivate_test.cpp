@@ -1,0 +1,213 @@
+// Inactivations of zarnaksqlc beside backups of the same database: the user's inactivation and
+// the one a full backup makes of the older backups query what to inactivate, then inactivate it
+// by name in a later storage transaction. A backup of the same type that completes between the
+// two stores under the same names; it stays listed and restores. The inactivation is held
+// between its query and its transaction by the storage stand-in (HUBLOR_FAULTS) while the
+// other backup runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "background.h"
+#include "outputcheck.h"
+#include "sqlmachine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How often wanted occurs in text.
+int occurrences(const std::string& text, const std::string& wanted) {
+  int count = 0;
+  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
+    count++;
+  }
+  return count;
+}
+
+// Waits until the file holds the text n times; false after 60 seconds (a loaded machine).
+bool waitForCount(const fs::path& file, const std::string& text, int n) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (fs::exists(file) && occurrences(fileText(file.string()), text) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A run held at its nth storage transaction until it is let go: the begin of that transaction
+// was called, so its queries before it are done.
+class HeldRun {
+ public:
+  HeldRun(const fs::path& folder, std::vector<std::string> args, int nth)
+      : m_Trace(folder / "held.trc"), m_Release(folder / "release") {
+    fs::remove(m_Trace);
+    fs::remove(m_Release);
+    args.push_back("/traceflags=api,eri");
+    args.push_back("/tracefile=" + m_Trace.string());
+    args.push_back("/hublorpassword=secret");
+    std::string hold = "HUBLOR_FAULTS=pelkBeginTxn nth=" + std::to_string(nth) +
+                       " delay=120000 until=" + m_Release.string();
+    m_Program =
+        std::make_unique<Background>(args, folder / "held.txt", std::vector<std::string>{hold});
+    m_Held = waitForCount(m_Trace, "Enter dpelkBeginTxn", nth);
+  }
+  ~HeldRun() { letGo(); }
+  bool held() const { return m_Held; }
+  void letGo() { std::ofstream(m_Release.string()).put('\n'); }
+  const fs::path& trace() const { return m_Trace; }
+  Background& program() { return *m_Program; }
+
+ private:
+  fs::path m_Trace;
+  fs::path m_Release;
+  std::unique_ptr<Background> m_Program;
+  bool m_Held = false;
+};
+
+// A backup type as the command line names it, and the line `q hublor` lists its backups with.
+struct BackupOfType {
+  const char* type;
+  const char* listedAs;
+};
+
+class ZarnaksqlcInactivate : public SqlMachine {
+ protected:
+  // The backup types `q hublor` lists as active for sales.
+  std::string listed() {
+    zkrun::ProgramRun query = run({"q", "hublor", "sales"});
+    EXPECT_EQ(query.exitCode, 0) << query.out;
+    return query.out;
+  }
+  // The full backup restored over the database; with a differential, without recovery and the
+  // differential onto it. The database's data files then compare with what was backed up.
+  void restoreListed(bool withDiff, const std::vector<std::string>& backedUp) {
+    change("sales", 99);
+    std::vector<std::string> full = {"restore", "sales", "full", "/replace"};
+    if (withDiff) full.push_back("/recovery=no");
+    zkrun::ProgramRun restored = run(full);
+    ASSERT_EQ(restored.exitCode, 0) << restored.out;
+    if (withDiff) {
+      restored = run({"restore", "sales", "diff"});
+      ASSERT_EQ(restored.exitCode, 0) << restored.out;
+    }
+    EXPECT_EQ(sums("sales"), backedUp);
+  }
+  void backUp(const std::string& type, int seed) {
+    change("sales", seed);
+    zkrun::ProgramRun backup = run({"backup", "sales", type});
+    ASSERT_EQ(backup.exitCode, 0) << backup.out;
+  }
+  // While the held run waits, a backup of the type completes; the held run, let go, ends done,
+  // and the new backup is listed and, a full or a differential on the full, restores.
+  void completeWhileHeld(HeldRun& held, const BackupOfType& backup, int seed) {
+    ASSERT_TRUE(held.held()) << held.program().out();
+    backUp(backup.type, seed);
+    std::vector<std::string> backedUp = sums("sales");
+    held.letGo();
+    EXPECT_EQ(held.program().exitCode(), 0) << held.program().out();
+    EXPECT_TRUE(has(listed(), backup.listedAs)) << listed();
+    std::string type = backup.type;
+    if (type == "full" || type == "diff") restoreListed(type == "diff", backedUp);
+  }
+};
+
+// The user's inactivation of the full or the differential backups, held between its query and
+// its transaction while a backup of that type completes: the inactivation ends done, the new
+// backup is listed and restores.
+TEST_F(ZarnaksqlcInactivate, TheUsersInactivationLeavesABackupCompletedBeforeItsTransaction) {
+  const BackupOfType kCases[] = {{"diff", "Backup type         DiffFull"},
+                                 {"full", "Backup type         Full"}};
+  int seed = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.type);
+    backUp("full", seed++);
+    backUp("diff", seed++);
+    HeldRun inactivation(m_Root.path(), {"inactivate", "sales", c.type}, 1);
+    completeWhileHeld(inactivation, c, seed++);
+  }
+}
+
+// A full backup held between its query of the older backups and their inactivation while a
+// differential or group backup of the database completes, based on the new full backup: the
+// full backup ends done, and the new backup stays listed (and the differential restores onto
+// the full backup).
+TEST_F(ZarnaksqlcInactivate, AFullBackupsInactivationLeavesABackupCompletedBeforeItsTransaction) {
+  const BackupOfType kCases[] = {{"diff", "Backup type         DiffFull"},
+                                 {"group=PRIMARY", "Backup type         Group"}};
+  int seed = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.type);
+    backUp("full", seed++);
+    backUp(c.type, seed++);
+    change("sales", seed++);
+    // The stripe's data, the completion, then the inactivation of the older backups.
+    HeldRun full(m_Root.path(), {"backup", "sales", "full"}, 3);
+    completeWhileHeld(full, c, seed++);
+  }
+}
+
+// With no fault: differentials of sales, each with an inactivation of the differential backups
+// started beside it. When a differential ends up inactive, the inactivation chose it (its trace
+// names the version each delete was for), having queried after it completed.
+TEST_F(ZarnaksqlcInactivate, ADifferentialBesideAnInactivationIsInactiveOnlyWhenChosen) {
+  backUp("full", 10);
+  std::string metaFs = computerName() + "\\meta\\0000";
+  auto idText = [](const qryRespBackupData& o) {
+    return std::to_string(o.objId.hi) + "." + std::to_string(o.objId.lo);
+  };
+  for (int round = 0; round < 8; round++) {
+    SCOPED_TRACE(round);
+    std::set<std::string> before;
+    for (const qryRespBackupData& o : objects(metaFs)) before.insert(idText(o));
+    fs::path trace = m_Root.path() / ("inactivation" + std::to_string(round) + ".trc");
+    Background inactivation({"inactivate", "sales", "diff", "/traceflags=api",
+                             "/tracefile=" + trace.string(), "/hublorpassword=secret"},
+                            m_Root.path() / "inactivation.txt");
+    backUp("diff", 20 + round);
+    int code = inactivation.exitCode();
+    // 114: it queried before the first differential was listed.
+    EXPECT_TRUE(code == 0 || code == 114) << code << "\n" << inactivation.out();
+    std::vector<qryRespBackupData> made;
+    for (const qryRespBackupData& o : objects(metaFs)) {
+      if (before.count(idText(o)) == 0) made.push_back(o);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    if (made[0].objState == PELK_ACTIVE) continue;
+    EXPECT_TRUE(has(fileText(trace.string()), ", id " + idText(made[0]) + "\n"))
+        << inactivation.out();
+  }
+}
+
+// A cancel while a full backup inactivates its database's older backups: the new full backup is
+// stored, listed and ended by SQL Server, so the run reports the backup done and the
+// inactivation cut short (402), not the run cancelled (415).
+TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsTheBackupStored) {
+  backUp("full", 10);
+  backUp("diff", 11);
+  change("sales", 12);
+  std::vector<std::string> backedUp = sums("sales");
+  HeldRun full(m_Root.path(), {"backup", "sales", "full"}, 3);
+  ASSERT_TRUE(full.held()) << full.program().out();
+  full.program().signal(SIGINT);
+  ASSERT_TRUE(waitForCount(full.trace(), "Exit DBaseEri::SetCancel", 1)) << full.program().out();
+  full.letGo();
+  EXPECT_EQ(full.program().exitCode(), 402 & 0xFF) << full.program().out();
+  std::string out = full.program().out();
+  const std::string why =
+      "Database sales was backed up, but the inactivation of its older backups was cancelled";
+  expectInOrder(out, {"Backup of sales done.", "Backups done                1", why,
+                      "The command ended with return code 402"});
+  EXPECT_TRUE(has(activityLog(), why)) << activityLog();
+  restoreListed(false, backedUp);
+}
+
+}  // namespace
