@@ -48,6 +48,9 @@ uint16_t dateYear(const agentDateTime* dateP);
 void dateSetYear(agentDateTime* dateP, uint16_t year);
 
 void dateGetNow(agentDateTime* nowP);
+// Returns once dateGetNow gives another second than *sinceP: sleeps while it gives that one,
+// each time until just past the wall clock's next whole second.
+void dateWaitForSecondAfter(const agentDateTime* sinceP);
 void dateFromTm(const struct tm* tmP, agentDateTime* dateP);
 // Weekday and day of the year 0; daylight saving left for the C library to find (-1).
 void dateToTm(struct tm* tmP, const agentDateTime* dateP);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "nlstable_testutil.h"
 #include "pstime.h"
@@ -231,6 +234,30 @@ TEST_F(DateUtil, NowReadsTheInjectedWallClock) {
   agentDateTime now;
   dateGetNow(&now);
   EXPECT_GT(dateYear(&now), 2020);
+}
+
+// A wait for the next second begun just after a turn sleeps through it: it reads the clock as
+// it begins and once the second has turned, not over and over while the second runs.
+TEST_F(DateUtil, AWaitForTheNextSecondReadsTheClockOnceTheSecondTurned) {
+  static std::atomic<int> reads{0};
+  time_t start = time(nullptr);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (time(nullptr) == start && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  agentDateTime since;
+  dateGetNow(&since);
+  reads = 0;
+  psDateSetClock([] {
+    reads++;
+    return time(nullptr);
+  });
+  dateWaitForSecondAfter(&since);
+  psDateSetClock(nullptr);
+  agentDateTime now;
+  dateGetNow(&now);
+  EXPECT_EQ(dateCompare(&now, &since), 1);
+  EXPECT_LE(reads.load(), 3);
 }
 
 TEST_F(DateUtil, ParsePlusDaysCountsFromToday) {

@@ -1,7 +1,9 @@
 // The dates that come from the system clock and from file times.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 
 #include "dateutil.h"
 #include "pstime.h"
@@ -13,6 +15,16 @@ std::atomic<psWallClock> gWallClockP{nullptr};
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 constexpr int kHighestYear = 65535;
+// time() turns its second with the kernel's clock tick, a few milliseconds after the second
+// itself: a wait for the turn sleeps this much longer.
+constexpr int64_t kPastTheTurnMs = 10;
+
+// Milliseconds until just past the wall clock's next whole second.
+int64_t msPastNextSecond() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return 1000 - now.tv_nsec / 1000000 + kPastTheTurnMs;
+}
 
 // The local broken-down time of a file time; false when it has none or it does not fit a
 // record. As on the original platform, a file time with its highest bit set is not valid.
@@ -38,6 +50,15 @@ void dateGetNow(agentDateTime* nowP) {
   struct tm tm;
   localtime_r(&now, &tm);
   dateFromTm(&tm, nowP);
+}
+
+void dateWaitForSecondAfter(const agentDateTime* sinceP) {
+  agentDateTime now;
+  dateGetNow(&now);
+  while (dateCompare(&now, sinceP) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(msPastNextSecond()));
+    dateGetNow(&now);
+  }
 }
 
 psFileTime psFileTimeFromTime(time_t time) {

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kUniqueTimeSleepMs = 250;
 constexpr DWORD kDrainWaitMilliSeconds = 1000;
 constexpr DWORD kCompletionNotSupported = 50;
 constexpr DWORD kCompletionNoData = 1003;
@@ -283,11 +282,9 @@ int CBackupDb::completionFailed(int rc, StripeData** stripePP, bool* repairTried
 void CBackupDb::waitForUniqueTime() {
   agentDateTime now;
   dateGetNow(&now);
-  while (dateCompare(&now, &m_ZarnakObjId.backupTime) == 0) {
-    TRACE_LINE(TRC_ENGINE, "Waiting for a unique backup timestamp.\n");
-    psSleep(kUniqueTimeSleepMs);
-    dateGetNow(&now);
-  }
+  if (dateCompare(&now, &m_ZarnakObjId.backupTime) != 0) return;
+  TRACE_LINE(TRC_ENGINE, "Waiting for a unique backup timestamp.\n");
+  dateWaitForSecondAfter(&m_ZarnakObjId.backupTime);
 }
 
 // Answers one command SQL Server sent after the data: the Flush succeeds, every other command
