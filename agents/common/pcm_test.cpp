@@ -255,23 +255,35 @@ class COutsideWaitTransfer : public CPcm {
 
 // The consumer or the monitor cannot start: the side that did start and waits outside the
 // ring is given up, and the run ends with the start's code; when only a cancel ends that wait,
-// the request's cancel does, though no monitor runs.
+// the request's cancel does, though no monitor runs. A run that hangs instead fails the test
+// within a deadline, naming the side that could not start.
 TEST(PcmTest, AFailedStartGivesUpASideThatWaitsOutsideTheRing) {
   const psThreadStartRtn starts[] = {&CPcm::runConsumer, &CPcm::runMonitor};
   for (psThreadStartRtn start : starts) {
     for (bool onlyAtCancel : {false, true}) {
-      SCOPED_TRACE(std::to_string(start == &CPcm::runMonitor) + std::to_string(onlyAtCancel));
+      std::string side = start == &CPcm::runMonitor ? "monitor" : "consumer";
+      SCOPED_TRACE(side + (onlyAtCancel ? ", a cancel ends the wait" : ""));
       COutsideWaitTransfer transfer(onlyAtCancel);
-      uint32_t cancelled = 0;
-      std::thread canceller([&] {
-        if (!onlyAtCancel) return;
-        while (transfer.givenUp() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        setCancel(&cancelled);
-      });
       psFaultArmFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(start), 0, 1, EAGAIN);
-      EXPECT_EQ(transfer.run(kQuickStatusMs, nullptr, &cancelled), RC_INTERNAL_ERROR);
+      int rc = RC_OK;
+      bool ended = endsInTime(
+          "the run whose " + side + " cannot start",
+          [&](uint32_t* cancelP) {
+            std::thread canceller([&] {
+              if (!onlyAtCancel) return;
+              while (transfer.givenUp() == 0 && !std::atomic_ref<uint32_t>(*cancelP).load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+              setCancel(cancelP);
+            });
+            int runRc = transfer.run(kQuickStatusMs, nullptr, cancelP);
+            canceller.join();
+            return runRc;
+          },
+          &rc, std::chrono::seconds(30));
       psFaultDisarmAll();
-      canceller.join();
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(rc, RC_INTERNAL_ERROR);
       EXPECT_EQ(transfer.givenUp(), onlyAtCancel ? 2 : 1);
     }
   }

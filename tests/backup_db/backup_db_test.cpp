@@ -10,9 +10,11 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "backup_db_env.h"
+#include "endsintime_testutil.h"
 #include "psfault.h"
 #include "vdi_fault.h"
 #include "vdiabort_testutil.h"
@@ -246,16 +248,24 @@ TEST_F(BackupDbTest, ACompletionThatFailsIsDoneOnTheNextSession) {
 // The backup's own producer (SQL Server's statement), consumer (the devices) or monitor cannot
 // start, as when the process may not have more threads: the device set is aborted, so that
 // the statement ends, and the backup fails with the start's code, stores nothing and leaves
-// nothing behind; the next backup goes through.
+// nothing behind; the next backup goes through. A backup that hangs instead fails the test
+// within a deadline, naming the side that could not start.
 TEST_F(BackupDbTest, AThreadOfTheBackupThatCannotStartFailsItWithoutHanging) {
   const psThreadStartRtn starts[] = {&CPcm::runProducer, &CPcm::runConsumer, &CPcm::runMonitor};
   for (psThreadStartRtn start : starts) {
-    SCOPED_TRACE(start == &CPcm::runProducer   ? "producer"
-                 : start == &CPcm::runConsumer ? "consumer"
-                                               : "monitor");
+    const char* side = start == &CPcm::runProducer   ? "producer"
+                       : start == &CPcm::runConsumer ? "consumer"
+                                                     : "monitor";
+    SCOPED_TRACE(side);
     psFaultArmFor(PS_FAULT_THREAD_CREATE, reinterpret_cast<const void*>(start), 0, 1, EAGAIN);
-    EXPECT_EQ(backup(BACKUP_TYPE_FULL, 2), RC_INTERNAL_ERROR) << m_Backup->consumerText();
+    int rc = RC_OK;
+    bool ended = endsInTime(
+        std::string("the backup whose ") + side + " cannot start",
+        [&](uint32_t* cancelP) { return backup(BACKUP_TYPE_FULL, 2, cancelP); }, &rc,
+        std::chrono::seconds(30));
     psFaultDisarmAll();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(rc, RC_INTERNAL_ERROR) << m_Backup->consumerText();
     EXPECT_TRUE(stored(0).empty());
     EXPECT_EQ(temporaryObjects(), 0);
   }
