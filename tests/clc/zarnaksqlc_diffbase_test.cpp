@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "outputcheck.h"
 #include "sqlmachine.h"
 
@@ -184,6 +185,29 @@ TEST_F(ZarnaksqlcDiffBase, AFullBackupInactivatesTheDifferentialsOfAnotherBase) 
     ASSERT_EQ(full.exitCode, 0) << full.out;
     EXPECT_EQ(has(listed(false), "DiffFull"), !c.inactivated) << listed(true);
     if (!c.inactivated) ASSERT_EQ(run({"inactivate", "sales", "diff"}).exitCode, 0);
+  }
+}
+
+// A differential and a full backup started together, in the same second, over and over:
+// SQL Server runs one statement of the database at a time, so one of them may fail, and the
+// differential may be made on the full backup before. Whatever the storage server lists
+// afterwards, a differential listed beside the full backup restores onto it.
+TEST_F(ZarnaksqlcDiffBase, ADifferentialAndAFullBackupTogetherLeaveWhatRestores) {
+  ASSERT_EQ(backup("full").exitCode, 0);
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE(round);
+    change("sales", 40 + round);
+    std::vector<std::string> backedUp = sums("sales");
+    {
+      Background diff({"backup", "sales", "diff", "/hublorpassword=secret"},
+                      m_Root.path() / "diff.txt");
+      Background full({"backup", "sales", "full", "/hublorpassword=secret"},
+                      m_Root.path() / "full.txt");
+      EXPECT_NE(diff.exitCode(), -1) << diff.out();
+      EXPECT_NE(full.exitCode(), -1) << full.out();
+    }
+    if (has(listed(false), "DiffFull")) expectFullThenDiffRestore("sales", backedUp);
+    run({"inactivate", "sales", "diff"});
   }
 }
 
