@@ -79,4 +79,13 @@ class SqlMachine : public StoredBackupFixture {
     return zkrun::runProgram(ZARNAKSQLC_PATH, args, "", environment);
   }
   std::string activityLog() { return fileText(agentDir() + "zarnaksql.log"); }
+  // The ordinary restore of a differential: the listed full backup of the database over it,
+  // without recovery, then the listed differential; the data files then hold backedUp.
+  void expectFullThenDiffRestore(const std::string& db, const std::vector<std::string>& backedUp) {
+    zkrun::ProgramRun full = run({"restore", db, "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    zkrun::ProgramRun diff = run({"restore", db, "diff"});
+    ASSERT_EQ(diff.exitCode, 0) << diff.out;
+    EXPECT_EQ(sums(db), backedUp);
+  }
 };

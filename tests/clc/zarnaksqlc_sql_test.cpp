@@ -131,11 +131,7 @@ TEST_F(ZarnaksqlcSql, ABackupKilledWhileWaitingForATimeStampIsTheBaseOfDifferent
   ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
   std::vector<std::string> backedUp = sums("sales");
   change("sales", 4);
-  zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
-  ASSERT_EQ(full.exitCode, 0) << full.out;
-  zkrun::ProgramRun diff = run({"restore", "sales", "diff"});
-  ASSERT_EQ(diff.exitCode, 0) << diff.out;
-  EXPECT_EQ(sums("sales"), backedUp);
+  expectFullThenDiffRestore("sales", backedUp);
 }
 
 TEST_F(ZarnaksqlcSql, ABackupOfNoDatabaseSaysSoAndStoresNothing) {

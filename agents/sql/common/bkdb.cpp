@@ -146,6 +146,7 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   m_MetaDataSize64 = 0;
   // The backup's time is taken before SQL Server's statement, which names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
+  m_BaseId = zarnakObjId{};
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);
   m_SqlMetaDataInfo = sqlMetaEmpty();
   m_BackupType = backupType > BACKUP_TYPE_INVALID ? BACKUP_TYPE_INVALID : int32_t(backupType);
@@ -452,21 +453,20 @@ int CBackupDb::nameObjects() {
 }
 
 int CBackupDb::buildObjectNames() {
-  const agentDateTime& t = m_ZarnakObjId.backupTime;
   const SqlDbInfo& info = *m_SqlDbInfoP;
   const char* groupP =
       info.sqlGroupElementP != nullptr ? info.sqlGroupElementP->szGroupName : nullptr;
   const char* fileP =
       info.sqlFileElementP != nullptr ? info.sqlFileElementP->szFileLogicalName : nullptr;
-  int pidWidth = static_cast<int>(strlen(HL_PID));
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(m_ZarnakObjId, id);
   for (StripeData* p : stripes()) {
     char delimiter = p->hublorSessionInfoP->apiSessInfo.hldelim;
     int rc = buildHl(p->objName.hl, info.sqlDatabaseElementP->szSqlDatabaseName, groupP, fileP,
                      delimiter, uint32_t(m_BackupType), &m_ZarnakObjId);
     if (rc != RC_OK) return rc;
-    snprintf(p->objName.ll, sizeof p->objName.ll, "%c%s%s%04u%02u%02u%02u%02u%02u%*.*X", delimiter,
-             backupTypeLlNames[m_BackupType], ".", unsigned(dateYear(&t)), t.month, t.day, t.hour,
-             t.minute, t.second, pidWidth, pidWidth, m_ZarnakObjId.processId);
+    snprintf(p->objName.ll, sizeof p->objName.ll, "%c%s.%s", delimiter,
+             backupTypeLlNames[m_BackupType], id);
   }
   return RC_OK;
 }

@@ -130,7 +130,7 @@ class CBackupDb : public CPcm {
   int assignSessions(CLinkedList<HublorSessionInfo>* sessionListP, uint32_t numStripes);
   // The base of a differential (bkdbbase.cpp).
   int checkDifferentialBase();
-  int listedFullId(char* idP, bool* foundP);
+  int listedFullId(zarnakObjId* idP, bool* foundP);
   int createDeviceSet();
   int initializeStripes();
   void releaseDevices();
@@ -205,6 +205,7 @@ class CBackupDb : public CPcm {
   uint32_t m_MountWait = 0;
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
+  zarnakObjId m_BaseId{};  // a differential's full backup, once checked; zeros: not known
   bool m_SetCreated = false;
   bool m_SessionStuck = false;  // the completion's session refused to end its transaction
   int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join

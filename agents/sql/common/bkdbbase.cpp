@@ -1,13 +1,17 @@
 // The base of a differential backup (CBackupDb, a step before SQL Server's statement). SQL
-// Server bases a differential on the last full backup it finished. A run that ended after the
-// storage server committed its full backup and before SQL Server ended the statement leaves
-// that full backup listed while SQL Server keeps the previous one, now inactive, as its base: a
-// differential would end well and never restore onto what is listed. Such a differential is
-// refused with a message that says to take a full backup. SQL Server's backup history names
-// each full backup the agent took by the backup's identity (the end of the statement's
-// DESCRIPTION); a last full backup that names none (taken otherwise, or before the history
-// carried it), no listed full backup, or a history that cannot be read leave the differential
-// to go on as before.
+// Server bases a differential on the full backup set the database was last backed up or
+// restored from, its differential base. A differential is restored onto the full backup the
+// storage server lists; one made on another base ends well and never restores onto what is
+// listed: after a restore of an older full backup or of another database's, after a full
+// backup by another program, with no full backup listed, or after a run that ended once the
+// storage server had committed its full backup and before SQL Server had finished it. Such a
+// differential is refused, before anything is stored, with a message that says to take a full
+// backup. SQL Server's backup history names each full backup the agent took by the backup's
+// identity (the end of the statement's DESCRIPTION), and the identity of the base, once checked,
+// goes with the differential to the storage server. A base whose DESCRIPTION is the agent's
+// without an identity (a full backup of an earlier version) is not checked, and neither is a
+// differential where SQL Server keeps no differential base it can be asked for: those go on as
+// before.
 #include <cstring>
 
 #include "agtrc.h"
@@ -19,18 +23,27 @@
 #include "objinfo.h"
 #include "objname.h"
 #include "sqlapi.h"
+#include "sqlstmt.h"
 
 namespace {
 
-constexpr size_t kDescriptionSize = 256;  // SQL Server's description column holds 255
-
-// The identity that ends the agent's DESCRIPTION of a full backup, or null.
-const char* describedId(const char* descriptionP) {
-  const char* markP = strstr(descriptionP, SQL_DESCRIPTION_MARK);
-  if (markP == nullptr) return nullptr;
-  const char* idP = markP + strlen(SQL_DESCRIPTION_MARK);
-  if (*idP != ' ' || strlen(idP + 1) != ZARNAK_OBJ_ID_TEXT_SIZE - 1) return nullptr;
-  return idP + 1;
+// Why a differential on this base would not restore onto the listed full backup, or null when
+// it would (or cannot be told). listedP: the listed full backup's identity, or null for none.
+const char* baseRefusal(const char* dbNameP, const CSqlApi::SqlBackupSetInfo* baseP,
+                        const zarnakObjId* listedP, zarnakObjId* baseIdP) {
+  if (listedP == nullptr) return "no full backup is listed";
+  if (baseP == nullptr) return "SQL Server's history holds no differential base";
+  if (strcmp(baseP->databaseName, dbNameP) != 0)  // as SQL Server spells the database's name
+    return "the base is a backup of another database";
+  bool agents = false;
+  const char* idP = sqlDescribedBackupId(baseP->description, &agents);
+  if (!agents) return "the base is not the agent's";
+  if (idP == nullptr) return nullptr;  // an earlier version's full backup
+  char listed[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(*listedP, listed);
+  if (strcmp(idP, listed) != 0) return "the base is another full backup than the listed one";
+  *baseIdP = *listedP;
+  return nullptr;
 }
 
 }  // namespace
@@ -38,28 +51,26 @@ const char* describedId(const char* descriptionP) {
 int CBackupDb::checkDifferentialBase() {
   if (m_BackupType != BACKUP_TYPE_DIFFFULL || gSqlApiP == nullptr) return RC_OK;
   const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
-  char description[kDescriptionSize];
+  CSqlApi::SqlBackupSetInfo base;
   bool found = false;
-  int rc = gSqlApiP->ReadLastFullDescription(dbNameP, description, sizeof description, &found,
-                                             m_ProcessCancelledP);
+  int rc = gSqlApiP->ReadDifferentialBase(dbNameP, &base, &found, m_ProcessCancelledP);
   if (rc == RC_CANCELED_BY_USER) return rc;
   if (rc != RC_OK) {
     TRACE_LINE(TRC_ENGINE,
-               "SQL Server's history cannot be read, rc = %d: the base of the "
+               "SQL Server's differential base cannot be read, rc = %d: the base of the "
                "differential backup is not checked.\n",
                rc);
     return RC_OK;
   }
-  const char* baseP = found ? describedId(description) : nullptr;
-  if (baseP == nullptr) return RC_OK;
-  char listed[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjId listed;
   bool listedFound = false;
-  rc = listedFullId(listed, &listedFound);
-  if (rc != RC_OK || !listedFound || strcmp(listed, baseP) == 0) return rc;
-  TRACE_LINE(TRC_ENGINE,
-             "SQL Server bases the differential backup on the full backup %s; the storage server "
-             "lists %s.\n",
-             baseP, listed);
+  rc = listedFullId(&listed, &listedFound);
+  if (rc != RC_OK) return rc;
+  const char* refusalP =
+      baseRefusal(dbNameP, found ? &base : nullptr, listedFound ? &listed : nullptr, &m_BaseId);
+  if (refusalP == nullptr) return RC_OK;
+  TRACE_LINE(TRC_ENGINE, "The differential backup is refused: %s (base %s: %s).\n", refusalP,
+             base.databaseName, base.description);
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_DIFF_BASE_NOT_LISTED,
             dbNameP);
   m_ResultMsgP = m_ConsumerErrorMsg;
@@ -68,7 +79,7 @@ int CBackupDb::checkDifferentialBase() {
 
 // The identity of the database's active full backup on the storage server, as its meta-data
 // object carries it. *foundP stays false when there is none, or its attributes are unreadable.
-int CBackupDb::listedFullId(char* idP, bool* foundP) {
+int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
   *foundP = false;
   const HublorSessionInfo& session = *m_StripeDataList.getFirst()->hublorSessionInfoP;
   char delimiter = session.apiSessInfo.hldelim;
@@ -96,7 +107,7 @@ int CBackupDb::listedFullId(char* idP, bool* foundP) {
   }
   objInfo info;
   if (objInfoFromResp(*list.getFirst(), OBJINFO_META_SIZE, &info) != RC_OK) return RC_OK;
-  zarnakObjIdText(info.id, idP);
+  *idP = info.id;
   *foundP = true;
   return RC_OK;
 }

@@ -220,6 +220,7 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.mountWait = m_MountWait;
     meta.sqlDbInfoP = m_SqlDbInfoP;
     meta.zarnakObjIdP = &m_ZarnakObjId;
+    meta.baseIdP = &m_BaseId;
     meta.pelkHandle = handle;
     meta.objNameP = &m_MetaDataObjName;
     rc = m_BackupMetaDataP->run(meta);

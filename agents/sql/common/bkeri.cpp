@@ -319,12 +319,23 @@ int takeActiveFull(MoxtarMetaList& list, MoxtarMetaInfo* fullP) {
   return RC_NO_ACTIVE_FULL;
 }
 
-// Leaves in the list only the backups made before the full backup.
+// A backup made before the full backup, or a differential made on another full backup (one of
+// the same second as the full backup included). A differential stored by an earlier version
+// does not name its base: its time tells.
+bool olderThanFull(const MoxtarMetaInfo& backup, const zarnakObjId& fullId) {
+  objInfo info;
+  bool based =
+      objInfoFromResp(backup, OBJINFO_META_SIZE, &info) == RC_OK && zarnakObjIdKnown(info.baseId);
+  if (based) return compareZarnakObjIds(info.baseId, fullId) != 0;
+  agentDateTime time = eriAnswerObjId(backup).backupTime;
+  return dateCompare(&time, &fullId.backupTime) < 0;
+}
+
+// Leaves in the list only the backups older than the full backup.
 void keepOlderThan(MoxtarMetaList& list, const MoxtarMetaInfo& full) {
-  agentDateTime fullTime = eriAnswerObjId(full).backupTime;
+  zarnakObjId fullId = eriAnswerObjId(full);
   for (MoxtarMetaInfo* p = list.getFirst(); p != nullptr;) {
-    agentDateTime time = eriAnswerObjId(*p).backupTime;
-    if (dateCompare(&time, &fullTime) < 0) {
+    if (olderThanFull(*p, fullId)) {
       TRACE_LINE(TRC_ERI, "Backup will be inactivated.\n");
       p = list.getNext(p);
     } else {

@@ -49,6 +49,7 @@ struct BackupMetaDataRun {
   uint32_t mountWait = 0;
   const SqlDbInfo* sqlDbInfoP = nullptr;
   const zarnakObjId* zarnakObjIdP = nullptr;  // the backup's identity
+  const zarnakObjId* baseIdP = nullptr;       // a differential's full backup, or null
   pelkUint32_t pelkHandle = 0;                // the session of the completion's transaction
   pelkObjName* objNameP = nullptr;            // the meta-data object's name
 };

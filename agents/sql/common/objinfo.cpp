@@ -14,10 +14,12 @@ enum : size_t {
   OFF_API_VERSION = 0x08,
   OFF_SQL_MAJOR = 0x10,
   OFF_SQL_MINOR = 0x14,
+  OFF_BASE_ID = 0x24,
   OFF_NUM_STRIPES = 0x38,
   OFF_BACKUP_SIZE = 0x3c,
 };
-static_assert(OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE == 0x24);
+static_assert(OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE == OFF_BASE_ID);
+static_assert(OFF_BASE_ID + ZARNAK_OBJ_ID_SIZE <= OFF_NUM_STRIPES);
 static_assert(OBJINFO_SQL_META_OFFSET + SQL_META_DATA_INFO_SIZE + 16 == OBJINFO_META_SIZE);
 
 // The backup time is the date-time record as it stands (its year high byte first).
@@ -42,6 +44,7 @@ void getCommon(const uint8_t* bytesP, objInfo* infoP) {
 }
 
 int getMeta(const uint8_t* bytesP, objInfo* infoP) {
+  zarnakObjIdFromBytes(bytesP + OFF_BASE_ID, &infoP->baseId);
   infoP->numStripes = bfGetU32(bytesP + OFF_NUM_STRIPES);
   infoP->backupSize64 = bfGetU64(bytesP + OFF_BACKUP_SIZE);
   sqlMetaFromBytes(bytesP + OBJINFO_SQL_META_OFFSET, infoP->sqlMeta);
@@ -88,6 +91,7 @@ int objInfoToBytes(const objInfo& info, uint8_t* bytesP, size_t length) {
   memset(bytesP, 0, length);
   putCommon(info, bytesP);
   if (length == OBJINFO_DATA_SIZE) return RC_OK;
+  zarnakObjIdToBytes(info.baseId, bytesP + OFF_BASE_ID);
   bfPutU32(bytesP + OFF_NUM_STRIPES, info.numStripes);
   bfPutU64(bytesP + OFF_BACKUP_SIZE, info.backupSize64);
   sqlMetaToBytes(info.sqlMeta, bytesP + OBJINFO_SQL_META_OFFSET);

@@ -1,6 +1,8 @@
 // The agent's part of the attributes of every stored object (objInfo) and the identity of one
 // backup (zarnakObjId) inside it. A meta-data object carries 168 bytes: versions, the identity,
-// the number of stripes, the backup's size and the 80-byte stored description of the database;
+// a differential's base (the identity of the full backup it was made on, zeros where earlier
+// versions left it reserved), the number of stripes, the backup's size and the 80-byte stored
+// description of the database;
 // a data object carries the first 36 of those bytes and 36 reserved ones, 72 in all.
 //
 // Stored form: integers little-endian (the identity's time is the 7-byte date-time record as
@@ -37,6 +39,7 @@ struct objInfo {
   uint32_t sqlServerVersionMinor;
   zarnakObjId id;
   // Meta-data object only:
+  zarnakObjId baseId;  // a differential's full backup; zeros: not known (zarnakObjIdKnown)
   uint32_t numStripes;
   pkInt64 backupSize64;
   sqlMetaDataInfo sqlMeta;

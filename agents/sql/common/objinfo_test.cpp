@@ -10,12 +10,20 @@
 
 namespace {
 
-zarnakObjId sampleId() {
+zarnakObjId idOf(uint32_t processId, agentNativeDateTime time) {
   zarnakObjId id{};
-  id.processId = 0x00001a2b;
-  agentNativeDateTime t = {2026, 12, 10, 16, 45, 7};
-  dateFromNative(&t, &id.backupTime);
+  id.processId = processId;
+  dateFromNative(&time, &id.backupTime);
   return id;
+}
+
+zarnakObjId sampleId() {
+  return idOf(0x00001a2b, {2026, 12, 10, 16, 45, 7});
+}
+
+// The full backup a differential was made on.
+zarnakObjId sampleBaseId() {
+  return idOf(0x00000c0d, {2026, 12, 9, 8, 0, 59});
 }
 
 objInfo sampleInfo() {
@@ -26,6 +34,7 @@ objInfo sampleInfo() {
   info.sqlServerVersionMajor = 8;
   info.sqlServerVersionMinor = 0;
   info.id = sampleId();
+  info.baseId = sampleBaseId();
   info.numStripes = 4;
   info.backupSize64 = pkInt64Make(0x00000002, 0x80000010);
   info.sqlMeta = sqlMetaSample();
@@ -45,10 +54,12 @@ std::vector<uint8_t> metaImage() {
   std::vector<uint8_t> image = goldenImage(OBJINFO_META_SIZE, kCommonSpans);
   const std::vector<uint8_t> tail =
       goldenImage(OBJINFO_META_SIZE, {
+                                         {0x24, {0x0d, 0x0c, 0, 0}},  // the base's
+                                         {0x28, {0x07, 0xea, 12, 9, 8, 0, 59}},
                                          {0x38, {4, 0, 0, 0}},
                                          {0x3c, {0x02, 0, 0, 0, 0x10, 0, 0, 0x80}},
                                      });
-  for (size_t i = 0x38; i < 0x44; i++) image[i] = tail[i];
+  for (size_t i = 0x24; i < 0x44; i++) image[i] = tail[i];
   sqlMetaToBytes(sqlMetaSample(), image.data() + 0x48);  // its own image is tested with it
   return image;
 }
@@ -64,6 +75,7 @@ TEST(ObjInfo, MetaObjectAttributesMatchTheirImageAndReadBack) {
   ASSERT_EQ(objInfoToBytes(back, again.data(), again.size()), 0);
   EXPECT_EQ(again, bytes);
   EXPECT_EQ(compareZarnakObjIds(back.id, sampleId()), 0);
+  EXPECT_EQ(compareZarnakObjIds(back.baseId, sampleBaseId()), 0);
   EXPECT_EQ(back.numStripes, 4u);
   EXPECT_EQ(pkInt64ToNative(back.backupSize64), 0x0000000280000010ull);
 }

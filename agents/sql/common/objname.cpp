@@ -60,11 +60,10 @@ int appendTimeAndPid(char* hlP, size_t* lengthP, char delimiter, const zarnakObj
   char timeText[kTimeWidth + 1] = "??????????????";
   char pidText[kPidDigits + 1] = "????????";
   if (idP != nullptr) {
-    const agentDateTime& t = idP->backupTime;
-    std::snprintf(timeText, sizeof timeText, "%04u%02u%02u%02u%02u%02u", dateYear(&t) % 10000u,
-                  t.month % 100u, t.day % 100u, t.hour % 100u, t.minute % 100u, t.second % 100u);
-    std::snprintf(pidText, sizeof pidText, "%*.*X", static_cast<int>(kPidDigits),
-                  static_cast<int>(kPidDigits), idP->processId);
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+    zarnakObjIdText(*idP, id);
+    std::snprintf(timeText, sizeof timeText, "%.*s", static_cast<int>(kTimeWidth), id);
+    std::snprintf(pidText, sizeof pidText, "%s", id + kTimeWidth);
   }
   *lengthP = appendPart(hlP, *lengthP, delimiter, timeText);
   *lengthP = appendPart(hlP, *lengthP, delimiter, pidText);
@@ -163,12 +162,18 @@ bool hlHoldsIdentity(uint32_t backupType) {
   return backupType == BACKUP_TYPE_LOG || backupType == BACKUP_TYPE_SET;
 }
 
+// Each field is cut to its width, so that any record takes the identity's fixed width.
 void zarnakObjIdText(const zarnakObjId& id, char* textP) {
+  static_assert(ZARNAK_OBJ_ID_TEXT_SIZE == kTimeWidth + kPidDigits + 1);
   const agentDateTime& t = id.backupTime;
-  char text[64];  // room for any field value; a valid identity takes its fixed width
-  std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u%08X", unsigned(dateYear(&t)) % 10000u,
-                t.month, t.day, t.hour, t.minute, t.second, id.processId);
-  std::snprintf(textP, ZARNAK_OBJ_ID_TEXT_SIZE, "%.*s", int(ZARNAK_OBJ_ID_TEXT_SIZE - 1), text);
+  std::snprintf(textP, ZARNAK_OBJ_ID_TEXT_SIZE, "%04u%02u%02u%02u%02u%02u%08X",
+                unsigned(dateYear(&t)) % 10000u, t.month % 100u, t.day % 100u, t.hour % 100u,
+                t.minute % 100u, t.second % 100u, id.processId);
+}
+
+bool zarnakObjIdKnown(const zarnakObjId& id) {
+  agentDateTime none{};
+  return id.processId != 0 || dateCompare(&id.backupTime, &none) != 0;
 }
 
 int buildLl(char* llP, uint32_t backupType) {

@@ -51,9 +51,13 @@ struct zarnakObjId {
 };
 
 // The identity as text, its time's 14 digits then the process id's 8 hex digits, into
-// ZARNAK_OBJ_ID_TEXT_SIZE bytes: the suffix of a backup's temporary names.
+// ZARNAK_OBJ_ID_TEXT_SIZE bytes: the one form of it in the names of a backup's objects (the
+// time and process id parts of a log or set backup's high-level name, the suffix of the
+// temporary low-level names) and in the DESCRIPTION that SQL Server's history keeps.
 constexpr size_t ZARNAK_OBJ_ID_TEXT_SIZE = 23;
 void zarnakObjIdText(const zarnakObjId& id, char* textP);
+// False for the identity of zeros: a record written before it carried one.
+bool zarnakObjIdKnown(const zarnakObjId& id);
 
 // fsNameP holds 1025 bytes. 0, or 1315 with an empty name when it would pass 1024 characters.
 int buildFsName(char* fsNameP, const char* sqlServerNameP, uint32_t index);

@@ -76,13 +76,10 @@ zarnakObjId eriAnswerObjId(const qryRespBackupData& resp) {
 }
 
 char* eriTimeProcessName(const qryRespBackupData& resp, char* textP) {
-  zarnakObjId id = eriAnswerObjId(resp);
-  const agentDateTime& t = id.backupTime;
-  char full[64];
-  std::snprintf(full, sizeof full, "%04u%02u%02u%02u%02u%02u\\%*.*X",
-                static_cast<unsigned>(dateYear(&t)), t.month, t.day, t.hour, t.minute, t.second, 8,
-                8, id.processId);
-  std::snprintf(textP, ERI_OBJECT_NAME_SIZE, "%.*s", ERI_OBJECT_NAME_SIZE - 1, full);
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(eriAnswerObjId(resp), id);
+  constexpr int kTimeWidth = sizeof HL_BACKUPTIME - 1;
+  std::snprintf(textP, ERI_OBJECT_NAME_SIZE, "%.*s\\%s", kTimeWidth, id, id + kTimeWidth);
   return textP;
 }
 

@@ -84,6 +84,7 @@ void StoredBackupFixture::storeBackup(const StoredBackup& backup) {
   std::string hl = hlOf(backup);
   objInfo info = objInfoEmpty();
   info.id = idOf(backup);
+  info.baseId = backup.baseId;
   info.numStripes = backup.stripes;
   info.sqlServerVersionMajor = backup.sqlVersionMajor;
   info.backupSize64 = pkInt64FromNative(backup.backupSize);

@@ -17,6 +17,7 @@ struct StoredBackup {
   std::string llWord;  // stored as the type word of the low-level name instead of the type's
   agentNativeDateTime time{2001, 4, 5, 11, 41, 2};
   uint32_t pid = 0x4D2;
+  zarnakObjId baseId{};  // a differential's full backup; zeros as earlier versions stored it
   uint32_t stripes = 1;
   uint32_t missingStripe = 0;     // a stripe (from 1) whose data object is not stored
   std::vector<std::string> data;  // each stripe's data, in stripe order; "data" when not given

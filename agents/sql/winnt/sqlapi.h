@@ -88,12 +88,18 @@ class CSqlApi {
     SqlBackupRun run = {backupType, backupIdP};
     return BackupToDevices(parms, dbInfoP, devices, run, apiStatus, cancelP, msgBufP);
   }
-  // The DESCRIPTION of the last full backup that SQL Server finished of the database, from its
-  // backup history in msdb (sqlbackup.cpp): the base of its differential backups. *foundP is
-  // false, with an empty text, when the history holds none. 0, 415, 1908 (the text does not
-  // fit), or 1914 (a SQL-DMO call failed).
-  int ReadLastFullDescription(const char* databaseNameP, char* descriptionP, size_t descriptionSize,
-                              bool* foundP, uint32_t* cancelP);
+  // The full backup set that SQL Server bases the database's differential backups on (its
+  // differential base), as its backup history in msdb names it (sqlbackup.cpp): the database
+  // it is a backup of and its DESCRIPTION. *foundP is false, with empty texts, when the database
+  // has no base or the history holds none of it (a backup made on another server). 0, 415,
+  // 1908 (a text does not fit), or 1914 (a SQL-DMO call failed, as where SQL Server keeps no
+  // differential base it can be asked for).
+  struct SqlBackupSetInfo {
+    char databaseName[SQL_MAX_NAME_LENGTH + 1];
+    char description[256];  // SQL Server's description column holds 255
+  };
+  int ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
+                           uint32_t* cancelP);
   // Grows the statement buffer to `required` characters (terminator included); 0, or 421 with
   // the buffer unchanged.
   int AdjustCommandSize(uint32_t required);
@@ -224,8 +230,8 @@ class CSqlApi {
   int BuildAndRunBackup(const SqlBackupParameters& parms, SqlDbInfo* dbInfoP,
                         CLinkedList<SqlStmtItem>& devices, const SqlBackupRun& run,
                         DPelkApiStatus& apiStatus, uint32_t*& cancelP);
-  int QueryLastFullDescription(const char* databaseNameP, char* descriptionP,
-                               size_t descriptionSize, bool* foundP, uint32_t* cancelP);
+  int QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
+                            uint32_t* cancelP);
   int ReadMaxCommandSize(DPelkApiStatus& apiStatus);
   int ExecuteBackup(DPelkApiStatus& apiStatus);
   int RestoreFromPlan(CSqlRestorePlan& plan, const SqlRestoreParameters& parms,

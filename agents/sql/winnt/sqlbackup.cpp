@@ -10,7 +10,7 @@
 namespace {
 
 const char* const kOp = "CSqlApi::BackupSqlDatabase";
-const char* const kHistoryOp = "CSqlApi::ReadLastFullDescription";
+const char* const kHistoryOp = "CSqlApi::ReadDifferentialBase";
 const char* const kRcApiFailure = "( 1900 + 14 )";
 const char* const kRcTooLong = "( 1900 + 8 )";
 
@@ -144,25 +144,28 @@ int CSqlApi::BackupToDevices(const SqlBackupParameters& parms, SqlDbInfo* dbInfo
 
 // ---- the backup history ----
 
-int CSqlApi::ReadLastFullDescription(const char* databaseNameP, char* descriptionP,
-                                     size_t descriptionSize, bool* foundP, uint32_t* cancelP) {
+int CSqlApi::ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
+                                  uint32_t* cancelP) {
   BeginOperation();
   TRACE_ENTRY_FRAME(TRC_SQLAPI, kHistoryOp, gSqlApiTraceFrame, mszRcName);
   *foundP = false;
-  descriptionP[0] = '\0';
-  int rc = QueryLastFullDescription(databaseNameP, descriptionP, descriptionSize, foundP, cancelP);
+  *baseP = SqlBackupSetInfo{};
+  int rc = QueryDifferentialBase(databaseNameP, baseP, foundP, cancelP);
+  if (rc != RC_OK) *baseP = SqlBackupSetInfo{};
   TRACE_RETURN(EndOperation(kHistoryOp, rc, cancelP));
 }
 
-int CSqlApi::QueryLastFullDescription(const char* databaseNameP, char* descriptionP,
-                                      size_t descriptionSize, bool* foundP, uint32_t* cancelP) {
+int CSqlApi::QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
+                                   uint32_t* cancelP) {
   int rc = LogonServer(cancelP);
   if (rc != RC_OK) return rc;
-  // The last full backup of the database in SQL Server's history.
+  // The backup set that the database's differential base names, in SQL Server's history.
   CSqlCommand query;
-  rc = query.append("SELECT TOP 1 description FROM msdb.dbo.backupset WHERE database_name = N'");
+  rc = query.append(
+      "SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+      "(SELECT differential_base_guid FROM sys.master_files WHERE database_id = DB_ID(N'");
   if (rc == RC_OK) rc = query.appendEscaped(databaseNameP, '\'');
-  if (rc == RC_OK) rc = query.append("' AND type = 'D' ORDER BY backup_finish_date DESC");
+  if (rc == RC_OK) rc = query.append("') AND file_id = 1)");
   if (rc != RC_OK) return rc;
   if (sqlIsCanceled(cancelP)) return RC_OK;
   ISQLDMOQueryResults* resultsP = nullptr;
@@ -175,15 +178,21 @@ int CSqlApi::QueryLastFullDescription(const char* databaseNameP, char* descripti
   }
   LONG rows = 0;
   hr = SQLAPI_CALL(resultsP->GetRows(&rows));
-  BSTR textP = nullptr;
-  if (SUCCEEDED(hr) && rows > 0) hr = SQLAPI_CALL(resultsP->GetColumnString(1, 1, &textP));
+  BSTR databaseP = nullptr;
+  BSTR descriptionP = nullptr;
+  if (SUCCEEDED(hr) && rows > 0) hr = SQLAPI_CALL(resultsP->GetColumnString(1, 1, &databaseP));
+  if (SUCCEEDED(hr) && rows > 0) hr = SQLAPI_CALL(resultsP->GetColumnString(1, 2, &descriptionP));
   ReleaseTimed(resultsP);
   if (FAILED(hr)) {
+    int column = databaseP == nullptr ? 1 : 2;
+    FreeTimed(databaseP);
     return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, kHistoryOp,
-                      "QueryResults.GetColumnString(1, 1)");
+                      "QueryResults.GetColumnString(1, %d)", column);
   }
   if (rows <= 0) return RC_OK;
-  rc = CopyBToNAndFree(textP, descriptionP, descriptionSize);
+  rc = CopyBToNAndFree(databaseP, baseP->databaseName, sizeof baseP->databaseName);
+  int descriptionRc = CopyBToNAndFree(descriptionP, baseP->description, sizeof baseP->description);
+  if (rc == RC_OK) rc = descriptionRc;
   *foundP = rc == RC_OK;
   return rc;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "agtrc.h"
 #include "agttrc.h"
@@ -174,6 +175,15 @@ int sqlBuildBackupStatement(CSqlCommand& command, const SqlBackupStatement& s, u
     w.text("'");
   }
   TRACE_RETURN(w.rc());
+}
+
+const char* sqlDescribedBackupId(const char* descriptionP, bool* agentsP) {
+  const char* markP = strstr(descriptionP, SQL_DESCRIPTION_MARK);
+  *agentsP = markP != nullptr;
+  if (markP == nullptr) return nullptr;
+  const char* idP = markP + strlen(SQL_DESCRIPTION_MARK);
+  if (*idP != ' ' || strlen(idP + 1) != ZARNAK_OBJ_ID_TEXT_SIZE - 1) return nullptr;
+  return idP + 1;
 }
 
 int sqlBuildRestoreStatement(CSqlCommand& command, const SqlRestoreStatement& s,

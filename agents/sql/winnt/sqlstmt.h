@@ -46,6 +46,10 @@ struct SqlBackupStatement {
 
 // What the agent's DESCRIPTION of a backup holds before the identity of the backup, if any.
 inline constexpr const char SQL_DESCRIPTION_MARK[] = " (Zarnak MS SQL V2)";
+// The identity of the backup (zarnakObjIdText) that ends a DESCRIPTION the agent wrote, or
+// null; *agentsP: the DESCRIPTION is the agent's, with or without an identity (one written
+// before the agent named its backups there has none).
+const char* sqlDescribedBackupId(const char* descriptionP, bool* agentsP);
 
 enum SqlRecoveryState : uint32_t { SQL_RECOVERY = 0, SQL_NORECOVERY = 1, SQL_STANDBY = 2 };
 enum SqlStopKind : uint32_t {

@@ -199,6 +199,30 @@ TEST_F(BackupStatementTest, TheIdentityOfTheBackupEndsTheDescription) {
   EXPECT_EQ(std::get<sqlengine::BackupStatement>(parsed.statement).description, description);
 }
 
+// The identity read back from a DESCRIPTION in SQL Server's history: the agent's with one, the
+// agent's of an earlier version without one, another program's.
+TEST(BackupDescription, TheIdentityIsReadBackFromTheAgentsDescriptionOnly) {
+  struct Case {
+    const char* description;
+    bool agents;
+    const char* id;  // or null
+  } cases[] = {
+      {"d1 (Zarnak MS SQL V2) 20261212213001000ABCDE", true, "20261212213001000ABCDE"},
+      {"d1 (Zarnak MS SQL V2)", true, nullptr},
+      {"d1 (Zarnak MS SQL V2) 20261212213001000ABCD", true, nullptr},
+      {"d1 (Zarnak MS SQL V2) 20261212213001000ABCDEF", true, nullptr},
+      {"d1 (Zarnak MS SQL V2)20261212213001000ABCDE", true, nullptr},
+      {"nightly full backup", false, nullptr},
+      {"", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    bool agents = !c.agents;
+    const char* idP = sqlDescribedBackupId(c.description, &agents);
+    EXPECT_EQ(agents, c.agents) << c.description;
+    EXPECT_STREQ(idP, c.id) << c.description;
+  }
+}
+
 // The emulated server's strict parser reads every golden statement back into the same names:
 // the quoting survives the round trip.
 TEST_F(BackupStatementTest, TheServersParserReadsTheNamesBack) {

@@ -336,46 +336,68 @@ TEST_F(SqlDmoTest, ExecuteImmediateRefusesMalformedStatementsWithTheServersMessa
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
 }
 
-// The description of the last full backup SQL Server finished, from its history: none before
-// the first, each full backup's own afterwards, and differential and log backups change
-// nothing. Any other query is refused with the server's message.
-TEST_F(SqlDmoTest, ExecuteWithResultsGivesTheDescriptionOfTheLastFullBackup) {
+// The database and description of the backup set a database's differentials are based on,
+// from msdb's history: none before the first full backup; each full backup's own afterwards,
+// differential and log backups changing nothing; a restored full backup's from its restore on,
+// whichever backup of its sequence recovers the database and whether the restore replaced the
+// database or brought another database's backup into its name. Any other query is refused
+// with the server's message.
+TEST_F(SqlDmoTest, ExecuteWithResultsGivesTheBaseOfDifferentials) {
   auto s = connected();
   const std::u16string query =
-      u"SELECT TOP 1 description FROM msdb.dbo.backupset WHERE database_name = N'sales' "
-      u"AND type = 'D' ORDER BY backup_finish_date DESC";
-  auto lastFull = [&](LONG* rows) {
+      u"SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+      u"(SELECT differential_base_guid FROM sys.master_files WHERE database_id = "
+      u"DB_ID(N'sales') AND file_id = 1)";
+  auto base = [&](LONG* rows) {
     com::Ptr<ISQLDMOQueryResults> results;
     EXPECT_EQ(s->ExecuteWithResults(query.c_str(), results.put()), S_OK) << lastError();
     EXPECT_EQ(results->GetRows(rows), S_OK);
     LONG columns = 0;
     EXPECT_EQ(results->GetColumns(&columns), S_OK);
-    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(columns, 2);
     if (*rows == 0) return std::string();
-    com::Bstr text;
-    EXPECT_EQ(results->GetColumnString(1, 1, text.put()), S_OK);
+    com::Bstr db, text;
+    EXPECT_EQ(results->GetColumnString(1, 1, db.put()), S_OK);
+    EXPECT_EQ(results->GetColumnString(1, 2, text.put()), S_OK);
     BSTR none = nullptr;
     EXPECT_EQ(results->GetColumnString(2, 1, &none), SQLDMO_E_ORDINALOUTOFRANGE);
-    return text.utf8();
+    return db.utf8() + ": " + text.utf8();
   };
   LONG rows = -1;
-  EXPECT_EQ(lastFull(&rows), "");
+  EXPECT_EQ(base(&rows), "");
   EXPECT_EQ(rows, 0);
+  Database other;
+  other.name = "other";
+  other.groups = {{kPrimaryGroup, {{0, "other_data", "", 256}}}};
+  other.logFiles = {{0, "other_log", "", 256}};
+  ASSERT_TRUE(m_instance->createDatabase(other).ok());
   struct Step {
     const char16_t* statement;
     const char* expected;
   } steps[] = {
       {u"BACKUP DATABASE [sales] TO DISK='f1.bak' WITH DESCRIPTION=N'first ''one'''",
-       "first 'one'"},
+       "sales: first 'one'"},
       {u"BACKUP DATABASE [sales] TO DISK='d1.bak' WITH DIFFERENTIAL, DESCRIPTION=N'diff'",
-       "first 'one'"},
-      {u"BACKUP LOG [sales] TO DISK='l1.bak' WITH DESCRIPTION=N'log'", "first 'one'"},
-      {u"BACKUP DATABASE [sales] TO DISK='f2.bak' WITH DESCRIPTION=N'second'", "second"},
-      {u"BACKUP DATABASE [sales] TO DISK='f3.bak'", ""},
+       "sales: first 'one'"},
+      {u"BACKUP LOG [sales] TO DISK='l1.bak' WITH DESCRIPTION=N'log'", "sales: first 'one'"},
+      {u"BACKUP DATABASE [sales] TO DISK='f2.bak' WITH DESCRIPTION=N'second'", "sales: second"},
+      {u"BACKUP DATABASE [other] TO DISK='o1.bak' WITH DESCRIPTION=N'other'", "sales: second"},
+      {u"BACKUP DATABASE [sales] TO DISK='f3.bak'", "sales: "},
+      {u"RESTORE DATABASE [sales] FROM DISK='f1.bak' WITH REPLACE", "sales: first 'one'"},
+      {u"RESTORE DATABASE [sales] FROM DISK='f2.bak' WITH REPLACE, NORECOVERY", "sales: second"},
+      {u"RESTORE DATABASE [sales] WITH RECOVERY", "sales: second"},
+      {u"RESTORE DATABASE [sales] FROM DISK='f1.bak' WITH REPLACE, NORECOVERY",
+       "sales: first 'one'"},
+      {u"RESTORE DATABASE [sales] FROM DISK='d1.bak' WITH RECOVERY", "sales: first 'one'"},
+      {u"BACKUP DATABASE [sales] TO DISK='d2.bak' WITH DIFFERENTIAL", "sales: first 'one'"},
+      {u"RESTORE DATABASE [sales] FROM DISK='o1.bak' WITH REPLACE, "
+       u"MOVE N'other_data' TO N'sales_o.mdf', MOVE N'other_log' TO N'sales_o.ldf'",
+       "other: other"},
   };
   for (const Step& step : steps) {
+    SCOPED_TRACE(com::toUtf8(step.statement));
     ASSERT_EQ(s->ExecuteImmediate(step.statement), S_OK) << lastError();
-    EXPECT_EQ(lastFull(&rows), step.expected);
+    EXPECT_EQ(base(&rows), step.expected);
     EXPECT_EQ(rows, 1);
   }
   com::Ptr<ISQLDMOQueryResults> results;

@@ -11,6 +11,7 @@
 
 #include "backup_restore.h"
 #include "database_use.h"
+#include "history.h"
 #include "media.h"
 #include "pagefile.h"
 #include "sqltime.h"
@@ -321,8 +322,9 @@ SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaH
   if (h.kind == BackupKind::kFull) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, std::to_string(h.lastLsn)); !e.ok())
       return e;
-    if (SqlError e = instance.setProperty(db, kPropFullDescription, s.description.value_or(""));
-        !e.ok())
+    if (SqlError e = instance.setProperty(db, kPropDiffBaseSet, std::to_string(h.setId)); !e.ok())
+      return e;
+    if (SqlError e = recordFullSet(instance, h.setId, db, s.description.value_or("")); !e.ok())
       return e;
     if (propertyNumber(instance, db, kPropLogChainLsn) == 0)
       return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));

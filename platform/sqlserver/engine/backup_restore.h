@@ -14,8 +14,9 @@ namespace sqlengine {
 // The database's backup history, kept as its properties.
 inline constexpr const char* kPropFullLsn = "backup.full-lsn";           // the last full backup
 inline constexpr const char* kPropLogChainLsn = "backup.log-chain-lsn";  // next log backup's start
-// The DESCRIPTION of the last full backup, as msdb's history gives it (history.h).
-inline constexpr const char* kPropFullDescription = "backup.full-description";
+// The id of the full backup set the database's differentials are based on (history.h): set by
+// a full backup and by the restore of a full backup, which keeps it through its sequence.
+inline constexpr const char* kPropDiffBaseSet = "backup.diff-base-set";
 // A restore sequence in progress.
 inline constexpr const char* kPropRestoreLsn = "restore.lsn";            // restored up to here
 inline constexpr const char* kPropRestoreFullLsn = "restore.full-lsn";   // the full it began with

@@ -18,8 +18,11 @@ SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std:
   // Recovered: later backups take the restored state as their base.
   std::string restored;
   if (SqlError e = instance.property(db, kPropRestoreLsn, restored); !e.ok()) return e;
-  if (!fullLsn.empty())
+  if (!fullLsn.empty()) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, fullLsn); !e.ok()) return e;
+    // Spent: a later sequence of file restores leaves the base where backups put it.
+    if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, ""); !e.ok()) return e;
+  }
   if (!restored.empty())
     if (SqlError e = instance.setProperty(db, kPropLogChainLsn, restored); !e.ok()) return e;
   return instance.setStatus(db, kStatusNormal);

@@ -716,10 +716,14 @@ SqlError applyLog(RestoreRun& run) {
   const std::string& db = run.target();
   auto byLsn = [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; };
   std::sort(run.log.begin(), run.log.end(), byLsn);
-  if (run.fresh)
+  if (run.fresh) {
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, std::to_string(h.lastLsn));
         !e.ok())
       return e;
+    // The restored full backup is the base of differentials, whichever set the sequence ends with.
+    if (SqlError e = instance.setProperty(db, kPropDiffBaseSet, std::to_string(h.setId)); !e.ok())
+      return e;
+  }
   if (h.kind != BackupKind::kLog) {
     if (SqlError e = redoCopy(run); !e.ok()) return e;
     // The database stands where the copy ended, with every change logged before it.
@@ -778,10 +782,11 @@ SqlError finishState(RestoreRun& run) {
   if (run.stopPending)
     return instance.setStatus(
         db, run.s.recovery == RestoreStatement::kStandby ? kStatusStandby : kStatusLoading);
-  // A full backup restored and recovered is the base of the database's differentials.
-  const MediaHeader& h = *run.set;
-  return finishRestore(instance, run.s, db,
-                       h.kind == BackupKind::kFull ? std::to_string(h.lastLsn) : std::string());
+  // The full backup the sequence began with is the base of the database's differentials,
+  // whichever backup recovers it.
+  std::string full;
+  if (SqlError e = instance.property(db, kPropRestoreFullLsn, full); !e.ok()) return e;
+  return finishRestore(instance, run.s, db, full);
 }
 
 }  // namespace

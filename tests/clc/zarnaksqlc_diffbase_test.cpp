@@ -1,0 +1,214 @@
+// zarnaksqlc's differential backups and the full backup SQL Server bases them on: a
+// differential that ends 0 comes back from the ordinary restore of what the storage server
+// lists (the listed full backup without recovery, then the differential); one SQL Server bases
+// on anything else is refused before anything is stored, saying to back up in full.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "background.h"
+#include "outputcheck.h"
+#include "sqlmachine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZarnaksqlcDiffBase : public SqlMachine {
+ protected:
+  // Each backup in a second of its own, so that each full backup gets an identity of its own.
+  zkrun::ProgramRun backup(const std::string& type, std::vector<std::string> options = {}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::vector<std::string> args = {"backup", "sales", type};
+    args.insert(args.end(), options.begin(), options.end());
+    return run(args);
+  }
+  std::string listed(bool all) {
+    std::vector<std::string> args = {"q", "hublor", "sales"};
+    if (all) args.push_back("/all");
+    zkrun::ProgramRun query = run(args);
+    EXPECT_EQ(query.exitCode, 0) << query.out;
+    return query.out;
+  }
+  // The time and process id of the first inactive backup of sales listed, as /object names it.
+  std::string inactiveObject() {
+    std::string out = listed(true);
+    std::smatch match;
+    std::regex inactive(R"(Inactive, [^\n]*object (\d{14}\\[0-9A-F]{8}))");
+    EXPECT_TRUE(std::regex_search(out, match, inactive)) << out;
+    return match.size() > 1 ? match[1].str() : std::string();
+  }
+  // A differential refused with message 5885, in the output and the activity log, storing
+  // nothing.
+  void expectDiffRefused() {
+    std::string before = listed(true);
+    zkrun::ProgramRun diff = backup("diff");
+    EXPECT_NE(diff.exitCode, 0) << diff.out;
+    EXPECT_TRUE(has(diff.out, "Back the database up in full")) << diff.out;
+    EXPECT_TRUE(has(activityLog(), "Back the database up in full"));
+    EXPECT_EQ(listed(true), before);
+  }
+  // A differential that ended 0 gives its bytes back from the listed full backup, restored
+  // without recovery, and the listed differential.
+  void expectRestorable(const std::vector<std::string>& backedUp) {
+    change("sales", 900);
+    expectFullThenDiffRestore("sales", backedUp);
+  }
+  // A copy of the database: another database, its own full backup stored.
+  void backUpOther() {
+    makeDatabase("other");
+    change("other", 50);
+    zkrun::ProgramRun full = run({"backup", "other", "full"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+  }
+};
+
+// What moves SQL Server's base of differentials away from the listed full backup, or leaves
+// the storage server without one: each differential after it is refused and stores nothing.
+// A full backup then makes a base that is listed again, and a differential on it restores.
+TEST_F(ZarnaksqlcDiffBase, ADifferentialOnAnyOtherBaseThanTheListedFullIsRefused) {
+  struct Move {
+    const char* what;
+    std::function<void()> move;
+    bool salesReplaced;  // sales is another database's copy afterwards
+  } moves[] = {
+      {"a restore of the previous full backup by its object",
+       [&] {
+         zkrun::ProgramRun r =
+             run({"restore", "sales", "full", "/replace", "/object=" + inactiveObject()});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       false},
+      {"a restore of another database's full backup into its name",
+       [&] {
+         backUpOther();
+         fs::path folder = m_Root.path() / "into";
+         fs::create_directories(folder);
+         zkrun::ProgramRun r =
+             run({"restore", "other", "full", "/into=sales", "/replace",
+                  "/relocate=other_data,other_log",
+                  "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       true},
+      {"a full backup that SQL Server wrote to disk files",
+       [&] {
+         fs::path folder = m_Root.path() / "disk";
+         fs::create_directories(folder);
+         zkrun::ProgramRun r = backup("full", {"/debugbackuppath=" + folder.string()});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       false},
+      {"no full backup listed",
+       [&] {
+         zkrun::ProgramRun r = run({"inactivate", "sales", "full"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       false},
+  };
+  int seed = 10;
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    change("sales", seed++);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change("sales", seed++);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    m.move();
+    if (!m.salesReplaced) change("sales", seed++);
+    expectDiffRefused();
+    if (m.salesReplaced) ASSERT_EQ(run({"restore", "sales", "full", "/replace"}).exitCode, 0);
+
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change("sales", seed++);
+    zkrun::ProgramRun diff = backup("diff");
+    ASSERT_EQ(diff.exitCode, 0) << diff.out;
+    expectRestorable(sums("sales"));
+    ASSERT_EQ(run({"inactivate", "sales", "diff"}).exitCode, 0);
+  }
+}
+
+// A restore sequence that a differential (or a recovery of its own) ends keeps the full backup
+// it began with as SQL Server's base: the next differential is made on it, ends 0 and
+// restores onto the listed full backup.
+TEST_F(ZarnaksqlcDiffBase, AfterARestoreSequenceTheNextDifferentialIsOnItsFullBackup) {
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change("sales", 20);
+  ASSERT_EQ(backup("diff").exitCode, 0);
+  const std::vector<std::vector<std::string>> lasts = {{"restore", "sales", "diff"},
+                                                       {"restore", "sales", "full", "/recovery"}};
+  int seed = 30;
+  for (const std::vector<std::string>& last : lasts) {
+    SCOPED_TRACE(last.back());
+    zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    zkrun::ProgramRun ended = run(last);
+    ASSERT_EQ(ended.exitCode, 0) << ended.out;
+    change("sales", seed++);
+    zkrun::ProgramRun diff = backup("diff");
+    ASSERT_EQ(diff.exitCode, 0) << diff.out;
+    expectRestorable(sums("sales"));
+  }
+}
+
+// A full backup inactivates the differentials made on another full backup, whatever their
+// time says (one of the same second as the full backup's, made on the full backup before it,
+// would otherwise stay listed beside it); a differential stored by an earlier version, which
+// does not name its base, goes by its time.
+TEST_F(ZarnaksqlcDiffBase, AFullBackupInactivatesTheDifferentialsOfAnotherBase) {
+  struct Case {
+    const char* what;
+    uint32_t basePid;  // 0: an earlier version's, no base named
+    bool inactivated;
+  } cases[] = {
+      {"a differential of another base", 0x77, true},
+      {"an earlier version's differential", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoredBackup later;
+    later.server = computerName();
+    later.db = "sales";
+    later.type = BACKUP_TYPE_DIFFFULL;
+    later.time = {2099, 1, 1, 0, 0, 0};  // after the full backup below
+    later.baseId.processId = c.basePid;
+    agentNativeDateTime baseTime = {2001, 1, 1, 0, 0, 0};
+    if (c.basePid != 0) dateFromNative(&baseTime, &later.baseId.backupTime);
+    storeBackup(later);
+    ASSERT_TRUE(has(listed(false), "DiffFull"));
+    zkrun::ProgramRun full = backup("full");
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    EXPECT_EQ(has(listed(false), "DiffFull"), !c.inactivated) << listed(true);
+    if (!c.inactivated) ASSERT_EQ(run({"inactivate", "sales", "diff"}).exitCode, 0);
+  }
+}
+
+// A differential and a full backup started together, in the same second, over and over:
+// SQL Server runs one statement of the database at a time, so one of them may fail, and the
+// differential may be made on the full backup before. Whatever the storage server lists
+// afterwards, a differential listed beside the full backup restores onto it.
+TEST_F(ZarnaksqlcDiffBase, ADifferentialAndAFullBackupTogetherLeaveWhatRestores) {
+  ASSERT_EQ(backup("full").exitCode, 0);
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE(round);
+    change("sales", 40 + round);
+    std::vector<std::string> backedUp = sums("sales");
+    {
+      Background diff({"backup", "sales", "diff", "/hublorpassword=secret"},
+                      m_Root.path() / "diff.txt");
+      Background full({"backup", "sales", "full", "/hublorpassword=secret"},
+                      m_Root.path() / "full.txt");
+      EXPECT_NE(diff.exitCode(), -1) << diff.out();
+      EXPECT_NE(full.exitCode(), -1) << full.out();
+    }
+    if (has(listed(false), "DiffFull")) expectFullThenDiffRestore("sales", backedUp);
+    run({"inactivate", "sales", "diff"});
+  }
+}
+
+}  // namespace
