@@ -358,9 +358,10 @@ std::vector<const SqlHublorDbElement*> databasesNotFinished(DRestoreRun& run) {
   std::vector<const SqlHublorDbElement*> unfinishedCopies;
   for (MoxtarMetaInfo* entryP = run.backups.getFirst(); entryP != nullptr;
        entryP = run.backups.getNext(entryP)) {
-    bool restored = restoreEndedRestored(entryP->nActionRc) &&
-                    restoreOutcome(entryP->nActionRc) != RestoreOutcome::LeftRestoring;
-    (restored ? finishedCopies : unfinishedCopies).push_back(entryP->hublorDbElemP);
+    RestoreOutcome outcome = restoreOutcome(entryP->nActionRc);
+    bool finished =
+        outcome != RestoreOutcome::NotRestored && outcome != RestoreOutcome::LeftRestoring;
+    (finished ? finishedCopies : unfinishedCopies).push_back(entryP->hublorDbElemP);
   }
   forEachLastInto(run.request.parms, [&](const MoxtarMetaInfo* entryP, uint32_t recovery) {
     if (recovery != SQL_RECOVERY) unfinishedCopies.push_back(entryP->hublorDbElemP);
@@ -394,7 +395,7 @@ std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
 
 // After a restore has been sent: every check of the tree cleared and the page's list shown
 // again. The remembered standby database goes unless the run left it unfinished with its
-// standby file; the point in time goes once no database of the tree keeps it (one that a
+// standby file; the point in time goes once no database of either tree keeps it (one that a
 // restore to it did not finish keeps it, also across later restores of other databases).
 void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                                       const std::vector<const SqlHublorDbElement*>& notRestored) {
@@ -412,7 +413,11 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
     return viewP->marks(ownerP).standbyEntryP != nullptr;
   });
   if (!standbyKept) m_szName.clear();
-  if (viewP->keepsPointInTime()) return;
+  // The point in time is the options' one, for both trees.
+  for (int which : {0, 1}) {
+    DRestoreTreeBase* treeP = restoreTree(which);
+    if (treeP != nullptr && treeP->keepsPointInTime()) return;
+  }
   OptionsInfo& o = guiOptions();
   o.bStopAt = 0;
   o.bStopAtMark = 0;
