@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "controls.h"
 #include "regbitmap.h"
 #include "regexcept.h"
 #include "regres.h"
@@ -83,7 +84,7 @@ void CDialogControls::setText(int id, const std::string& text) {
 void CDialogControls::limitText(int id, int maxChars) {
   auto* edit = dynamic_cast<wxTextCtrl*>(m_dialog.control(id));
   if (edit == nullptr) return;
-  edit->SetMaxLength(static_cast<unsigned long>(std::max(maxChars, 0)));
+  zkui::limitEditText(edit, static_cast<unsigned long>(std::max(maxChars, 0)));
   m_limits[id] = maxChars;
 }
 

@@ -342,6 +342,30 @@ TEST_F(PageWindows, FakeControlsCutTextsAsTheToolkitsEditsDo) {
   }
 }
 
+// A paste into a page's limited field that is longer than the room left keeps the head of the
+// pasted text, whole characters, also over the whole text selected (Ctrl+A).
+TEST_F(PageWindows, APasteLongerThanTheRoomLeftKeepsItsHead) {
+  zkui::Dialog dialog(kContactTemplate, nullptr);
+  ASSERT_EQ(dialog.create(), 0);
+  dialog.window()->Show();
+  CDialogControls controls(dialog);
+  controls.limitText(kContactCompany, 6);
+  auto* edit = dynamic_cast<wxTextCtrl*>(dialog.control(kContactCompany));
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(drive::focus(edit));
+  controls.setText(kContactCompany, "Ren");
+  edit->SetInsertionPointEnd();
+  EXPECT_TRUE(drive::paste(edit,
+                           "\xC3\xA9"
+                           "e Corp"));
+  EXPECT_EQ(controls.text(kContactCompany),
+            "Ren\xC3\xA9"
+            "e ");
+  edit->SelectAll();
+  EXPECT_TRUE(drive::paste(edit, "Zarnak Software"));
+  EXPECT_EQ(controls.text(kContactCompany), "Zarnak");
+}
+
 TEST_F(PageWindows, WithoutBiosFactsTheLabelsAreDisabled) {
   CSystemInfoPage::presetBiosFacts("", "", "");
   bool anyEnabled = true;

@@ -74,9 +74,11 @@ struct StatusWait {
 struct StatusEnd {
   uint64_t bytes;  // moved for the item
   double elapsedSeconds;
-  const char* nameP;  // the item's name
-  const char* textP;  // the item's failure text, or null
-  int rc;             // 0, a failure, or RC_SKIPPED
+  const char* nameP;        // the item's name
+  const char* textP;        // the item's failure text, or null
+  int rc;                   // 0, a failure, or RC_SKIPPED
+  const char* secondNameP;  // a restore's destination database (also of a skipped backup), else
+                            // null
 };
 
 struct StatusInfo {

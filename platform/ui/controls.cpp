@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/gauge.h>
 #include <wx/listbox.h>
@@ -15,6 +16,9 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/valtext.h>
+
+#include <algorithm>
+#include <unordered_map>
 
 #include "datetime.h"
 #include "spin.h"
@@ -186,6 +190,53 @@ wxString wrapText(const wxWindow& w, const wxString& text, int width, bool longW
     out += line;
   }
   return out;
+}
+
+namespace {
+
+// The limit of each edit limitEditText was given; an edit's entry goes with the edit.
+std::unordered_map<const wxTextCtrl*, unsigned long>& editLimits() {
+  static std::unordered_map<const wxTextCtrl*, unsigned long> limits;
+  return limits;
+}
+
+wxString clipboardText() {
+  wxString text;
+  if (!wxTheClipboard->Open()) return text;
+  wxTextDataObject data;
+  if (wxTheClipboard->IsSupported(data.GetFormat()) && wxTheClipboard->GetData(data))
+    text = data.GetText();
+  wxTheClipboard->Close();
+  return text;
+}
+
+// A paste that fits goes to the toolkit; one that does not keeps the head that fits.
+void pasteHead(wxTextCtrl* editP, wxClipboardTextEvent& event) {
+  auto limit = editLimits().find(editP);
+  if (limit == editLimits().end() || limit->second == 0) return event.Skip();
+  wxString pasted = clipboardText();
+  long from = 0;
+  long to = 0;
+  editP->GetSelection(&from, &to);
+  size_t kept = editP->GetValue().length() - static_cast<size_t>(std::max(to - from, 0L));
+  if (kept + pasted.length() <= limit->second) return event.Skip();
+  // wxString holds whole characters (code points) here: the head never splits one.
+  size_t room = limit->second > kept ? limit->second - kept : 0;
+  editP->Replace(from, to, pasted.Left(room));
+}
+
+}  // namespace
+
+void limitEditText(wxTextCtrl* editP, unsigned long maxChars) {
+  if (editP == nullptr) return;
+  editP->SetMaxLength(maxChars);
+  auto [it, added] = editLimits().insert_or_assign(editP, maxChars);
+  if (!added) return;
+  editP->Bind(wxEVT_TEXT_PASTE, [editP](wxClipboardTextEvent& e) { pasteHead(editP, e); });
+  editP->Bind(wxEVT_DESTROY, [editP](wxWindowDestroyEvent& e) {
+    if (e.GetEventObject() == editP) editLimits().erase(editP);
+    e.Skip();
+  });
 }
 
 }  // namespace zkui

@@ -4,6 +4,7 @@
 // User-interface thread; the parent owns the control.
 #pragma once
 
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
 #include "resbundle.h"
@@ -17,5 +18,11 @@ wxWindow* createControl(wxWindow* parentP, const ControlTemplate& c, const Resou
 // otherwise leave cut off at its edge. With `longWordsOnly` only the words wider than a line are
 // cut, and the label wraps the rest itself (at its width as it is resized).
 wxString wrapText(const wxWindow& w, const wxString& text, int width, bool longWordsOnly = false);
+
+// Limits a single-line edit to `maxChars` characters as the toolkit's limit does, and lets a
+// paste that does not fit the room left (the selection it replaces counted as room) keep the
+// head of the pasted text up to the limit, whole characters, where the toolkit would insert
+// nothing (and, after Ctrl+A, leave the field empty). Again on the same edit: its new limit.
+void limitEditText(wxTextCtrl* editP, unsigned long maxChars);
 
 }  // namespace zkui

@@ -4,10 +4,12 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "controls.h"
 #include "datetime.h"
 #include "dialog.h"
 #include "msgbox.h"
@@ -52,7 +54,7 @@ void DataExchange::maxChars(int id, const std::string& value, int maxChars) {
   if (!active()) return;
   auto* edit = dynamic_cast<wxTextCtrl*>(m_dialog.control(id));
   if (!m_saving) {
-    if (edit) edit->SetMaxLength(maxChars);
+    limitEditText(edit, static_cast<unsigned long>(std::max(maxChars, 0)));
     return;
   }
   if (characterCount(value) <= static_cast<size_t>(maxChars)) return;

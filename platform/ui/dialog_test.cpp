@@ -150,6 +150,47 @@ TEST_F(DialogWindow, RefusesValuesOutOfBoundsAndStaysOpen) {
   }
 }
 
+// A paste longer than the room a limited edit has left keeps the head of the pasted text up to
+// the limit, whole characters, where the toolkit inserts nothing; over a selection (all of the
+// text, as after Ctrl+A) the selection counts as room; a paste that fits goes in whole.
+TEST_F(DialogWindow, APasteKeepsTheHeadOfItsTextThatFitsTheLimit) {
+  const std::string e = "\xC3\xA9";  // a letter of two bytes
+  struct Case {
+    std::string before;
+    bool selectAll;
+    std::string pasted;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"abc", false, "0123456789", "abc0123456"},
+      {"abc", true, "0123456789xyz", "0123456789"},
+      {"abc", false, "de", "abcde"},
+      {"abcdefgh", false, e + e + e, "abcdefgh" + e + e},
+      {"abcdefgh", true, e + e + e, e + e + e},
+  };
+  TempBundle bundle(kBundle);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + (c.selectAll ? " all selected, " : " at the end, ") + c.pasted);
+    Settings dlg;
+    dlg.m_name = c.before;
+    std::string shown;
+    drive::whenModal([&](wxDialog& d) {
+      auto* edit = static_cast<wxTextCtrl*>(drive::find(1001, &d));
+      EXPECT_TRUE(drive::focus(edit));
+      if (c.selectAll) {
+        edit->SelectAll();
+      } else {
+        edit->SetInsertionPointEnd();
+      }
+      EXPECT_TRUE(drive::paste(edit, c.pasted));
+      shown = drive::text(edit);
+      drive::click(kIdCancel, &d);
+    });
+    dlg.doModal();
+    EXPECT_EQ(shown, c.after);
+  }
+}
+
 TEST_F(DialogWindow, EscapeCancelsAndACloseCanBeVetoed) {
   TempBundle bundle(kBundle);
   Settings dlg;

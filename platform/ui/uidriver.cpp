@@ -7,6 +7,7 @@
 #include <wx/apptrait.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -166,6 +167,17 @@ bool type(wxWindow* controlP, const std::string& text) {
 
 bool type(int id, const std::string& text, wxWindow* withinP) {
   return type(find(id, withinP), text);
+}
+
+bool paste(wxWindow* controlP, const std::string& text, int timeoutMs) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(controlP);
+  if (!edit || !edit->IsEnabled() || !edit->IsEditable() || !wxTheClipboard->Open()) return false;
+  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+  wxTheClipboard->Close();
+  if (wxWindow::FindFocus() != edit) edit->SetFocus();  // focused already: its selection stays
+  wxString before = edit->GetValue();
+  edit->Paste();  // the toolkit asks the clipboard and inserts when its text arrives
+  return pumpUntil([edit, &before] { return edit->GetValue() != before; }, timeoutMs);
 }
 
 std::string text(wxWindow* controlP) {

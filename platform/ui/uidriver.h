@@ -28,6 +28,11 @@ bool click(int id, wxWindow* withinP = nullptr);
 // Replaces an edit's text as typing would, with its change event; false when not an edit.
 bool type(wxWindow* controlP, const std::string& text);
 bool type(int id, const std::string& text, wxWindow* withinP = nullptr);
+// Pastes the text into an edit as Ctrl+V does: the text goes onto the clipboard, and the edit
+// pastes it through the toolkit (its paste event first), over the selection or at the caret;
+// waits until the edit's text changed (at most timeoutMs). False when not an edit, or when the
+// text did not change.
+bool paste(wxWindow* controlP, const std::string& text, int timeoutMs = 30000);
 // Text of an edit, or label of any other control; empty for null.
 std::string text(wxWindow* controlP);
 // A check box's or radio button's state: 0 clear, 1 checked, 2 undetermined; -1 other kinds.

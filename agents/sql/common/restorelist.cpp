@@ -87,10 +87,10 @@ class CRestoreListRun {
                  const CDestination& destination);
   int endSequence(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
-  void checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
+  bool checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool leftRestoring(const CDestination& destination);
   void reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination);
-  void reportEnd(MoxtarMetaInfo* entryP);
+  void reportEnd(MoxtarMetaInfo* entryP, const CDestination& destination);
   void logOutcome(MoxtarMetaInfo* entryP, int skipRc);
   void writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination);
   void sendText(const char* textP);
@@ -126,15 +126,16 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
   for (; previousP != nullptr; previousP = m_Job.backupsP->getPrevious(previousP)) {
     failed = previous.split(previousP) != RC_OK;
     if (failed || !previous.same(destination)) break;
-    if (previousP->nActionRc != RC_SQL_RESTORE_4326) break;
+    if (restoreOutcome(previousP->nActionRc) != RestoreOutcome::NotNeeded) break;
   }
   if (previousP == nullptr) return RC_OK;
   if (!failed && !previous.same(destination)) return RC_OK;
-  if (!failed && previousP->nActionRc == RC_OK) {
+  RestoreOutcome outcome = restoreOutcome(previousP->nActionRc);
+  if (!failed && outcome == RestoreOutcome::Restored) {
     m_Parms.bPreviousRestoreWasLog = isLogBackup(previousP) ? 1 : 0;
     return RC_OK;
   }
-  bool stopReached = !failed && previousP->nActionRc == RC_SQL_RESTORE_4306;
+  bool stopReached = !failed && outcome == RestoreOutcome::StopReached;
   nlsprintf(m_ItemText, sizeof m_ItemText,
             stopReached ? zmsg::SKIPPED_STOP_POINT_REACHED : zmsg::SKIPPED_EARLIER_FAILED);
   m_Job.skipped++;
@@ -267,16 +268,18 @@ bool CRestoreListRun::lastInto(MoxtarMetaInfo* entryP, const CDestination& desti
 // the point, SQL Server leaves the database restoring for a later log and tells so only in an
 // informational message. After the last log into a database its state is read back, so that
 // a database left restoring is not reported as recovered.
-void CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination) {
+// False when it was not reached.
+bool CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination) {
   bool stops = m_Parms.bStopAt == 1 || m_Parms.bStopAtMark == 1 || m_Parms.bStopBeforeMark == 1;
   if (!stops || m_Parms.bStandby == 1 || gSqlApiP == nullptr || !isLogBackup(entryP) ||
       !lastInto(entryP, destination))
-    return;
-  if (!leftRestoring(destination)) return;
+    return true;
+  if (!leftRestoring(destination)) return true;
   TRACE_LINE(TRC_ENGINE, "The stop point was not reached: %s is left restoring.\n",
              destination.name);
   nlsprintf(m_StopWarning, sizeof m_StopWarning, agentRcMessage(RC_STOP_NOT_REACHED),
             destination.name);
+  return false;
 }
 
 // True when SQL Server tells that the database is restoring. Read also after the user's
@@ -304,10 +307,11 @@ void CRestoreListRun::reportCancel(MoxtarMetaInfo* entryP, const CDestination& d
   snprintf(m_CancelText, sizeof m_CancelText, "%s", m_ItemText);
 }
 
-void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP) {
+void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP, const CDestination& destination) {
   if (m_Job.statusFunctionP == nullptr) return;
   StatusInfo status{};
   status.kind = endStatus;
+  status.end.secondNameP = destination.name;
   status.end.bytes = m_ItemBytes;
   status.end.elapsedSeconds = m_ItemSeconds;
   status.end.nameP = afterDelimiter(entryP->objName.hl);
@@ -336,7 +340,7 @@ void CRestoreListRun::writeServerLog(MoxtarMetaInfo* entryP, const CDestination&
     if (sessionP->connected != 1) continue;
     char errorText[PELK_RCMSG_SIZE] = "";
     int rc = RC_OK;
-    if (m_ActionRc == RC_OK || entryP->nActionRc == RC_SQL_RESTORE_4326) {
+    if (restoreEndedRestored(entryP->nActionRc)) {
       rc = writeMoxtarServerLog(&m_ApiStatus, errorText, sessionP->pelkHandle, nullptr,
                                 zmsg::EVENT_DB_RESTORE_DONE, llP, hlP, destination.name,
                                 m_Job.serverP->szSqlServerName);
@@ -373,11 +377,11 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   if (m_ActionRc == RC_OK) m_ActionRc = findDataObjects(entryP, &objects);
   if (m_ActionRc == RC_OK) reportBegin(entryP, destination);
   if (m_ActionRc == RC_OK) runRc = runRestore(entryP, &objects, destination);
-  if (runRc == RC_OK) checkStopReached(entryP, destination);
+  if (runRc == RC_OK && !checkStopReached(entryP, destination)) runRc = RC_STOP_NOT_REACHED;
   if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_Job.cancelP) != 0) {
     reportCancel(entryP, destination);
   }
-  reportEnd(entryP);
+  reportEnd(entryP, destination);
   logOutcome(entryP, runRc == RC_SQL_RESTORE_4326 ? runRc : skipRc);
   // The entry keeps its own outcome; a run that SQL Server ended with 1917 keeps that code, so
   // that later entries into its destination are skipped, and one it ended with 1919 that code,
@@ -388,6 +392,25 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
 }
 
 }  // namespace
+
+RestoreOutcome restoreOutcome(int actionRc) {
+  switch (actionRc) {
+    case RC_OK:
+      return RestoreOutcome::Restored;
+    case RC_SQL_RESTORE_4306:
+      return RestoreOutcome::StopReached;
+    case RC_SQL_RESTORE_4326:
+      return RestoreOutcome::NotNeeded;
+    case RC_STOP_NOT_REACHED:
+      return RestoreOutcome::LeftRestoring;
+    default:
+      return RestoreOutcome::NotRestored;
+  }
+}
+
+bool restoreEndedRestored(int actionRc) {
+  return restoreOutcome(actionRc) != RestoreOutcome::NotRestored;
+}
 
 int restoreDbList(RestoreListJob* jobP) {
   TRACE_ENTRY(TRC_ENGINE, "restoreDbList()");

@@ -21,7 +21,7 @@
 // A log restore to a stop point (a time or a mark) that the last log restored into a database
 // does not reach leaves that database restoring; its state is read back after that log, and
 // the call then ends with 1918 and a warning naming the database in msgBufferP, the entries
-// still counted as restored.
+// still counted as restored (that log's nActionRc is 1918).
 //
 // A restore that the user's cancel ends is reported as cancelled (item and list), with the
 // database left restoring when it is, in msgBufferP as well.
@@ -69,3 +69,18 @@ struct RestoreListJob {
 };
 
 int restoreDbList(RestoreListJob* jobP);
+
+// What an entry's nActionRc says of its backup once restoreDbList has run; the one reading of
+// those codes for the run itself (the skips after an entry, the storage server's event log) and
+// for the front ends.
+enum class RestoreOutcome {
+  Restored,       // 0
+  StopReached,    // 1917: restored up to a stop point an earlier log reached, or skipped after it
+  NotNeeded,      // 1919: a log skipped as not needed, its data held by the backups before it
+  LeftRestoring,  // 1918: the last log into a database, restored, whose stop point none of its
+                  // records reached: the database waits restoring for a later log
+  NotRestored,    // failed, cancelled, skipped after a failure, or never reached
+};
+RestoreOutcome restoreOutcome(int actionRc);
+// Whether the backup counts as restored: every outcome but NotRestored.
+bool restoreEndedRestored(int actionRc);

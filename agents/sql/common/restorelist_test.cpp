@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -29,6 +30,8 @@ std::vector<Report> gReports;
 int keepReport(StatusInfo status) {
   Report report{status.kind, 0, ""};
   if (status.kind == endStatus) report.rc = status.end.rc;
+  if (status.kind == endStatus && status.end.secondNameP != nullptr)
+    report.text = status.end.secondNameP;
   if (status.kind == msgoutStatus) report.text = status.msgout.textP;
   if (status.kind == beginStatus) report.text = status.begin.secondNameP;
   std::lock_guard<std::mutex> lock(gReportsMutex);
@@ -75,6 +78,29 @@ class RestoreListTest : public RestoreFixture {
       if (at != std::string::npos) m_Heads.push_back(text.substr(at));
     }
     return rc;
+  }
+  // A full backup of sales and a log backup after work at each of the times, listed to be
+  // restored with REPLACE to the stop point `stop` seconds after the logs' base time.
+  void chainStoppingAt(std::initializer_list<int64_t> times, int64_t stop) {
+    std::vector<StoredBackup> chain;
+    chain.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
+    for (int64_t t : times) {
+      work("sales", {t, t + 1000});
+      chain.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
+    }
+    appendEntries(m_List, chain);
+    m_Parms.bReplace = 1;
+    m_Parms.bStopAt = 1;
+    snprintf(m_Parms.szDateTime, sizeof m_Parms.szDateTime, "%s",
+             sqlengine::formatSqlTime(kLogBase + stop).c_str());
+  }
+  // A database "books" of one small data file and its log.
+  void createBooks() {
+    sqlengine::Database books;
+    books.name = "books";
+    books.groups = {{"PRIMARY", {{0, "books_data", "", 256}}}};
+    books.logFiles = {{0, "books_log", "", 256}};
+    ASSERT_TRUE(m_Instance->createDatabase(books).ok());
   }
   std::vector<uint32_t> actionCodes() {
     std::vector<uint32_t> codes;
@@ -138,17 +164,7 @@ TEST_F(RestoreListTest, AChainRecoversOnlyOnItsLastBackup) {
 // counts as restored (reported as 0, kept as 1917); a later backup into that database is
 // skipped as the stop point was reached, and keeps 1917 too, for any after it.
 TEST_F(RestoreListTest, AStopPointInsideTheSecondLogEndsTheChainThere) {
-  std::vector<StoredBackup> chain;
-  chain.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
-  for (int64_t t : {1000, 3000, 5000, 7000}) {
-    work("sales", {t, t + 1000});
-    chain.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
-  }
-  appendEntries(m_List, chain);
-  m_Parms.bReplace = 1;
-  m_Parms.bStopAt = 1;
-  snprintf(m_Parms.szDateTime, sizeof m_Parms.szDateTime, "%s",
-           sqlengine::formatSqlTime(kLogBase + 3500).c_str());
+  chainStoppingAt({1000, 3000, 5000, 7000}, 3500);
   ASSERT_EQ(restoreList(), 0) << m_Msg;
   EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0, 0, 1917, 1917}));
   EXPECT_EQ(endCodes(), (std::vector<uint32_t>{0, 0, 0, 0, 1318}));
@@ -162,11 +178,7 @@ TEST_F(RestoreListTest, AStopPointInsideTheSecondLogEndsTheChainThere) {
 // another database goes on; the list ends with 402.
 TEST_F(RestoreListTest, AFailedFirstBackupSkipsTheRestOfItsChain) {
   createServer(9);  // refuses a restore over a database whose log tail is not backed up
-  sqlengine::Database books;
-  books.name = "books";
-  books.groups = {{"PRIMARY", {{0, "books_data", "", 256}}}};
-  books.logFiles = {{0, "books_log", "", 256}};
-  ASSERT_TRUE(m_Instance->createDatabase(books).ok());
+  ASSERT_NO_FATAL_FAILURE(createBooks());
   std::vector<StoredBackup> backups;
   backups.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
   work("sales", {1000});
@@ -182,6 +194,42 @@ TEST_F(RestoreListTest, AFailedFirstBackupSkipsTheRestOfItsChain) {
   EXPECT_EQ(m_Restored, 1u);
   EXPECT_EQ(m_Skipped, 2u);
   EXPECT_EQ(status("books"), sqlengine::kStatusNormal);
+}
+
+// A stop point after every record of the last log leaves the database restoring for a later
+// log: the list ends with 1918 and that log keeps 1918, a restore that did not finish its
+// database; the others stay restored.
+TEST_F(RestoreListTest, AStopPointNotReachedMarksTheLastLogLeftRestoring) {
+  chainStoppingAt({1000, 3000}, 90000);
+  EXPECT_EQ(restoreList(), RC_STOP_NOT_REACHED) << m_Msg;
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0, RC_STOP_NOT_REACHED}));
+  EXPECT_EQ(endCodes(), (std::vector<uint32_t>{0, 0, 0}));
+  EXPECT_EQ(m_Restored, 3u);
+  EXPECT_EQ(status("sales"), sqlengine::kStatusLoading);
+  EXPECT_TRUE(restoreEndedRestored(RC_STOP_NOT_REACHED));
+  EXPECT_EQ(restoreOutcome(RC_STOP_NOT_REACHED), RestoreOutcome::LeftRestoring);
+}
+
+// Every end report names where its backup was to go, also a backup skipped after a failure,
+// which had no begin report: the front end's row shows the database restored into.
+TEST_F(RestoreListTest, EveryEndNamesTheDestinationAlsoOfASkippedBackup) {
+  ASSERT_NO_FATAL_FAILURE(createBooks());
+  std::vector<StoredBackup> backups;
+  backups.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
+  work("sales", {1000});
+  backups.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
+  appendEntries(m_List, backups);
+  SqlHublorDbElement into{};
+  snprintf(into.szIntoDbName, sizeof into.szIntoDbName, "%s", "books");
+  for (MoxtarMetaInfo* p = m_List.getFirst(); p != nullptr; p = m_List.getNext(p))
+    p->hublorDbElemP = &into;
+  EXPECT_EQ(restoreList(), RC_NOT_ALL_DONE);  // books is another database: no REPLACE, refused
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{1914, 1318}));
+  std::vector<std::string> ends;
+  for (const Report& r : gReports) {
+    if (r.kind == endStatus) ends.push_back(r.text);
+  }
+  EXPECT_EQ(ends, (std::vector<std::string>{"books", "books"}));
 }
 
 // A backup whose second stripe is missing: after version 7 the restore goes on with what was

@@ -184,6 +184,7 @@ uint32_t DCommandWorker::runCommand(commandInfo* infoP) {
   CStatus status;
   // The dialog knows its command and is reachable before the worker can report anything.
   status.setStatusCommand(infoP->command);
+  status.setServer(sqlAccessServer());
   status.expectItems(checkedNames(*infoP));
   if (infoP->command == ERI_CMD_RESTORE_ANY && infoP->parmsP != nullptr) {
     status.expectWaiting(

@@ -72,11 +72,52 @@ TEST_F(ZarnaksqlStart, ABackupRunsOnTheWorkerBesideTheProgressDialogAndAsksForTh
   EXPECT_EQ(informController(pageController, INFORM_DO_COMMAND, &info), 0u);
   EXPECT_TRUE(progress.prompted);
   EXPECT_TRUE(progress.promptAboveProgress);
-  EXPECT_EQ(progress.caption, "Backing up SQL Server databases");
+  EXPECT_EQ(progress.caption, "Backing up databases of SQL Server " + guitest::computerName());
   EXPECT_EQ(progress.rowName, "sales");
   EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
   EXPECT_EQ(progress.operation.rfind("Backed up ", 0), 0u) << progress.operation;
   EXPECT_EQ(DCommandWorker::statusDialog(), nullptr);
+  m_app.mainFrame()->Close();
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
+  EXPECT_EQ(m_app.exitInstance(), 0);
+}
+
+// The configuration names another SQL Server (its OK copies the name into the options, as the
+// SQL Server login copies a login): the next query and command work on that server, and the
+// progress dialog names it; named back, the first server again.
+TEST_F(ZarnaksqlStart, TheNextCommandWorksOnTheServerTheOptionsNameNow) {
+  ASSERT_NO_FATAL_FAILURE(startWithSales());
+  sqlsim({"create", "INST2"});
+  sqlsim({"database", "INST2", "books", "--file", "PRIMARY:books_data:1024", "--log",
+          "books_log:512"});
+  const std::string second = guitest::computerName() + "\\INST2";
+  for (const std::string& server : {second, guitest::computerName()}) {
+    SCOPED_TRACE(server);
+    OptionsInfo& o = guiOptions();
+    std::snprintf(o.szSqlServer, sizeof o.szSqlServer, "%s", server.c_str());
+    // Only the second instance has books, only the first sales.
+    const char* nameP = server == second ? "books" : "sales";
+    EriNameList names;
+    EriNameEntry entry{};
+    std::snprintf(entry.szName, sizeof entry.szName, "%s", nameP);
+    ASSERT_EQ(names.addTail(&entry), 0);
+    databases.freeAll();
+    char message[ERI_MSG_BUFFER_LEN + 1] = "";
+    {
+      std::unique_lock<std::mutex> lock = lockSqlAccess();
+      ASSERT_EQ(eriQuerySqlServerDb(&databases, message, &names, 0), 0u) << message;
+    }
+    fillBackupRecord(3, o, &record);
+    record.databasesP = &databases;
+    Progress progress;
+    answerProgress(&progress, "zarnaksql-backup-" + std::string(nameP) + ".png");
+    EXPECT_EQ(
+        informController(DApplicationController::getBackupController(), INFORM_DO_COMMAND, &info),
+        0u);
+    EXPECT_EQ(progress.caption, "Backing up databases of SQL Server " + server);
+    EXPECT_EQ(progress.rowName, nameP);
+    EXPECT_EQ(progress.rowText.rfind("Backed up ", 0), 0u) << progress.rowText;
+  }
   m_app.mainFrame()->Close();
   EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
   EXPECT_EQ(m_app.exitInstance(), 0);

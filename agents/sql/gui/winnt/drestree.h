@@ -124,6 +124,9 @@ struct DRestoreMarks {
   // The settings the user gave that could not be kept (DRESTORE_SETTING_...): no restore of
   // the database runs until each is given again.
   uint32_t failedSettings = 0;
+  // A restore to a point in time did not finish the database (it failed, was stopped, or left
+  // it restoring): the page's point in time stays for it until a restore finishes it.
+  bool pointInTimeKept = false;
 };
 
 // A database's settings while the tree holds no record of it (the tree was built again, for
@@ -135,6 +138,7 @@ struct DKeptSettings {
   bool relocated = false;
   std::vector<DRelocateEntry> relocations;
   uint32_t failedSettings = 0;
+  bool pointInTimeKept = false;
 };
 
 class DRestoreTreeBase : public DTreeView, public DControlledView {
@@ -176,6 +180,8 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   const SqlHublorDbElement* settingsOwner(const SqlHublorDbElement* recordP);
   // The settings kept aside for databases the tree does not list now (after freeResults).
   size_t keptSettingsCount() const { return m_kept.size(); }
+  // Whether a database, listed or kept aside, keeps the point in time for its next restore.
+  bool keepsPointInTime() const;
   // The name of the SQL server at or above the item, empty for none.
   std::string serverAbove(HTREEITEM item);
 

@@ -30,6 +30,7 @@
 #include "msgout.h"
 #include "objinfo.h"
 #include "objname.h"
+#include "restorelist.h"
 #include "sqlrestoreplan.h"
 
 namespace {
@@ -316,28 +317,62 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   return RC_OK;
 }
 
-// Whether the engine's outcome of a backup counts as restored (restorelist.h): restored;
-// restored up to a stop point an earlier log had reached, or skipped after it; skipped as not
-// needed, its data held by the backups restored before it.
-bool endedRestored(int rc) {
-  return rc == RC_OK || rc == RC_SQL_RESTORE_4306 || rc == RC_SQL_RESTORE_4326;
+// Where a backup goes: its into name, else its own database.
+std::string destinationOf(const MoxtarMetaInfo* entryP) {
+  const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+  return dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName;
 }
 
-// The owners of the databases of the run that a backup of theirs was not restored for: it
-// failed, was cancelled, skipped after a failure, never reached, or left out of the list.
-std::vector<const SqlHublorDbElement*> databasesNotRestored(DRestoreRun& run) {
-  std::vector<const SqlHublorDbElement*> restoredCopies;
+// Calls visit(entry, recovery) for the last of each run of consecutive backups into one
+// database, with the recovery its statement plan gives it (SqlRecoveryState): whether SQL Server
+// recovers the database after it, or leaves it restoring or on standby.
+template <class Visit>
+void forEachLastInto(const CRestoreBackupsParms& parms, Visit visit) {
+  MoxtarMetaList* backupsP = parms.qryBuListP;
+  if (backupsP == nullptr) return;
+  for (MoxtarMetaInfo* entryP = backupsP->getFirst(); entryP != nullptr;
+       entryP = backupsP->getNext(entryP)) {
+    SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+    if (dbP == nullptr) continue;
+    MoxtarMetaInfo* nextP = backupsP->getNext(entryP);
+    if (nextP != nullptr && nextP->hublorDbElemP != nullptr &&
+        destinationOf(nextP) == destinationOf(entryP)) {
+      continue;
+    }
+    CSqlRestorePlan plan;
+    if (plan.build(parms.sqlRestoreParms, dbP->lSqlVersionMajor, entryP->objName.hl,
+                   entryP->objName.ll, dbP) != RC_OK) {
+      continue;
+    }
+    visit(entryP, plan.m_Statement.recovery);
+  }
+}
+
+// The owners of the databases of the run that it did not finish: a backup of theirs was not
+// restored (it failed, was cancelled, skipped after a failure, never reached, or left out of
+// the list), or the run left the database restoring or on standby on purpose (recovery off, a
+// standby file, a group restored alone, a stop point its last log did not reach), to restore
+// more logs later into the same place.
+std::vector<const SqlHublorDbElement*> databasesNotFinished(DRestoreRun& run) {
+  std::vector<const SqlHublorDbElement*> finishedCopies;
+  std::vector<const SqlHublorDbElement*> unfinishedCopies;
   for (MoxtarMetaInfo* entryP = run.backups.getFirst(); entryP != nullptr;
        entryP = run.backups.getNext(entryP)) {
-    if (endedRestored(entryP->nActionRc)) restoredCopies.push_back(entryP->hublorDbElemP);
+    RestoreOutcome outcome = restoreOutcome(entryP->nActionRc);
+    bool finished =
+        outcome != RestoreOutcome::NotRestored && outcome != RestoreOutcome::LeftRestoring;
+    (finished ? finishedCopies : unfinishedCopies).push_back(entryP->hublorDbElemP);
   }
+  forEachLastInto(run.request.parms, [&](const MoxtarMetaInfo* entryP, uint32_t recovery) {
+    if (recovery != SQL_RECOVERY) unfinishedCopies.push_back(entryP->hublorDbElemP);
+  });
+  auto has = [](const std::vector<const SqlHublorDbElement*>& copies, const void* copyP) {
+    return std::find(copies.begin(), copies.end(), copyP) != copies.end();
+  };
   std::vector<const SqlHublorDbElement*> owners;
   for (const auto& [copyP, ownerP] : run.owners) {
-    bool restored =
-        std::find(restoredCopies.begin(), restoredCopies.end(), copyP) != restoredCopies.end();
-    if (!restored && std::find(owners.begin(), owners.end(), ownerP) == owners.end()) {
-      owners.push_back(ownerP);
-    }
+    bool finished = has(finishedCopies, copyP) && !has(unfinishedCopies, copyP);
+    if (!finished && !has(owners, ownerP)) owners.push_back(ownerP);
   }
   return owners;
 }
@@ -350,36 +385,18 @@ std::vector<const SqlHublorDbElement*> databasesNotRestored(DRestoreRun& run) {
 std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
     const CRestoreBackupsParms& parms) {
   std::vector<std::pair<std::string, std::string>> waiting;
-  const CRestoreBackupsParms* p = &parms;
-  MoxtarMetaList* backupsP = p->qryBuListP;
-  if (p->sqlRestoreParms.bRecovery == 0 || backupsP == nullptr) return waiting;
-  auto destination = [](const MoxtarMetaInfo* entryP) {
-    const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
-    return std::string(dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName);
-  };
-  for (MoxtarMetaInfo* entryP = backupsP->getFirst(); entryP != nullptr;
-       entryP = backupsP->getNext(entryP)) {
-    SqlHublorDbElement* dbP = entryP->hublorDbElemP;
-    if (dbP == nullptr) continue;
-    MoxtarMetaInfo* nextP = backupsP->getNext(entryP);
-    if (nextP != nullptr && nextP->hublorDbElemP != nullptr &&
-        destination(nextP) == destination(entryP)) {
-      continue;
-    }
-    CSqlRestorePlan plan;
-    if (plan.build(p->sqlRestoreParms, dbP->lSqlVersionMajor, entryP->objName.hl,
-                   entryP->objName.ll, dbP) != RC_OK ||
-        plan.m_Statement.recovery != SQL_NORECOVERY) {
-      continue;
-    }
-    waiting.emplace_back(dbP->szSqlDatabaseName, destination(entryP));
-  }
+  if (parms.sqlRestoreParms.bRecovery == 0) return waiting;
+  forEachLastInto(parms, [&waiting](const MoxtarMetaInfo* entryP, uint32_t recovery) {
+    if (recovery != SQL_NORECOVERY) return;
+    waiting.emplace_back(entryP->hublorDbElemP->szSqlDatabaseName, destinationOf(entryP));
+  });
   return waiting;
 }
 
 // After a restore has been sent: every check of the tree cleared and the page's list shown
-// again. Once every database was restored: no point in time, no remembered standby database;
-// a database not restored keeps both for the next try (its standby only where it has one).
+// again. The remembered standby database goes unless the run left it unfinished with its
+// standby file; the point in time goes once no database of either tree keeps it (one that a
+// restore to it did not finish keeps it, also across later restores of other databases).
 void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                                       const std::vector<const SqlHublorDbElement*>& notRestored) {
   DTreeCtrl* ctrlP = viewP->GetTreeCtrl();
@@ -396,7 +413,11 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
     return viewP->marks(ownerP).standbyEntryP != nullptr;
   });
   if (!standbyKept) m_szName.clear();
-  if (!notRestored.empty()) return;
+  // The point in time is the options' one, for both trees.
+  for (int which : {0, 1}) {
+    DRestoreTreeBase* treeP = restoreTree(which);
+    if (treeP != nullptr && treeP->keepsPointInTime()) return;
+  }
   OptionsInfo& o = guiOptions();
   o.bStopAt = 0;
   o.bStopAtMark = 0;
@@ -441,11 +462,16 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   uint32_t sent = informController(this, INFORM_DO_COMMAND, &info);
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
   // The hold kept the owners alive across the progress dialog. The settings of the databases
-  // restored go; the others' stay for the next restore of them.
-  std::vector<const SqlHublorDbElement*> notRestored = databasesNotRestored(run);
+  // the run finished go; the others' stay for the next restore of them, with the point in time
+  // the run was to stop at.
+  std::vector<const SqlHublorDbElement*> notRestored = databasesNotFinished(run);
+  const OptionsInfo& o = guiOptions();
+  bool stops = o.bStopAt != 0 || o.bStopAtMark != 0 || o.bStopBeforeMark != 0;
   for (const auto& [copyP, ownerP] : run.owners) {
     if (std::find(notRestored.begin(), notRestored.end(), ownerP) == notRestored.end()) {
       viewP->forgetSettings(ownerP);
+    } else if (stops) {
+      viewP->marks(ownerP).pointInTimeKept = true;
     }
   }
   afterRestore(viewP, groupsFiles, notRestored);

@@ -367,7 +367,7 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   EXPECT_EQ(m_dialogs.shown.size(), 4u);  // every file, in group order
   // The second time asks the storage server nothing and shows the first time's edit.
-  armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
   m_dialogs.renameLogical.clear();
   EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   ASSERT_EQ(m_dialogs.shown.size(), 4u);
@@ -388,7 +388,16 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_EQ(s.bInto, 1u);
   EXPECT_EQ(s.bStandby, 1u);
   EXPECT_EQ(s.bRelocate, 1u);
-  // Staff's name stays; Books' settings are gone.
+  // Staff's name stays; so do Books' settings, as Books is left on standby for more logs.
+  EXPECT_EQ(db().view.m_intoList.getCount(), 2u);
+  EXPECT_EQ(db().view.m_standbyList.getCount(), 1u);
+  EXPECT_STREQ(m_controller.getName(), "Books");
+  // Restored with recovery, Books lets them go.
+  db().page.rightClicked = full;
+  m_dialogs.undo = "";
+  EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+  click(db(), full);
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
   EXPECT_EQ(db().view.m_intoList.getCount(), 1u);
   EXPECT_STREQ(db().view.m_intoList.getFirst()->szIntoName, "StaffCopy");
   EXPECT_EQ(db().view.m_relocateList.getCount() + db().view.m_standbyList.getCount(), 0u);
@@ -439,7 +448,7 @@ TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
   ASSERT_NE(booksItem, nullptr);
   EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CLEAR);  // the checks went
   db().page.rightClicked = child(db(), booksItem, 0);
-  armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
   m_dialogs.renameLogical.clear();
   EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   clearFaults();
@@ -742,7 +751,7 @@ TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
   db().page.rightClicked = diff;  // the same entries, edited once more
   m_dialogs.renameLogical = "books_log";
   m_dialogs.renameTo = "/pit/books_log.ldf";
-  armFault("pelkBeginQuery code=PELK_RC_STORE_ERROR");  // fetched once for the database
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");  // fetched once for the database
   EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   clearFaults();
   ASSERT_EQ(m_dialogs.shown.size(), 4u);
@@ -781,8 +790,7 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
       {"Staff never reached", {{"Staff full", kNever}}, false, true},
       {"all restored, a stop point", {{"Books difffull", RC_SQL_RESTORE_4306}}, false, false},
   };
-  const std::string booksSettings =
-      " into=BooksCopy standby=/undo/books.und move=books_g2a>/new/books_g2a.ndf";
+  const std::string booksSettings = " into=BooksCopy move=books_g2a>/new/books_g2a.ndf";
   auto sorted = [](std::vector<std::string> texts) {
     std::sort(texts.begin(), texts.end());
     return texts;
@@ -795,6 +803,8 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
     expand(db(), {kServers, "SRV2"});
     HTREEITEM staffFull = child(db(), find(db(), {kServers, "SRV2", "Staff"}), 0);
     giveBooksSettings(child(db(), booksItem, 0));
+    m_dialogs.undo = "";  // restored on standby, Books would wait for more logs
+    EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
     db().page.rightClicked = staffFull;
     m_dialogs.into = "StaffCopy";
     EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
@@ -814,7 +824,7 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
     bool anyKept = c.booksKept || c.staffKept;
     EXPECT_EQ(db().view.m_intoList.getCount(), (c.booksKept ? 1u : 0u) + (c.staffKept ? 1u : 0u));
     EXPECT_EQ(db().view.m_relocateList.getCount() != 0, c.booksKept);
-    EXPECT_STREQ(m_controller.getName(), c.booksKept ? "Books" : "");
+    EXPECT_STREQ(m_controller.getName(), "");
     EXPECT_EQ(o.bStopAt, anyKept ? 1u : 0u);
     EXPECT_EQ(db().page.pointInTimeResets, resets + (anyKept ? 0 : 1));
     EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CLEAR);  // the checks went
@@ -833,6 +843,122 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
     EXPECT_STREQ(m_controller.getName(), "");
   }
   EXPECT_TRUE(m_boxes.empty());
+}
+
+// A database that the run left restoring or on standby on purpose (recovery off, a standby
+// file, a stop point its last log did not reach) keeps its into name, relocations and standby
+// file, although every backup of it ended restored: its later logs go where its chain went.
+// The restore that recovers it lets them go.
+TEST_F(RestoreRun, ADatabaseLeftWaitingForLogsKeepsItsSettingsUntilRecovered) {
+  books();
+  struct Case {
+    const char* what;
+    uint32_t recovery;
+    bool standby;
+    std::map<std::string, int> outcomes;
+  };
+  const Case kCases[] = {
+      {"recovery off", 0, false, {}},
+      {"on standby", 1, true, {}},
+      {"stop point not reached", 1, false, {{"Books log", RC_STOP_NOT_REACHED}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM booksItem = open(db(), "Books");
+    giveBooksSettings(child(db(), booksItem, 0));
+    if (!c.standby) {
+      m_dialogs.undo = "";
+      EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+    }
+    OptionsInfo& o = guiOptions();
+    o.bRecovery = c.recovery;
+    click(db(), child(db(), booksItem, 3));  // the chain up to the last log
+    m_catcher.outcomes = c.outcomes;
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    m_catcher.outcomes.clear();
+    EXPECT_EQ(db().view.m_intoList.getCount(), 1u);
+    EXPECT_NE(db().view.m_relocateList.getCount(), 0u);
+    EXPECT_EQ(db().view.m_standbyList.getCount(), c.standby ? 1u : 0u);
+    EXPECT_STREQ(m_controller.getName(), c.standby ? "Books" : "");
+
+    // The next log goes into BooksCopy; recovered, Books lets its settings go.
+    o.bRecovery = 1;
+    if (c.standby) {
+      m_dialogs.undo = "";
+      db().page.rightClicked = child(db(), booksItem, 0);
+      EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
+    }
+    click(db(), child(db(), booksItem, 3));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    ASSERT_EQ(m_catcher.sent.size(), 2u);
+    EXPECT_EQ(m_catcher.sent[1].backups.back(),
+              "Books log into=BooksCopy move=books_g2a>/new/books_g2a.ndf");
+    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount() +
+                  db().view.m_standbyList.getCount(),
+              0u);
+  }
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// The point in time of a restore that did not finish a database stays for that database: a
+// restore of another database that succeeds meanwhile does not take it away; the restore that
+// finishes the database does.
+TEST_F(RestoreRun, APointInTimeStaysForTheDatabaseItsRestoreDidNotFinish) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  expand(db(), {kServers, "SRV2"});
+  HTREEITEM staffFull = child(db(), find(db(), {kServers, "SRV2", "Staff"}), 0);
+  OptionsInfo& o = guiOptions();
+  o.bStopAt = 1;
+  std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", "20010405 11:42:30");
+  int resets = db().page.pointInTimeResets;
+  click(db(), child(db(), booksItem, 3));
+  m_catcher.outcomes = {{"Books log", RC_SQL_REQUEST_FAILED}};
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  m_catcher.outcomes.clear();
+  EXPECT_EQ(o.bStopAt, 1u);
+
+  click(db(), staffFull);
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  EXPECT_EQ(o.bStopAt, 1u);
+  EXPECT_STREQ(o.szStopAt, "20010405 11:42:30");
+  EXPECT_EQ(db().page.pointInTimeResets, resets);
+  // Across a refresh too.
+  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+  booksItem = open(db(), "Books");
+
+  click(db(), child(db(), booksItem, 3));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 3u);
+  EXPECT_EQ(m_catcher.sent[2].bStopAt, 1u);
+  EXPECT_EQ(m_catcher.sent[2].stopAt, "20010405 11:42:30");
+  EXPECT_EQ(o.bStopAt, 0u);
+  EXPECT_EQ(db().page.pointInTimeResets, resets + 1);
+  EXPECT_TRUE(m_boxes.empty());
+}
+
+// A query of the files that fails is told with the storage server's reason, opens no empty
+// relocation list, and is made again at the next choice, which then shows every file.
+TEST_F(RestoreRun, AFailedFileQueryIsToldAndMadeAgainNextTime) {
+  books();
+  HTREEITEM booksItem = open(db(), "Books");
+  db().page.rightClicked = child(db(), booksItem, 0);
+  armFault("pelkGetObj code=PELK_RC_OBJ_UNAVAILABLE");
+  EXPECT_NE(m_controller.cgProcessRelocate(&db().view), 0);
+  clearFaults();
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_NE(m_boxes[0].find("The files of database Books could not be read"), std::string::npos)
+      << m_boxes[0];
+  EXPECT_GT(m_boxes[0].size(), messageText(zmsg::GUI_RELOCATE_FILES_UNREADABLE, "Books", "").size())
+      << "no reason: " << m_boxes[0];
+  EXPECT_TRUE(m_dialogs.shown.empty());
+  EXPECT_EQ(db().view.m_relocateList.getCount(), 0u);
+
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  EXPECT_EQ(m_dialogs.shown.size(), 4u);
+  EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 // An empty or blank name takes the into setting away, as an empty or blank undo file takes the

@@ -166,7 +166,8 @@ struct DFileQuery {
 }  // namespace
 
 // The database's relocate entries, one per file of the backup in group order, fetched once per
-// database.
+// database; a query that fails is told with the storage server's reason and leaves them to be
+// fetched at the next choice.
 int DRestoreController::fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item,
                                          const MoxtarMetaInfo& backup) {
   const SqlHublorDbElement* recordP = viewP->settingsOwner(backup.hublorDbElemP);
@@ -179,8 +180,17 @@ int DRestoreController::fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item
   files.query.parms.bAll = pageP != nullptr ? pageP->showInactive() : 0;
   int rc = files.query.run();
   DRestoreMarks& marks = viewP->marks(recordP);
-  marks.relocated = true;  // a failed query leaves an empty list to edit
-  for (SqlMetaFileInfo* fileP = files.files.getFirst(); rc == RC_OK && fileP != nullptr;
+  if (rc != RC_OK) {
+    // The storage server's reason is told; the files are read again at the next choice.
+    char reason[ERI_MESSAGE_SIZE] = "";
+    showMessageBox(messageText(zmsg::GUI_RELOCATE_FILES_UNREADABLE, recordP->szSqlDatabaseName,
+                               textOrRcMessage(files.query.msg, rc, reason, sizeof reason))
+                       .c_str(),
+                   DMSG_WARNING);
+    return rc;
+  }
+  marks.relocated = true;
+  for (SqlMetaFileInfo* fileP = files.files.getFirst(); fileP != nullptr;
        fileP = files.files.getNext(fileP)) {
     DRelocateEntry entry{};
     entry.dbInfoP = recordP;
@@ -210,7 +220,7 @@ int DRestoreController::cgProcessRelocate(DRestoreTreeBase* viewP) {
   DRestoreMarks& marks = viewP->marks(viewP->settingsOwner(backupP->hublorDbElemP));
   int rc = RC_OK;
   if (!marks.relocated) rc = fetchRelocations(viewP, item, *backupP);
-  if (rc == RC_NO_MEMORY) TRACE_RETURN(rc);
+  if (rc != RC_OK) TRACE_RETURN(rc);
   if (marks.firstRelocateEntryP != nullptr) marks.failedSettings &= ~DRESTORE_SETTING_RELOCATE;
   gDialogsP->editRelocations(&viewP->m_relocateList, marks.firstRelocateEntryP);
   TRACE_RETURN(rc);

@@ -6,21 +6,31 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "dguiopts.h"
 #include "sqlapi.h"
 
 namespace {
 
 std::mutex gSqlAccessMutex;
+// What the present object was made from (gSqlAccessMutex held).
+SqlLogonInfo gMadeFrom{};
+bool gMade = false;
 
 constexpr size_t kMessageBufferSize = 3585;
 
-// gSqlAccessMutex held.
-int createLocked(const OptionsInfo& options) {
+// The logon the record gives.
+SqlLogonInfo logonOf(const OptionsInfo& options) {
   SqlLogonInfo logon{};
   snprintf(logon.szSqlServer, sizeof logon.szSqlServer, "%s", options.szSqlServer);
   snprintf(logon.szSqlUser, sizeof logon.szSqlUser, "%s", options.szSqlUser);
   snprintf(logon.szSqlPassword, sizeof logon.szSqlPassword, "%s", options.szSqlPassword);
   logon.enumSqlAuth = options.enumSqlAuth;
+  return logon;
+}
+
+// gSqlAccessMutex held.
+int createLocked(const OptionsInfo& options) {
+  SqlLogonInfo logon = logonOf(options);
   char message[kMessageBufferSize] = "";
   int rc = RC_OK;
   CSqlApi* apiP = new (std::nothrow) CSqlApi(&logon, &rc, message);
@@ -31,13 +41,39 @@ int createLocked(const OptionsInfo& options) {
   }
   delete gSqlApiP;
   gSqlApiP = apiP;
+  gMadeFrom = logonOf(options);
+  gMade = true;
   return rc;
+}
+
+// Whether the object was made for another logon than the record's (gSqlAccessMutex held).
+bool madeForOther(const OptionsInfo& options) {
+  SqlLogonInfo now = logonOf(options);
+  bool other = !gMade || strcmp(gMadeFrom.szSqlServer, now.szSqlServer) != 0 ||
+               gMadeFrom.enumSqlAuth != now.enumSqlAuth ||
+               strcmp(gMadeFrom.szSqlUser, now.szSqlUser) != 0 ||
+               strcmp(gMadeFrom.szSqlPassword, now.szSqlPassword) != 0;
+  memset(now.szSqlPassword, 0, sizeof now.szSqlPassword);
+  return other;
 }
 
 }  // namespace
 
 std::unique_lock<std::mutex> lockSqlAccess() {
-  return std::unique_lock<std::mutex>(gSqlAccessMutex);
+  std::unique_lock<std::mutex> lock(gSqlAccessMutex);
+  const OptionsInfo& options = guiOptions();
+  // Before the program's start-up made the first object there is none to replace.
+  if (gMade && madeForOther(options)) {
+    TRACE_LINE(TRC_GUI, "The SQL Server or its login changed: a new access object for %s\n",
+               options.szSqlServer);
+    int rc = createLocked(options);
+    if (rc != RC_OK) TRACE_LINE(TRC_GUI, "The new SQL access object reports rc = %d\n", rc);
+  }
+  return lock;
+}
+
+std::string sqlAccessServer() {
+  return gMade ? gMadeFrom.szSqlServer : "";
 }
 
 int createSqlAccess(const OptionsInfo& options) {
@@ -60,4 +96,6 @@ void freeSqlAccess() {
   std::lock_guard<std::mutex> lock(gSqlAccessMutex);
   delete gSqlApiP;
   gSqlApiP = nullptr;
+  memset(&gMadeFrom, 0, sizeof gMadeFrom);
+  gMade = false;
 }

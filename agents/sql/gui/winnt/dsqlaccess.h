@@ -5,11 +5,18 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "optinfo.h"
 
-// Waits for the object (a query of the user-interface thread, or a command for its run).
+// Waits for the object (a query of the user-interface thread, or a command for its run) and
+// has it log on as the options record says now: an object made for another server, user,
+// password or authentication (the configuration sheet or the SQL Server login changed them)
+// is replaced first, so that each query and command works on the server the user configured.
+// User-interface thread, as the options record is its own.
 std::unique_lock<std::mutex> lockSqlAccess();
+// The SQL Server the present object logs on to (empty before the first); the lock held.
+std::string sqlAccessServer();
 
 // Creates the object from the record's server, user, password and authentication kind and
 // stores it in gSqlApiP: 0, the object's code, or 421. A failing object is kept, as the engine

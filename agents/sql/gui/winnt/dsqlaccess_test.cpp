@@ -1,12 +1,17 @@
-// The SQL access object is never replaced while a command holds it.
+// The SQL access object is never replaced while a command holds it, and logs on as the options
+// say when a query or command takes it.
 #include "dsqlaccess.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "dguiopts.h"
 #include "sqlapi.h"
 #include "sqlapi_testenv.h"
 
@@ -14,6 +19,15 @@ namespace {
 
 class SqlAccess : public sqlapitest::SqlApiFixture {
  protected:
+  // The program's options (what the lock reads) set to the machine's "sa" login.
+  static OptionsInfo& saOptions() {
+    OptionsInfo& options = guiOptions();
+    initializeOptions(&options);
+    snprintf(options.szSqlServer, sizeof options.szSqlServer, "%s", sqlapitest::kMachine);
+    snprintf(options.szSqlUser, sizeof options.szSqlUser, "sa");
+    options.enumSqlAuth = OPT_SQLAUTH_SQLUSERID;
+    return options;
+  }
   void TearDown() override {
     freeSqlAccess();
     SqlApiFixture::TearDown();
@@ -21,11 +35,7 @@ class SqlAccess : public sqlapitest::SqlApiFixture {
 };
 
 TEST_F(SqlAccess, ARenewWaitsForNoCommandAndNeverReplacesTheObjectInUse) {
-  OptionsInfo options;
-  initializeOptions(&options);
-  snprintf(options.szSqlServer, sizeof options.szSqlServer, "%s", sqlapitest::kMachine);
-  snprintf(options.szSqlUser, sizeof options.szSqlUser, "sa");
-  options.enumSqlAuth = OPT_SQLAUTH_SQLUSERID;
+  OptionsInfo& options = saOptions();
   ASSERT_EQ(createSqlAccess(options), 0);
   CSqlApi* firstP = gSqlApiP;
   ASSERT_NE(firstP, nullptr);
@@ -50,6 +60,47 @@ TEST_F(SqlAccess, ARenewWaitsForNoCommandAndNeverReplacesTheObjectInUse) {
   EXPECT_NE(gSqlApiP, nullptr);
   freeSqlAccess();
   EXPECT_EQ(gSqlApiP, nullptr);
+}
+
+// The configuration sheet or the login dialog changes the options only: the next query or
+// command that takes the object gets one made for the server and login they now name, and one
+// that changed nothing keeps the object it has.
+TEST_F(SqlAccess, TheObjectTakenLogsOnAsTheOptionsSayNow) {
+  OptionsInfo& options = saOptions();
+  ASSERT_EQ(createSqlAccess(options), 0);
+  CSqlApi* firstP = gSqlApiP;
+  {
+    std::unique_lock<std::mutex> lock = lockSqlAccess();
+    EXPECT_EQ(gSqlApiP, firstP);
+    EXPECT_EQ(sqlAccessServer(), sqlapitest::kMachine);
+  }
+  const std::string other = std::string(sqlapitest::kMachine) + "\\INST2";
+  snprintf(options.szSqlServer, sizeof options.szSqlServer, "%s", other.c_str());
+  CSqlApi* secondP = nullptr;
+  {
+    std::unique_lock<std::mutex> lock = lockSqlAccess();
+    secondP = gSqlApiP;
+    EXPECT_NE(secondP, firstP);
+    EXPECT_EQ(sqlAccessServer(), other);
+  }
+  // Back to the first server, then another login, another password, integrated: each anew.
+  snprintf(options.szSqlServer, sizeof options.szSqlServer, "%s", sqlapitest::kMachine);
+  auto changes = std::vector<std::function<void()>>{
+      [] {},
+      [&] { snprintf(options.szSqlUser, sizeof options.szSqlUser, "backup_op"); },
+      [&] { snprintf(options.szSqlPassword, sizeof options.szSqlPassword, "secret"); },
+      [&] { options.enumSqlAuth = OPT_SQLAUTH_INTEGRATED; },
+  };
+  CSqlApi* beforeP = secondP;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    changes[i]();
+    std::unique_lock<std::mutex> lock = lockSqlAccess();
+    EXPECT_NE(gSqlApiP, beforeP) << i;
+    EXPECT_EQ(sqlAccessServer(), sqlapitest::kMachine) << i;
+    beforeP = gSqlApiP;
+  }
+  std::unique_lock<std::mutex> lock = lockSqlAccess();
+  EXPECT_EQ(gSqlApiP, beforeP);
 }
 
 }  // namespace

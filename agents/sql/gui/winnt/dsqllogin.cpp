@@ -5,6 +5,7 @@
 #include <wx/toplevel.h>
 
 #include "agttrc.h"
+#include "controls.h"
 #include "ddx.h"
 #include "dmsgbox.h"
 #include "help.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr char kHelpFile[] = "zarnaksql.hlp";
 
 void limitEdit(wxWindow* windowP, int maxChars) {
-  if (auto* editP = dynamic_cast<wxTextCtrl*>(windowP)) editP->SetMaxLength(maxChars);
+  zkui::limitEditText(dynamic_cast<wxTextCtrl*>(windowP), static_cast<unsigned long>(maxChars));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "agttrc.h"
 #include "controls.h"
 #include "dfcidlg.h"
+#include "dmsgbox.h"
 #include "erifunc.h"
 #include "frame.h"
 #include "help.h"
@@ -41,6 +42,11 @@ int CStatus::setStatusCommand(uint32_t command) {
   std::lock_guard<std::mutex> hold(m_reportMutex);
   m_board.setCommand(command);
   return RC_OK;
+}
+
+void CStatus::setServer(std::string server) {
+  std::lock_guard<std::mutex> hold(m_reportMutex);
+  m_board.setServer(std::move(server));
 }
 
 void CStatus::expectItems(std::vector<std::string> names) {
@@ -132,6 +138,20 @@ void CStatus::showResultOnHover(wxListCtrl* listP) {
   });
 }
 
+// A row's whole text, its database and its result (SQL Server's message, which the list cuts
+// at its edge where the dialog is narrower), in a box of its own on a double click or Enter.
+void CStatus::showRowOnActivate(wxListCtrl* listP) {
+  listP->Bind(wxEVT_LIST_ITEM_ACTIVATED, [listP](wxListEvent& e) {
+    long row = e.GetIndex();
+    if (row < 0 || row >= listP->GetItemCount()) return;
+    std::string name = listP->GetItemText(row, 0).utf8_string();
+    std::string result = listP->GetItemText(row, 1).utf8_string();
+    std::string text = messageText(zmsg::GUI_STATUS_ROW_WHOLE, name.c_str(), result.c_str());
+    // A box takes DMSG_TEXT_MAX bytes: a result that long goes alone.
+    showMessageBox(text.size() <= DMSG_TEXT_MAX ? text.c_str() : result.c_str(), DMSG_PLAIN);
+  });
+}
+
 void CStatus::onInitDialog() {
   auto* topP = dynamic_cast<wxTopLevelWindow*>(window());
   if (topP != nullptr) topP->EnableCloseButton(false);
@@ -148,6 +168,7 @@ void CStatus::onInitDialog() {
                         wxLIST_FORMAT_LEFT, std::max(1, width - width / 3));
     listP->DeleteAllItems();
     showResultOnHover(listP);
+    showRowOnActivate(listP);
   }
   for (int id : {IDC_STATUS_OVERALL_BAR, IDC_STATUS_OBJECT_BAR}) {
     if (auto* barP = dynamic_cast<wxGauge*>(control(id))) {

@@ -1,8 +1,9 @@
 // The progress dialog (template 143) that the windowed program shows modally while one backup,
 // restore or inactivate command runs on its worker thread (dcmdworker.h): two bars, an
 // operation line, a message line, the list of completed items (newest on top; the result column
-// as wide as its longest text, and a row's whole result as a tip under the pointer), and Stop,
-// OK and Help. What each status report shows is DStatusBoard's (dstatusboard.h).
+// as wide as its longest text, a row's whole result as a tip under the pointer, and in a box of
+// its own on a double click or Enter), and Stop, OK and Help. The caption names the SQL Server a
+// backup or restore works on. What each status report shows is DStatusBoard's (dstatusboard.h).
 //
 // Life: built on the command runner's stack (not ready) -> setStatusCommand -> doModal:
 // onInitDialog makes it ready, with Stop enabled and OK and Close disabled -> reports update it
@@ -52,6 +53,8 @@ class CStatus : public zkui::Dialog {
 
   // The command whose reports name none; 0.
   int setStatusCommand(uint32_t command);
+  // The SQL Server the command works on (DStatusBoard::setServer).
+  void setServer(std::string server);
   // The databases the user checked, each of which gets a row (DStatusBoard::expectItems).
   void expectItems(std::vector<std::string> names);
   // The databases SQL Server leaves restoring (DStatusBoard::expectWaiting).
@@ -91,6 +94,7 @@ class CStatus : public zkui::Dialog {
   void setBar(int id, int position);
   void layOut(int width, int height);
   static void showResultOnHover(wxListCtrl* listP);
+  static void showRowOnActivate(wxListCtrl* listP);
 
   std::atomic<int> m_state{STATUS_BUILT};
   std::mutex m_reportMutex;

@@ -356,6 +356,61 @@ TEST_F(ProgressDialog, StopInARestoreLeavesTheDatabaseLeftRestoringOnTheMessageL
       << operationLine;
 }
 
+// SQL Server's message of a failed restore, longer than the result column shows: a double
+// click on its row (or Enter) shows the row whole, its database and its result. The caption
+// names the SQL Server the restore works on, and a skipped log's row where it was to go.
+TEST_F(ProgressDialog, ARowsWholeResultShowsOnADoubleClick) {
+  CStatus status;
+  status.setStatusCommand(71);
+  status.setServer("VM\\INST2");
+  std::string sqlText =
+      "SQL Server refused the restore (message 3154): The backup set holds a "
+      "backup of a database other than the existing 'sales_f' database.";
+  for (int i = 0; i < 6; ++i) sqlText += " Check the database name, or restore WITH REPLACE.";
+  sqlText += " END";
+  std::thread reporter([&] {
+    status.doCommandStatus(report(startStatus));
+    StatusInfo b = beginOf("sales", 1, 2);
+    b.begin.secondNameP = "sales_f";
+    status.doCommandStatus(b);
+    StatusInfo failed = endOf("sales", RC_SQL_API_FAILURE, sqlText.c_str(), 0);
+    failed.end.secondNameP = "sales_f";
+    status.doCommandStatus(failed);
+    StatusInfo skipped = endOf("sales\\20261212161928\\000001", RC_SKIPPED, nullptr, 0);
+    skipped.end.secondNameP = "sales_f";
+    status.doCommandStatus(skipped);
+    status.enableOkButton();
+  });
+  std::vector<std::string> boxes;
+  zkui::MessageBoxHook previous = zkui::setMessageBoxHook([&](const zkui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return zkui::kIdBoxOk;
+  });
+  std::string caption;
+  std::vector<std::string> names;
+  zkui::drive::whenModal([&](wxDialog& dialog) {
+    ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+    EXPECT_TRUE(zkui::drive::drain());
+    caption = dialog.GetTitle().utf8_string();
+    auto* listP = dynamic_cast<wxListCtrl*>(find(IDC_STATUS_LIST, &dialog));
+    ASSERT_NE(listP, nullptr);
+    ASSERT_EQ(listP->GetItemCount(), 2);
+    for (long row = 0; row < 2; ++row) names.push_back(listP->GetItemText(row, 0).utf8_string());
+    shoot(&dialog, "zarnaksql-status-long-result.png");
+    EXPECT_TRUE(zkui::drive::clickRow(listP, 1, zkui::HitPart::Label, zkui::drive::Mouse::Double));
+    EXPECT_TRUE(pumpUntil([&] { return !boxes.empty(); }));
+    zkui::drive::click(IDC_STATUS_OK, &dialog);
+  });
+  EXPECT_EQ(status.doModal(), zkui::kIdOk);
+  status.markClosed();
+  reporter.join();
+  zkui::setMessageBoxHook(previous);
+  EXPECT_EQ(caption, "Restoring databases on SQL Server VM\\INST2");
+  EXPECT_EQ(names, (std::vector<std::string>{"sales \u2192 sales_f", "sales \u2192 sales_f"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "sales \u2192 sales_f\n\nThe restore failed: " + sqlText + " ");
+}
+
 TEST_F(ProgressDialog, TheWorkerRunsEachCommandBesideTheDialogAndShowsItsFailure) {
   struct Case {
     uint32_t command;

@@ -278,6 +278,10 @@ int DStatusBoard::start(uint32_t command, DStatusChange* changeP) {
   CommandClass c = classOf(command);
   if (c == CLASS_NONE) return unknownCommand(command);
   changeP->caption = messageText(kCaptions[c]);
+  if (c == CLASS_BACKUP && !m_server.empty())
+    changeP->caption = messageText(zmsg::GUI_STATUS_BACKUP_CAPTION_ON, m_server.c_str());
+  if (c == CLASS_RESTORE && !m_server.empty())
+    changeP->caption = messageText(zmsg::GUI_STATUS_RESTORE_CAPTION_ON, m_server.c_str());
   return RC_OK;
 }
 
@@ -315,9 +319,12 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
     text += failureDetail(e);
   }
   // A restore's row names the database, also for a log backup (whose object names its time
-  // below the database), and where it went when that is another database.
+  // below the database), and where it went when that is another database: the end names its
+  // destination, also for a backup skipped without a begin.
   std::string name = textOrEmpty(e.nameP);
-  std::string into = c == CLASS_RESTORE && name == m_itemName ? m_itemInto : "";
+  std::string into = textOrEmpty(e.secondNameP);
+  if (c != CLASS_RESTORE) into.clear();
+  if (c == CLASS_RESTORE && into.empty() && name == m_itemName) into = m_itemInto;
   changeP->addRow = true;
   changeP->rowName = c == CLASS_RESTORE ? restoreItemName(name, into) : name;
   if (c == CLASS_RESTORE) name = databaseOf(name);

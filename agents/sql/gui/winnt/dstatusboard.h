@@ -42,6 +42,8 @@ struct DStatusChange {
 class DStatusBoard {
  public:
   void setCommand(uint32_t command) { m_command = command; }
+  // The SQL Server a backup or restore works on, which its caption names; none when empty.
+  void setServer(std::string server) { m_server = std::move(server); }
   uint32_t command() const { return m_command; }
   // The names of the databases the user checked: each gets a row by the finish report, those
   // the request reported no end of with the message that named them (or the finish's code).
@@ -77,6 +79,7 @@ class DStatusBoard {
   std::string waitingWarning() const;
 
   uint32_t m_command = DSTATUS_NO_COMMAND;
+  std::string m_server;
   uint32_t m_lastKind = DSTATUS_NO_REPORT;
   std::string m_lastWaitApi;  // at most 259 characters, as the interface names are kept
   std::string m_messageLine;
