@@ -429,6 +429,39 @@ TEST_F(BackupRestoreTest, AStopPointPastALogsEndWaitsForTheNextLog) {
   }
 }
 
+// A log backup holds the log up to when it was taken: a stop point after the point restored and
+// no later than that lies in it, though no record of it comes after the point. The restore stops
+// there and recovers the database as it stood then; a later log is refused, the sequence ended.
+TEST_F(BackupRestoreTest, AStopPointBeforeALogBackupWasTakenStopsInThatLog) {
+  Database clock;  // its log holds page writes only, stamped by the server's clock
+  clock.name = "clock";
+  clock.groups = {{kPrimaryGroup, {{0, "clock_data", "", 256}}}};
+  clock.logFiles = {{0, "clock_log", "", 64}};
+  ASSERT_TRUE(m_instance->createDatabase(clock).ok());
+  auto change = [&](int seed) {
+    SqlError e = m_instance->writeTestPages("clock", "clock_data", 0, 8,
+                                            {true, static_cast<std::uint64_t>(seed), ""});
+    ASSERT_TRUE(e.ok()) << e.text;
+  };
+  auto dataSum = [&] { return sums("clock").front(); };
+  change(1);
+  std::vector<Medium> full = backup("DATABASE [clock]", 1);
+  change(2);
+  std::uint64_t atStop = dataSum();
+  std::string stop = "RECOVERY, STOPAT = N'" + formatSqlTime(sqlTimeNow()) + "'";
+  std::vector<Medium> log1 = backup("LOG [clock]", 1);
+  change(3);
+  std::vector<Medium> log2 = backup("LOG [clock]", 1);
+  ASSERT_TRUE(restore("DATABASE [clock]", {full}, "REPLACE, NORECOVERY").ok());
+  SqlError e = restore("LOG [clock]", {log1}, stop);
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("clock"), kStatusNormal);
+  EXPECT_EQ(dataSum(), atStop);
+  e = restore("LOG [clock]", {log2}, stop);
+  EXPECT_EQ(e.number, kMsgRestoreSequenceEnded) << e.text;
+  EXPECT_EQ(dataSum(), atStop);
+}
+
 // A log restore killed after the database's log took the log backup's records but before its
 // restored point moved on: running it again takes each record once, with or without a stop
 // point, and the next log follows on.

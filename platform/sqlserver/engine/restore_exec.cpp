@@ -643,30 +643,25 @@ SqlError recordFileStates(RestoreRun& run) {
 }
 
 // The log records a log restore applies: those past the restored point, up to the stop point.
-// stopped tells whether the stop point lies inside this backup.
+// stopped tells whether the stop point lies inside this backup: a record after it or its mark,
+// or a stop time no later than `covered`, the time up to which the backup holds the log, though
+// no record of it follows that time.
 std::vector<LogRecord> upToStop(const RestoreStatement& s, std::vector<LogRecord> records,
-                                bool& stopped) {
-  stopped = false;
-  std::optional<std::int64_t> stopAt = s.stopAt ? parseSqlTime(*s.stopAt) : std::nullopt;
+                                std::int64_t covered, bool& stopped) {
+  stopped = true;
+  std::int64_t stopAt = std::numeric_limits<std::int64_t>::max();  // none: the latest time
+  if (s.stopAt) stopAt = parseSqlTime(*s.stopAt).value_or(stopAt);
   std::optional<std::int64_t> after = s.after ? parseSqlTime(*s.after) : std::nullopt;
   std::vector<LogRecord> out;
   for (const LogRecord& r : records) {
-    if (stopAt && r.timeMs > *stopAt) {
-      stopped = true;
-      break;
-    }
+    if (r.timeMs > stopAt) return out;
     bool markHere = s.stopMark != RestoreStatement::kNoMark && r.mark == s.markName &&
                     (!after || r.timeMs >= *after);
-    if (markHere && s.stopMark == RestoreStatement::kStopBeforeMark) {
-      stopped = true;
-      break;
-    }
+    if (markHere && s.stopMark == RestoreStatement::kStopBeforeMark) return out;
     out.push_back(r);
-    if (markHere) {
-      stopped = true;
-      break;
-    }
+    if (markHere) return out;
   }
+  stopped = s.stopAt && stopAt <= covered;
   return out;
 }
 
@@ -744,9 +739,12 @@ SqlError applyLog(RestoreRun& run) {
   std::int64_t reached = latestBefore(run.log, at, restoredTime(instance, db));
   std::optional<std::int64_t> stopAt = run.s.stopAt ? parseSqlTime(*run.s.stopAt) : std::nullopt;
   if (stopAt && *stopAt < reached) return sqlMessage(kMsgStopTooEarly);
+  // The log was read when its backup began: it holds what was done until then, every record
+  // of it included.
+  std::int64_t covered = latestBefore(run.log, h.lastLsn, h.timeMs);
   std::erase_if(run.log, [&](const LogRecord& r) { return r.lsn < at; });
   bool stopped = false;
-  std::vector<LogRecord> added = upToStop(run.s, run.log, stopped);
+  std::vector<LogRecord> added = upToStop(run.s, run.log, covered, stopped);
   // The page writes the log holds are made again, as the server redoes the log.
   for (const LogRecord& r : added)
     if (r.pages)
@@ -759,14 +757,14 @@ SqlError applyLog(RestoreRun& run) {
     return std::binary_search(added.begin(), added.end(), r, byLsn);
   });
   log.insert(log.end(), added.begin(), added.end());
-  std::uint64_t next = stopped ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
+  bool cut = added.size() < run.log.size();  // the stop point lies before a record of it
+  std::uint64_t next = cut ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
   // A stop point past this backup's end: the database waits for the next log backup.
   run.stopPending = !stopped && (run.s.stopAt || run.s.stopMark != RestoreStatement::kNoMark);
   if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
-  // The log was read when its backup began: it holds what was done until then.
   std::int64_t until = latestBefore(added, next, stopped ? reached : std::max(reached, h.timeMs));
   if (SqlError e = restoredUntil(instance, db, until); !e.ok()) return e;
   return stopped ? instance.setProperty(db, kPropStopReached, "1") : SqlError{};
