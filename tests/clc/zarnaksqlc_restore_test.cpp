@@ -235,6 +235,29 @@ TEST_F(ZarnaksqlcRestore, AStopPointBeforeALogBackupWasTakenRecoversTheDatabaseT
   }
 }
 
+// A restore with REPLACE whose log file is relocated where no file can be made (below a regular
+// file) is refused by SQL Server before it touches the database: the user is told with its text
+// and a return code that is not 0, and the database stays online with its changes and its log.
+TEST_F(ZarnaksqlcRestore, AReplaceRelocatedWhereNoFileCanBeMadeLeavesTheDatabaseAsItWas) {
+  ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
+  change("sales", 5);
+  std::vector<std::string> changed = sums("sales");
+  fs::path blocker = m_Root.path() / "blocker";
+  std::ofstream(blocker) << "a file where a folder would be";
+  std::string target = (blocker / "sales_log.ldf").string();
+  zkrun::ProgramRun restore =
+      run({"restore", "sales", "full", "/replace", "/relocate=sales_log", "/to=" + target});
+  EXPECT_NE(restore.exitCode, 0) << restore.out;
+  const std::string refusal = "File 'sales_log' cannot be restored to '" + target + "'";
+  EXPECT_TRUE(has(restore.out, refusal)) << restore.out;
+  EXPECT_FALSE(has(restore.out, "completed successfully")) << restore.out;
+  EXPECT_TRUE(has(activityLog(), refusal)) << activityLog();
+  EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
+  EXPECT_EQ(sums("sales"), changed);
+  zkrun::ProgramRun log = backup({"sales", "log"});
+  EXPECT_EQ(log.exitCode, 0) << log.out;  // its log is whole
+}
+
 // Ctrl-C (SIGINT, 4 s in) while a restore waits 8 s for its data: the restore is told once, as
 // cancelled, with the database left restoring, on the console and in the activity log; no device
 // failed.
