@@ -207,4 +207,35 @@ TEST_F(ZarnaksqlcCrash, ADifferentialIsStoredOnlyOnTheFullBackupSqlServerFinishe
   }
 }
 
+// A restore with REPLACE killed inside one of its first storage reads, while SQL Server takes
+// the backup's header and puts the restored database in place of the one it replaces: the
+// database is whole, as it was and online, or restoring with every file there to read, and the
+// restore run again brings the backup back.
+TEST_F(ZarnaksqlcCrash, ARestoreKilledInsideAStorageReadLosesNoFileOfTheDatabase) {
+  backUp(10, 1);
+  std::vector<std::string> backedUp = sums("sales");
+  const char* const rules[] = {
+      "pelkGetData nth=1 kill",       "pelkGetData nth=1 kill=after", "pelkGetData nth=2 kill",
+      "pelkGetData nth=2 kill=after", "pelkGetData nth=3 kill",       "pelkGetData nth=4 kill",
+      "pelkGetData nth=8 kill",       "pelkGetData nth=16 kill",
+  };
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    change("sales", 20);
+    std::vector<std::string> changed = sums("sales");
+    zkrun::ProgramRun killed = run({"restore", "sales", "full", "/replace", "/buffersize=64"},
+                                   {std::string("HUBLOR_FAULTS=") + rule});
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.exitCode << "\n" << killed.out;
+    zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    bool online = has(show.out, "status=online");
+    EXPECT_TRUE(online || has(show.out, "status=restoring")) << show.out;
+    std::vector<std::string> now = sums("sales");  // every file there to read
+    if (online) EXPECT_EQ(now, changed);
+    zkrun::ProgramRun restore = run({"restore", "sales", "full", "/replace"});
+    ASSERT_EQ(restore.exitCode, 0) << restore.out;
+    EXPECT_EQ(sums("sales"), backedUp);
+  }
+}
+
 }  // namespace

@@ -203,6 +203,61 @@ TEST_F(ZarnaksqlcRestore, LogsAfterAStopPointAlreadyReachedAreSkippedForThat) {
   }
 }
 
+// A stop point between two changes, before the log backup that holds the first: a log backup
+// holds the log up to when it was taken, so the restore stops in it and recovers the database
+// as it stood at the stop point, whether a later log backup follows or not.
+TEST_F(ZarnaksqlcRestore, AStopPointBeforeALogBackupWasTakenRecoversTheDatabaseThere) {
+  for (bool laterLog : {true, false}) {
+    std::string db = laterLog ? "twologs" : "onelog";
+    SCOPED_TRACE(db);
+    makeDatabase(db);
+    ASSERT_EQ(backup({db, "full"}).exitCode, 0);
+    change(db, 2);
+    std::vector<std::string> atStop = sums(db);
+    // The next whole second: after the change, before the log backup taken more than a second
+    // later.
+    std::time_t next = std::time(nullptr) + 1;
+    std::tm local{};
+    localtime_r(&next, &local);
+    char stop[32];
+    std::strftime(stop, sizeof stop, "%Y-%m-%d %H:%M:%S", &local);
+    ASSERT_EQ(backup({db, "log"}).exitCode, 0);
+    if (laterLog) {
+      change(db, 3);
+      ASSERT_EQ(backup({db, "log"}).exitCode, 0);
+    }
+    change(db, 4);
+    ASSERT_EQ(run({"restore", db, "full", "/replace", "/recovery=no"}).exitCode, 0);
+    zkrun::ProgramRun logs = run({"restore", db, "log=*", std::string("/stopat=") + stop});
+    EXPECT_EQ(logs.exitCode, 0) << logs.out;
+    EXPECT_TRUE(has(show(db), "status=online")) << show(db);
+    EXPECT_EQ(sums(db), atStop);
+  }
+}
+
+// A restore with REPLACE whose log file is relocated where no file can be made (below a regular
+// file) is refused by SQL Server before it touches the database: the user is told with its text
+// and a return code that is not 0, and the database stays online with its changes and its log.
+TEST_F(ZarnaksqlcRestore, AReplaceRelocatedWhereNoFileCanBeMadeLeavesTheDatabaseAsItWas) {
+  ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
+  change("sales", 5);
+  std::vector<std::string> changed = sums("sales");
+  fs::path blocker = m_Root.path() / "blocker";
+  std::ofstream(blocker) << "a file where a folder would be";
+  std::string target = (blocker / "sales_log.ldf").string();
+  zkrun::ProgramRun restore =
+      run({"restore", "sales", "full", "/replace", "/relocate=sales_log", "/to=" + target});
+  EXPECT_NE(restore.exitCode, 0) << restore.out;
+  const std::string refusal = "File 'sales_log' cannot be restored to '" + target + "'";
+  EXPECT_TRUE(has(restore.out, refusal)) << restore.out;
+  EXPECT_FALSE(has(restore.out, "completed successfully")) << restore.out;
+  EXPECT_TRUE(has(activityLog(), refusal)) << activityLog();
+  EXPECT_TRUE(has(show("sales"), "status=online")) << show("sales");
+  EXPECT_EQ(sums("sales"), changed);
+  zkrun::ProgramRun log = backup({"sales", "log"});
+  EXPECT_EQ(log.exitCode, 0) << log.out;  // its log is whole
+}
+
 // Ctrl-C (SIGINT, 4 s in) while a restore waits 8 s for its data: the restore is told once, as
 // cancelled, with the database left restoring, on the console and in the activity log; no device
 // failed.

@@ -429,6 +429,39 @@ TEST_F(BackupRestoreTest, AStopPointPastALogsEndWaitsForTheNextLog) {
   }
 }
 
+// A log backup holds the log up to when it was taken: a stop point after the point restored and
+// no later than that lies in it, though no record of it comes after the point. The restore stops
+// there and recovers the database as it stood then; a later log is refused, the sequence ended.
+TEST_F(BackupRestoreTest, AStopPointBeforeALogBackupWasTakenStopsInThatLog) {
+  Database clock;  // its log holds page writes only, stamped by the server's clock
+  clock.name = "clock";
+  clock.groups = {{kPrimaryGroup, {{0, "clock_data", "", 256}}}};
+  clock.logFiles = {{0, "clock_log", "", 64}};
+  ASSERT_TRUE(m_instance->createDatabase(clock).ok());
+  auto change = [&](int seed) {
+    SqlError e = m_instance->writeTestPages("clock", "clock_data", 0, 8,
+                                            {true, static_cast<std::uint64_t>(seed), ""});
+    ASSERT_TRUE(e.ok()) << e.text;
+  };
+  auto dataSum = [&] { return sums("clock").front(); };
+  change(1);
+  std::vector<Medium> full = backup("DATABASE [clock]", 1);
+  change(2);
+  std::uint64_t atStop = dataSum();
+  std::string stop = "RECOVERY, STOPAT = N'" + formatSqlTime(sqlTimeNow()) + "'";
+  std::vector<Medium> log1 = backup("LOG [clock]", 1);
+  change(3);
+  std::vector<Medium> log2 = backup("LOG [clock]", 1);
+  ASSERT_TRUE(restore("DATABASE [clock]", {full}, "REPLACE, NORECOVERY").ok());
+  SqlError e = restore("LOG [clock]", {log1}, stop);
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(status("clock"), kStatusNormal);
+  EXPECT_EQ(dataSum(), atStop);
+  e = restore("LOG [clock]", {log2}, stop);
+  EXPECT_EQ(e.number, kMsgRestoreSequenceEnded) << e.text;
+  EXPECT_EQ(dataSum(), atStop);
+}
+
 // A log restore killed after the database's log took the log backup's records but before its
 // restored point moved on: running it again takes each record once, with or without a stop
 // point, and the next log follows on.
@@ -540,22 +573,54 @@ TEST_F(BackupRestoreTest, ARefusedReplaceLeavesTheDatabaseItWouldReplace) {
             kMsgFileInUse);
 }
 
-// A replace that fails once the old database was taken apart (a file it cannot make, as a
-// process ended there would leave it) leaves the database in the catalogue, restoring, and the
-// same restore then restores it; files that no database owns are written over by REPLACE and
-// refused without it.
+// A file of the set that cannot be made where it is to go (below a regular file) is refused
+// before the database is touched, over it or into a new one: the database stays online with
+// every file as it was, and no file of the set is made.
+TEST_F(BackupRestoreTest, ATargetThatCannotBeMadeIsRefusedBeforeTheDatabaseIsTouched) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  writePages("sales_data", 0, 10, 8);
+  std::vector<std::uint64_t> before = sums("sales");
+  std::filesystem::path blocker = zkroot::rootDir() / "blocker";
+  std::ofstream(blocker) << "a file where a folder would be";
+  std::string bad = (blocker / "sub" / "x.ldf").string();
+  std::string dir = (zkroot::rootDir() / "moved" / "fresh").string();
+  const struct {
+    const char* what;
+    std::string target, with;
+  } cases[] = {
+      {"over the database", "DATABASE [sales]", "REPLACE, MOVE N'sales_log' TO N'" + bad + "'"},
+      {"into a new database", "DATABASE [fresh]",
+       moveTo({dir + "/a.mdf", dir + "/b.ndf", bad, dir + "/d.ldf"})},
+  };
+  const std::vector<std::string> texts = {"Directory lookup for the file", "Not a directory",
+                                          "cannot be restored to '" + bad + "'",
+                                          "planning for the RESTORE"};
+  for (const auto& c : cases) {
+    SqlError e = restore(c.target, {full}, c.with);
+    EXPECT_EQ(e.number, kMsgFileCannotBeRestored) << c.what << ": " << e.text;
+    for (const std::string& text : texts)
+      EXPECT_NE(e.text.find(text), std::string::npos) << c.what << ": " << e.text;
+    EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
+    EXPECT_EQ(sums("sales"), before) << c.what;
+    Database fresh;
+    EXPECT_EQ(m_instance->database("fresh", fresh).number, kMsgDatabaseNotFound) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(zkroot::rootDir() / "moved" / "fresh")) << c.what;
+  }
+}
+
+// A replace that fails once the old database was taken apart (a medium cut short, as a
+// process ended in a read would leave it) leaves the database in the catalogue, restoring, with
+// every file there, and the same restore then restores it; files that no database owns are
+// written over by REPLACE and refused without it.
 TEST_F(BackupRestoreTest, AReplaceEndedOnTheWayLeavesTheDatabaseToRestoreAgain) {
   std::vector<Medium> full = backup("DATABASE", 1);
   std::vector<std::uint64_t> backedUp = sums("sales");
   writePages("sales_data", 0, 10, 8);
-  std::filesystem::path blocker = zkroot::rootDir() / "blocker";
-  std::ofstream(blocker) << "a file where a folder would be";
-  SqlError e = restore("DATABASE [sales]", {full},
-                       "REPLACE, MOVE N'sales_g2' TO N'" + (blocker / "g2.ndf").string() + "'");
-  EXPECT_EQ(e.number, kMsgIoError) << e.text;
-  Database sales;
-  ASSERT_TRUE(m_instance->database("sales", sales).ok());
-  EXPECT_EQ(sales.status, kStatusLoading);
+  Medium cut(full[0].begin(), full[0].begin() + full[0].size() / 2);
+  SqlError e = restore("DATABASE [sales]", {{cut}}, "REPLACE");
+  EXPECT_FALSE(e.ok());
+  EXPECT_EQ(status("sales"), kStatusLoading);
+  EXPECT_EQ(sums("sales").size(), backedUp.size());  // every file is there to read
   e = restore("DATABASE [sales]", {full}, "REPLACE");
   ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_EQ(status("sales"), kStatusNormal);
@@ -571,6 +636,53 @@ TEST_F(BackupRestoreTest, AReplaceEndedOnTheWayLeavesTheDatabaseToRestoreAgain) 
   std::vector<std::uint64_t> orphan = sums("orphan");
   EXPECT_EQ(std::vector<std::uint64_t>(orphan.begin(), orphan.end() - 1),
             std::vector<std::uint64_t>(backedUp.begin(), backedUp.end() - 1));
+}
+
+// A file of a database of another instance of the machine is in use, as another server holds
+// its files open: a restore with REPLACE onto it, over a database or into a new one, is refused
+// before anything is written, and that file keeps its bytes.
+TEST_F(BackupRestoreTest, AFileOfAnotherInstancesDatabaseIsNotWrittenOver) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::uint64_t> before = sums("sales");
+  ASSERT_TRUE(Instance::create("OTHER", 8).ok());
+  SqlError e;
+  std::unique_ptr<Instance> other = Instance::open("OTHER", e);
+  ASSERT_TRUE(other) << e.text;
+  std::string dir = (zkroot::rootDir() / "theirs").string();
+  std::string fresh = (zkroot::rootDir() / "fresh").string();
+  Database theirs;
+  theirs.name = "theirs";
+  theirs.groups = {{kPrimaryGroup, {{0, "theirs_data", dir + "/t.mdf", 64}}}};
+  theirs.logFiles = {{0, "theirs_log", dir + "/t.ldf", 64}};
+  ASSERT_TRUE(other->createDatabase(theirs).ok());
+  ASSERT_TRUE(other->writeTestPages("theirs", "theirs_data", 0, 8, {true, 7, ""}).ok());
+  auto theirSums = [&] {
+    std::vector<Instance::FileChecksum> files;
+    EXPECT_TRUE(other->checksums("theirs", files).ok());
+    std::vector<std::uint64_t> out;
+    for (const auto& f : files) out.push_back(f.checksum);
+    return out;
+  };
+  std::vector<std::uint64_t> theirsBefore = theirSums();
+  const struct {
+    const char* what;
+    std::string target, with;
+  } cases[] = {
+      {"over the database", "DATABASE [sales]", "REPLACE, " + moveTo({dir + "/t.mdf"})},
+      {"into a new database", "DATABASE [fresh]",
+       "REPLACE, " + moveTo({fresh + "/a", fresh + "/b", fresh + "/c", dir + "/t.ldf"})},
+  };
+  for (const auto& c : cases) {
+    e = restore(c.target, {full}, c.with);
+    EXPECT_EQ(e.number, kMsgFileCannotBeRestored) << c.what << ": " << e.text;
+    EXPECT_NE(e.text.find("being used by another process"), std::string::npos) << e.text;
+    EXPECT_EQ(theirSums(), theirsBefore) << c.what;
+    EXPECT_EQ(sums("sales"), before) << c.what;
+    EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
+    Database made;
+    EXPECT_EQ(m_instance->database("fresh", made).number, kMsgDatabaseNotFound) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(fresh)) << c.what;
+  }
 }
 
 // Two files of the set moved onto one file: refused before anything is written, whether the

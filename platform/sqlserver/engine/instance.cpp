@@ -450,9 +450,34 @@ std::string folderName(std::string name) {
 
 }  // namespace
 
+// The files of a database about to be stored. Those at new places are made before its rows are
+// stored, and removed again when the rows are not; those it takes over from the database it
+// replaces (or that the caller keeps) stay as they are until the rows are committed, then are
+// sized with their bytes kept (reused: a restore writes over them in place) or made anew.
+struct Instance::FilePlan {
+  struct Sized {
+    std::filesystem::path path;
+    std::uint64_t bytes;
+  };
+  std::vector<std::filesystem::path> made;
+  std::vector<Sized> reused;
+  std::vector<Sized> remade;
+  std::vector<FileIdentity> takenOver;  // the files kept that the new database names
+};
+
 SqlError Instance::createDatabase(Database& definition,
                                   const std::vector<std::filesystem::path>& reuse, bool overwrite) {
   ZK_HOLD(true);
+  FilePlan plan;
+  if (SqlError e = planDatabase(definition, nullptr, reuse, overwrite, plan); !e.ok()) return e;
+  return settleFiles(plan, storeDatabase(definition));
+}
+
+// Checks the definition, gives its files their places and makes those at new places; the
+// database replacedP (when set) may go by the same name, and its files are kept for later.
+SqlError Instance::planDatabase(Database& definition, const Database* replacedP,
+                                const std::vector<std::filesystem::path>& reuse, bool overwrite,
+                                FilePlan& plan) {
   if (definition.name.empty() || characterCount(definition.name) > kMaxNameCharacters)
     return sqlMessage(kMsgIdentifierTooLong,
                       {firstCharacters(definition.name, kMaxNameCharacters)});
@@ -461,12 +486,15 @@ SqlError Instance::createDatabase(Database& definition,
     return sqlMessage(kMsgEngineFailure,
                       {"a database needs a file in the PRIMARY file group and a log file"});
   Database existing;
-  if (findDatabase(definition.name, existing).ok())
+  if (findDatabase(definition.name, existing).ok() &&
+      (replacedP == nullptr || existing.id != replacedP->id))
     return sqlMessage(1801, {"Database '" + definition.name + "' already exists."});
   std::set<std::string> logical;
   std::set<std::string> groupNames;
   std::vector<FileIdentity> reusable;
   for (const std::filesystem::path& path : reuse) reusable.push_back(fileIdentity(path));
+  std::vector<FileIdentity> kept = reusable;
+  if (replacedP != nullptr) filesOf(*replacedP, kept);
   std::vector<FileIdentity> created;  // one file of the database each, whatever its spelling
   std::vector<FileIdentity> owned;    // with overwrite: every database's files
   if (overwrite)
@@ -475,6 +503,7 @@ SqlError Instance::createDatabase(Database& definition,
     if (!groupNames.insert(canonicalName(g.name)).second)
       return sqlMessage(1828, {"The file group name \"" + g.name + "\" is already in use."});
   }
+  std::vector<FilePlan::Sized> make;
   auto prepare = [&](DbFile& f, const char* extension) -> SqlError {
     if (f.logicalName.empty() || !logical.insert(canonicalName(f.logicalName)).second)
       return sqlMessage(1828,
@@ -484,23 +513,30 @@ SqlError Instance::createDatabase(Database& definition,
           (m_dir / "data" / folderName(definition.name) / folderName(f.logicalName + extension))
               .string();
     }
-    FileIdentity file = fileIdentity(filePath(f));
-    auto reused = std::find(reusable.begin(), reusable.end(), file);
-    bool exists = std::filesystem::exists(filePath(f));
-    bool ownerless = exists && std::find(owned.begin(), owned.end(), file) == owned.end();
-    if (reused != reusable.end()) {
-      reusable.erase(reused);  // one file of the database at most
-    } else if (std::find(created.begin(), created.end(), file) != created.end() ||
-               (exists && !(overwrite && ownerless))) {
-      return sqlMessage(5170,
-                        {"Cannot create file '" + f.physicalName + "' because it already exists."});
-    } else if (exists) {
-      std::error_code ec;  // made anew below
-      std::filesystem::remove(filePath(f), ec);
-    }
-    created.push_back(file);
     f.sizeKb = static_cast<std::int64_t>(pagesOf(std::max<std::int64_t>(f.sizeKb, 8)) * 8);
     f.usedPages = 0;
+    FilePlan::Sized sized{filePath(f), static_cast<std::uint64_t>(f.sizeKb) * 1024};
+    FileIdentity file = fileIdentity(sized.path);
+    auto reused = std::find(reusable.begin(), reusable.end(), file);
+    bool exists = std::filesystem::exists(sized.path);
+    bool ownerless = exists && std::find(owned.begin(), owned.end(), file) == owned.end();
+    if (std::find(created.begin(), created.end(), file) != created.end()) {
+      return sqlMessage(5170,
+                        {"Cannot create file '" + f.physicalName + "' because it already exists."});
+    } else if (reused != reusable.end()) {
+      reusable.erase(reused);  // one file of the database at most
+      plan.reused.push_back(sized);
+      plan.takenOver.push_back(file);
+    } else if (std::find(kept.begin(), kept.end(), file) != kept.end()) {
+      plan.remade.push_back(sized);
+      plan.takenOver.push_back(file);
+    } else if (exists && !(overwrite && ownerless)) {
+      return sqlMessage(5170,
+                        {"Cannot create file '" + f.physicalName + "' because it already exists."});
+    } else {
+      make.push_back(sized);
+    }
+    created.push_back(file);
     return {};
   };
   for (std::size_t g = 0; g < definition.groups.size(); ++g) {
@@ -518,21 +554,46 @@ SqlError Instance::createDatabase(Database& definition,
   }
   definition.nextLsn = 1;
   definition.logRecords = 0;
-  return storeDatabase(definition);
+  for (const FilePlan::Sized& f : make) {
+    std::error_code ec;  // a file no database owns, made anew
+    std::filesystem::remove(f.path, ec);
+    plan.made.push_back(f.path);
+    if (SqlError e = sizeFile(f.path, f.bytes); !e.ok()) return settleFiles(plan, e);
+  }
+  return {};
+}
+
+// After the rows were stored, or failed to be: the files made for rows never stored go again;
+// those kept get their size, with their bytes (reused) or anew.
+SqlError Instance::settleFiles(const FilePlan& plan, SqlError stored) {
+  if (!stored.ok()) {
+    std::error_code ec;
+    for (const std::filesystem::path& path : plan.made) std::filesystem::remove(path, ec);
+    return stored;
+  }
+  for (const FilePlan::Sized& f : plan.reused)
+    if (SqlError e = sizeFile(f.path, f.bytes); !e.ok()) return e;
+  for (const FilePlan::Sized& f : plan.remade) {
+    if (SqlError e = sizeFile(f.path, 0); !e.ok()) return e;
+    if (SqlError e = sizeFile(f.path, f.bytes); !e.ok()) return e;
+  }
+  return {};
+}
+
+void Instance::filesOf(const Database& db, std::vector<FileIdentity>& out) const {
+  for (const FileGroup& g : db.groups)
+    for (const DbFile& f : g.files) out.push_back(fileIdentity(filePath(f)));
+  for (const DbFile& f : db.logFiles) out.push_back(fileIdentity(filePath(f)));
 }
 
 SqlError Instance::ownedFiles(std::vector<FileIdentity>& out) {
   std::vector<Database> all;
   if (SqlError e = loadDatabases(all); !e.ok()) return e;
-  for (const Database& db : all) {
-    for (const FileGroup& g : db.groups)
-      for (const DbFile& f : g.files) out.push_back(fileIdentity(filePath(f)));
-    for (const DbFile& f : db.logFiles) out.push_back(fileIdentity(filePath(f)));
-  }
+  for (const Database& db : all) filesOf(db, out);
   return {};
 }
 
-// Writes the catalogue rows and the files of a prepared database in one transaction.
+// Writes the catalogue rows of a planned database in one transaction.
 SqlError Instance::storeDatabase(Database& definition) {
   SqliteTransaction tx(m_catalog);
   ZK_RUN(
@@ -551,7 +612,7 @@ SqlError Instance::storeDatabase(Database& definition) {
         {definition.id, group, ordinal, f.logicalName, f.physicalName, f.sizeKb, f.usedPages,
          std::int64_t{f.primary}});
     f.id = m_catalog.lastInsertId();
-    return sizeFile(filePath(f), static_cast<std::uint64_t>(f.sizeKb) * 1024);
+    return SqlError{};
   };
   for (std::size_t g = 0; g < definition.groups.size(); ++g) {
     ZK_RUN("INSERT INTO filegroup VALUES(?, ?, ?)",
@@ -578,6 +639,12 @@ SqlError Instance::removeDatabase(const std::string& name,
   ZK_RUN("DELETE FROM db WHERE id = ?", {db.id});
   std::vector<FileIdentity> kept;
   for (const std::filesystem::path& path : keep) kept.push_back(fileIdentity(path));
+  removeFiles(db, kept);
+  return {};
+}
+
+// Deletes the database's files, except those in kept.
+void Instance::removeFiles(const Database& db, const std::vector<FileIdentity>& kept) {
   auto remove = [&](const DbFile& f) {
     std::filesystem::path path = filePath(f);
     if (std::find(kept.begin(), kept.end(), fileIdentity(path)) != kept.end()) return;
@@ -587,17 +654,29 @@ SqlError Instance::removeDatabase(const std::string& name,
   for (const FileGroup& g : db.groups)
     for (const DbFile& f : g.files) remove(f);
   for (const DbFile& f : db.logFiles) remove(f);
-  return {};
 }
 
+// The replaced database's files stay untouched until the catalogue holds the new one: a
+// failure, or an end of the process, before that commit leaves the replaced database whole.
 SqlError Instance::replaceDatabase(const std::string& name, Database& definition,
                                    const std::vector<std::filesystem::path>& reuse,
                                    bool overwrite) {
   ZK_HOLD(true);
+  Database replaced;
+  if (SqlError e = findDatabase(name, replaced); !e.ok()) return e;
+  FilePlan plan;
+  if (SqlError e = planDatabase(definition, &replaced, reuse, overwrite, plan); !e.ok()) return e;
+  if (SqlError e = settleFiles(plan, swapDatabase(replaced, definition)); !e.ok()) return e;
+  removeFiles(replaced, plan.takenOver);
+  return {};
+}
+
+// Drops the replaced database's rows and stores the new one's in one transaction.
+SqlError Instance::swapDatabase(const Database& replaced, Database& definition) {
   SqliteTransaction tx(m_catalog);
   if (!tx.ok()) return catalogError();
-  if (SqlError e = removeDatabase(name, reuse); !e.ok()) return e;
-  if (SqlError e = createDatabase(definition, reuse, overwrite); !e.ok()) return e;
+  ZK_RUN("DELETE FROM db WHERE id = ?", {replaced.id});
+  if (SqlError e = storeDatabase(definition); !e.ok()) return e;
   if (!tx.commit()) return catalogError();
   return {};
 }

@@ -85,7 +85,8 @@ class Instance {
   // get a place under data/<database>/. A file named in `reuse` may exist already: it is kept
   // and sized, its bytes left for the caller to overwrite (a restore over a replaced database).
   // Any other file that exists already is refused (message 5170), unless `overwrite` is set
-  // and no database owns it (a restore WITH REPLACE): then it is made anew.
+  // and no database owns it (a restore WITH REPLACE): then it is made anew. The files are made
+  // before the catalogue holds the database, and removed again when it does not.
   // The record comes back as stored.
   SqlError createDatabase(Database& definition,
                           const std::vector<std::filesystem::path>& reuse = {},
@@ -94,9 +95,11 @@ class Instance {
   SqlError removeDatabase(const std::string& name,
                           const std::vector<std::filesystem::path>& keep = {});
   // Drops the database `name` and creates `definition` in its place as one change of the
-  // catalogue: a failure, or an end of the process, on the way leaves the database `name` in it.
-  // The files of the dropped database named in `reuse` are kept for the new one; `overwrite` as
-  // for createDatabase.
+  // catalogue: a failure, or an end of the process, on the way leaves the database `name` in it
+  // with its files untouched. The files of the dropped database named in `reuse` are kept for
+  // the new one with their bytes; its other files that the new one names are made anew, and
+  // those it does not name deleted, once that change is committed. `overwrite` as for
+  // createDatabase.
   SqlError replaceDatabase(const std::string& name, Database& definition,
                            const std::vector<std::filesystem::path>& reuse, bool overwrite);
   SqlError setStatus(const std::string& name, int status);
@@ -179,8 +182,16 @@ class Instance {
   // The data file and its database, when pages [first, first + count) lie inside the file.
   SqlError findDataPages(const std::string& db, const std::string& logicalFile, std::uint64_t first,
                          std::uint64_t count, Database& database, DbFile& file);
+  struct FilePlan;
+  SqlError planDatabase(Database& definition, const Database* replacedP,
+                        const std::vector<std::filesystem::path>& reuse, bool overwrite,
+                        FilePlan& plan);
+  SqlError settleFiles(const FilePlan& plan, SqlError stored);
   SqlError storeDatabase(Database& definition);
-  // The files of every database in the catalogue.
+  SqlError swapDatabase(const Database& replaced, Database& definition);
+  void removeFiles(const Database& db, const std::vector<FileIdentity>& kept);
+  // The files of the database, and of every database in the catalogue.
+  void filesOf(const Database& db, std::vector<FileIdentity>& out) const;
   SqlError ownedFiles(std::vector<FileIdentity>& out);
   // Fills the pages of the write whose last change is older than lsn (every page with
   // overwrite), and counts those newly used in the catalogue.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -177,6 +178,70 @@ TEST_F(InstanceTest, TwoFilesOfADatabaseOnOneFileAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a.mdf")) << c.what;
     EXPECT_FALSE(std::filesystem::exists(dir / "log.ldf")) << c.what;
   }
+}
+
+// A database with a file that cannot be made (its folder is a regular file) is not stored and
+// leaves no file it made; the database it would replace keeps its place, its state and every
+// file's bytes. A replace that is stored makes the replaced database's files it names anew (its
+// log), keeps those it reuses with their bytes, and deletes the others.
+TEST_F(InstanceTest, AReplacedDatabasesFilesChangeOnlyOnceTheNewOneIsStored) {
+  Database sales = salesSpec();
+  ASSERT_TRUE(m_instance->createDatabase(sales).ok());
+  ASSERT_TRUE(m_instance->writeTestPages("sales", "sales_data", 0, 16, {true, 3, ""}).ok());
+  std::vector<LogRecord> records(3, LogRecord{0, 1000, ""});
+  ASSERT_TRUE(m_instance->appendLog("sales", records).ok());
+  auto sums = [&](const std::string& db) {
+    std::vector<Instance::FileChecksum> files;
+    EXPECT_TRUE(m_instance->checksums(db, files).ok()) << db;
+    std::vector<std::uint64_t> out;
+    for (const auto& f : files) out.push_back(f.checksum);
+    return out;
+  };
+  std::vector<std::uint64_t> before = sums("sales");
+  std::filesystem::path blocker = m_root.path() / "blocker";
+  std::ofstream(blocker) << "a file where a folder would be";
+  std::filesystem::path dir = m_root.path() / "new";
+  Database definition = salesSpec();
+  for (auto& g : definition.groups)
+    for (auto& f : g.files) f.physicalName = (dir / f.logicalName).string();
+  definition.logFiles[0].physicalName = (dir / "log").string();
+  definition.logFiles[1].physicalName = (blocker / "log2").string();  // made last
+  auto madeFiles = [&] {
+    int files = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ec))
+      files += entry.is_regular_file() ? 1 : 0;
+    return files;
+  };
+  for (bool replace : {false, true}) {
+    Database d = definition;
+    d.name = replace ? "sales" : "other";
+    SqlError e = replace ? m_instance->replaceDatabase("sales", d, {}, true)
+                         : m_instance->createDatabase(d, {}, true);
+    EXPECT_EQ(e.number, kMsgIoError) << replace << ": " << e.text;
+    EXPECT_EQ(madeFiles(), 0) << replace;
+    Database db;
+    EXPECT_EQ(m_instance->database("other", db).number, kMsgDatabaseNotFound);
+    ASSERT_TRUE(m_instance->database("sales", db).ok());
+    EXPECT_EQ(db.status, kStatusNormal);
+    EXPECT_EQ(sums("sales"), before) << replace;
+  }
+
+  Database old;
+  ASSERT_TRUE(m_instance->database("sales", old).ok());
+  Database d = salesSpec();
+  d.groups[0].files[1].physicalName = (dir / "data2").string();
+  d.groups[2].files[0].physicalName = (dir / "g2").string();
+  d.logFiles[1].physicalName = (dir / "log2").string();
+  std::filesystem::path data = m_instance->filePath(old.groups[0].files[0]);
+  ASSERT_TRUE(m_instance->replaceDatabase("sales", d, {data}, false).ok());
+  std::vector<std::uint64_t> after = sums("sales");
+  EXPECT_EQ(after[0], before[0]);  // reused: its bytes kept for the restore to write over
+  EXPECT_NE(after[3], before[3]);
+  EXPECT_EQ(after[3], after[4]);  // the log made anew is as empty as the one made new
+  for (const DbFile& f : {old.groups[0].files[1], old.groups[2].files[0], old.logFiles[1]})
+    EXPECT_FALSE(std::filesystem::exists(m_instance->filePath(f))) << f.logicalName;
+  EXPECT_TRUE(std::filesystem::exists(m_instance->filePath(old.logFiles[0])));
 }
 
 TEST_F(InstanceTest, NamesCountCharacters) {

@@ -110,6 +110,17 @@ constexpr MessageRow kMessages[] = {
     {kMsgFileClaimedTwice, 16,
      "File '%s' is claimed by '%s'(%s) and '%s'(%s). The WITH MOVE clause can be used to "
      "relocate one or more files."},
+    {kMsgFileCannotBeRestored, 16,
+     "File '%s' cannot be restored to '%s'. Use WITH MOVE to identify a valid location for the "
+     "file."},
+    {kMsgRestorePlanFailed, 16,
+     "Problems were identified while planning for the RESTORE statement. Previous messages "
+     "provide details."},
+    {kMsgDirectoryLookupFailed, 16,
+     "Directory lookup for the file \"%s\" failed with the operating system error %s."},
+    {kMsgCreateFileFailed, 16,
+     "CREATE FILE encountered operating system error %s while attempting to open or create the "
+     "physical file '%s'."},
     {kMsgLogBackupWhileTruncating, 16,
      "The statement BACKUP LOG is not allowed while the trunc. log on chkpt. option is enabled. "
      "Use BACKUP DATABASE or disable the option using sp_dboption."},

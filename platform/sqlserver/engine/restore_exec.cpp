@@ -4,17 +4,23 @@
 // pages written straight from the device's buffers (one write at a time into each file, its
 // write-back started in large steps, and the data files of a replaced database written over in
 // place); then the files made durable, the log, the stop point and the database's state.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "backup_restore.h"
 #include "database_use.h"
 #include "file_identity.h"
+#include "machine.h"
 #include "media.h"
 #include "pagefile.h"
 #include "sqltime.h"
@@ -31,6 +37,10 @@ struct PageSpan {
   std::uint64_t first;
   std::uint64_t count;
 };
+
+// The operating system's error when another process holds a file open.
+constexpr const char* kSharingViolation =
+    "32(The process cannot access the file because it is being used by another process.)";
 
 // What one restore knows of the set and the target database.
 // The device threads share it: mutex guards set, claimed, complete, log, endLsn and endTimeMs
@@ -114,28 +124,82 @@ SqlError checkMoves(const RestoreRun& run) {
   return {};
 }
 
-// Every file the restore creates is free or the replaced database's own, and no two files of
-// the set land on one file, however their paths spell it: checked before the replaced database
-// goes, so that a refused statement changes nothing.
-SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
+// A file of a database of the machine: of this instance, or of another (elsewhere).
+struct UsedFile {
+  FileIdentity file;
+  std::string database;
+  bool elsewhere;
+};
+
+void addFiles(const Instance& instance, const Database& db, bool elsewhere,
+              std::vector<UsedFile>& out) {
+  auto add = [&](const DbFile& file) {
+    out.push_back({fileIdentity(instance.filePath(file)), db.name, elsewhere});
+  };
+  std::for_each(db.logFiles.begin(), db.logFiles.end(), add);
+  for (const FileGroup& g : db.groups) std::for_each(g.files.begin(), g.files.end(), add);
+}
+
+// The files of every database of the machine but the replaced one: another instance holds its
+// databases' files open as this one does.
+SqlError usedFiles(Instance& instance, const Database* replacedP, std::vector<UsedFile>& out) {
   std::vector<Database> all;
-  if (SqlError e = run.instance.databases(all); !e.ok()) return e;
-  std::vector<std::pair<FileIdentity, std::string>> used;  // other databases' files, database
-  for (const Database& db : all) {
-    if (replacedP != nullptr && sameName(db.name, replacedP->name)) continue;
-    auto add = [&](const DbFile& file) {
-      used.emplace_back(fileIdentity(run.instance.filePath(file)), db.name);
-    };
-    std::for_each(db.logFiles.begin(), db.logFiles.end(), add);
-    for (const FileGroup& g : db.groups) std::for_each(g.files.begin(), g.files.end(), add);
+  if (SqlError e = instance.databases(all); !e.ok()) return e;
+  for (const Database& db : all)
+    if (replacedP == nullptr || !sameName(db.name, replacedP->name))
+      addFiles(instance, db, false, out);
+  for (const std::string& name : listInstances()) {
+    if (canonicalInstanceName(name) == instance.name()) continue;
+    SqlError error;
+    std::unique_ptr<Instance> other = Instance::open(name, error);
+    if (!other) continue;  // removed meanwhile
+    if (SqlError e = other->databases(all); !e.ok()) return e;
+    for (const Database& db : all) addFiles(*other, db, true, out);
   }
+  return {};
+}
+
+// An operating system error as the server's messages give it: number and text.
+std::string osError(int number) {
+  return std::to_string(number) + "(" + std::strerror(number) + ")";
+}
+
+// Why no file can be made at path, or nothing: what is there is a file, or the nearest folder
+// above it that exists is one the server may create in.
+std::optional<std::string> cannotCreate(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(st)) return osError(EISDIR);
+  if (std::filesystem::exists(st)) return std::nullopt;
+  std::filesystem::path dir = path.parent_path();
+  while (!std::filesystem::exists(st = std::filesystem::status(dir, ec)) && dir.has_relative_path())
+    dir = dir.parent_path();
+  if (!std::filesystem::is_directory(st)) return osError(ENOTDIR);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return osError(errno);
+  return std::nullopt;
+}
+
+// The server's refusal to restore a file to a target, after the cause.
+SqlError cannotRestoreTo(const SqlError& cause, const MediaFile& f, const std::string& target) {
+  SqlError e = sqlMessage(kMsgFileCannotBeRestored, {f.logicalName, target});
+  e.text = cause.text + "\n" + e.text + "\n" + sqlMessage(kMsgRestorePlanFailed).text;
+  return e;
+}
+
+// Every file the restore creates can be made, is free or the replaced database's own, and no
+// two files of the set land on one file, however their paths spell it: checked before the
+// replaced database is touched, so that a refused statement changes nothing.
+SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
+  std::vector<UsedFile> used;
+  if (SqlError e = usedFiles(run.instance, replacedP, used); !e.ok()) return e;
   std::vector<std::pair<FileIdentity, std::size_t>> claimed;  // file, index in the set
   for (std::size_t i = 0; i < run.set->files.size(); ++i) {
     const MediaFile& f = run.set->files[i];
     DbFile target;
     target.physicalName = physicalFor(run.s, f);
     if (target.physicalName.empty()) continue;  // a default place under the new database
-    FileIdentity file = fileIdentity(run.instance.filePath(target));
+    std::filesystem::path path = run.instance.filePath(target);
+    FileIdentity file = fileIdentity(path);
     auto other = std::find_if(claimed.begin(), claimed.end(),
                               [&](const auto& c) { return c.first == file; });
     if (other != claimed.end()) {
@@ -146,8 +210,15 @@ SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
     }
     claimed.emplace_back(file, i);
     auto owner =
-        std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.first == file; });
-    if (owner != used.end()) return sqlMessage(kMsgFileInUse, {target.physicalName, owner->second});
+        std::find_if(used.begin(), used.end(), [&](const UsedFile& u) { return u.file == file; });
+    if (owner != used.end() && !owner->elsewhere)
+      return sqlMessage(kMsgFileInUse, {target.physicalName, owner->database});
+    if (owner != used.end())
+      return cannotRestoreTo(sqlMessage(kMsgCreateFileFailed, {kSharingViolation, path.string()}),
+                             f, target.physicalName);
+    if (std::optional<std::string> why = cannotCreate(path))
+      return cannotRestoreTo(sqlMessage(kMsgDirectoryLookupFailed, {path.string(), *why}), f,
+                             target.physicalName);
   }
   return {};
 }
@@ -201,8 +272,9 @@ Database definitionFromSet(const RestoreRun& run) {
 
 // A full restore makes the database anew, from the set's file list, at the MOVE targets. The
 // database is restoring from its first change on, and the one it replaces goes in the same
-// change of the catalogue as the new one comes: whatever ends the restore, the database is
-// there to restore again. REPLACE writes over files that no database owns.
+// change of the catalogue as the new one comes, its files untouched until then: whatever ends
+// the restore, the database is there, whole or to restore again. REPLACE writes over files that
+// no database owns.
 SqlError createFromSet(RestoreRun& run, int serverVersion) {
   Instance& instance = run.instance;
   Database definition = definitionFromSet(run);
@@ -221,7 +293,6 @@ SqlError createFromSet(RestoreRun& run, int serverVersion) {
   }
   if (SqlError e = checkTargets(run, &existing); !e.ok()) return e;
   std::vector<std::filesystem::path> reuse = reusableFiles(run, existing);
-  if (SqlError e = instance.setStatus(existing.name, kStatusLoading); !e.ok()) return e;
   SqlError e = instance.replaceDatabase(existing.name, definition, reuse, run.s.replace);
   if (!e.ok()) return e;
   run.fresh = true;  // a reused file's pages are written or zeroed by this restore
@@ -643,30 +714,25 @@ SqlError recordFileStates(RestoreRun& run) {
 }
 
 // The log records a log restore applies: those past the restored point, up to the stop point.
-// stopped tells whether the stop point lies inside this backup.
+// stopped tells whether the stop point lies inside this backup: a record after it or its mark,
+// or a stop time no later than `covered`, the time up to which the backup holds the log, though
+// no record of it follows that time.
 std::vector<LogRecord> upToStop(const RestoreStatement& s, std::vector<LogRecord> records,
-                                bool& stopped) {
-  stopped = false;
-  std::optional<std::int64_t> stopAt = s.stopAt ? parseSqlTime(*s.stopAt) : std::nullopt;
+                                std::int64_t covered, bool& stopped) {
+  stopped = true;
+  std::int64_t stopAt = std::numeric_limits<std::int64_t>::max();  // none: the latest time
+  if (s.stopAt) stopAt = parseSqlTime(*s.stopAt).value_or(stopAt);
   std::optional<std::int64_t> after = s.after ? parseSqlTime(*s.after) : std::nullopt;
   std::vector<LogRecord> out;
   for (const LogRecord& r : records) {
-    if (stopAt && r.timeMs > *stopAt) {
-      stopped = true;
-      break;
-    }
+    if (r.timeMs > stopAt) return out;
     bool markHere = s.stopMark != RestoreStatement::kNoMark && r.mark == s.markName &&
                     (!after || r.timeMs >= *after);
-    if (markHere && s.stopMark == RestoreStatement::kStopBeforeMark) {
-      stopped = true;
-      break;
-    }
+    if (markHere && s.stopMark == RestoreStatement::kStopBeforeMark) return out;
     out.push_back(r);
-    if (markHere) {
-      stopped = true;
-      break;
-    }
+    if (markHere) return out;
   }
+  stopped = s.stopAt && stopAt <= covered;
   return out;
 }
 
@@ -748,9 +814,12 @@ SqlError applyLog(RestoreRun& run) {
   std::int64_t reached = latestBefore(run.log, at, restoredTime(instance, db));
   std::optional<std::int64_t> stopAt = run.s.stopAt ? parseSqlTime(*run.s.stopAt) : std::nullopt;
   if (stopAt && *stopAt < reached) return sqlMessage(kMsgStopTooEarly);
+  // The log was read when its backup began: it holds what was done until then, every record
+  // of it included.
+  std::int64_t covered = latestBefore(run.log, h.lastLsn, h.timeMs);
   std::erase_if(run.log, [&](const LogRecord& r) { return r.lsn < at; });
   bool stopped = false;
-  std::vector<LogRecord> added = upToStop(run.s, run.log, stopped);
+  std::vector<LogRecord> added = upToStop(run.s, run.log, covered, stopped);
   // The page writes the log holds are made again, as the server redoes the log.
   for (const LogRecord& r : added)
     if (r.pages)
@@ -763,14 +832,14 @@ SqlError applyLog(RestoreRun& run) {
     return std::binary_search(added.begin(), added.end(), r, byLsn);
   });
   log.insert(log.end(), added.begin(), added.end());
-  std::uint64_t next = stopped ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
+  bool cut = added.size() < run.log.size();  // the stop point lies before a record of it
+  std::uint64_t next = cut ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
   // A stop point past this backup's end: the database waits for the next log backup.
   run.stopPending = !stopped && (run.s.stopAt || run.s.stopMark != RestoreStatement::kNoMark);
   if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
-  // The log was read when its backup began: it holds what was done until then.
   std::int64_t until = latestBefore(added, next, stopped ? reached : std::max(reached, h.timeMs));
   if (SqlError e = restoredUntil(instance, db, until); !e.ok()) return e;
   return stopped ? instance.setProperty(db, kPropStopReached, "1") : SqlError{};
