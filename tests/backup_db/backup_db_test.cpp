@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -33,6 +35,13 @@ class BackupDbTest : public BackupDbFixture {
   using BackupDbFixture::m_Instance;
 
  protected:
+  // The server's transactions and the sessions' view of them hold at most `objects` objects.
+  void limitTransactions(int objects) {
+    sim({"node", "set", "NODE1", "--max-txn", std::to_string(objects)});
+    for (HublorSessionInfo* p = m_Sessions.getFirst(); p != nullptr; p = m_Sessions.getNext(p)) {
+      p->apiSessInfo.maxObjPerTxn = static_cast<pelkUint16_t>(objects);
+    }
+  }
   // The backup is the active one: one active object of its identity in the meta filespace and
   // in each of the first `stripes` data filespaces.
   void expectActiveBackup(const zarnakObjId& id, uint32_t stripes) {
@@ -331,12 +340,6 @@ TEST_F(BackupDbTest, ACompletionThatFailsOnEverySessionRemovesTheBackupsObjects)
 // transactions of its own after the commit. A failure there leaves that rest active and is
 // logged, but the backup stands.
 TEST_F(BackupDbTest, ASurplusBeyondTheTransactionLimitIsInactivatedAfterTheCommit) {
-  auto limitTransactions = [this](int objects) {
-    sim({"node", "set", "NODE1", "--max-txn", std::to_string(objects)});
-    for (HublorSessionInfo* p = m_Sessions.getFirst(); p != nullptr; p = m_Sessions.getNext(p)) {
-      p->apiSessInfo.maxObjPerTxn = static_cast<pelkUint16_t>(objects);
-    }
-  };
   // The meta-data object and 2 renames, then room for 1 or none of the 5 inactivations (the
   // previous meta-data object first).
   const struct {
@@ -364,6 +367,71 @@ TEST_F(BackupDbTest, ASurplusBeyondTheTransactionLimitIsInactivatedAfterTheCommi
     EXPECT_EQ(log.find("4 objects of the backup it replaces stay active") != std::string::npos,
               c.surplusActive)
         << log;
+  }
+}
+
+// An inactivation of the full backups (the same routine as the user's) takes the previous
+// backup out, wholly or in part, after the completion queried it and before the completion's
+// transaction begins: the completion leaves out what is gone, inactivates what the previous
+// backup still holds, in its transaction or after the commit, and the backup ends done as the
+// one active backup, which restores.
+TEST_F(BackupDbTest, ABackupCompletesWhenAnInactivationTookThePreviousOneMeanwhile) {
+  const struct {
+    int limit;                       // objects per transaction
+    std::vector<uint32_t> takenOut;  // filespaces (0 the meta-data) the inactivation empties
+  } cases[] = {{256, {0, 1, 2, 3, 4, 5, 6}},
+               {256, {0, 4}},
+               {4, {0, 1, 2, 3, 4, 5, 6}},
+               {4, {3, 6}},
+               {3, {0, 1, 2, 3, 4, 5, 6}}};
+  std::filesystem::path release = m_Root.path() / "release";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + " taken out " + std::to_string(c.takenOut.size()));
+    limitTransactions(256);
+    ASSERT_EQ(backup(BACKUP_TYPE_FULL, 6), 0) << m_Backup->consumerText();
+    limitTransactions(c.limit);
+    size_t logged = logText().size();
+    std::filesystem::remove(release);
+    // The two stripes' transactions, then the completion's, held until the release exists.
+    armFault("pelkBeginTxn nth=3 delay=120000 until=" + release.string());
+    uint32_t held = 0;
+    int rc = -1;
+    {
+      CancelAtTrace holdSeen(&held, TRC_API, "Enter dpelkBeginTxn", 3);
+      std::thread backupThread([&] { rc = backup(BACKUP_TYPE_FULL, 2); });
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::atomic_ref<uint32_t>(held).load() == 0 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      bool wasHeld = std::atomic_ref<uint32_t>(held).load() != 0;
+      if (wasHeld) {
+        MoxtarBackupList taken;
+        for (uint32_t i : c.takenOut) {
+          for (qryRespBackupData o : stored(i, PELK_ACTIVE)) {
+            if (strcmp(o.objName.ll, "\\full") == 0) taken.addTail(&o);  // not the new ones
+          }
+        }
+        uint32_t count = 0;
+        EXPECT_EQ(
+            inactivateBackupObjects(&m_Status, m_Handle, nullptr, &taken, &count, m_ErrorText, 0),
+            0)
+            << m_ErrorText;
+        EXPECT_EQ(count, c.takenOut.size());
+      }
+      std::ofstream(release.string()).put('\n');
+      backupThread.join();
+      ASSERT_TRUE(wasHeld);
+    }
+    clearFaults();
+    ASSERT_EQ(rc, 0) << m_Backup->consumerText();
+    expectActiveBackup(m_Backup->backupId(), 2);
+    for (uint32_t i = 3; i <= 6; i++) EXPECT_TRUE(stored(i, PELK_ACTIVE).empty()) << i;
+    EXPECT_EQ(temporaryObjects(), 0);
+    std::string log = logText().substr(logged);
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("stay active"), std::string::npos) << log;
+    expectRestoresIdentical("copy" + std::to_string(&c - cases));
   }
 }
 

@@ -78,12 +78,16 @@ class Background {
     }
     if (ended == 0) return -1;  // the destructor kills it
     m_Pid = 0;
+    m_Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The signal that ended the program, once exitCode has seen it end; 0 when it exited.
+  int endSignal() const { return m_Signal; }
   std::string out() const { return fileText(m_Out.string()); }
 
  private:
   std::filesystem::path m_Out;
   pid_t m_Pid = 0;
   int m_Input = -1;
+  int m_Signal = 0;
 };

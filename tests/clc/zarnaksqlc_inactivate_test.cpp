@@ -44,10 +44,11 @@ bool waitForCount(const fs::path& file, const std::string& text, int n) {
 }
 
 // A run held at its nth storage transaction until it is let go: the begin of that transaction
-// was called, so its queries before it are done.
+// was called, so its queries before it are done. moreFaults: further rules for the run.
 class HeldRun {
  public:
-  HeldRun(const fs::path& folder, std::vector<std::string> args, int nth)
+  HeldRun(const fs::path& folder, std::vector<std::string> args, int nth,
+          const std::string& moreFaults = "")
       : m_Trace(folder / "held.trc"), m_Release(folder / "release") {
     fs::remove(m_Trace);
     fs::remove(m_Release);
@@ -55,7 +56,8 @@ class HeldRun {
     args.push_back("/tracefile=" + m_Trace.string());
     args.push_back("/hublorpassword=secret");
     std::string hold = "HUBLOR_FAULTS=pelkBeginTxn nth=" + std::to_string(nth) +
-                       " delay=120000 until=" + m_Release.string();
+                       " delay=120000 until=" + m_Release.string() +
+                       (moreFaults.empty() ? "" : ";" + moreFaults);
     m_Program =
         std::make_unique<Background>(args, folder / "held.txt", std::vector<std::string>{hold});
     m_Held = waitForCount(m_Trace, "Enter dpelkBeginTxn", nth);
@@ -118,6 +120,34 @@ class ZarnaksqlcInactivate : public SqlMachine {
     std::string type = backup.type;
     if (type == "full" || type == "diff") restoreListed(type == "diff", backedUp);
   }
+  // The database's sums at a full backup and at the backup made after it.
+  struct Sums {
+    std::vector<std::string> full;
+    std::vector<std::string> backedUp;
+  };
+  // After a full and a differential backup, the changed database is backed up with the type,
+  // held at its completion's transaction (after the stripe's) while the user's inactivation of
+  // the type takes the previous backup of that type out, then let go; moreFaults: further rules
+  // for it. Null when it was never held.
+  std::unique_ptr<HeldRun> backUpWhileThePreviousOneIsTaken(const std::string& type, int& seed,
+                                                            Sums* sumsP,
+                                                            const std::string& moreFaults = "") {
+    backUp("full", seed++);
+    sumsP->full = sums("sales");
+    backUp("diff", seed++);
+    change("sales", seed++);
+    sumsP->backedUp = sums("sales");
+    auto backup = std::make_unique<HeldRun>(
+        m_Root.path(), std::vector<std::string>{"backup", "sales", type}, 2, moreFaults);
+    if (!backup->held()) {
+      ADD_FAILURE() << backup->program().out();
+      return nullptr;
+    }
+    zkrun::ProgramRun inactivation = run({"inactivate", "sales", type});
+    EXPECT_EQ(inactivation.exitCode, 0) << inactivation.out;
+    backup->letGo();
+    return backup;
+  }
 };
 
 // The user's inactivation of the full or the differential backups, held between its query and
@@ -152,6 +182,49 @@ TEST_F(ZarnaksqlcInactivate, AFullBackupsInactivationLeavesABackupCompletedBefor
     // The stripe's data, the completion, then the inactivation of the older backups.
     HeldRun full(m_Root.path(), {"backup", "sales", "full"}, 3);
     completeWhileHeld(full, c, seed++);
+  }
+}
+
+// A backup held between its completion's query of the previous backup and the completion's
+// transaction while the user's inactivation of that type takes the previous backup out: the
+// backup ends done, is listed and restores.
+TEST_F(ZarnaksqlcInactivate, ABackupCompletesWhenTheUsersInactivationTookThePreviousOne) {
+  const BackupOfType kCases[] = {{"diff", "Backup type         DiffFull"},
+                                 {"full", "Backup type         Full"}};
+  int seed = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.type);
+    Sums sums;
+    std::unique_ptr<HeldRun> backup = backUpWhileThePreviousOneIsTaken(c.type, seed, &sums);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->program().exitCode(), 0) << backup->program().out();
+    EXPECT_TRUE(has(listed(), c.listedAs)) << listed();
+    restoreListed(std::string(c.type) == "diff", sums.backedUp);
+  }
+}
+
+// The same differential killed after each storage transaction of its completion: the one that
+// found the previous differential gone and was voted abort, and the one sent again. Until that
+// one is committed the killed backup is not listed and the full backup alone restores; once it
+// is, the new differential is listed and restores onto the full backup.
+TEST_F(ZarnaksqlcInactivate, ABackupKilledInTheCompletionSentAgainIsListedOnlyOnceCommitted) {
+  const struct {
+    const char* rule;
+    bool listed;
+  } kCases[] = {{"pelkEndTxn nth=2 kill=after", false},
+                {"pelkBeginTxn nth=3 kill", false},
+                {"pelkEndTxn nth=3 kill=commit", false},
+                {"pelkEndTxn nth=3 kill=after", true}};
+  int seed = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rule);
+    Sums sums;
+    std::unique_ptr<HeldRun> backup = backUpWhileThePreviousOneIsTaken("diff", seed, &sums, c.rule);
+    ASSERT_TRUE(backup);
+    backup->program().exitCode();
+    EXPECT_EQ(backup->program().endSignal(), SIGKILL) << backup->program().out();
+    EXPECT_EQ(has(listed(), "Backup type         DiffFull"), c.listed) << listed();
+    restoreListed(c.listed, c.listed ? sums.backedUp : sums.full);
   }
 }
 

@@ -210,6 +210,8 @@ class CBackupDb : public CPcm {
   bool m_SessionStuck = false;  // the completion's session refused to end its transaction
   int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join
   int m_ConsumerRc = RC_OK;
+  // A delete of the completion found nothing active under a name of the previous backup.
+  bool m_SurplusGone = false;
   // The stripes' cancel flag: 1 once this transfer is cancelled; written as an atomic word
   // under m_CommitMutex.
   uint32_t m_StripesCancelled = 0;

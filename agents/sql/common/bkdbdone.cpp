@@ -3,9 +3,12 @@
 // from its temporary to its final name with merge and inactivates what the previous backup
 // leaves over, as far as the session's objects per transaction allow; the rest of that is
 // inactivated in further transactions after the commit. A session that fails hands the
-// transaction to the next one, and a rename merge error is repaired once. Only a transaction
-// that the server committed makes the backup; every other outcome is voted abort. Afterwards SQL
-// Server's last device commands are served, or the device set is aborted when the backup failed.
+// transaction to the next one, and a rename merge error is repaired once; an entry of the
+// previous backup that an inactivation took out since the query is left out and the transaction
+// sent again on the same session, so that the new backup is made whatever remains of the
+// previous one. Only a transaction that the server committed makes the backup; every other
+// outcome is voted abort. Afterwards SQL Server's last device commands are served, or the
+// device set is aborted when the backup failed.
 #include <cstdint>
 #include <cstring>
 
@@ -152,6 +155,15 @@ int CBackupDb::inactivateSurplus(pelkUint32_t handle, MoxtarBackupList* activeLi
                entryP->objName.ll);
     int16_t code = DPelkApi::dpelkDeleteObj(gPelkApiObjP, &m_ConsumerApiStatus, handle,
                                             PELK_BACKUP_DELETE, info);
+    if (code == PELK_RC_NO_MATCH) {
+      // Nothing is active under the name any more (the user's inactivation took it since the
+      // query): the entry is done. The server aborts a transaction whose delete found nothing,
+      // so the completion is sent again on this session without it (see completionFailed).
+      TRACE_LINE(TRC_ENGINE, "No version of %s%s%s is active any more.\n", entryP->objName.fs,
+                 entryP->objName.hl, entryP->objName.ll);
+      entryP->objState = PELK_INACTIVE;
+      m_SurplusGone = true;
+    }
     if (code != PELK_RC_OK) return storageFailure(handle, code, RC_OK);
   }
   return RC_OK;
@@ -201,6 +213,7 @@ int CBackupDb::commitOrAbort(pelkUint32_t handle, int rc) {
 int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP) {
   pelkUint32_t handle = stripeP->hublorSessionInfoP->pelkHandle;
   TRACE_LINE(TRC_ENGINE, "Completing the backup on stripe number %u\n", stripeP->stripeNumber);
+  m_SurplusGone = false;
   int rc = queryActiveBackups(handle, activeListP);
   bool begun = false;
   if (rc == RC_OK) {
@@ -248,6 +261,16 @@ int CBackupDb::completionFailed(int rc, StripeData** stripePP, bool* repairTried
                                 MoxtarBackupList* activeListP) {
   StripeData* stripeP = *stripePP;
   if (transferCancelled()) return rc;
+  // Only the previous backup had changed, not the session: each time this comes, one more entry
+  // of the list is marked inactive, and nothing makes it active again while SQL Server's
+  // statement holds the database.
+  if (m_SurplusGone && !m_SessionStuck) {
+    TRACE_LINE(TRC_ENGINE,
+               "Re-trying the completion without the entries gone on stripe number %u\n",
+               stripeP->stripeNumber);
+    m_ConsumerErrorMsg[0] = '\0';
+    return RC_OK;
+  }
   logStripeFailure(stripeP->stripeNumber, rc, m_ConsumerErrorMsg);
   if (rc == RC_RENAME_MERGE_ERROR && !*repairTriedP &&
       stripeP->hublorSessionInfoP->apiSessInfo.backDel != PELK_DELETE_NOT_ALLOWED) {
