@@ -212,20 +212,23 @@ std::uint64_t propertyNumber(Instance& instance, const std::string& db, const ch
 
 // The database's record, and its log when logP is set, as they stood at one moment: a page
 // write holds the instance's lock from its log record to its last page, so none is half made.
+// readAtMs is the time of that moment: a record stamped before it is in the log read, since a
+// write stamps its record under the lock.
 SqlError readDatabaseAndLog(Instance& instance, const std::string& name, Database& db,
-                            std::vector<LogRecord>* logP) {
+                            std::vector<LogRecord>* logP, std::int64_t* readAtMsP = nullptr) {
   Instance::Hold held = instance.hold(false);
   if (!held.ok()) return sqlMessage(kMsgEngineFailure, {"cannot lock instance", instance.name()});
+  if (readAtMsP != nullptr) *readAtMsP = sqlTimeNow();
   if (SqlError e = instance.database(name, db); !e.ok()) return e;
   return logP != nullptr ? instance.readLog(name, *logP) : SqlError{};
 }
 
-// The header every family shares, and the pages that go into the set. db was read with the
-// log of a log backup (which takes nothing else); the header's last sequence number is the
-// one the copy of the pages starts from.
+// The header every family shares, and the pages that go into the set. db was read at readAtMs
+// with the log of a log backup (which takes nothing else); the header's last sequence number is
+// the one the copy of the pages starts from.
 SqlError planBackup(Instance& instance, const BackupStatement& s, const Database& db,
                     StatementFiles& files, MediaHeader& h, std::vector<PageRun>& runs,
-                    std::vector<LogRecord>& log) {
+                    std::vector<LogRecord>& log, std::int64_t readAtMs) {
   ServerFacts facts;
   if (SqlError e = instance.facts(facts); !e.ok()) return e;
   h.setId = std::random_device{}() * 0x100000000ULL + std::random_device{}();
@@ -234,7 +237,10 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
   h.kind = kindOf(s);
   h.serverVersion = facts.versionMajor;
   h.lastLsn = db.nextLsn;
-  h.timeMs = sqlTimeNow();
+  // A log backup holds the log up to its time, which a restore's stop point relies on: the
+  // millisecond before the log was read, as a record written after that read may carry the
+  // very millisecond of it.
+  h.timeMs = h.kind == BackupKind::kLog ? readAtMs - 1 : sqlTimeNow();
   std::vector<std::uint64_t> usedPages;
   for (const FileGroup& g : db.groups) {
     for (const DbFile& f : g.files) {
@@ -368,7 +374,9 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
   DatabaseUse use;
   if (SqlError e = use.claim(instance, db.name, DatabaseUse::kBackup); !e.ok()) return d.fail(e);
   std::vector<LogRecord> log;
-  if (SqlError e = readDatabaseAndLog(instance, db.name, db, s.log ? &log : nullptr); !e.ok())
+  std::int64_t readAtMs = 0;
+  if (SqlError e = readDatabaseAndLog(instance, db.name, db, s.log ? &log : nullptr, &readAtMs);
+      !e.ok())
     return d.fail(e);
   if (db.status == kStatusLoading) return d.fail(sqlMessage(kMsgDatabaseInRestore, {db.name}));
   if (db.status == kStatusOffline) return d.fail(sqlMessage(kMsgDatabaseOffline, {db.name}));
@@ -377,7 +385,8 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
   MediaHeader h;
   StatementFiles files;
   std::vector<PageRun> runs;
-  if (SqlError e = planBackup(instance, s, db, files, h, runs, log); !e.ok()) return d.fail(e);
+  if (SqlError e = planBackup(instance, s, db, files, h, runs, log, readAtMs); !e.ok())
+    return d.fail(e);
   if (SqlError e = openStatementDevices(instance, s.devices, s.transfer, statementName, true, d);
       !e.ok())
     return e;

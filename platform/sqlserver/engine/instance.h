@@ -128,7 +128,8 @@ class Instance {
   // Hands out the next log sequence number of the database.
   SqlError nextLsn(const std::string& db, std::uint64_t& lsn);
 
-  // The log. appendLog gives each record the next sequence number (written back into records);
+  // The log. appendLog gives each record the next sequence number (written back into records),
+  // and a record without a time the time it is written, under the lock a backup reads the log in;
   // a full log gives message 9002. truncateLog drops the records below upToLsn; replaceLog puts
   // in the records of a restore and sets the next sequence number.
   SqlError appendLog(const std::string& db, std::vector<LogRecord>& records);

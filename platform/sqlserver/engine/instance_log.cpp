@@ -5,6 +5,7 @@
 
 #include "instance_internal.h"
 #include "media.h"
+#include "sqltime.h"
 
 namespace sqlengine {
 
@@ -60,8 +61,10 @@ SqlError Instance::appendLog(const std::string& dbName, std::vector<LogRecord>& 
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
   std::vector<std::byte> data(records.size() * kLogSlotSize);
+  std::int64_t now = sqlTimeNow();
   for (std::size_t i = 0; i < records.size(); ++i) {
     records[i].lsn = db.nextLsn + i;
+    if (records[i].timeMs == 0) records[i].timeMs = now;
     encodeRecord(records[i], data.data() + i * kLogSlotSize);
   }
   if (SqlError e = logIo(db, db.logRecords, records.size(), data.data(), true); !e.ok()) {

@@ -184,7 +184,7 @@ int cmdLog(const Args& args) {
   auto count = toNumber(countText);
   if (!count || *count <= 0)
     return usage("--count takes a positive number, not '" + countText + "'");
-  std::int64_t time = sqlTimeNow();
+  std::int64_t time = 0;  // stamped as the log takes the records
   if (auto text = args.option("time")) {
     auto parsed = parseSqlTime(*text);
     if (!parsed) return usage("--time takes 'YYYY-MM-DD HH:MM[:SS[.fff]]', not '" + *text + "'");
