@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "backup_db_env.h"
 #include "erifunc.h"
 #include "erifunc_testutil.h"
+#include "msgids.h"
 
 namespace {
 
@@ -125,18 +127,26 @@ TEST_F(BackupEntry, AnInterruptWhileTheStripesStreamCancelsThem) {
   expectRestoresIdentical("copy");
 }
 
-// Backups cancelled at random instants from another thread: each ends with 0 or 415 and leaves
-// no current request, session, thread or temporary object of its own.
+// Backups cancelled at random instants from another thread: each ends with 0 or 415, or, when
+// the cancel came while the new full backup inactivated the older ones, with 402 and the
+// message that says the backup was stored; none leaves a current request, session, thread or
+// temporary object of its own.
 TEST_F(BackupEntry, BackupsCancelledAtRandomInstantsLeaveNothingBehind) {
   uint32_t sessionsBefore = loggedOnSessions();
   int threadsBefore = threadCount();
-  int cancelled = runCancelSeries([this] { return run(); },
-                                  [&](uint32_t run, uint32_t) {
-                                    EXPECT_EQ(loggedOnSessions(), sessionsBefore) << "run " << run;
-                                    EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore)
-                                        << "run " << run;
-                                    EXPECT_EQ(temporaryObjects(), 0) << "run " << run;
-                                  });
+  char storedPrefix[16];
+  std::snprintf(storedPrefix, sizeof storedPrefix, "ZUD%04dE",
+                static_cast<int>(zmsg::BACKUP_OLDER_INACTIVATION_CANCELLED));
+  int cancelled = runCancelSeries(
+      [this] { return run(); },
+      [&](uint32_t run, uint32_t) {
+        EXPECT_EQ(loggedOnSessions(), sessionsBefore) << "run " << run;
+        EXPECT_EQ(threadCountSettledAt(threadsBefore), threadsBefore) << "run " << run;
+        EXPECT_EQ(temporaryObjects(), 0) << "run " << run;
+      },
+      [&](uint32_t rc) {
+        return rc == 402 && std::string(m_Message).find(storedPrefix) != std::string::npos;
+      });
   EXPECT_GT(cancelled, 0);
 }
 

@@ -166,9 +166,12 @@ inline uint32_t cancelSeed() {
 // cancelRuns() times, each cancelled from another thread at a random instant within 1.25 times
 // that length (reproducible from cancelSeed()). After each run, with the canceller joined,
 // check(run, rc) looks for what the run left behind; the series stops at the first failure.
-// Returns the runs that ended cancelled, or -1 when the first run failed.
+// A run ends done (0) or cancelled (415), or with another code that alsoAccepted(rc) takes as
+// the cancel's right outcome. Returns the runs that ended cancelled, or -1 when the first run
+// failed.
 inline int runCancelSeries(const std::function<uint32_t()>& operation,
-                           const std::function<void(uint32_t, uint32_t)>& check) {
+                           const std::function<void(uint32_t, uint32_t)>& check,
+                           const std::function<bool(uint32_t)>& alsoAccepted = nullptr) {
   uint32_t seed = cancelSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -187,7 +190,8 @@ inline int runCancelSeries(const std::function<uint32_t()>& operation,
     });
     int rc = operation();
     canceller.join();
-    EXPECT_TRUE(rc == RC_OK || rc == 415) << "run " << run << ": " << rc;
+    EXPECT_TRUE(rc == RC_OK || rc == 415 || (alsoAccepted && alsoAccepted(rc)))
+        << "run " << run << ": " << rc;
     EXPECT_EQ(getCurrentRequest(), nullptr) << "run " << run;
     check(run, rc);
     cancelled += rc == 415 ? 1 : 0;
