@@ -235,10 +235,19 @@ TEST_F(BackupDbTest, AFailingStripeFailsTheBackupAndLeavesNothingBehind) {
 }
 
 // A completion that fails on one session is done on the next; a step answered 157 never
-// counts as done, and the backup succeeds only with every object committed.
+// counts as done, and the backup succeeds only with every object committed. Its meta-data
+// object carries the size of the stripes' data, as a completion done at once does.
 TEST_F(BackupDbTest, ACompletionThatFailsIsDoneOnTheNextSession) {
   const char* const rules[] = {"pelkBeginTxn nth=3 code=2015", "pelkRenameObj nth=2 code=157",
                                "pelkEndTxn nth=3 abort", "pelkDeleteObj nth=1 code=157"};
+  auto storedSize = [this] {
+    std::vector<qryRespBackupData> meta = stored(0, PELK_ACTIVE);
+    EXPECT_EQ(meta.size(), 1u);
+    return meta.empty() ? 0 : pkInt64ToNative(infoOf(meta[0], OBJINFO_META_SIZE).backupSize64);
+  };
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 2), 0);
+  uint64_t size = storedSize();
+  ASSERT_GT(size, 0u);
   ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0);
   for (const char* rule : rules) {
     SCOPED_TRACE(rule);
@@ -249,6 +258,7 @@ TEST_F(BackupDbTest, ACompletionThatFailsIsDoneOnTheNextSession) {
     expectActiveBackup(m_Backup->backupId(), 2);
     for (uint32_t i = 3; i <= 4; i++) EXPECT_TRUE(stored(i, PELK_ACTIVE).empty()) << i;
     EXPECT_EQ(temporaryObjects(), 0);
+    EXPECT_EQ(storedSize(), size);
     EXPECT_NE(logText().find("Stripe 1 failed with return code", logged), std::string::npos);
     ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0);  // the next case finds 4 stripes again
   }

@@ -604,9 +604,10 @@ int CBackupDb::runStripes() {
 
 void CBackupDb::addStripeCounters() {
   for (StripeData* p : stripes()) {
-    m_BytesConsumed += p->backupStripeP->bytesConsumed();
+    m_StripeBytes += p->backupStripeP->bytesConsumed();
     m_BytesProduced += p->backupStripeP->bytesProduced();
   }
+  m_BytesConsumed += m_StripeBytes;
 }
 
 // The completion runs whatever the steps before it ended with: it makes the backup visible,

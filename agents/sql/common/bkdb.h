@@ -212,6 +212,9 @@ class CBackupDb : public CPcm {
   int m_ConsumerRc = RC_OK;
   // A delete of the completion found nothing active under a name of the previous backup.
   bool m_SurplusGone = false;
+  // The bytes the stripes stored: the backup's size in its meta-data object, whichever
+  // completion attempt sends it.
+  uint64_t m_StripeBytes = 0;
   // The stripes' cancel flag: 1 once this transfer is cancelled; written as an atomic word
   // under m_CommitMutex.
   uint32_t m_StripesCancelled = 0;

@@ -226,7 +226,7 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.statusMilliSeconds = m_StatusMilliSeconds;
     meta.sqlMetaDataInfoP = &m_SqlMetaDataInfo;
     meta.metaDataSize64 = pkInt64FromNative(static_cast<int64_t>(m_MetaDataSize64));
-    meta.backupSize64 = pkInt64FromNative(static_cast<int64_t>(m_BytesConsumed.load()));
+    meta.backupSize64 = pkInt64FromNative(static_cast<int64_t>(m_StripeBytes));
     meta.backupType = uint32_t(m_BackupType);
     meta.numStripes = m_NumStripes;
     meta.cancelledP = &m_StripesCancelled;
