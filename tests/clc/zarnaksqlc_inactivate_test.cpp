@@ -24,20 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How often wanted occurs in text.
-int occurrences(const std::string& text, const std::string& wanted) {
-  int count = 0;
-  for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
-    count++;
-  }
-  return count;
-}
-
 // Waits until the file holds the text n times; false after 60 seconds (a loaded machine).
 bool waitForCount(const fs::path& file, const std::string& text, int n) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(file) && occurrences(fileText(file.string()), text) >= n) return true;
+    if (fs::exists(file) && countOf(fileText(file.string()), text) >= n) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
@@ -93,14 +84,9 @@ class ZarnaksqlcInactivate : public SqlMachine {
   // differential onto it. The database's data files then compare with what was backed up.
   void restoreListed(bool withDiff, const std::vector<std::string>& backedUp) {
     change("sales", 99);
-    std::vector<std::string> full = {"restore", "sales", "full", "/replace"};
-    if (withDiff) full.push_back("/recovery=no");
-    zkrun::ProgramRun restored = run(full);
+    if (withDiff) return expectFullThenDiffRestore("sales", backedUp);
+    zkrun::ProgramRun restored = run({"restore", "sales", "full", "/replace"});
     ASSERT_EQ(restored.exitCode, 0) << restored.out;
-    if (withDiff) {
-      restored = run({"restore", "sales", "diff"});
-      ASSERT_EQ(restored.exitCode, 0) << restored.out;
-    }
     EXPECT_EQ(sums("sales"), backedUp);
   }
   void backUp(const std::string& type, int seed) {

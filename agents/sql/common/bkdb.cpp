@@ -147,6 +147,7 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   // The backup's time is taken before SQL Server's statement, which names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
   m_BaseId = zarnakObjId{};
+  m_StripeBytes = 0;
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);
   m_SqlMetaDataInfo = sqlMetaEmpty();
   m_BackupType = backupType > BACKUP_TYPE_INVALID ? BACKUP_TYPE_INVALID : int32_t(backupType);

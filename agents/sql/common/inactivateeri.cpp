@@ -136,12 +136,9 @@ std::string backupKey(const qryRespBackupData& object) {
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
   extractHlNames(object.objName.hl, db, other);
-  zarnakObjId id = eriAnswerObjId(object);
-  char key[64];
-  snprintf(key, sizeof key, "\\%04u%02u%02u%02u%02u%02u\\%08X", unsigned(dateYear(&id.backupTime)),
-           id.backupTime.month, id.backupTime.day, id.backupTime.hour, id.backupTime.minute,
-           id.backupTime.second, id.processId);
-  return db + std::string(key) + object.objName.ll;
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(eriAnswerObjId(object), id);
+  return db + std::string("\\") + id + "\\" + object.objName.ll;
 }
 
 // Drops the objects whose name a later backup can store under again.
