@@ -479,4 +479,42 @@ TEST_F(ZarnaksqlcSql, TheSqlLoginIsCompletedFromTheStoredOne) {
                   "does not match the stored login"));
 }
 
+// Ctrl-C, or a shutdown, while the program starts up, before any request runs: it ends with 415
+// and frees nothing its main thread still uses. The main thread is held in the storage
+// library's start-up calls; the console thread's end is held too (ZARNAK_HOLD_EVENT_END) until
+// the main thread, let go, has ended the process, so that whatever the main thread meets after
+// the cancel shows: an object freed under it is a sanitizer report or a crash in place of 415.
+TEST_F(ZarnaksqlcSql, AConsoleEventAtStartUpEndsTheProgramWith415FreeingNothingItUses) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* heldCall;
+    int signo;
+  };
+  const Case cases[] = {{{"q", "hublor", "sales"}, "pelkQueryApiVersion", SIGINT},
+                        {{"backup", "sales", "full"}, "pelkSetUp", SIGTERM},
+                        {{"inactivate", "sales", "full"}, "pelkSetUp", SIGHUP}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.heldCall);
+    fs::path dir = m_Root.path() / ("startup" + std::to_string(n++));
+    fs::create_directories(dir);
+    fs::path out = dir / "out.txt", release = dir / "release", held = dir / "held";
+    std::vector<std::string> args = c.args;
+    args.push_back("/hublorpassword=secret");
+    Background program(
+        args, out,
+        {std::string("HUBLOR_FAULTS=") + c.heldCall + " delay=120000 until=" + release.string(),
+         "ZARNAK_HOLD_EVENT_END=" + held.string()});
+    EXPECT_TRUE(Background::waitFor(out, "zarnaksqlc: backup agent")) << program.out();
+    program.signal(c.signo);
+    EXPECT_TRUE(Background::waitFor(held, "")) << program.out();
+    std::ofstream{release};
+    EXPECT_EQ(program.exitCode(), 415 & 0xFF) << program.out();
+    EXPECT_EQ(program.endSignal(), 0) << program.out();
+    EXPECT_FALSE(has(program.out(), "completed successfully")) << program.out();
+  }
+  EXPECT_EQ(countOf(activityLog(), "A cancel of the running command was received."), 3)
+      << activityLog();
+}
+
 }  // namespace

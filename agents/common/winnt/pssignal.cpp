@@ -1,9 +1,12 @@
 // Console control events from signals: one thread waits for the four signals that stand for
-// them and hands each to the process's handler.
+// them and hands each to the process's handler; the end of the process that a handler asks for.
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "agttrc.h"
@@ -14,6 +17,8 @@ namespace {
 // Written by the caller of psSetConsoleCtrlHandler, read by the signal thread.
 std::atomic<psConsoleCtrlHandler> s_HandlerP{nullptr};
 std::atomic<bool> s_ThreadStarted{false};
+// Set on the thread that waits for the signals, for the test hold of psEndProcess.
+thread_local bool t_ConsoleEventThread = false;
 
 struct SignalEvent {
   int signo;
@@ -45,6 +50,7 @@ void defaultAction(int signo) {
 }
 
 void waitForSignals() {
+  t_ConsoleEventThread = true;
   sigset_t set = consoleSignals();
   for (;;) {
     int signo = 0;
@@ -59,7 +65,22 @@ void waitForSignals() {
   }
 }
 
+// The test hold of psEndProcess: the file that says the end is held, then a wait that only
+// another thread's end of the process ends (the signals stay blocked on this thread).
+void holdForTest() {
+  const char* fileP = std::getenv("ZARNAK_HOLD_EVENT_END");
+  if (!t_ConsoleEventThread || fileP == nullptr || fileP[0] == '\0') return;
+  int fd = open(fileP, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) close(fd);
+  for (;;) pause();
+}
+
 }  // namespace
+
+void psEndProcess(int exitStatus) {
+  holdForTest();
+  std::_Exit(exitStatus);
+}
 
 int psSetConsoleCtrlHandler(psConsoleCtrlHandler handlerP) {
   s_HandlerP.store(handlerP);

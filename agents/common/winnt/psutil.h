@@ -99,6 +99,14 @@ typedef int (*psConsoleCtrlHandler)(uint32_t event);
 // is ignored from then on: a write to a closed pipe fails (EPIPE) and the program goes on.
 // 0, or 419 when the thread cannot be started.
 int psSetConsoleCtrlHandler(psConsoleCtrlHandler handlerP);
+// Ends the process at once with the exit status, from any thread: no destructor, exit handler
+// or clean-up runs and nothing is freed, so another thread may go on using what it uses until
+// the process is gone. Buffered streams are not flushed (a thread blocked in a write holds its
+// stream, and the end must not wait for it): a program that ends this way writes unbuffered.
+// For tests: with ZARNAK_HOLD_EVENT_END naming a file, an end asked for on the console control
+// thread creates that file and waits for another thread to end the process, which shows what
+// the program's other threads do once a console control handler has done its part.
+[[noreturn]] void psEndProcess(int exitStatus);
 
 // *isFileP becomes 1 for an existing entry that is not a directory, else 0. 0, or 419 when
 // the entry cannot be looked up for another reason than its absence.

@@ -56,10 +56,10 @@ extern CPreferences* gPreferencesP;
 
 // Runs the command line; returns the first failing agent return code (0 on success).
 int clcRun(int argc, char* argv[]);
-// Frees the process-wide objects, clearing each pointer, so it may run twice, also from the
-// console control thread (one call at a time). Returns 0, or the storage interface's code of
-// its clean-up.
-int CleanUp(int cleanUpReason);
+// Frees the process-wide objects at the end of the run, on the main thread only (a console
+// event never frees them: the main thread may still use them). Returns 0, or the storage
+// interface's code of its clean-up.
+int CleanUp();
 
 // Start-up steps (clcstart.cpp).
 void clcFirstPass(ClcRun* runP);
@@ -88,8 +88,9 @@ void clcStopSql();
 int clcPasswordPrompt(int promptKind, int flag, const char* currentP, const char* nodeNameP,
                       char* outP, int outSize, const char* storedP);
 // Turns Ctrl-C, Ctrl-Break, closing the terminal and shutdown (SIGINT, SIGQUIT, SIGHUP,
-// SIGTERM) into a cancel of the running request (clcintr.cpp); before any thread starts.
-int InitInterruptHandler(int (*exitCallbackP)(int));
+// SIGTERM) into a cancel of the running request (clcintr.cpp); with none running, the last
+// step runs and the program ends with 415 (see eriCancelRequest). Before any thread starts.
+int InitInterruptHandler(void (*lastStepP)());
 
 // Dispatch (clcdispatch.cpp): runs the command of the run record; its rc goes to the run
 // holder (419 for a command id without a handler).

@@ -1,5 +1,6 @@
 // The console control handler of zarnaksqlc: Ctrl-C, Ctrl-Break, closing the terminal and
-// shutdown cancel the running request, or end the program after its clean-up when none runs.
+// shutdown cancel the running request or, when none runs before the command has ended, end the
+// program at once with the terminal put back and nothing freed.
 #include <atomic>
 
 #include "agtrc.h"
@@ -11,7 +12,7 @@
 namespace {
 
 // Kept by InitInterruptHandler, read on the signal thread.
-std::atomic<EriExitCallback> s_ExitCallbackP{nullptr};
+std::atomic<EriExitCallback> s_LastStepP{nullptr};
 
 int ntConsoleEventHandler(uint32_t event) {
   switch (event) {
@@ -20,9 +21,10 @@ int ntConsoleEventHandler(uint32_t event) {
     case PS_CTRL_CLOSE_EVENT:
     case PS_CTRL_SHUTDOWN_EVENT:
       TRACE_LINE(TRC_CMD, "ntConsoleEventHandler(%u): calling eriCancelRequest()\n", event);
-      // With no request running this ends the program; otherwise the request is cancelled,
-      // and a prompt it (or the command after it) waits at ends now.
-      eriCancelRequest(s_ExitCallbackP.load());
+      // With no request running this ends the program, unless the command has ended;
+      // otherwise the request is cancelled, and a prompt it (or the command after it) waits
+      // at ends now.
+      eriCancelRequest(s_LastStepP.load());
       psCancelConsoleInput();
       return 1;
     case PS_CTRL_LOGOFF_EVENT:
@@ -36,8 +38,8 @@ int ntConsoleEventHandler(uint32_t event) {
 
 }  // namespace
 
-int InitInterruptHandler(int (*exitCallbackP)(int)) {
-  s_ExitCallbackP.store(exitCallbackP);
+int InitInterruptHandler(void (*lastStepP)()) {
+  s_LastStepP.store(lastStepP);
   psSetConsoleCtrlHandler(ntConsoleEventHandler);
   return RC_OK;
 }

@@ -1,7 +1,6 @@
 // One run of the command-line program, from the process services to the clean-up.
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "agtlog.h"
 #include "agtpref.h"
@@ -19,15 +18,12 @@
 
 namespace {
 
-// CleanUp runs on the main thread and, after a cancel while no request runs, on the console
-// control thread: one at a time.
-std::mutex s_CleanUpMutex;
-
 void startProcessServices(ClcRun* runP) {
   nlsSetup(nullptr);
   optSetAgentDirRtn(psGetAgentDir);  // the message repository lives in the agent directory
   setvbuf(stdout, nullptr, _IONBF, 0);
-  InitInterruptHandler(CleanUp);
+  // A cancel with no request running ends the program with the terminal as it was found.
+  InitInterruptHandler(psRestoreConsole);
   gTraceEchoP = traceEcho;
   runP->agentDirRc = psGetAgentDir(runP->agentDir, sizeof runP->agentDir);
 }
@@ -49,17 +45,14 @@ void reportCommand(ClcRun* runP) {
 
 }  // namespace
 
-int CleanUp(int cleanUpReason) {
-  std::lock_guard<std::mutex> hold(s_CleanUpMutex);
-  TRACE_LINE(TRC_CMD, "CleanUp(%d)\n", cleanUpReason);
+int CleanUp() {
+  TRACE_LINE(TRC_CMD, "CleanUp()\n");
   psRestoreConsole();  // a cancel at a prompt ends the program with the terminal in raw mode
   clcStopSql();
   int rc = clcStopStorage();
   delete gPreferencesP;
   gPreferencesP = nullptr;
-  // After a cancel with no request running (reason 1) the process ends at once while the main
-  // thread may still be writing to the log: the log then stays to the end.
-  if (cleanUpReason == 0) delete setActivityLog(nullptr);
+  delete setActivityLog(nullptr);
   NLTerm();
   nlsCleanup();
   return rc;
@@ -79,13 +72,14 @@ int clcRun(int argc, char* argv[]) {
   if (startedUp) clcStartCommandServices(runP);
   bool dispatched = runP->runRc == RC_OK;
   if (dispatched) clcDispatch(runP);
-  // From here the outcome is told: a console event no longer turns it into a cancel.
+  // From here the outcome is told: a console event no longer turns it into a cancel. Had one
+  // come first with no request running, the program ends here with the cancel's code.
   eriCommandEnded(runP->runRc);
   if (dispatched) reportCommand(runP);
   if (repository && runP->runRc != RC_OK) nlprintf(zmsg::COMMAND_ENDED_WITH_RC, int(runP->runRc));
   if (repository) nlprintf(zmsg::TEXT_NEWLINE);
   gTrace.close();
-  runP->runRc = CleanUp(0);
+  runP->runRc = CleanUp();
   int rc = runP->runRc;
   delete runP;
   return rc;

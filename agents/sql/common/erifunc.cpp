@@ -16,6 +16,7 @@
 #include "msgids.h"
 #include "msgout.h"
 #include "pelkchangepw.h"
+#include "psutil.h"
 #include "restoreeri.h"
 #include "sqlqrybackup.h"
 #include "sqlqryfs.h"
@@ -185,14 +186,20 @@ const char* eriApiNode() {
 
 namespace {
 
-// The code of the command once it has ended (agent codes are never negative: -1 while it runs);
-// a cancel after that no longer changes it.
-std::atomic<int> s_CommandRc{-1};
+// The code of the command once it has ended (agent codes are never negative), or one of two
+// states before: running, or ending on a cancel that came with no request running. Whichever
+// of the command's end and such a cancel comes first decides the outcome.
+constexpr int kCommandRunning = -1;
+constexpr int kEndingOnCancel = -2;
+std::atomic<int> s_CommandRc{kCommandRunning};
 
 }  // namespace
 
 void eriCommandEnded(int rc) {
-  s_CommandRc.store(rc);
+  int expected = kCommandRunning;
+  if (s_CommandRc.compare_exchange_strong(expected, rc)) return;
+  // A cancel came first and is ending the process: the outcome is the cancel's.
+  psEndProcess(exitStatusOf(RC_CANCELED_BY_USER));
 }
 
 int eriCancelRequest(EriExitCallback exitP) {
@@ -200,12 +207,13 @@ int eriCancelRequest(EriExitCallback exitP) {
   eriLogLine(zmsg::CANCEL_RECEIVED);
   if (eriCancelCurrentRequest() != 0) TRACE_RETURN(RC_OK);
   if (exitP == nullptr) TRACE_RETURN(RC_OK);
-  int commandRc = s_CommandRc.load();
-  int exitRc = commandRc >= 0 ? commandRc : RC_CANCELED_BY_USER;
-  exitP(1);
-  std::fflush(nullptr);
-  // The process-wide objects are gone: nothing may run their destructors a second time.
-  std::_Exit(exitStatusOf(exitRc));
+  // The command has ended (its own code stands and its thread ends the process), or another
+  // cancel is already ending it.
+  int expected = kCommandRunning;
+  if (!s_CommandRc.compare_exchange_strong(expected, kEndingOnCancel)) TRACE_RETURN(RC_OK);
+  // The command's thread goes on until the process is gone: nothing it uses is freed.
+  exitP();
+  psEndProcess(exitStatusOf(RC_CANCELED_BY_USER));
 }
 
 int eriChangeMoxtarPassword(const pelkApiLogonInfo* logonInfoP, char* msgBufferP) {

@@ -17,16 +17,19 @@
 #include "pelkqueryeri.h"
 #include "sqltypes.h"
 
-// The exit callback of the command-line program: frees the process-wide objects; its argument
-// says why (1: a cancel while no request ran).
-typedef int (*EriExitCallback)(int reason);
+// The last step of the command-line program before a cancel with no request running ends the
+// process. The command's thread still runs: the step frees nothing it may use (the program
+// puts the terminal back).
+typedef void (*EriExitCallback)();
 
-// Logs message 5300; cancels the running request (0). With none running and a callback, calls
-// the callback with 1 and ends the process with exit status 415 (its low byte, see
-// exitStatusOf), or with the command's own code once eriCommandEnded has recorded it; with
-// neither, returns 0.
+// Logs message 5300; cancels the running request (0). With none running and a callback, before
+// the command has ended: runs the callback and ends the process (psEndProcess) with exit status
+// 415 (its low byte, see exitStatusOf), freeing nothing. Once eriCommandEnded has recorded the
+// command's code, or with no callback, returns 0: the command's thread ends the process.
 int eriCancelRequest(EriExitCallback exitP);
-// Records that the command has ended with rc: a cancel after it leaves that code standing.
+// Records that the command has ended with rc, so that a later cancel leaves that code standing.
+// When a cancel with no request running has already begun to end the process, ends it here too
+// with exit status 415, as that cancel does: it does not return.
 void eriCommandEnded(int rc);
 
 // Changes the node's password. A password not given is asked for through the logon record's

@@ -2,16 +2,22 @@
 // entry.
 #include "erifunc.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "erifunc_testutil.h"
 #include "errormsg.h"
+#include "psutil.h"
+#include "root.h"
 #include "storedbackup_testutil.h"
 #include "trcfile_testutil.h"
 
@@ -280,26 +286,53 @@ TEST_F(EntryFunctions, ACancelRacingTheRemovalOfTheLogNeverWritesToADeletedLog) 
   EXPECT_GT(countLines(fileText(path), 5300), 0);
 }
 
-int sayWhy(int reason) {
-  std::fprintf(stderr, "exit callback %d\n", reason);
-  return 0;
+void sayWhy() {
+  std::fprintf(stderr, "exit callback\n");
 }
 
-// With no request running, a cancel with an exit callback ends the process with 415 (its low
-// byte) after the callback has run.
+// With no request running before the command has ended, a cancel with an exit callback ends the
+// process with 415 (its low byte) after the callback has run.
 TEST(CancelEntry, WithNoRequestAndAnExitCallbackTheProcessEndsWith415) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(eriCancelRequest(sayWhy), testing::ExitedWithCode(415 & 0xFF), "exit callback 1");
+  EXPECT_EXIT(eriCancelRequest(sayWhy), testing::ExitedWithCode(415 & 0xFF), "exit callback");
 }
 
-// Once the command has ended, a cancel leaves its code standing, success or failure.
-TEST(CancelEntry, AfterTheCommandEndedTheProcessEndsWithItsCode) {
+// Once the command has ended, a cancel leaves the end to the command's thread and its code
+// standing, success or failure: the exit callback does not run and nothing ends the process.
+TEST(CancelEntry, AfterTheCommandEndedTheCommandEndsTheProcessWithItsCode) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int rc : {0, 114, 402}) {
-    EXPECT_EXIT((eriCommandEnded(rc), eriCancelRequest(sayWhy)), testing::ExitedWithCode(rc & 0xFF),
-                "exit callback 1")
+    auto endTheCommand = [rc] {
+      eriCommandEnded(rc);
+      std::fprintf(stderr, "the cancel returned %d\n", eriCancelRequest(sayWhy));
+      std::_Exit(rc & 0xFF);
+    };
+    EXPECT_EXIT(endTheCommand(), testing::ExitedWithCode(rc & 0xFF),
+                testing::AllOf(testing::HasSubstr("the cancel returned 0"),
+                               testing::Not(testing::HasSubstr("exit callback"))))
         << rc;
   }
+}
+
+// A console event with no request running takes the end before the command has ended; the
+// command ending afterwards ends the process with the cancel's 415, not with its own code. The
+// test hold keeps the console thread's end back until the command's thread has ended.
+TEST(CancelEntry, ACommandEndingAfterTheCancelTookTheEndEndsWith415) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  zkroot::ScopedRoot root;
+  std::string held = (root.path() / "held").string();
+  auto cancelThenEnd = [&held] {
+    setenv("ZARNAK_HOLD_EVENT_END", held.c_str(), 1);
+    psSetConsoleCtrlHandler([](uint32_t) { return eriCancelRequest(sayWhy), 1; });
+    kill(getpid(), SIGINT);
+    // At most a minute (a loaded machine); without the hold the command ends with 0.
+    for (int i = 0; i < 12000 && !std::filesystem::exists(held); i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    eriCommandEnded(0);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(cancelThenEnd(), testing::ExitedWithCode(415 & 0xFF), "exit callback");
 }
 
 }  // namespace
