@@ -23,6 +23,7 @@
 #include "machine.h"
 #include "media.h"
 #include "pagefile.h"
+#include "recovery_path.h"
 #include "sqltime.h"
 #include "statement_files.h"
 #include "vdevices.h"
@@ -314,6 +315,8 @@ SqlError checkSequence(RestoreRun& run) {
     return sqlMessage(kMsgDiffWithoutBase);
   if (h.kind != BackupKind::kLog) return {};
   std::uint64_t at = propertyNumber(instance, db.name, kPropRestoreLsn);
+  // A log of another recovery path holds other changes under the same sequence numbers.
+  if (SqlError e = checkLogOnPath(instance, db.name, h, at); !e.ok()) return e;
   if (h.firstLsn > at)
     return sqlMessage(kMsgLogTooLate, {std::to_string(h.firstLsn), std::to_string(at)});
   // A log that ends where the database stands adds nothing and is taken as a step that changes
@@ -791,6 +794,7 @@ SqlError applyLog(RestoreRun& run) {
       return e;
   }
   if (h.kind != BackupKind::kLog) {
+    if (SqlError e = restoredOnPath(instance, db, h, h.lastLsn); !e.ok()) return e;
     if (SqlError e = redoCopy(run); !e.ok()) return e;
     // The database stands where the copy ended, with every change logged before it.
     std::int64_t copied = latestBefore(run.log, h.lastLsn, run.endTimeMs.value_or(h.timeMs));
@@ -839,6 +843,7 @@ SqlError applyLog(RestoreRun& run) {
   if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
+  if (SqlError e = restoredOnPath(instance, db, h, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
   std::int64_t until = latestBefore(added, next, stopped ? reached : std::max(reached, h.timeMs));
   if (SqlError e = restoredUntil(instance, db, until); !e.ok()) return e;
