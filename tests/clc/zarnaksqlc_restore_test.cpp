@@ -102,6 +102,7 @@ TEST_F(ZarnaksqlcRestore, APartialRestoreLeavesTheOtherGroupsOffline) {
   ASSERT_EQ(backup({"shop", "full"}).exitCode, 0);
   std::vector<std::string> backedUp = sums("shop");
   std::string dir = (m_Root.path() / "part").string();
+  fs::create_directories(dir);
   zkrun::ProgramRun partial =
       run({"restore", "shop", "full", "/partial", "/into=shop_part",
            "/relocate=shop_data,shop_fg2,shop_log",

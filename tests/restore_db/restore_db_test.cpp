@@ -148,6 +148,7 @@ TEST_F(RestoreDbEndToEnd, IntoAnotherDatabaseWithEveryFileMovedFromTheStoredFile
   CLinkedList<SqlMetaFileInfo> files;
   prepare(parms);
   add(into, "copy");
+  std::filesystem::create_directories(m_Root.path() / "copy");
   for (const char* logical : {"sales_data", "sales_data2", "sales_g2", "sales_log"}) {
     add(from, logical);
     EriPhysicalNameEntry path{};

@@ -258,8 +258,11 @@ inline std::vector<std::uint64_t> checksums(sqlengine::Instance& instance, const
   return out;
 }
 
-// MOVE of every file of a database made by makeDatabase into dir.
+// MOVE of every file of a database made by makeDatabase into dir, which it makes: the server
+// makes no folder for a MOVE target.
 inline std::string movesTo(const std::string& source, const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   std::string text;
   for (const char* suffix : {"_data", "_data2", "_g2", "_log"}) {
     text += (text.empty() ? "" : ", ") + std::string("MOVE N'") + source + suffix + "' TO N'" +

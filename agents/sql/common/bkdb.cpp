@@ -147,6 +147,7 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   // The backup's time is taken before SQL Server's statement, which names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
   m_BaseId = zarnakObjId{};
+  m_ForkId = zarnakObjId{};
   m_StripeBytes = 0;
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);
   m_SqlMetaDataInfo = sqlMetaEmpty();
@@ -337,6 +338,7 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
       [&] { return addStripes(parms.numStripes); },
       [&] { return assignSessions(parms.hublorSessionInfoList, parms.numStripes); },
       [this] { return checkDifferentialBase(); },
+      [this] { return checkLogPath(); },
       [this] { return createDeviceSet(); },
       [this] { return initializeStripes(); },
       [&] { return CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP); },

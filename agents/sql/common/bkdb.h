@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "agtrc.h"
 #include "bkstripe.h"
@@ -131,6 +132,9 @@ class CBackupDb : public CPcm {
   // The base of a differential (bkdbbase.cpp).
   int checkDifferentialBase();
   int listedFullId(zarnakObjId* idP, bool* foundP);
+  int listedIds(uint32_t backupType, std::vector<zarnakObjId>* idsP);
+  // The recovery path of a log backup (bkdbpath.cpp, a step before SQL Server's statement).
+  int checkLogPath();
   int createDeviceSet();
   int initializeStripes();
   void releaseDevices();
@@ -206,6 +210,7 @@ class CBackupDb : public CPcm {
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
   zarnakObjId m_BaseId{};  // a differential's full backup, once checked; zeros: not known
+  zarnakObjId m_ForkId{};  // a log's fork (objInfo::forkId), once checked; zeros: none
   bool m_SetCreated = false;
   bool m_SessionStuck = false;  // the completion's session refused to end its transaction
   int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join

@@ -80,7 +80,17 @@ int CBackupDb::checkDifferentialBase() {
 // The identity of the database's active full backup on the storage server, as its meta-data
 // object carries it. *foundP stays false when there is none, or its attributes are unreadable.
 int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
-  *foundP = false;
+  std::vector<zarnakObjId> ids;
+  int rc = listedIds(BACKUP_TYPE_FULL, &ids);
+  *foundP = rc == RC_OK && !ids.empty();
+  if (*foundP) *idP = ids.front();
+  return rc;
+}
+
+// The identities of the database's active backups of a type on the storage server, as their
+// meta-data objects carry them; those whose attributes are unreadable are left out.
+int CBackupDb::listedIds(uint32_t backupType, std::vector<zarnakObjId>* idsP) {
+  idsP->clear();
   const HublorSessionInfo& session = *m_StripeDataList.getFirst()->hublorSessionInfoP;
   char delimiter = session.apiSessInfo.hldelim;
   pelkObjName name;
@@ -89,9 +99,9 @@ int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
   int rc = buildFsName(name.fs, m_SqlServerElementP->szSqlServerName, 0);
   if (rc != RC_OK) return rc;
   rc = buildHl(name.hl, m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName, nullptr, nullptr,
-               delimiter, BACKUP_TYPE_FULL, &m_ZarnakObjId);
+               delimiter, backupType, hlHoldsIdentity(backupType) ? nullptr : &m_ZarnakObjId);
   if (rc != RC_OK) return rc;
-  snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[BACKUP_TYPE_FULL]);
+  snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[backupType]);
   MoxtarBackupList list;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   agentDateTime none{};
@@ -105,9 +115,10 @@ int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
     m_ResultMsgP = m_ConsumerErrorMsg;
     return rc;
   }
-  objInfo info;
-  if (objInfoFromResp(*list.getFirst(), OBJINFO_META_SIZE, &info) != RC_OK) return RC_OK;
-  *idP = info.id;
-  *foundP = true;
+  for (qryRespBackupData* entryP = list.getFirst(); entryP != nullptr;
+       entryP = list.getNext(entryP)) {
+    objInfo info;
+    if (objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) == RC_OK) idsP->push_back(info.id);
+  }
   return RC_OK;
 }

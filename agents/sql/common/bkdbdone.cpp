@@ -234,6 +234,7 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.sqlDbInfoP = m_SqlDbInfoP;
     meta.zarnakObjIdP = &m_ZarnakObjId;
     meta.baseIdP = &m_BaseId;
+    meta.forkIdP = &m_ForkId;
     meta.pelkHandle = handle;
     meta.objNameP = &m_MetaDataObjName;
     rc = m_BackupMetaDataP->run(meta);

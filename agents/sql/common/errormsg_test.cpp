@@ -85,6 +85,7 @@ const Row kRows[] = {
     {1319, 5126},
     {1320, 214},
     {1321, 5885},
+    {1322, 5886},
     {1900, 5424},
     {1901, 5429},
     {1902, 5400},
@@ -126,7 +127,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 90);
+  EXPECT_EQ(gAgentRcMessageCount, 91);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

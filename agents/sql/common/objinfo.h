@@ -1,8 +1,9 @@
 // The agent's part of the attributes of every stored object (objInfo) and the identity of one
 // backup (zarnakObjId) inside it. A meta-data object carries 168 bytes: versions, the identity,
 // a differential's base (the identity of the full backup it was made on, zeros where earlier
-// versions left it reserved), the number of stripes, the backup's size and the 80-byte stored
-// description of the database;
+// versions left it reserved), the number of stripes, the backup's size, the 80-byte stored
+// description of the database and a log backup's fork (the identity of the backup its recovery
+// path goes on from, zeros where earlier versions left it reserved);
 // a data object carries the first 36 of those bytes and 36 reserved ones, 72 in all.
 //
 // Stored form: integers little-endian (the identity's time is the 7-byte date-time record as
@@ -43,6 +44,12 @@ struct objInfo {
   uint32_t numStripes;
   pkInt64 backupSize64;
   sqlMetaDataInfo sqlMeta;
+  // A log backup that goes on along a recovery path a restore started: the listed backup it
+  // goes on from (the one at whose end the path forked from the one before, or a full or
+  // differential backup made on the new path), so that a restore leaves out the logs of its
+  // database made between that backup and this log. Zeros: the log goes on along the path of
+  // the log before it, or it is not known.
+  zarnakObjId forkId;
 };
 
 // A record with the agent's version, an empty description of the current version and zeros.

@@ -26,6 +26,11 @@ zarnakObjId sampleBaseId() {
   return idOf(0x00000c0d, {2026, 12, 9, 8, 0, 59});
 }
 
+// The stored backup at whose end a log's recovery path began.
+zarnakObjId sampleForkId() {
+  return idOf(0x00000e0f, {2026, 12, 10, 9, 30, 1});
+}
+
 objInfo sampleInfo() {
   objInfo info = objInfoEmpty();
   info.moxtarApiVersion[0] = 3;
@@ -38,6 +43,7 @@ objInfo sampleInfo() {
   info.numStripes = 4;
   info.backupSize64 = pkInt64Make(0x00000002, 0x80000010);
   info.sqlMeta = sqlMetaSample();
+  info.forkId = sampleForkId();
   return info;
 }
 
@@ -61,6 +67,12 @@ std::vector<uint8_t> metaImage() {
                                      });
   for (size_t i = 0x24; i < 0x44; i++) image[i] = tail[i];
   sqlMetaToBytes(sqlMetaSample(), image.data() + 0x48);  // its own image is tested with it
+  const std::vector<uint8_t> fork =
+      goldenImage(OBJINFO_META_SIZE, {
+                                         {0x98, {0x0f, 0x0e, 0, 0}},  // the log's fork
+                                         {0x9c, {0x07, 0xea, 12, 10, 9, 30, 1}},
+                                     });
+  for (size_t i = 0x98; i < OBJINFO_META_SIZE; i++) image[i] = fork[i];
   return image;
 }
 
@@ -76,6 +88,7 @@ TEST(ObjInfo, MetaObjectAttributesMatchTheirImageAndReadBack) {
   EXPECT_EQ(again, bytes);
   EXPECT_EQ(compareZarnakObjIds(back.id, sampleId()), 0);
   EXPECT_EQ(compareZarnakObjIds(back.baseId, sampleBaseId()), 0);
+  EXPECT_EQ(compareZarnakObjIds(back.forkId, sampleForkId()), 0);
   EXPECT_EQ(back.numStripes, 4u);
   EXPECT_EQ(pkInt64ToNative(back.backupSize64), 0x0000000280000010ull);
 }

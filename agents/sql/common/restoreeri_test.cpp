@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,9 @@ class RestoreEriTest : public RestoreRequestFixture {
     m_Parms.bFileInfo = 1;
   }
   // Relocates every file of sales to its own place in the root, under folder `into`.
+  // Every file into the folder `into` under the root, made first: the server makes no folder.
   void moveAll(const char* into) {
+    std::filesystem::create_directories(m_Root.path() / into);
     m_Parms.sqlRestoreParms.bRelocate = 1;
     m_Parms.relocateFromListP = names(m_From, {"*_data", "g2*", "*log"});
     m_To.freeAll();

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
 #include "baseeri.h"
 #include "errormsg.h"
+#include "logpath.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
 #include "msgids.h"
@@ -74,11 +76,15 @@ class CRestoreListRun {
 
   void restore(MoxtarMetaInfo* entryP);
 
+  // The logs the restore leaves out as they lie on a recovery path a restore left (logpath.h).
+  void findLogsOffPath();
+
   char m_StopWarning[RESTORE_ITEM_TEXT_SIZE] = "";  // the last database a stop point missed
   char m_CancelText[RESTORE_ITEM_TEXT_SIZE] = "";   // the restore the user's cancel ended
 
  private:
   int checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination);
+  int checkOnPath(MoxtarMetaInfo* entryP);
   void decideRecovery(MoxtarMetaInfo* entryP, const CDestination& destination);
   int logonFirstSession();
   int findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP);
@@ -96,6 +102,7 @@ class CRestoreListRun {
   void sendText(const char* textP);
 
   RestoreListJob& m_Job;
+  std::vector<MoxtarMetaInfo*> m_OffPath;  // the logs left out
   SqlRestoreParameters m_Parms;  // the copy each run reads; the job's stays as the caller gave it
   CRestoreDb m_Db;
   DPelkApiStatus m_ApiStatus;
@@ -140,6 +147,39 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
             stopReached ? zmsg::SKIPPED_STOP_POINT_REACHED : zmsg::SKIPPED_EARLIER_FAILED);
   m_Job.skipped++;
   return stopReached ? RC_SQL_RESTORE_4306 : RC_SKIPPED;
+}
+
+void CRestoreListRun::findLogsOffPath() {
+  std::vector<LogPathEntry> logs;
+  std::vector<MoxtarMetaInfo*> entries;
+  std::vector<CDestination> destinations;
+  for (MoxtarMetaInfo* entryP = m_Job.backupsP->getFirst(); entryP != nullptr;
+       entryP = m_Job.backupsP->getNext(entryP)) {
+    CDestination destination;
+    objInfo info;
+    if (!isLogBackup(entryP) || destination.split(entryP) != RC_OK ||
+        objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) != RC_OK)
+      continue;
+    std::size_t d = 0;
+    while (d < destinations.size() && !destinations[d].same(destination)) d++;
+    if (d == destinations.size()) destinations.push_back(destination);
+    logs.push_back({d, info.id, info.forkId, !isNamedLog(entryP, m_Job.namedLogs)});
+    entries.push_back(entryP);
+  }
+  std::vector<bool> off = logsOffPath(logs);
+  for (std::size_t i = 0; i < off.size(); i++)
+    if (off[i]) m_OffPath.push_back(entries[i]);
+}
+
+// A log of a recovery path that a restore of its database left is skipped, saying so; its
+// outcome passes the question of the entry before it on, as a log not needed does.
+int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP) {
+  if (std::find(m_OffPath.begin(), m_OffPath.end(), entryP) == m_OffPath.end()) return RC_OK;
+  TRACE_LINE(TRC_ENGINE, "The log %s%s lies on a recovery path a restore left: skipped.\n",
+             entryP->objName.hl, entryP->objName.ll);
+  nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::SKIPPED_LOG_OTHER_PATH);
+  m_Job.skipped++;
+  return RC_LOG_OTHER_PATH;
 }
 
 // RECOVERY only on the last of consecutive entries into one destination.
@@ -325,7 +365,8 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP, const CDestination& dest
 // cancel is logged with the request's outcome, which is its text.
 void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER || gLogP == nullptr) return;
-  if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326) {
+  if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326 &&
+      skipRc != RC_LOG_OTHER_PATH) {
     gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
   }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
@@ -369,7 +410,8 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   MoxtarBackupList objects;
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
-  int skipRc = m_ActionRc == RC_OK ? checkPrevious(entryP, destination) : RC_OK;
+  int skipRc = m_ActionRc == RC_OK ? checkOnPath(entryP) : RC_OK;
+  if (skipRc == RC_OK && m_ActionRc == RC_OK) skipRc = checkPrevious(entryP, destination);
   // Skipped as the stop point was reached: the entry keeps 1917, so the next ones are too.
   if (skipRc != RC_OK) m_ActionRc = RC_SKIPPED;
   if (m_ActionRc == RC_OK) decideRecovery(entryP, destination);
@@ -400,6 +442,7 @@ RestoreOutcome restoreOutcome(int actionRc) {
     case RC_SQL_RESTORE_4306:
       return RestoreOutcome::StopReached;
     case RC_SQL_RESTORE_4326:
+    case RC_LOG_OTHER_PATH:
       return RestoreOutcome::NotNeeded;
     case RC_STOP_NOT_REACHED:
       return RestoreOutcome::LeftRestoring;
@@ -426,6 +469,7 @@ int restoreDbList(RestoreListJob* jobP) {
     TRACE_RETURN(RC_INTERNAL_ERROR);
   }
   CRestoreListRun run(job);
+  run.findLogsOffPath();
   for (MoxtarMetaInfo* entryP = job.backupsP->getFirst();
        entryP != nullptr && eriIsCancelled(job.cancelP) == 0;
        entryP = job.backupsP->getNext(entryP)) {

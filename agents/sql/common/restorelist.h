@@ -14,7 +14,10 @@
 // or leave it on standby, SQL Server is then asked to do so without a backup (RESTORE DATABASE
 // WITH RECOVERY or STANDBY); its refusal fails the entry with SQL Server's text (1914). A log
 // the user named (namedLogs), and a last log that was to stop at a time or mark, that SQL
-// Server finds too early fail instead, with SQL Server's text (1914).
+// Server finds too early fail instead, with SQL Server's text (1914). 1920 skipped, a log of
+// a recovery path that a restore of its database left (logpath.h): a later log of the list
+// goes on from a backup made before it along the path the database took; the user's named
+// logs are never skipped so, and SQL Server refuses one on another path (message 4330, 1914).
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //

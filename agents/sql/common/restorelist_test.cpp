@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <mutex>
 #include <regex>
@@ -276,6 +277,7 @@ TEST_F(RestoreListTest, DestinationsCompareWithoutRegardToCase) {
   backups.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
   appendEntries(m_List, backups);
   CLinkedList<SqlRelocatePair> moves;
+  std::filesystem::create_directories(m_Root.path() / "copy");
   for (const char* name : {"sales_data", "g2_a", "sales_log"}) {
     SqlRelocatePair pair{};
     snprintf(pair.szLogicalName, sizeof pair.szLogicalName, "%s", name);

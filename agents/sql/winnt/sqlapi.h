@@ -100,6 +100,24 @@ class CSqlApi {
   };
   int ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                            uint32_t* cancelP);
+  // The recovery path of the database's next log backup, from SQL Server (sqlbackup.cpp): the
+  // path (recovery fork) its log chain begins on, the path the database is on, and the
+  // DESCRIPTION of the sets of the backup history the log goes on from, the latest first: the
+  // full and differential sets taken on the database's path, and the sets that end at the fork
+  // point between the two paths (a restore that recovered the database started its path
+  // there); up to kRecoveryPathSets of them. The two paths are one when the database has not
+  // forked since its last log backup. *foundP is false, with empty texts, when SQL Server names
+  // no path of the database. 0, 415, 1908 (a text does not fit), or 1914 (a SQL-DMO call
+  // failed, as where SQL Server keeps no recovery paths it can be asked for).
+  static constexpr uint32_t kRecoveryPathSets = 16;
+  struct SqlRecoveryPath {
+    char firstFork[64];
+    char fork[64];
+    uint32_t sets;
+    char descriptions[kRecoveryPathSets][256];  // SQL Server's description column holds 255
+  };
+  int ReadRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
+                       uint32_t* cancelP);
   // Grows the statement buffer to `required` characters (terminator included); 0, or 421 with
   // the buffer unchanged.
   int AdjustCommandSize(uint32_t required);
@@ -232,6 +250,14 @@ class CSqlApi {
                         DPelkApiStatus& apiStatus, uint32_t*& cancelP);
   int QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                             uint32_t* cancelP);
+  int QueryRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
+                        uint32_t* cancelP);
+  // Runs a query of SQL Server's history built around one database's name (head, the name,
+  // then tail) and copies the first `columns` columns of up to maxRows rows into cellsP, row
+  // after row, each cell cellBytes long; *rowsP: the rows the answer holds.
+  int QueryHistory(const char* opP, const char* headP, const char* databaseNameP, const char* tailP,
+                   uint32_t columns, uint32_t maxRows, char* cellsP, size_t cellBytes,
+                   uint32_t* rowsP, uint32_t* cancelP);
   int ReadMaxCommandSize(DPelkApiStatus& apiStatus);
   int ExecuteBackup(DPelkApiStatus& apiStatus);
   int RestoreFromPlan(CSqlRestorePlan& plan, const SqlRestoreParameters& parms,

@@ -1,7 +1,9 @@
 // CSqlApi::BackupSqlDatabase: the BACKUP statement of one database, filegroup, file or set,
 // built in the object's statement buffer and run through Server.ExecuteImmediate, which returns
 // when SQL Server has written the whole backup to the virtual devices.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "psutil.h"
 #include "sqlapiint.h"
@@ -11,8 +13,16 @@ namespace {
 
 const char* const kOp = "CSqlApi::BackupSqlDatabase";
 const char* const kHistoryOp = "CSqlApi::ReadDifferentialBase";
+const char* const kPathOp = "CSqlApi::ReadRecoveryPath";
 const char* const kRcApiFailure = "( 1900 + 14 )";
 const char* const kRcTooLong = "( 1900 + 8 )";
+
+// A cell of a history query into its field; 1908 when it does not fit.
+int copyCell(const char* cellP, char* fieldP, size_t fieldBytes) {
+  if (strlen(cellP) >= fieldBytes) return RC_SQL_STRING_TOO_LONG;
+  memcpy(fieldP, cellP, strlen(cellP) + 1);
+  return RC_OK;
+}
 
 int addItem(CLinkedList<SqlStmtItem>& items, uint32_t kind, const char* nameP) {
   SqlStmtItem item = {kind, nameP};
@@ -157,15 +167,69 @@ int CSqlApi::ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* b
 
 int CSqlApi::QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                                    uint32_t* cancelP) {
+  // The backup set that the database's differential base names, in SQL Server's history.
+  char cells[2][sizeof baseP->description];
+  uint32_t rows = 0;
+  int rc = QueryHistory(
+      kHistoryOp,
+      "SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+      "(SELECT differential_base_guid FROM sys.master_files WHERE database_id = DB_ID(N'",
+      databaseNameP, "') AND file_id = 1)", 2, 1, cells[0], sizeof cells[0], &rows, cancelP);
+  if (rc != RC_OK || rows == 0) return rc;
+  rc = copyCell(cells[0], baseP->databaseName, sizeof baseP->databaseName);
+  if (rc == RC_OK) rc = copyCell(cells[1], baseP->description, sizeof baseP->description);
+  *foundP = rc == RC_OK;
+  return rc;
+}
+
+int CSqlApi::ReadRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
+                              uint32_t* cancelP) {
+  BeginOperation();
+  TRACE_ENTRY_FRAME(TRC_SQLAPI, kPathOp, gSqlApiTraceFrame, mszRcName);
+  *foundP = false;
+  *pathP = SqlRecoveryPath{};
+  int rc = QueryRecoveryPath(databaseNameP, pathP, foundP, cancelP);
+  if (rc != RC_OK) *pathP = SqlRecoveryPath{};
+  TRACE_RETURN(EndOperation(kPathOp, rc, cancelP));
+}
+
+int CSqlApi::QueryRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
+                               uint32_t* cancelP) {
+  // The path the next log backup begins on and the database's own, with the full and
+  // differential sets taken on the database's path and the sets that end at the fork point,
+  // the latest first.
+  char cells[kRecoveryPathSets][3][sizeof pathP->descriptions[0]];
+  uint32_t rows = 0;
+  int rc = QueryHistory(
+      kPathOp,
+      "SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description FROM "
+      "sys.database_recovery_status r LEFT JOIN msdb.dbo.backupset b ON "
+      "(b.last_recovery_fork_guid = r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) "
+      "OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) "
+      "WHERE r.database_id = DB_ID(N'",
+      databaseNameP, "') ORDER BY b.backup_finish_date DESC", 3, kRecoveryPathSets, cells[0][0],
+      sizeof cells[0][0], &rows, cancelP);
+  if (rc != RC_OK || rows == 0) return rc;
+  rc = copyCell(cells[0][0], pathP->firstFork, sizeof pathP->firstFork);
+  if (rc == RC_OK) rc = copyCell(cells[0][1], pathP->fork, sizeof pathP->fork);
+  for (uint32_t i = 0; rc == RC_OK && i < std::min(rows, kRecoveryPathSets); i++) {
+    if (cells[i][2][0] == '\0') continue;
+    memcpy(pathP->descriptions[pathP->sets++], cells[i][2], sizeof cells[i][2]);
+  }
+  *foundP = rc == RC_OK;
+  return rc;
+}
+
+int CSqlApi::QueryHistory(const char* opP, const char* headP, const char* databaseNameP,
+                          const char* tailP, uint32_t columns, uint32_t maxRows, char* cellsP,
+                          size_t cellBytes, uint32_t* rowsP, uint32_t* cancelP) {
+  *rowsP = 0;
   int rc = LogonServer(cancelP);
   if (rc != RC_OK) return rc;
-  // The backup set that the database's differential base names, in SQL Server's history.
   CSqlCommand query;
-  rc = query.append(
-      "SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
-      "(SELECT differential_base_guid FROM sys.master_files WHERE database_id = DB_ID(N'");
+  rc = query.append(headP);
   if (rc == RC_OK) rc = query.appendEscaped(databaseNameP, '\'');
-  if (rc == RC_OK) rc = query.append("') AND file_id = 1)");
+  if (rc == RC_OK) rc = query.append(tailP);
   if (rc != RC_OK) return rc;
   if (sqlIsCanceled(cancelP)) return RC_OK;
   ISQLDMOQueryResults* resultsP = nullptr;
@@ -173,26 +237,28 @@ int CSqlApi::QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* 
   if (FAILED(hr)) {
     char head[51 * 4];
     sqlWideToText(query.text(), head, sizeof head);
-    return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, kHistoryOp,
+    return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, opP,
                       "Server.ExecuteWithResults(%.50s...)", head);
   }
   LONG rows = 0;
   hr = SQLAPI_CALL(resultsP->GetRows(&rows));
-  BSTR databaseP = nullptr;
-  BSTR descriptionP = nullptr;
-  if (SUCCEEDED(hr) && rows > 0) hr = SQLAPI_CALL(resultsP->GetColumnString(1, 1, &databaseP));
-  if (SUCCEEDED(hr) && rows > 0) hr = SQLAPI_CALL(resultsP->GetColumnString(1, 2, &descriptionP));
+  uint32_t take = SUCCEEDED(hr) && rows > 0 ? std::min(uint32_t(rows), maxRows) : 0;
+  for (uint32_t row = 0; rc == RC_OK && row < take; row++) {
+    for (uint32_t column = 0; rc == RC_OK && column < columns; column++) {
+      BSTR textP = nullptr;
+      hr = SQLAPI_CALL(resultsP->GetColumnString(LONG(row + 1), LONG(column + 1), &textP));
+      if (FAILED(hr)) {
+        ReleaseTimed(resultsP);
+        return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, opP,
+                          "QueryResults.GetColumnString(%u, %u)", row + 1, column + 1);
+      }
+      rc = CopyBToNAndFree(textP, cellsP + (row * columns + column) * cellBytes, cellBytes);
+    }
+  }
   ReleaseTimed(resultsP);
   if (FAILED(hr)) {
-    int column = databaseP == nullptr ? 1 : 2;
-    FreeTimed(databaseP);
-    return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, kHistoryOp,
-                      "QueryResults.GetColumnString(1, %d)", column);
+    return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, opP, "QueryResults.GetRows");
   }
-  if (rows <= 0) return RC_OK;
-  rc = CopyBToNAndFree(databaseP, baseP->databaseName, sizeof baseP->databaseName);
-  int descriptionRc = CopyBToNAndFree(descriptionP, baseP->description, sizeof baseP->description);
-  if (rc == RC_OK) rc = descriptionRc;
-  *foundP = rc == RC_OK;
+  *rowsP = take;
   return rc;
 }

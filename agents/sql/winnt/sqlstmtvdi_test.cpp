@@ -269,7 +269,9 @@ class SqlStmtEndToEndTest : public SqlStmtVdiTest {
     return image;
   }
   // Every file of sales moved to its own place under the root, into database `into`.
+  // Every file into the folder `into` under the root, made first: the server makes no folder.
   void moveAll(SqlHublorDbElement& db, const char* into) {
+    std::filesystem::create_directories(m_Root->path() / into);
     sqlengine::Database sales;
     ASSERT_TRUE(instance().database("sales", sales).ok());
     std::vector<sqlengine::DbFile> files = sales.logFiles;

@@ -409,6 +409,84 @@ TEST_F(SqlDmoTest, ExecuteWithResultsGivesTheBaseOfDifferentials) {
   EXPECT_EQ(s->ExecuteWithResults(longer.c_str(), results.put(), LONG(query.size())), S_OK);
 }
 
+// The recovery path of the next log backup, from the history query: "-" while the database
+// has not forked since its last log backup, else the descriptions of the full and differential
+// sets taken on its path and of the sets that end at the fork point ("?" for none). A restore that
+// recovers the database forks it; a log backup takes the database's path; a log of another path is
+// refused (4330) where it would have applied changes the database never had, and restores onto the
+// path it forked from.
+TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
+  auto s = connected();
+  const std::u16string query =
+      u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description FROM "
+      u"sys.database_recovery_status r LEFT JOIN msdb.dbo.backupset b ON "
+      u"(b.last_recovery_fork_guid = r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) "
+      u"OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) "
+      u"WHERE r.database_id = DB_ID(N'sales') ORDER BY b.backup_finish_date DESC";
+  auto path = [&] {
+    com::Ptr<ISQLDMOQueryResults> results;
+    EXPECT_EQ(s->ExecuteWithResults(query.c_str(), results.put()), S_OK) << lastError();
+    LONG rows = 0;
+    EXPECT_EQ(results->GetRows(&rows), S_OK);
+    std::string out;
+    for (LONG row = 1; row <= rows; row++) {
+      com::Bstr first, current, description;
+      EXPECT_EQ(results->GetColumnString(row, 1, first.put()), S_OK);
+      EXPECT_EQ(results->GetColumnString(row, 2, current.put()), S_OK);
+      EXPECT_EQ(results->GetColumnString(row, 3, description.put()), S_OK);
+      EXPECT_FALSE(current.utf8().empty());
+      if (first.utf8() == current.utf8()) return std::string("-");
+      out += (out.empty() ? "" : ",") + (description.utf8().empty() ? "?" : description.utf8());
+    }
+    return out;
+  };
+  auto change = [&] {
+    std::vector<LogRecord> records(2);
+    records[0].mark = "m1";
+    ASSERT_TRUE(m_instance->appendLog("sales", records).ok());
+  };
+  struct Step {
+    const char16_t* statement;
+    const char* path;  // after it; null: refused with 4330
+  } steps[] = {
+      {u"BACKUP DATABASE [sales] TO DISK='f.bak' WITH DESCRIPTION=N'full'", "-"},
+      {u"BACKUP LOG [sales] TO DISK='l1.bak' WITH DESCRIPTION=N'l1'", "-"},
+      {u"BACKUP LOG [sales] TO DISK='l2.bak' WITH DESCRIPTION=N'l2'", "-"},
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE", "full"},
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH RECOVERY", "l1"},
+      {u"BACKUP LOG [sales] TO DISK='l3.bak' WITH DESCRIPTION=N'l3'", "-"},
+      // The ordinary sequence over every log: l2 went on along the path l3 left.
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l2.bak' WITH NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH RECOVERY", nullptr},
+      // Along the path: l3 goes on from l1's end.
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH RECOVERY", "l3"},
+      // A stop point inside a log: no set ends where the path forked.
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH STOPATMARK='m1'", "?"},
+      // The full and differential backups taken on the new path come first, the latest first.
+      {u"BACKUP DATABASE [sales] TO DISK='f2.bak' WITH DESCRIPTION=N'f2'", "f2"},
+      {u"BACKUP DATABASE [sales] TO DISK='d2.bak' WITH DIFFERENTIAL, DESCRIPTION=N'd2'", "d2,f2"},
+      {u"BACKUP LOG [sales] TO DISK='l4.bak' WITH DESCRIPTION=N'l4'", "-"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(com::toUtf8(step.statement));
+    change();
+    HRESULT hr = s->ExecuteImmediate(step.statement);
+    if (step.path == nullptr) {
+      EXPECT_EQ(hr, SQLDMO_SERVER_MESSAGE(4330));
+      EXPECT_NE(lastError().find("recovery path that is inconsistent"), std::string::npos);
+      continue;
+    }
+    ASSERT_EQ(hr, S_OK) << lastError();
+    EXPECT_EQ(path(), step.path);
+  }
+}
+
 TEST_F(SqlDmoTest, ArmedFaultsFailConnectCallsAndStatements) {
   Fault refuse{0, "connect", "", 0, 0, "", 0, 1};
   ASSERT_TRUE(m_instance->addFault(refuse).ok());

@@ -14,6 +14,7 @@
 #include "history.h"
 #include "media.h"
 #include "pagefile.h"
+#include "recovery_path.h"
 #include "sqltime.h"
 #include "statement_files.h"
 #include "vdevices.h"
@@ -241,6 +242,12 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
   // millisecond before the log was read, as a record written after that read may carry the
   // very millisecond of it.
   h.timeMs = h.kind == BackupKind::kLog ? readAtMs - 1 : sqlTimeNow();
+  RecoveryPath path;
+  if (SqlError e = recoveryPath(instance, db.name, h.kind == BackupKind::kLog, path); !e.ok())
+    return e;
+  h.firstFork = path.first;
+  h.lastFork = path.last;
+  h.forkLsn = path.forkLsn;
   std::vector<std::uint64_t> usedPages;
   for (const FileGroup& g : db.groups) {
     for (const DbFile& f : g.files) {
@@ -322,15 +329,15 @@ SqlError flushAll(StatementDevices& d) {
   return {};
 }
 
-// What a finished backup changes: the base of differentials, the log chain and the log.
+// What a finished backup changes: msdb's history, the base of differentials, the log chain
+// and the log.
 SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaHeader& h) {
   const std::string& db = h.database;
+  if (SqlError e = recordSet(instance, h, s.description.value_or("")); !e.ok()) return e;
   if (h.kind == BackupKind::kFull) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, std::to_string(h.lastLsn)); !e.ok())
       return e;
     if (SqlError e = instance.setProperty(db, kPropDiffBaseSet, std::to_string(h.setId)); !e.ok())
-      return e;
-    if (SqlError e = recordFullSet(instance, h.setId, db, s.description.value_or("")); !e.ok())
       return e;
     if (propertyNumber(instance, db, kPropLogChainLsn) == 0)
       return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));
@@ -338,6 +345,7 @@ SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaH
   if (h.kind != BackupKind::kLog) return {};
   if (SqlError e = instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn)); !e.ok())
     return e;
+  if (SqlError e = logChainOnPath(instance, db); !e.ok()) return e;
   if (s.noTruncate) return {};
   return instance.truncateLog(db, h.lastLsn);
 }

@@ -142,8 +142,10 @@ class BackupRestoreTest : public ::testing::Test {
     EXPECT_EQ(sums("sales"), before) << what;
     EXPECT_EQ(status("sales"), kStatusNormal) << what;
   }
+  // Moves into the folder moved/<to>, made first: the server makes no folder for a target.
   std::string moves(const std::string& to) {
     std::string dir = (zkroot::rootDir() / "moved" / to).string();
+    std::filesystem::create_directories(dir);
     return "MOVE N'sales_data' TO N'" + dir + "/a.mdf', MOVE N'sales_data2' TO N'" + dir +
            "/b.ndf', MOVE N'sales_g2' TO N'" + dir + "/c.ndf', MOVE N'sales_log' TO N'" + dir +
            "/d.ldf'";
@@ -573,9 +575,10 @@ TEST_F(BackupRestoreTest, ARefusedReplaceLeavesTheDatabaseItWouldReplace) {
             kMsgFileInUse);
 }
 
-// A file of the set that cannot be made where it is to go (below a regular file) is refused
-// before the database is touched, over it or into a new one: the database stays online with
-// every file as it was, and no file of the set is made.
+// A file of the set that cannot be made where it is to go (below a regular file, or in a folder
+// that is not there, which the server does not make) is refused before the database is touched,
+// over it or into a new one: the database stays online with every file as it was, and no file
+// or folder of the set is made.
 TEST_F(BackupRestoreTest, ATargetThatCannotBeMadeIsRefusedBeforeTheDatabaseIsTouched) {
   std::vector<Medium> full = backup("DATABASE", 1);
   writePages("sales_data", 0, 10, 8);
@@ -583,28 +586,39 @@ TEST_F(BackupRestoreTest, ATargetThatCannotBeMadeIsRefusedBeforeTheDatabaseIsTou
   std::filesystem::path blocker = zkroot::rootDir() / "blocker";
   std::ofstream(blocker) << "a file where a folder would be";
   std::string bad = (blocker / "sub" / "x.ldf").string();
-  std::string dir = (zkroot::rootDir() / "moved" / "fresh").string();
+  std::filesystem::path fresh = zkroot::rootDir() / "moved" / "fresh";
+  std::filesystem::create_directories(fresh);
+  std::string dir = fresh.string();
+  std::filesystem::path nowhere = zkroot::rootDir() / "nowhere";
+  std::string missing = (nowhere / "deeper" / "x.ldf").string();
   const struct {
     const char* what;
-    std::string target, with;
+    std::string target, with, cause, refused;
   } cases[] = {
-      {"over the database", "DATABASE [sales]", "REPLACE, MOVE N'sales_log' TO N'" + bad + "'"},
+      {"over the database", "DATABASE [sales]", "REPLACE, MOVE N'sales_log' TO N'" + bad + "'",
+       "Not a directory", bad},
       {"into a new database", "DATABASE [fresh]",
-       moveTo({dir + "/a.mdf", dir + "/b.ndf", bad, dir + "/d.ldf"})},
+       moveTo({dir + "/a.mdf", dir + "/b.ndf", bad, dir + "/d.ldf"}), "Not a directory", bad},
+      {"in a folder that is not there, over the database", "DATABASE [sales]",
+       "REPLACE, MOVE N'sales_log' TO N'" + missing + "'",
+       "3(The system cannot find the path specified.)", missing},
+      {"in a folder that is not there, into a new database", "DATABASE [fresh]",
+       moveTo({dir + "/a.mdf", dir + "/b.ndf", dir + "/c.ndf", missing}),
+       "3(The system cannot find the path specified.)", missing},
   };
-  const std::vector<std::string> texts = {"Directory lookup for the file", "Not a directory",
-                                          "cannot be restored to '" + bad + "'",
-                                          "planning for the RESTORE"};
   for (const auto& c : cases) {
     SqlError e = restore(c.target, {full}, c.with);
     EXPECT_EQ(e.number, kMsgFileCannotBeRestored) << c.what << ": " << e.text;
-    for (const std::string& text : texts)
+    for (const std::string& text :
+         {std::string("Directory lookup for the file"), c.cause,
+          "cannot be restored to '" + c.refused + "'", std::string("planning for the RESTORE")})
       EXPECT_NE(e.text.find(text), std::string::npos) << c.what << ": " << e.text;
     EXPECT_EQ(status("sales"), kStatusNormal) << c.what;
     EXPECT_EQ(sums("sales"), before) << c.what;
-    Database fresh;
-    EXPECT_EQ(m_instance->database("fresh", fresh).number, kMsgDatabaseNotFound) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(zkroot::rootDir() / "moved" / "fresh")) << c.what;
+    Database made;
+    EXPECT_EQ(m_instance->database("fresh", made).number, kMsgDatabaseNotFound) << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(fresh)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(nowhere)) << c.what;
   }
 }
 

@@ -1,9 +1,11 @@
 #include "history.h"
 
 #include <regex>
+#include <sstream>
 
 #include "backup_restore.h"
 #include "bstr.h"
+#include "recovery_path.h"
 
 namespace sqlengine {
 
@@ -35,36 +37,113 @@ std::string setKey(const std::string& setId, const char* field) {
   return "backupset." + setId + "." + field;
 }
 
+std::string endKey(const std::string& fork, std::uint64_t lsn) {
+  return "backupset.end." + fork + "." + std::to_string(lsn);
+}
+
+// The database's name in group 1, its quotes doubled.
+const std::regex& forkQuery() {
+  static const std::regex query(
+      R"(\s*SELECT\s+r\.first_recovery_fork_guid\s*,\s*r\.recovery_fork_guid\s*,\s*)"
+      R"(b\.description\s+FROM\s+sys\.database_recovery_status\s+r\s+LEFT\s+JOIN\s+)"
+      R"(msdb\.dbo\.backupset\s+b\s+ON\s*\(\s*b\.last_recovery_fork_guid\s*=\s*)"
+      R"(r\.first_recovery_fork_guid\s+AND\s+b\.last_lsn\s*=\s*r\.fork_point_lsn\s*\)\s+)"
+      R"(OR\s*\(\s*b\.first_recovery_fork_guid\s*=\s*r\.recovery_fork_guid\s+AND\s+)"
+      R"(b\.type\s+IN\s*\(\s*'D'\s*,\s*'I'\s*\)\s*\)\s+)"
+      R"(WHERE\s+r\.database_id\s*=\s*DB_ID\s*\(\s*N'((?:[^']|'')*)'\s*\)\s+)"
+      R"(ORDER\s+BY\s+b\.backup_finish_date\s+DESC\s*;?\s*)",
+      std::regex::icase | std::regex::optimize);
+  return query;
+}
+
 }  // namespace
 
-SqlError recordFullSet(Instance& instance, std::uint64_t setId, const std::string& db,
-                       const std::string& description) {
-  std::string id = std::to_string(setId);
+namespace {
+
+SqlError addToIndex(Instance& instance, const std::string& key, const std::string& id) {
+  std::string ids;
+  if (SqlError e = instance.property(kHistoryDb, key, ids); !e.ok()) return e;
+  return instance.setProperty(kHistoryDb, key, ids.empty() ? id : ids + " " + id);
+}
+
+// The ids an index holds, the latest first.
+SqlError indexed(Instance& instance, const std::string& key, std::vector<std::string>& out) {
+  std::string ids;
+  if (SqlError e = instance.property(kHistoryDb, key, ids); !e.ok()) return e;
+  std::istringstream words(ids);
+  std::vector<std::string> read;
+  for (std::string id; words >> id;) read.push_back(id);
+  out.insert(out.end(), read.rbegin(), read.rend());
+  return {};
+}
+
+}  // namespace
+
+SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& description) {
+  std::string id = std::to_string(h.setId);
   if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "description"), description);
       !e.ok())
     return e;
-  return instance.setProperty(kHistoryDb, setKey(id, "database"), db);
+  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "database"), h.database); !e.ok())
+    return e;
+  // The sets that end at a point of a path, for the fork point of a database's path, and the
+  // full and differential sets taken on a path, in the order they were made.
+  if (SqlError e = addToIndex(instance, endKey(h.lastFork, h.lastLsn), id); !e.ok()) return e;
+  if (h.kind != BackupKind::kFull && h.kind != BackupKind::kDifferential) return {};
+  return addToIndex(instance, "backupset.path." + h.firstFork, id);
 }
+
+namespace {
+
+SqlError differentialBase(Instance& instance, const std::string& db, QueryRows& out) {
+  out.columns = {"database_name", "description"};
+  std::string base;
+  if (!instance.property(db, kPropDiffBaseSet, base).ok() || base.empty()) return {};
+  std::string setDb;
+  if (SqlError e = instance.property(kHistoryDb, setKey(base, "database"), setDb); !e.ok())
+    return e;
+  if (setDb.empty()) return {};
+  std::string description;
+  if (SqlError e = instance.property(kHistoryDb, setKey(base, "description"), description); !e.ok())
+    return e;
+  out.rows.push_back({setDb, description});
+  return {};
+}
+
+// One row per full or differential set taken on the database's path, the latest first, then
+// per set that ends at the fork point (taken before it), or one with an empty description when
+// there is none.
+SqlError forkPointSets(Instance& instance, const std::string& db, QueryRows& out) {
+  out.columns = {"first_recovery_fork_guid", "recovery_fork_guid", "description"};
+  Database found;
+  if (!instance.database(db, found).ok()) return {};
+  RecoveryPath path;
+  if (SqlError e = recoveryPath(instance, found.name, true, path); !e.ok()) return e;
+  std::vector<std::string> ids;
+  if (SqlError e = indexed(instance, "backupset.path." + path.last, ids); !e.ok()) return e;
+  if (path.first != path.last)
+    if (SqlError e = indexed(instance, endKey(path.first, path.forkLsn), ids); !e.ok()) return e;
+  for (const std::string& id : ids) {
+    std::string description;
+    if (SqlError e = instance.property(kHistoryDb, setKey(id, "description"), description); !e.ok())
+      return e;
+    out.rows.push_back({path.first, path.last, description});
+  }
+  if (out.rows.empty()) out.rows.push_back({path.first, path.last, ""});
+  return {};
+}
+
+}  // namespace
 
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out) {
   out = QueryRows{};
   std::string utf8 = com::toUtf8(text);
   std::smatch match;
-  if (!std::regex_match(utf8, match, baseQuery())) {
-    return sqlMessage(kMsgIncorrectSyntax, {utf8.substr(0, 20)});
-  }
-  out.columns = {"database_name", "description"};
-  std::string base;
-  if (!instance.property(unquoted(match[1].str()), kPropDiffBaseSet, base).ok() || base.empty())
-    return {};
-  std::string db;
-  if (SqlError e = instance.property(kHistoryDb, setKey(base, "database"), db); !e.ok()) return e;
-  if (db.empty()) return {};
-  std::string description;
-  if (SqlError e = instance.property(kHistoryDb, setKey(base, "description"), description); !e.ok())
-    return e;
-  out.rows.push_back({db, description});
-  return {};
+  if (std::regex_match(utf8, match, baseQuery()))
+    return differentialBase(instance, unquoted(match[1].str()), out);
+  if (std::regex_match(utf8, match, forkQuery()))
+    return forkPointSets(instance, unquoted(match[1].str()), out);
+  return sqlMessage(kMsgIncorrectSyntax, {utf8.substr(0, 20)});
 }
 
 }  // namespace sqlengine

@@ -124,6 +124,9 @@ bool encodeMediaHeader(const MediaHeader& h, std::byte* out) {
        << "first-lsn=" << h.firstLsn << '\n'
        << "last-lsn=" << h.lastLsn << '\n'
        << "base-lsn=" << h.baseLsn << '\n'
+       << "first-fork=" << h.firstFork << '\n'
+       << "last-fork=" << h.lastFork << '\n'
+       << "fork-lsn=" << h.forkLsn << '\n'
        << "time=" << h.timeMs << '\n'
        << "trailer=" << int(h.trailer) << '\n';
   for (const MediaFile& f : h.files) text << fileLine(f) << '\n';
@@ -154,6 +157,10 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
       if (!nameField(value, escapes, h.setName)) return false;
     } else if (key == "database") {
       if (!nameField(value, escapes, h.database)) return false;
+    } else if (key == "first-fork") {
+      h.firstFork = value;
+    } else if (key == "last-fork") {
+      h.lastFork = value;
     } else if (key == "file") {
       if (!parseFile(value, escapes, h.files.emplace_back())) return false;
     } else if (!toNumber(value, number)) {
@@ -176,6 +183,8 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
       h.lastLsn = number;
     } else if (key == "base-lsn") {
       h.baseLsn = number;
+    } else if (key == "fork-lsn") {
+      h.forkLsn = number;
     } else if (key == "time") {
       h.timeMs = static_cast<std::int64_t>(number);
     } else if (key == "trailer") {

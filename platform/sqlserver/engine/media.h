@@ -61,6 +61,12 @@ struct MediaHeader {
   // the pages began; in the trailer's, when it ended.
   std::uint64_t lastLsn = 0;
   std::uint64_t baseLsn = 0;  // differential: the full backup it is based on
+  // The recovery paths the set was taken on (recovery_path.h): the one at its first sequence
+  // number and at its last, with the fork point between them when they differ (a log backup's
+  // chain that began on the path a restore left). Empty in sets written before paths were kept.
+  std::string firstFork;
+  std::string lastFork;
+  std::uint64_t forkLsn = 0;
   std::int64_t timeMs = 0;
   bool trailer = false;  // the header of a family's trailer
   std::vector<MediaFile> files;

@@ -84,6 +84,12 @@ constexpr MessageRow kMessages[] = {
     {kMsgLogTooEarly, 16,
      "The log in this backup set terminates at LSN %s, which is too early to apply to the "
      "database. A more recent log backup that includes LSN %s can be restored."},
+    {kMsgInconsistentRecoveryPath, 16,
+     "This backup set cannot be applied because it is on a recovery path that is inconsistent "
+     "with the database. The recovery path is the sequence of data and log backups that have "
+     "brought the database to a particular recovery point. Find a compatible backup to restore, "
+     "or restore the rest of the database to match a recovery point within this backup set, "
+     "which will restore the database to a different point in time."},
     {kMsgBackupFileOffline, 16,
      "The backup of the file or filegroup \"%s\" is not permitted because it is not online. "
      "BACKUP can be performed by using the FILEGROUP or FILE clauses to restrict the selection "

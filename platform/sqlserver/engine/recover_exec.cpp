@@ -4,6 +4,7 @@
 
 #include "backup_restore.h"
 #include "database_use.h"
+#include "recovery_path.h"
 
 namespace sqlengine {
 
@@ -25,6 +26,10 @@ SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std:
   }
   if (!restored.empty())
     if (SqlError e = instance.setProperty(db, kPropLogChainLsn, restored); !e.ok()) return e;
+  // A sequence that began with a full backup leaves the database on a new recovery path; one
+  // of files rolls them forward onto the path the database is on.
+  if (!fullLsn.empty() && !restored.empty())
+    if (SqlError e = startRecoveryFork(instance, db, std::stoull(restored)); !e.ok()) return e;
   return instance.setStatus(db, kStatusNormal);
 }
 

@@ -23,6 +23,7 @@
 #include "machine.h"
 #include "media.h"
 #include "pagefile.h"
+#include "recovery_path.h"
 #include "sqltime.h"
 #include "statement_files.h"
 #include "vdevices.h"
@@ -41,6 +42,8 @@ struct PageSpan {
 // The operating system's error when another process holds a file open.
 constexpr const char* kSharingViolation =
     "32(The process cannot access the file because it is being used by another process.)";
+// The operating system's error for a folder that is not there.
+constexpr const char* kPathNotFound = "3(The system cannot find the path specified.)";
 
 // What one restore knows of the set and the target database.
 // The device threads share it: mutex guards set, claimed, complete, log, endLsn and endTimeMs
@@ -164,9 +167,18 @@ std::string osError(int number) {
   return std::to_string(number) + "(" + std::strerror(number) + ")";
 }
 
-// Why no file can be made at path, or nothing: what is there is a file, or the nearest folder
-// above it that exists is one the server may create in.
-std::optional<std::string> cannotCreate(const std::filesystem::path& path) {
+// True when path lies inside the folder dir, as its words spell it.
+bool inside(const std::filesystem::path& path, const std::filesystem::path& dir) {
+  std::filesystem::path relative =
+      path.lexically_normal().lexically_relative(dir.lexically_normal());
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Why no file can be made at path, or nothing: what is there is a file, or its folder is one the
+// server may create in. The server makes no folder for a file (operating system error 3), but
+// for the default places of databases inside its own folder `own`, which it keeps itself.
+std::optional<std::string> cannotCreate(const std::filesystem::path& path,
+                                        const std::filesystem::path& own) {
   std::error_code ec;
   std::filesystem::file_status st = std::filesystem::status(path, ec);
   if (std::filesystem::is_directory(st)) return osError(EISDIR);
@@ -175,6 +187,7 @@ std::optional<std::string> cannotCreate(const std::filesystem::path& path) {
   while (!std::filesystem::exists(st = std::filesystem::status(dir, ec)) && dir.has_relative_path())
     dir = dir.parent_path();
   if (!std::filesystem::is_directory(st)) return osError(ENOTDIR);
+  if (dir != path.parent_path() && !inside(path, own)) return std::string(kPathNotFound);
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return osError(errno);
   return std::nullopt;
 }
@@ -193,6 +206,8 @@ SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
   std::vector<UsedFile> used;
   if (SqlError e = usedFiles(run.instance, replacedP, used); !e.ok()) return e;
   std::vector<std::pair<FileIdentity, std::size_t>> claimed;  // file, index in the set
+  // A target that cannot be made is told once every file was found free and claimed once.
+  std::optional<SqlError> unmakeable;
   for (std::size_t i = 0; i < run.set->files.size(); ++i) {
     const MediaFile& f = run.set->files[i];
     DbFile target;
@@ -216,11 +231,12 @@ SqlError checkTargets(RestoreRun& run, const Database* replacedP) {
     if (owner != used.end())
       return cannotRestoreTo(sqlMessage(kMsgCreateFileFailed, {kSharingViolation, path.string()}),
                              f, target.physicalName);
-    if (std::optional<std::string> why = cannotCreate(path))
-      return cannotRestoreTo(sqlMessage(kMsgDirectoryLookupFailed, {path.string(), *why}), f,
-                             target.physicalName);
+    std::optional<std::string> why = cannotCreate(path, run.instance.dir());
+    if (why && !unmakeable)
+      unmakeable = cannotRestoreTo(sqlMessage(kMsgDirectoryLookupFailed, {path.string(), *why}), f,
+                                   target.physicalName);
   }
-  return {};
+  return unmakeable.value_or(SqlError{});
 }
 
 // The selected data files that land on a data file of the database replaced: the restore writes
@@ -314,6 +330,8 @@ SqlError checkSequence(RestoreRun& run) {
     return sqlMessage(kMsgDiffWithoutBase);
   if (h.kind != BackupKind::kLog) return {};
   std::uint64_t at = propertyNumber(instance, db.name, kPropRestoreLsn);
+  // A log of another recovery path holds other changes under the same sequence numbers.
+  if (SqlError e = checkLogOnPath(instance, db.name, h, at); !e.ok()) return e;
   if (h.firstLsn > at)
     return sqlMessage(kMsgLogTooLate, {std::to_string(h.firstLsn), std::to_string(at)});
   // A log that ends where the database stands adds nothing and is taken as a step that changes
@@ -791,6 +809,7 @@ SqlError applyLog(RestoreRun& run) {
       return e;
   }
   if (h.kind != BackupKind::kLog) {
+    if (SqlError e = restoredOnPath(instance, db, h, h.lastLsn); !e.ok()) return e;
     if (SqlError e = redoCopy(run); !e.ok()) return e;
     // The database stands where the copy ended, with every change logged before it.
     std::int64_t copied = latestBefore(run.log, h.lastLsn, run.endTimeMs.value_or(h.timeMs));
@@ -839,6 +858,7 @@ SqlError applyLog(RestoreRun& run) {
   if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
+  if (SqlError e = restoredOnPath(instance, db, h, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreByLog, "1"); !e.ok()) return e;
   std::int64_t until = latestBefore(added, next, stopped ? reached : std::max(reached, h.timeMs));
   if (SqlError e = restoredUntil(instance, db, until); !e.ok()) return e;

@@ -70,6 +70,7 @@ enum SqlMessageNumber : int {
   kMsgLogTooLate = 4305,
   kMsgRestoreSequenceEnded = 4306,
   kMsgLogTooEarly = 4326,
+  kMsgInconsistentRecoveryPath = 4330,
   kMsgBackupFileOffline = 3007,
   kMsgFileOffline = 8653,
   kMsgStopTooEarly = 4338,

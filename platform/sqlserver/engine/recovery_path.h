@@ -1,0 +1,57 @@
+// A database's recovery path, as SQL Server keeps it: the line of log records that brought the
+// database to where it stands. A restore sequence that began with a full backup and recovers
+// the database (at the end of its backups or at a stop point) starts a new path there, a
+// recovery fork with an id of its own, since the sequence numbers written from then on repeat
+// those of the path the database leaves. A backup set records the path it was taken on; a log
+// backup whose log chain began on the path before (its first log after such a recovery) records
+// both and the fork point, and restores only onto a database that stands on its path (message
+// 4330 otherwise).
+//
+// Kept as properties of the database (a replaced or dropped database takes them with it):
+//   recovery.fork        the path the database is on (made on first use for a database that
+//                        has none yet, as one created before paths were kept)
+//   recovery.chain-fork  the path the next log backup begins on, when it is another one
+//   recovery.fork-lsn    where the database's path forked from that one
+//   restore.fork         in a restore sequence: the path of the point restored
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "instance.h"
+#include "media.h"
+#include "sqlerror.h"
+
+namespace sqlengine {
+
+inline constexpr const char* kPropFork = "recovery.fork";
+inline constexpr const char* kPropChainFork = "recovery.chain-fork";
+inline constexpr const char* kPropForkLsn = "recovery.fork-lsn";
+inline constexpr const char* kPropRestoreFork = "restore.fork";
+
+// The database's path: the first and last path of a backup taken now, and the fork point
+// between them (0 when they are one).
+struct RecoveryPath {
+  std::string first;
+  std::string last;
+  std::uint64_t forkLsn = 0;
+};
+
+// The path the database is on and, for a log backup, the one its log chain begins on.
+SqlError recoveryPath(Instance& instance, const std::string& db, bool log, RecoveryPath& out);
+// A log backup was taken: the next one begins on the database's path.
+SqlError logChainOnPath(Instance& instance, const std::string& db);
+// The restore sequence recovers the database at restoredLsn: a new path starts there, forked
+// from the path of the point restored.
+SqlError startRecoveryFork(Instance& instance, const std::string& db, std::uint64_t restoredLsn);
+// The restore sequence stands at lsn on the path of the set restored: its last path, or its
+// first where the restore stopped no later than the fork point.
+SqlError restoredOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
+                        std::uint64_t lsn);
+// A log set restores onto a database restored to lsn only if the database stands on its path:
+// the set's last path, or its first path no later than the fork point. Sets and restores of
+// media without paths pass.
+SqlError checkLogOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
+                        std::uint64_t lsn);
+
+}  // namespace sqlengine

@@ -1,0 +1,185 @@
+// zarnaksqlc's log backups after a restore over the database, which starts it on a new
+// recovery path: a log backup that ends 0 comes back from the ordinary restore of what the
+// storage server lists (the listed full backup without recovery, then every listed log), the
+// logs of the path the restore left skipped and said so; one whose path forked at a point the
+// listed backups do not restore to is refused before anything is stored, saying to back up in
+// full.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outputcheck.h"
+#include "sqlmachine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZarnaksqlcLogPath : public SqlMachine {
+ protected:
+  // Each backup in a second of its own, so that each gets an identity of its own.
+  zkrun::ProgramRun backup(const std::string& db, const std::string& type,
+                           const std::vector<std::string>& environment = {}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    return run({"backup", db, type}, environment);
+  }
+  std::string listed(const std::string& db) {
+    zkrun::ProgramRun query = run({"q", "hublor", db, "/all"});
+    EXPECT_EQ(query.exitCode, 0) << query.out;
+    return query.out;
+  }
+  // The time and process id of the first inactive backup of db listed, as /object names it.
+  std::string inactiveObject(const std::string& db) {
+    std::string out = listed(db);
+    std::smatch match;
+    std::regex inactive(R"(Inactive, [^\n]*object (\d{14}\\[0-9A-F]{8}))");
+    EXPECT_TRUE(std::regex_search(out, match, inactive)) << out;
+    return match.size() > 1 ? match[1].str() : std::string();
+  }
+  // A full backup listed after an older one, then two log backups, the first holding the mark
+  // "inside" between two changes.
+  void fullAndTwoLogs(const std::string& db) {
+    makeDatabase(db);
+    ASSERT_EQ(backup(db, "full").exitCode, 0);
+    change(db, 11);
+    ASSERT_EQ(backup(db, "full").exitCode, 0);
+    change(db, 12);
+    sqlsim({"log", "MSSQLSERVER", db, "--mark", "inside"});
+    change(db, 13);
+    ASSERT_EQ(backup(db, "log").exitCode, 0);
+    change(db, 14);
+    ASSERT_EQ(backup(db, "log").exitCode, 0);
+  }
+  // The ordinary restore of what is listed, into a copy of its own: the listed full backup
+  // without recovery, then every listed log. The copy's data files then hold backedUp.
+  void expectListedRestoresInto(const std::string& db, const std::vector<std::string>& backedUp,
+                                const std::string& copy) {
+    fs::path folder = m_Root.path() / copy;
+    fs::create_directories(folder);
+    zkrun::ProgramRun full =
+        run({"restore", db, "full", "/into=" + copy, "/recovery=no",
+             "/relocate=" + db + "_data," + db + "_log",
+             "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    zkrun::ProgramRun logs = run({"restore", db, "log=*", "/into=" + copy});
+    ASSERT_EQ(logs.exitCode, 0) << logs.out;
+    EXPECT_TRUE(has(show(copy), "status=online")) << show(copy);
+    EXPECT_EQ(sums(copy), backedUp);
+  }
+  std::string show(const std::string& db) {
+    zkrun::ProgramRun result = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", db});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.out;
+  }
+};
+
+// The three ways a restore over the database starts it on a new path, each followed by a
+// change and a log backup. After the listed full backup restored in place, the logs taken
+// before the restore are left out of the ordinary restore and the new log comes back from it;
+// after a point in time inside a log, or an older full backup restored by its object, the
+// listed backups do not reach the point the path forked at: the log backup is refused and
+// stores nothing, and after a full backup the next log backup comes back.
+TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
+  struct Way {
+    const char* what;
+    std::function<void(const std::string& db)> restore;
+    bool refused;
+  } ways[] = {
+      {"the listed full backup restored in place",
+       [&](const std::string& db) {
+         zkrun::ProgramRun r = run({"restore", db, "full", "/replace"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       false},
+      {"a point in time inside the first log",
+       [&](const std::string& db) {
+         zkrun::ProgramRun r = run({"restore", db, "full", "/replace", "/recovery=no"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+         r = run({"restore", db, "log=*", "/stopatmark=inside"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       true},
+      {"an older full backup restored by its object",
+       [&](const std::string& db) {
+         zkrun::ProgramRun r =
+             run({"restore", db, "full", "/replace", "/object=" + inactiveObject(db)});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       true},
+  };
+  int n = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    std::string db = "way" + std::to_string(++n);
+    fullAndTwoLogs(db);
+    way.restore(db);
+    change(db, 20);
+    std::string before = listed(db);
+    zkrun::ProgramRun log = backup(db, "log");
+    if (way.refused) {
+      EXPECT_NE(log.exitCode, 0) << log.out;
+      EXPECT_TRUE(has(log.out, "Back the database up in full")) << log.out;
+      EXPECT_TRUE(has(activityLog(), "Back the database up in full"));
+      EXPECT_EQ(listed(db), before);
+      ASSERT_EQ(backup(db, "full").exitCode, 0);
+      change(db, 21);
+      log = backup(db, "log");
+    }
+    ASSERT_EQ(log.exitCode, 0) << log.out;
+    std::vector<std::string> backedUp = sums(db);
+    change(db, 22);
+    expectListedRestoresInto(db, backedUp, db + "_copy");
+  }
+}
+
+// The logs left out are said to be: each names the path a restore left, and the run ends 0.
+// A log named by the user is restored as named, and SQL Server's text says why the new one
+// then cannot be.
+TEST_F(ZarnaksqlcLogPath, TheLogsOfThePathLeftAreSkippedSayingSo) {
+  fullAndTwoLogs("sales2");
+  ASSERT_EQ(run({"restore", "sales2", "full", "/replace"}).exitCode, 0);
+  change("sales2", 30);
+  ASSERT_EQ(backup("sales2", "log").exitCode, 0);
+  ASSERT_EQ(run({"restore", "sales2", "full", "/replace", "/recovery=no"}).exitCode, 0);
+  zkrun::ProgramRun logs = run({"restore", "sales2", "log=*"});
+  ASSERT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_EQ(countOf(logs.out, "Skipped: the log is on"), 2) << logs.out;
+  EXPECT_TRUE(has(activityLog(), "Skipped: the log is on"));
+}
+
+// A log backup after the listed full backup was restored in place, killed after each of its
+// storage transactions (its data, its completion, the filespaces' dates): whatever the kill
+// left, the next log backup ends 0 and the ordinary restore of what is listed brings the
+// database back as that log backup took it.
+TEST_F(ZarnaksqlcLogPath, ALogBackupKilledAfterARestoreLeavesWhatRestores) {
+  const char* rules[] = {
+      "pelkEndTxn nth=1 kill=after",
+      "pelkEndTxn nth=2 kill=after",
+      "pelkUpdateFS nth=2 kill=after",
+  };
+  int n = 0;
+  for (const char* rule : rules) {
+    SCOPED_TRACE(rule);
+    std::string db = "kill" + std::to_string(++n);
+    fullAndTwoLogs(db);
+    ASSERT_EQ(run({"restore", db, "full", "/replace"}).exitCode, 0);
+    change(db, 40);
+    zkrun::ProgramRun killed = backup(db, "log", {std::string("HUBLOR_FAULTS=") + rule});
+    ASSERT_EQ(killed.signal, SIGKILL) << killed.exitCode << "\n" << killed.out;
+    change(db, 41);
+    zkrun::ProgramRun log = backup(db, "log");
+    ASSERT_EQ(log.exitCode, 0) << log.out;
+    std::vector<std::string> backedUp = sums(db);
+    change(db, 42);
+    expectListedRestoresInto(db, backedUp, db + "_copy");
+  }
+}
+
+}  // namespace
