@@ -14,9 +14,17 @@
 // inactivated. So once a transaction's deletes are sent, a second session asks for each name's
 // active version. Seen from there, after the deletes, the version chosen is still active only if
 // it was active all along, when the transaction began and when each delete was sent, so the
-// deletes took it. A name that carries another version, or none (then the delete itself answers
-// that nothing matches), no longer holds the one chosen: the element is marked inactive, the
-// transaction is voted abort and sent again without it.
+// deletes took it. A name that carries another version no longer holds the one chosen: the
+// element is marked inactive, the transaction is voted abort and sent again without it. A name
+// that carries none keeps its delete: the version that delete took is inactive already (another
+// run committed its inactivation meanwhile), so the delete changes nothing, unless the second
+// session was answered wrongly, and then the delete is what makes the chosen version inactive.
+//
+// A delete that answers that nothing matches is believed only when the second session agrees
+// that the version chosen is no longer active: the element is then marked inactive and its
+// transaction sent again without it. When the second session still lists the version chosen,
+// the answer was wrong and the routine fails with it, rather than leave an object active that
+// the caller counts as inactivated.
 #include <cstdio>
 #include <cstring>
 
@@ -28,26 +36,44 @@
 
 namespace {
 
+// What the names a transaction deleted carry, as the second session sees them.
+enum class Carried {
+  kChosen,  // the version chosen, still active
+  kOther,   // another version: stored again after the choice
+  kNone,    // no active version
+  kUnknown  // the query failed (the run's failure is recorded)
+};
+
+// How a run treats its list.
+enum class TxnMode {
+  kDeleteById,         // removes every object by its id
+  kInactivateObjects,  // inactivates the active objects, each on its own
+  kInactivateBackup    // inactivates one backup as a whole, its meta-data object first
+};
+
 // One run of inactivations or deletions over a list.
 class TxnRun {
  public:
   TxnRun(DPelkApiStatus* statusP, pelkUint32_t handle, uint32_t* cancelP, char* errorTextP,
-         bool byId)
+         TxnMode mode, MoxtarConfirmSession* confirmP)
       : m_StatusP(statusP),
         m_Handle(handle),
         m_CancelP(cancelP),
         m_ErrorTextP(errorTextP),
-        m_ById(byId) {}
-  ~TxnRun();
+        m_Mode(mode),
+        m_OwnConfirm(statusP),
+        m_ConfirmP(confirmP != nullptr ? confirmP : &m_OwnConfirm) {}
   TxnRun(const TxnRun&) = delete;
   TxnRun& operator=(const TxnRun&) = delete;
 
   // Sends the delete of every element from firstP on in the walking direction; returns the
-  // first failure, 415 when cancelled, else 0.
+  // first failure, 415 when cancelled, 1318 when the backup of a kInactivateBackup run was left
+  // alone, else 0.
   int run(MoxtarBackupList* listP, qryRespBackupData* firstP, bool backwards);
   uint32_t count() const { return m_Count; }
 
  private:
+  bool byId() const { return m_Mode == TxnMode::kDeleteById; }
   bool cancelled() const { return eriIsCancelled(m_CancelP) != 0; }
   bool going() const { return !cancelled() && m_Rc == RC_OK; }
   qryRespBackupData* step(qryRespBackupData* elementP) const {
@@ -61,32 +87,36 @@ class TxnRun {
   // One transaction's deletes from firstP on; returns the element after the last one sent.
   qryRespBackupData* sendBatch(qryRespBackupData* firstP);
   void deleteOne(qryRespBackupData* elementP);
-  // Whether every name deleted from firstP up to endP still carries the version chosen; the
-  // elements whose version is no longer active are marked inactive.
-  bool confirmBatch(qryRespBackupData* firstP, qryRespBackupData* endP);
-  bool stillActive(qryRespBackupData* elementP);
+  // A delete that found nothing active under the element's name, judged by the second session.
+  void noMatch(qryRespBackupData* elementP);
+  // Withdraws the elements deleted from firstP up to endP whose name carries another version
+  // than the one chosen.
+  void confirmBatch(qryRespBackupData* firstP, qryRespBackupData* endP);
+  Carried carried(qryRespBackupData* elementP);
+  // Marks the element inactive and the open transaction as one to send again without it; the
+  // meta-data object of a backup inactivated as a whole leaves the whole backup alone.
+  void withdraw(qryRespBackupData* elementP);
   void endTxn();
 
   DPelkApiStatus* m_StatusP;
   pelkUint32_t m_Handle;
-  pelkUint32_t m_ConfirmHandle = 0;  // the second session of confirmBatch, once logged on
   uint32_t* m_CancelP;
   char* m_ErrorTextP;
-  bool m_ById;
+  TxnMode m_Mode;
+  MoxtarConfirmSession m_OwnConfirm;  // logged on only when the caller gave no session
+  MoxtarConfirmSession* m_ConfirmP;
   MoxtarBackupList* m_ListP = nullptr;
+  qryRespBackupData* m_FirstP = nullptr;  // the first element walked: a backup's meta-data object
   bool m_Backwards = false;
   pelkUint16_t m_MaxObjPerTxn = 0;
   bool m_TxnOpen = false;
   bool m_ServerAborting = false;  // the server answered 157 in the open transaction
   bool m_Withdrawing = false;     // the open transaction holds a name no longer chosen
+  bool m_LeftAlone = false;       // the backup's meta-data object no longer carries its version
   uint32_t m_NumTxnObjs = 0;
   uint32_t m_Count = 0;
   int m_Rc = RC_OK;
 };
-
-TxnRun::~TxnRun() {
-  if (m_ConfirmHandle != 0) gPelkApiObjP->Logoff(m_StatusP, m_ConfirmHandle);
-}
 
 void TxnRun::fail(int16_t apiRc, const char* callNameP) {
   if (m_Rc != RC_OK) {
@@ -126,7 +156,7 @@ void TxnRun::deleteOne(qryRespBackupData* elementP) {
   pelkDelInfo info;
   std::memset(&info, 0, sizeof info);
   pelkUint8_t delType = PELK_BACKUP_ID_DELETE;
-  if (m_ById) {
+  if (byId()) {
     info.backIDInfo.stVersion = PELK_DELBACKID_VERSION;
     info.backIDInfo.objId = elementP->objId;
   } else if (elementP->objState == PELK_ACTIVE) {
@@ -143,18 +173,27 @@ void TxnRun::deleteOne(qryRespBackupData* elementP) {
   int16_t apiRc = DPelkApi::dpelkDeleteObj(gPelkApiObjP, m_StatusP, m_Handle, delType, info);
   if (apiRc == PELK_RC_WILL_ABORT) {
     m_ServerAborting = true;
-  } else if (!m_ById && apiRc == PELK_RC_NO_MATCH) {
-    // No version is active under the name (another run inactivated it, or a backup completing
-    // meanwhile took it out as its surplus): the one chosen is no longer active either.
-    TRACE_LINE(TRC_API, "No version of %s%s%s is active any more: it is left alone.\n",
-               elementP->objName.fs, elementP->objName.hl, elementP->objName.ll);
-    elementP->objState = PELK_INACTIVE;
-    m_Withdrawing = true;
+  } else if (!byId() && apiRc == PELK_RC_NO_MATCH) {
+    noMatch(elementP);
   } else if (apiRc != PELK_RC_OK) {
     fail(apiRc, "dpelkDeleteObj");
   } else {
     m_NumTxnObjs++;
   }
+}
+
+void TxnRun::noMatch(qryRespBackupData* elementP) {
+  Carried now = carried(elementP);
+  if (now == Carried::kUnknown) return;
+  if (now == Carried::kChosen) {
+    TRACE_LINE(TRC_API, "The delete of %s%s%s found nothing, yet its version %u.%u is active.\n",
+               elementP->objName.fs, elementP->objName.hl, elementP->objName.ll, elementP->objId.hi,
+               elementP->objId.lo);
+    fail(PELK_RC_NO_MATCH, "dpelkDeleteObj");
+    return;
+  }
+  // Another run inactivated it, or a backup completing meanwhile took it out as its surplus.
+  withdraw(elementP);
 }
 
 qryRespBackupData* TxnRun::sendBatch(qryRespBackupData* firstP) {
@@ -171,44 +210,51 @@ qryRespBackupData* TxnRun::sendBatch(qryRespBackupData* firstP) {
 }
 
 // Asks the second session, which sees only what the server committed, for the element's name.
-bool TxnRun::stillActive(qryRespBackupData* elementP) {
+Carried TxnRun::carried(qryRespBackupData* elementP) {
+  pelkUint32_t handle = 0;
+  int16_t apiRc = m_ConfirmP->handle(&handle);
+  if (apiRc != PELK_RC_OK) {
+    fail(apiRc, "Logon");
+    return Carried::kUnknown;
+  }
   MoxtarBackupList found;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   agentDateTime none{};
-  int rc = qryBackupObjects(m_StatusP, m_ConfirmHandle, PELK_ACTIVE, none, elementP->objName, "",
-                            nullptr, &found, text);
+  int rc = qryBackupObjects(m_StatusP, handle, PELK_ACTIVE, none, elementP->objName, "", nullptr,
+                            &found, text);
   if (rc != RC_OK && rc != RC_NO_BACKUP_MATCH) {
     if (m_Rc == RC_OK) {
       snprintf(m_ErrorTextP, MOXTAR_ERROR_TEXT_SIZE, "%s", text);
       m_Rc = rc;
     }
-    return true;
+    return Carried::kUnknown;
   }
   for (qryRespBackupData* p = found.getFirst(); p != nullptr; p = found.getNext(p)) {
-    if (compareObjId(p, elementP) == 0) return true;
+    if (compareObjId(p, elementP) == 0) return Carried::kChosen;
   }
+  return found.getCount() == 0 ? Carried::kNone : Carried::kOther;
+}
+
+void TxnRun::withdraw(qryRespBackupData* elementP) {
   TRACE_LINE(TRC_API, "%s%s%s no longer carries the version %u.%u chosen: it is left alone.\n",
              elementP->objName.fs, elementP->objName.hl, elementP->objName.ll, elementP->objId.hi,
              elementP->objId.lo);
   elementP->objState = PELK_INACTIVE;
-  return false;
+  m_Withdrawing = true;
+  if (m_Mode == TxnMode::kInactivateBackup && elementP == m_FirstP) m_LeftAlone = true;
 }
 
-bool TxnRun::confirmBatch(qryRespBackupData* firstP, qryRespBackupData* endP) {
-  if (m_ById || m_NumTxnObjs == 0 || !going() || m_ServerAborting) return true;
-  if (m_ConfirmHandle == 0) {
-    int16_t apiRc = gPelkApiObjP->Logon(m_StatusP, nullptr, &m_ConfirmHandle);
-    if (apiRc != PELK_RC_OK) {
-      m_ConfirmHandle = 0;
-      fail(apiRc, "Logon");
-      return true;
+void TxnRun::confirmBatch(qryRespBackupData* firstP, qryRespBackupData* endP) {
+  if (byId() || m_NumTxnObjs == 0 || !going() || m_ServerAborting) return;
+  for (qryRespBackupData* p = firstP; p != endP && m_Rc == RC_OK && !m_LeftAlone; p = step(p)) {
+    if (p->objState != PELK_ACTIVE) continue;
+    Carried now = carried(p);
+    if (now == Carried::kOther) withdraw(p);
+    if (now == Carried::kNone) {
+      TRACE_LINE(TRC_API, "No version of %s%s%s is active: its delete stands.\n", p->objName.fs,
+                 p->objName.hl, p->objName.ll);
     }
   }
-  bool unchanged = true;
-  for (qryRespBackupData* p = firstP; p != endP && m_Rc == RC_OK; p = step(p)) {
-    if (p->objState == PELK_ACTIVE && !stillActive(p)) unchanged = false;
-  }
-  return unchanged || m_Rc != RC_OK;
 }
 
 void TxnRun::endTxn() {
@@ -249,20 +295,25 @@ void TxnRun::endTxn() {
 
 int TxnRun::run(MoxtarBackupList* listP, qryRespBackupData* firstP, bool backwards) {
   m_ListP = listP;
+  m_FirstP = firstP;
   m_Backwards = backwards;
   if (querySessionLimit() != RC_OK) return m_Rc;
   qryRespBackupData* elementP = firstP;
-  while (going() && elementP != nullptr) {
+  while (going() && elementP != nullptr && !m_LeftAlone) {
     qryRespBackupData* batchP = elementP;
     elementP = sendBatch(batchP);
     if (!m_TxnOpen) continue;
-    if (!m_Withdrawing && !confirmBatch(batchP, elementP)) m_Withdrawing = true;
+    if (!m_Withdrawing) confirmBatch(batchP, elementP);
     bool withdrawn = m_Withdrawing;
     endTxn();
     // Sent again without the names that changed, which are now marked inactive.
     if (withdrawn) elementP = batchP;
   }
   if (m_Rc == RC_OK && cancelled()) return RC_CANCELED_BY_USER;
+  if (m_Rc == RC_OK && m_LeftAlone) {
+    TRACE_LINE(TRC_API, "The backup's meta-data object changed: the backup is left alone.\n");
+    return RC_SKIPPED;
+  }
   return m_Rc;
 }
 
@@ -277,9 +328,26 @@ qryRespBackupData* firstActive(MoxtarBackupList* listP, bool backwards) {
 
 }  // namespace
 
+MoxtarConfirmSession::~MoxtarConfirmSession() {
+  if (m_Handle != 0) gPelkApiObjP->Logoff(m_StatusP, m_Handle);
+}
+
+int16_t MoxtarConfirmSession::handle(pelkUint32_t* handleP) {
+  if (m_Handle == 0) {
+    int16_t apiRc = gPelkApiObjP->Logon(m_StatusP, nullptr, &m_Handle);
+    if (apiRc != PELK_RC_OK) {
+      m_Handle = 0;
+      *handleP = 0;
+      return apiRc;
+    }
+  }
+  *handleP = m_Handle;
+  return PELK_RC_OK;
+}
+
 int inactivateBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
                             MoxtarBackupList* listP, uint32_t* countP, char* errorTextP,
-                            uint32_t backwards) {
+                            uint32_t backwards, MoxtarConfirmSession* confirmP) {
   TRACE_ENTRY(TRC_API, "inactivateBackupObjects()");
   TRACE_LINE(TRC_API, "  pelkHandle: %u\n  count     : %u\n  cancel    : %s\n  backwards : %u\n",
              pelkHandle, listP->getCount(), eriIsCancelled(cancelP) ? "True" : "False", backwards);
@@ -291,9 +359,30 @@ int inactivateBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, ui
                "Skipping all inactivation(s) because there are no active backup object(s).\n");
     TRACE_RETURN(RC_OK);
   }
-  TxnRun txnRun(statusP, pelkHandle, cancelP, errorTextP, false);
+  TxnRun txnRun(statusP, pelkHandle, cancelP, errorTextP, TxnMode::kInactivateObjects, confirmP);
   qryRespBackupData* startP = backwards == 1 ? listP->getLast() : listP->getFirst();
   int rc = txnRun.run(listP, startP, backwards == 1);
+  *countP = txnRun.count();
+  TRACE_LINE(TRC_API, "%u backup object(s) inactivated.\n", *countP);
+  TRACE_RETURN(rc);
+}
+
+int inactivateBackup(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
+                     MoxtarConfirmSession* confirmP, MoxtarBackupList* listP, uint32_t* countP,
+                     char* errorTextP) {
+  TRACE_ENTRY(TRC_API, "inactivateBackup()");
+  TRACE_LINE(TRC_API, "  pelkHandle: %u\n  count     : %u\n  cancel    : %s\n", pelkHandle,
+             listP->getCount(), eriIsCancelled(cancelP) ? "True" : "False");
+  errorTextP[0] = '\0';
+  *countP = 0;
+  if (eriIsCancelled(cancelP)) TRACE_RETURN(RC_CANCELED_BY_USER);
+  qryRespBackupData* metaP = listP->getFirst();
+  if (metaP == nullptr || metaP->objState != PELK_ACTIVE) {
+    TRACE_LINE(TRC_API, "The backup's meta-data object is not active: the backup is left alone.\n");
+    TRACE_RETURN(RC_SKIPPED);
+  }
+  TxnRun txnRun(statusP, pelkHandle, cancelP, errorTextP, TxnMode::kInactivateBackup, confirmP);
+  int rc = txnRun.run(listP, metaP, false);
   *countP = txnRun.count();
   TRACE_LINE(TRC_API, "%u backup object(s) inactivated.\n", *countP);
   TRACE_RETURN(rc);
@@ -308,7 +397,7 @@ int deleteBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32
   *countP = 0;
   if (eriIsCancelled(cancelP)) TRACE_RETURN(RC_CANCELED_BY_USER);
   if (listP->getCount() == 0) TRACE_RETURN(RC_OK);
-  TxnRun txnRun(statusP, pelkHandle, cancelP, errorTextP, true);
+  TxnRun txnRun(statusP, pelkHandle, cancelP, errorTextP, TxnMode::kDeleteById, nullptr);
   int rc = txnRun.run(listP, listP->getFirst(), false);
   *countP = txnRun.count();
   TRACE_LINE(TRC_API, "%u backup object(s) deleted.\n", *countP);

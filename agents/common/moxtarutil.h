@@ -10,7 +10,8 @@
 // text is kept, later failures add nothing. Cancel flags are the request's word (baseeri.h); a
 // null pointer is never cancelled.
 //
-// Threads: the functions run on the caller's thread and use only the caller's session.
+// Threads: the functions run on the caller's thread and use only the caller's session (and an
+// inactivation the second session it confirms its names on).
 #pragma once
 
 #include <cstddef>
@@ -81,16 +82,42 @@ int qryFilespaces(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint8_t objS
                   const char* fsPatternP, const char* fsTypeP, uint32_t* cancelP,
                   MoxtarFilespaceList* listP, char* errorTextP, uint32_t caseSensitive);
 
+// The second session on which an inactivation confirms the versions its names carry: logged on
+// with the stored logon values at its first use and off when it ends, so that one serves every
+// inactivation of a run (a node may limit its sessions). Used by one thread at a time.
+class MoxtarConfirmSession {
+ public:
+  explicit MoxtarConfirmSession(DPelkApiStatus* statusP) : m_StatusP(statusP) {}
+  ~MoxtarConfirmSession();
+  MoxtarConfirmSession(const MoxtarConfirmSession&) = delete;
+  MoxtarConfirmSession& operator=(const MoxtarConfirmSession&) = delete;
+  // The session's handle, logged on now if it is not yet; the logon's code when that fails.
+  int16_t handle(pelkUint32_t* handleP);
+
+ private:
+  DPelkApiStatus* m_StatusP;
+  pelkUint32_t m_Handle = 0;  // 0 until logged on
+};
+
 // Inactivates the active objects of the list (from the last one back when backwards is 1) in
 // transactions of at most the server's objects per transaction. *countP gets the objects whose
 // transaction committed. A cancel aborts the open transaction and gives 415. A transaction that
 // did not commit is a failure (418), also when the server cut it short (157). Only the version
-// each element names (its object id) is inactivated: a name that carries another version, or
-// none, by the time its transaction is to commit is left alone and its element marked inactive
-// (the check logs a second session on with the stored logon values and off again).
+// each element names (its object id) is inactivated: a name that carries another version by the
+// time its transaction is to commit, or whose delete finds nothing active while the second
+// session agrees, is left alone and its element marked inactive; a delete that finds nothing
+// while the second session still lists the version chosen is a failure (418). The names are
+// confirmed on confirmP, or without one on a session of the call's own.
 int inactivateBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
                             MoxtarBackupList* listP, uint32_t* countP, char* errorTextP,
-                            uint32_t backwards);
+                            uint32_t backwards, MoxtarConfirmSession* confirmP = nullptr);
+// Inactivates one backup as a whole in the same way: the list's first element is its meta-data
+// object, which goes first, the others its data objects. When the meta-data object no longer
+// carries the version chosen (another run inactivated or replaced the backup), nothing of the
+// backup is inactivated and the call gives 1318 with *countP 0.
+int inactivateBackup(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
+                     MoxtarConfirmSession* confirmP, MoxtarBackupList* listP, uint32_t* countP,
+                     char* errorTextP);
 // Removes every object of the list by its object id, in the same transactions.
 int deleteBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint32_t* cancelP,
                         MoxtarBackupList* listP, uint32_t* countP, char* errorTextP);

@@ -256,6 +256,15 @@ class Inactivation : public MoxtarFixture {
     ASSERT_EQ(m_List.getCount(), 5u);
   }
   size_t activeCount() { return objects(kFs, PELK_ACTIVE).size(); }
+  // Every name stored again, and its new versions queried into the list.
+  void chooseEveryName(MoxtarBackupList* chosenP) {
+    for (int i = 1; i <= 5; i++) storeObject(kFs, "\\db" + std::to_string(i), "\\full");
+    agentDateTime none{};
+    ASSERT_EQ(qryBackupObjects(&m_Status, m_Handle, PELK_ACTIVE, none, objNameOf(kFs, "*", "*"),
+                               nullptr, nullptr, chosenP, m_ErrorText),
+              0);
+    ASSERT_EQ(chosenP->getCount(), 5u);
+  }
   MoxtarBackupList m_List;
   uint32_t m_Count = 99;
 };
@@ -417,6 +426,101 @@ TEST_F(Inactivation, ACompletionRacingTheInactivationIsNeverTheVersionTaken) {
     }
   }
   EXPECT_EQ(m_Api->Logoff(&otherStatus, other), 0);
+}
+
+// The server answers once, wrongly, that nothing matches a name, to its delete or to the second
+// session's query of it: the version chosen is never left active while the call counts it
+// inactivated. A delete that finds nothing while the second session still lists the version is
+// a failure and its transaction is voted abort; a query that finds nothing after a delete that
+// found the version keeps that delete.
+TEST_F(Inactivation, ANoMatchTheServerStillContradictsIsNeverTakenAsInactivated) {
+  const struct {
+    const char* fault;
+    int rc;
+    uint32_t count;
+    size_t activeAfter;
+  } kCases[] = {
+      {"pelkDeleteObj nth=1 code=PELK_RC_NO_MATCH", 418, 0, 5},
+      {"pelkDeleteObj nth=4 code=PELK_RC_NO_MATCH", 418, 0, 5},
+      {"pelkGetNextQObj nth=1 code=PELK_RC_NO_MATCH", 0, 5, 0},  // db1's confirmation
+      {"pelkGetNextQObj nth=7 code=PELK_RC_NO_MATCH", 0, 5, 0},  // db4's
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    MoxtarBackupList chosen;
+    ASSERT_NO_FATAL_FAILURE(chooseEveryName(&chosen));
+    armFault(c.fault);
+    m_ErrorText[0] = '\0';
+    EXPECT_EQ(
+        inactivateBackupObjects(&m_Status, m_Handle, nullptr, &chosen, &m_Count, m_ErrorText, 0),
+        c.rc)
+        << m_ErrorText;
+    clearFaults();
+    EXPECT_EQ(m_Count, c.count);
+    EXPECT_EQ(activeCount(), c.activeAfter);
+    EXPECT_EQ(std::string(m_ErrorText).empty(), c.rc == 0) << m_ErrorText;
+  }
+}
+
+// A backup inactivated as a whole: its meta-data object (here db1) stored again, or inactivated
+// by another run, after the choice leaves every object of the backup as it is (1318); a data
+// object in that state is left alone while the rest goes.
+TEST_F(Inactivation, ABackupWhoseMetaDataObjectChangedIsLeftWhole) {
+  MoxtarConfirmSession confirm(&m_Status);
+  const struct {
+    const char* changed;
+    bool storedAgain;  // else inactivated
+    int rc;
+    size_t activeAfter;
+  } kCases[] = {
+      {"\\db1", true, RC_SKIPPED, 5},
+      {"\\db1", false, RC_SKIPPED, 4},
+      {"\\db3", true, 0, 1},
+      {"\\db3", false, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.changed) + (c.storedAgain ? " stored again" : " inactivated"));
+    MoxtarBackupList chosen;
+    ASSERT_NO_FATAL_FAILURE(chooseEveryName(&chosen));
+    if (c.storedAgain) {
+      storeObject(kFs, c.changed, "\\full");
+    } else {
+      MoxtarBackupList one;
+      qryRespBackupData* p = chosen.getFirst();
+      while (std::strcmp(p->objName.hl, c.changed) != 0) p = chosen.getNext(p);
+      ASSERT_EQ(one.addTail(p), 0);
+      ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &one, &m_Count, m_ErrorText,
+                                        0, &confirm),
+                0);
+    }
+    EXPECT_EQ(
+        inactivateBackup(&m_Status, m_Handle, nullptr, &confirm, &chosen, &m_Count, m_ErrorText),
+        c.rc)
+        << m_ErrorText;
+    EXPECT_EQ(m_Count, c.rc == 0 ? 4u : 0u);
+    EXPECT_EQ(activeCount(), c.activeAfter);
+  }
+}
+
+// One session confirms every call given it: it is logged on at the first confirmation and off
+// when it ends.
+TEST_F(Inactivation, TheCallsGivenOneConfirmingSessionLogOnOnce) {
+  TraceFileForTest trace({TRC_API});
+  {
+    MoxtarConfirmSession confirm(&m_Status);
+    for (qryRespBackupData* p = m_List.getFirst(); p != nullptr; p = m_List.getNext(p)) {
+      MoxtarBackupList one;
+      ASSERT_EQ(one.addTail(p), 0);
+      ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &one, &m_Count, m_ErrorText,
+                                        0, &confirm),
+                0);
+      EXPECT_EQ(m_Count, 1u);
+    }
+    EXPECT_EQ(loggedOnSessions(), 2u);
+  }
+  EXPECT_EQ(loggedOnSessions(), 1u);
+  EXPECT_EQ(countOf(trace.text(), "Enter DPelkApi::Logon"), 1);
+  EXPECT_EQ(activeCount(), 0u);
 }
 
 TEST_F(Inactivation, DeletionByIdRemovesEveryObjectWhateverItsState) {

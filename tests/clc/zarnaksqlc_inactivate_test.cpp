@@ -149,6 +149,10 @@ TEST_F(ZarnaksqlcInactivate, TheUsersInactivationLeavesABackupCompletedBeforeIts
     backUp("diff", seed++);
     HeldRun inactivation(m_Root.path(), {"inactivate", "sales", c.type}, 1);
     completeWhileHeld(inactivation, c, seed++);
+    // The backup chosen was replaced: none was inactivated by this run, and it says so.
+    expectInOrder(inactivation.program().out(),
+                  {"sales skipped:", "was left as it is",
+                   "1 backups listed, 1 old enough, 0 inactivated, 1 skipped"});
   }
 }
 
@@ -244,6 +248,48 @@ TEST_F(ZarnaksqlcInactivate, ADifferentialBesideAnInactivationIsInactiveOnlyWhen
     EXPECT_TRUE(has(fileText(trace.string()), ", id " + idText(made[0]) + "\n"))
         << inactivation.out();
   }
+}
+
+// The storage server answers once that nothing matches the meta-data object or the data object
+// of the full backup to its delete, though it is active: the user's inactivation fails and says
+// so, and the backup stays listed whole; so too when the run is killed after its transaction
+// (voted abort). The backup then restores, and the next inactivation takes it whole.
+TEST_F(ZarnaksqlcInactivate, AWrongNoMatchLeavesTheBackupListedWholeAndTheRunFailed) {
+  backUp("full", 10);
+  std::vector<std::string> backedUp = sums("sales");
+  std::string metaFs = computerName() + "\\meta\\0000";
+  std::string dataFs = computerName() + "\\data\\0001";
+  const struct {
+    const char* faults;
+    bool killed;
+  } kCases[] = {
+      {"pelkDeleteObj nth=1 code=PELK_RC_NO_MATCH", false},
+      {"pelkDeleteObj nth=2 code=PELK_RC_NO_MATCH", false},
+      {"pelkDeleteObj nth=1 code=PELK_RC_NO_MATCH;pelkEndTxn nth=1 kill=after", true},
+      {"pelkDeleteObj nth=2 code=PELK_RC_NO_MATCH;pelkEndTxn nth=1 kill=after", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.faults);
+    zkrun::ProgramRun inactivation =
+        run({"inactivate", "sales", "full"}, {std::string("HUBLOR_FAULTS=") + c.faults});
+    if (c.killed) {
+      EXPECT_EQ(inactivation.signal, SIGKILL) << inactivation.out;
+    } else {
+      EXPECT_EQ(inactivation.exitCode, 402 & 0xFF) << inactivation.out;
+      expectInOrder(inactivation.out, {"failed with return code 418",
+                                       "1 backups listed, 1 old enough, 0 inactivated, 0 skipped"});
+    }
+    EXPECT_TRUE(has(listed(), "Backup type         Full")) << listed();
+    EXPECT_EQ(objects(metaFs, PELK_ACTIVE).size(), 1u);
+    EXPECT_EQ(objects(dataFs, PELK_ACTIVE).size(), 1u);
+  }
+  restoreListed(false, backedUp);
+  zkrun::ProgramRun inactivation = run({"inactivate", "sales", "full"});
+  EXPECT_EQ(inactivation.exitCode, 0) << inactivation.out;
+  EXPECT_TRUE(has(inactivation.out, "1 backups listed, 1 old enough, 1 inactivated, 0 skipped"))
+      << inactivation.out;
+  EXPECT_TRUE(objects(metaFs, PELK_ACTIVE).empty());
+  EXPECT_TRUE(objects(dataFs, PELK_ACTIVE).empty());
 }
 
 // A cancel while a full backup inactivates its database's older backups: the new full backup is

@@ -43,9 +43,11 @@ void sendStatus(StatusFunction statusP, const StatusInfo& status) {
 struct CInactivateBackupsEri::Run {
   StatusFunction statusP;
   pelkUint32_t handle;
+  MoxtarConfirmSession* confirmP;  // the one session every inactivation of the run confirms on
   uint32_t listed;
   uint32_t item;
-  uint32_t skipped;
+  uint32_t skipped;  // too recent, or left alone as another run changed them
+  uint32_t tooRecent;
   agentDateTime now;
   char dbNamesText[ERI_NAME_TEXT_SIZE];
   char serverText[MOXTAR_ERROR_TEXT_SIZE];
@@ -82,7 +84,8 @@ int CInactivateBackupsEri::queryIfEmpty() {
 // session's objects per transaction. The meta-data object goes first: it is what lists the backup
 // as restorable, so a run interrupted between transactions leaves either the whole backup active
 // or no longer listed, never listed with data objects the server may expire. A backup with data
-// objects missing is inactivated with what there is.
+// objects missing is inactivated with what there is. A backup whose meta-data object no longer
+// carries the version chosen is left as it is and gives 1318.
 int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, char* textP) {
   MoxtarBackupList objects;
   int rc = objects.addTail(entryP);
@@ -124,8 +127,8 @@ int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, c
   begin.begin.items = run.listed;
   sendStatus(run.statusP, begin);
   uint32_t count = 0;
-  return inactivateBackupObjects(m_pelkApiStatusObjP, run.handle, GetCancelPtr(), &objects, &count,
-                                 textP, 0);
+  return inactivateBackup(m_pelkApiStatusObjP, run.handle, GetCancelPtr(), run.confirmP, &objects,
+                          &count, textP);
 }
 
 namespace {
@@ -228,7 +231,7 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   if (data.getCount() == 0) return;
   uint32_t count = 0;
   rc = inactivateBackupObjects(m_pelkApiStatusObjP, run.handle, GetCancelPtr(), &data, &count,
-                               run.serverText, 0);
+                               run.serverText, 0, run.confirmP);
   TRACE_LINE(TRC_ERI, "%u data objects without a backup inactivated, rc = %d\n", count, rc);
 }
 
@@ -239,20 +242,24 @@ void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
   entryP->nActionRc = RC_OK;
   char text[NLS_MSG_MAX] = "";
   zarnakObjId id = eriAnswerObjId(*entryP);
+  char made[DATE_TIME_TEXT_SIZE];
+  dateFormat(&id.backupTime, made);
   bool tooYoung =
       m_ParmsP->nOlderthan > 0 && (dateCompare(&id.backupTime, &run.now) > 0 ||
                                    dateDiffDays(&run.now, &id.backupTime) < m_ParmsP->nOlderthan);
   if (tooYoung) {
     TRACE_LINE(TRC_ERI, "Skipping backup inactivation, not 'older than'...\n");
-    char made[DATE_TIME_TEXT_SIZE];
-    dateFormat(&id.backupTime, made);
     nlsprintf(text, sizeof text, zmsg::INACTIVATE_TOO_RECENT, made, m_ParmsP->nOlderthan);
     entryP->nActionRc = RC_SKIPPED;
-    run.skipped++;
+    run.tooRecent++;
   } else {
     entryP->nActionRc = inactivateObjects(run, entryP, text);
     if (entryP->nActionRc == RC_OK) m_ParmsP->nInactivated++;
+    if (entryP->nActionRc == RC_SKIPPED) {
+      nlsprintf(text, sizeof text, zmsg::INACTIVATE_BACKUP_CHANGED, made);
+    }
   }
+  if (entryP->nActionRc == RC_SKIPPED) run.skipped++;
   timer.stop();
   char dbName[OBJ_NAME_MAX_HL_LENGTH + 1];
   char otherName[OBJ_NAME_MAX_HL_LENGTH + 1];
@@ -282,6 +289,8 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
   m_ParmsP->nInactivated = 0;
   Run run{};
   run.statusP = m_ParmsP->statusFunctionP;
+  MoxtarConfirmSession confirm(m_pelkApiStatusObjP);
+  run.confirmP = &confirm;
   if (!isQuiet()) {
     StatusInfo start{};
     start.kind = startStatus;
@@ -326,14 +335,14 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
   StatusInfo finish{};
   finish.kind = finishStatus;
   finish.finish.selected = run.listed;
-  finish.finish.expected = run.listed - run.skipped;
+  finish.finish.expected = run.listed - run.tooRecent;
   finish.finish.done = m_ParmsP->nInactivated;
   finish.finish.skipped = run.skipped;
   finish.finish.elapsedSeconds = seconds;
   finish.finish.rc = rc;
   sendStatus(run.statusP, finish);
   if (gLogP != nullptr) {
-    gLogP->LogActivityLog(zmsg::INACTIVATE_END_OLDER_THAN, run.listed, run.listed - run.skipped,
+    gLogP->LogActivityLog(zmsg::INACTIVATE_END_OLDER_THAN, run.listed, run.listed - run.tooRecent,
                           m_ParmsP->nInactivated, run.skipped, seconds);
   }
   writeMoxtarServerLog(m_pelkApiStatusObjP, run.serverText, run.handle, nullptr,

@@ -1,6 +1,10 @@
 // The inactivation of stored backups: every backup that the query of stored backups finds for
-// the request (or that the caller hands in) and that is old enough loses its active state,
-// data objects first and its meta-data object last. Nothing is renamed and no data moves.
+// the request (or that the caller hands in) and that is old enough loses its active state, as
+// one: its meta-data object first, then its data objects. A backup that the storage server no
+// longer lists as chosen by the time it is inactivated (another run inactivated it, or a newer
+// backup replaced it) is left as it is and reported skipped, like one too recent. Nothing is
+// renamed and no data moves. Every inactivation of a run confirms its names on one second
+// session (inactivateBackup in moxtarutil.h), logged on at the first one.
 //
 // Reports go to the status callback (start, begin and end of each backup, finish), to the
 // activity log and to the storage server's event log; with the full-backup command of the
@@ -19,8 +23,9 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   explicit CInactivateBackupsEri(CInactivateBackupsParms* parmsP);
   ~CInactivateBackupsEri() override;
 
-  // 0; 114 when no backup matched (0 for the backup request); 402 when some backups failed;
-  // 415 when cancelled; 419 without parameters or session; or the query's code.
+  // 0 (also with backups skipped); 114 when no backup matched (0 for the backup request); 402
+  // when some backups failed; 415 when cancelled; 419 without parameters or session; or the
+  // query's code.
   int ProcessRequestDetails() override;
 
  protected:

@@ -21,6 +21,8 @@ void testNow(agentDateTime* nowP) {
 
 // What the sweep of orphaned data objects meets between its two reads.
 void (*g_BetweenReads)() = nullptr;
+// What happens at the begin of each backup's inactivation, after its objects were queried.
+void (*g_AtBegin)() = nullptr;
 
 class TestInactivation : public CInactivateBackupsEri {
  public:
@@ -33,20 +35,23 @@ class TestInactivation : public CInactivateBackupsEri {
 struct Report {
   uint32_t kind, command, rc, item, items;
   std::string name;
+  std::string text;
 };
 std::vector<Report> g_Reports;
 StatusInfo g_Finish;
 DBaseEri* g_CancelAfterFirstP = nullptr;
 
 int record(StatusInfo status) {
-  Report report{status.kind, status.command, 0, 0, 0, ""};
+  Report report{status.kind, status.command, 0, 0, 0, "", ""};
   if (status.kind == beginStatus) {
+    if (g_AtBegin != nullptr) g_AtBegin();
     report.name = status.begin.nameP;
     report.item = status.begin.item;
     report.items = status.begin.items;
   } else if (status.kind == endStatus) {
     report.name = status.end.nameP;
     report.rc = status.end.rc;
+    report.text = status.end.textP != nullptr ? status.end.textP : "";
     if (g_CancelAfterFirstP != nullptr) g_CancelAfterFirstP->SetCancel();
   } else if (status.kind == finishStatus) {
     g_Finish = status;
@@ -62,6 +67,7 @@ class Inactivation : public StoredBackupFixture {
     g_Reports.clear();
     g_CancelAfterFirstP = nullptr;
     g_BetweenReads = nullptr;
+    g_AtBegin = nullptr;
     m_Parms.sqlServerNameP = "SRV1";
     m_Parms.dbNameListP = names(m_DbNames, {"*"});
     m_Parms.command = ERI_CMD_INACTIVATE_ALL;
@@ -76,12 +82,15 @@ class Inactivation : public StoredBackupFixture {
     g_CancelAfterFirstP = nullptr;
     return rc;
   }
-  // The active objects of the server's meta filespace and stripe filespaces 1 to 4.
-  size_t activeObjects() {
-    size_t count = objects("SRV1\\meta\\0000", PELK_ACTIVE).size();
-    for (const char* fs :
-         {"SRV1\\data\\0001", "SRV1\\data\\0002", "SRV1\\data\\0003", "SRV1\\data\\0004"}) {
-      count += objects(fs, PELK_ACTIVE).size();
+  // The active objects of the server's meta filespace and stripe filespaces 1 to 4 (of the
+  // databases whose name holds db).
+  size_t activeObjects(const std::string& db = "") {
+    size_t count = 0;
+    for (const char* fs : {"SRV1\\meta\\0000", "SRV1\\data\\0001", "SRV1\\data\\0002",
+                           "SRV1\\data\\0003", "SRV1\\data\\0004"}) {
+      for (const qryRespBackupData& o : objects(fs, PELK_ACTIVE)) {
+        if (std::string(o.objName.hl).find(db) != std::string::npos) count++;
+      }
     }
     return count;
   }
@@ -299,6 +308,119 @@ TEST_F(Inactivation, ABackupCompletingDuringTheSweepKeepsItsDataObjects) {
     std::string old = std::to_string(orphaned.time.minute);
     EXPECT_EQ(ids, (std::vector<std::string>{minute, minute, minute, old}));
   }
+}
+
+// The storage server answers wrongly that nothing matches one object of a backup, to its
+// delete or to the query that confirms it: the backup is inactivated whole or not at all, and
+// the run counts what the server then lists.
+TEST_F(Inactivation, AWrongNoMatchNeverLeavesPartOfABackupActive) {
+  using Self = std::remove_pointer_t<decltype(this)>;
+  static Self* fixtureP = nullptr;
+  static const char* fault = nullptr;
+  fixtureP = this;
+  const struct {
+    const char* fault;  // armed once the backup's objects were queried
+    uint32_t rc, endRc, inactivated;
+  } kCases[] = {
+      {"pelkDeleteObj nth=1 code=PELK_RC_NO_MATCH", 402, 418, 0},  // the meta-data object
+      {"pelkDeleteObj nth=3 code=PELK_RC_NO_MATCH", 402, 418, 0},  // the second data object
+      {"pelkGetNextQObj nth=1 code=PELK_RC_NO_MATCH", 0, 0, 1},    // the meta-data object
+      {"pelkGetNextQObj nth=3 code=PELK_RC_NO_MATCH", 0, 0, 1},    // the first data object
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    StoredBackup b;
+    b.stripes = 2;
+    storeBackup(b);
+    g_Reports.clear();
+    fault = c.fault;
+    g_AtBegin = [] { fixtureP->armFault(fault); };
+    EXPECT_EQ(run(), c.rc) << m_Message;
+    g_AtBegin = nullptr;
+    clearFaults();
+    EXPECT_EQ(endCodes(), std::vector<uint32_t>{c.endRc});
+    EXPECT_EQ(m_Parms.nInactivated, c.inactivated);
+    EXPECT_EQ(g_Finish.finish.done, c.inactivated);
+    EXPECT_EQ(activeObjects(), c.inactivated == 1 ? 0u : 3u);
+  }
+}
+
+// Another run inactivated the backup chosen, or a newer backup replaced it, after it was chosen
+// and before its transaction: it is left as the storage server lists it, reported skipped and
+// not counted as inactivated, and the run ends done. The data objects of a log backup whose
+// meta-data object another run took go with the sweep of orphans.
+TEST_F(Inactivation, ABackupChangedAfterItWasChosenIsLeftAndReportedSkipped) {
+  using Self = std::remove_pointer_t<decltype(this)>;
+  static Self* fixtureP = nullptr;
+  static StoredBackup chosen;
+  fixtureP = this;
+  // Another run's inactivation of the chosen backup, interrupted after its first transaction.
+  void (*takeMeta)() = [] {
+    for (const qryRespBackupData& o : fixtureP->objects("SRV1\\meta\\0000", PELK_ACTIVE)) {
+      if (std::string(o.objName.hl).find(chosen.db) != std::string::npos) {
+        fixtureP->inactivateMeta(o);
+      }
+    }
+  };
+  const struct {
+    uint32_t type;
+    void (*change)();
+    size_t activeAfter;
+  } kCases[] = {
+      {BACKUP_TYPE_FULL,
+       [] {
+         StoredBackup newer = chosen;
+         newer.time.minute = 50;
+         fixtureP->storeBackup(newer);
+       },
+       3},
+      {BACKUP_TYPE_FULL, takeMeta, 2},
+      {BACKUP_TYPE_LOG, takeMeta, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    chosen = StoredBackup{};
+    chosen.db = "Db" + std::to_string(&c - kCases);
+    chosen.type = c.type;
+    chosen.stripes = 2;
+    storeBackup(chosen);
+    m_Parms.dbNameListP = names(m_DbNames, {chosen.db});
+    g_Reports.clear();
+    g_AtBegin = c.change;
+    EXPECT_EQ(run(), 0u) << m_Message;
+    g_AtBegin = nullptr;
+    EXPECT_EQ(endCodes(), std::vector<uint32_t>{RC_SKIPPED});
+    for (const Report& r : g_Reports) {
+      if (r.kind != endStatus) continue;
+      EXPECT_NE(r.text.find("was left as it is"), std::string::npos) << r.text;
+    }
+    EXPECT_EQ(m_Parms.nInactivated, 0u);
+    EXPECT_EQ(g_Finish.finish.expected, 1u);
+    EXPECT_EQ(g_Finish.finish.skipped, 1u);
+    EXPECT_EQ(activeObjects(chosen.db), c.activeAfter);
+  }
+}
+
+// However many backups a run inactivates, their names are confirmed on one second session.
+TEST_F(Inactivation, OneSessionConfirmsEveryBackupOfARun) {
+  std::vector<int> logons;
+  for (int backups : {1, 6}) {
+    SCOPED_TRACE(backups);
+    for (int i = 0; i < backups; i++) {
+      StoredBackup log;
+      log.type = BACKUP_TYPE_LOG;
+      log.time.minute = 10 + i;
+      log.stripes = 2;
+      storeBackup(log);
+    }
+    TraceFileForTest trace({TRC_API});
+    EXPECT_EQ(run(), 0u) << m_Message;
+    EXPECT_EQ(m_Parms.nInactivated, static_cast<uint32_t>(backups));
+    EXPECT_EQ(activeObjects(), 0u);
+    logons.push_back(countOf(trace.text(), "Enter DPelkApi::Logon"));
+  }
+  EXPECT_EQ(logons[0], logons[1]);
+  EXPECT_EQ(loggedOnSessions(), 1u);
 }
 
 TEST_F(Inactivation, ACancelBetweenBackupsGives415) {

@@ -156,8 +156,9 @@ std::string DStatusBoard::closingLine(const StatusFinish& f, uint32_t command, i
     return "";
   }
   if (c == CLASS_INACTIVATE) {
-    return f.rc == RC_OK ? messageText(zmsg::GUI_STATUS_INACTIVATE_DONE)
-                         : messageText(zmsg::GUI_STATUS_INACTIVATE_FAILED_RC, f.rc);
+    if (f.rc != RC_OK) return messageText(zmsg::GUI_STATUS_INACTIVATE_FAILED_RC, f.rc);
+    if (f.skipped == 0) return messageText(zmsg::GUI_STATUS_INACTIVATE_DONE);
+    return messageText(zmsg::GUI_STATUS_INACTIVATE_DONE_SKIPPED, f.skipped);
   }
   bool backup = c == CLASS_BACKUP;
   if (f.rc == RC_CANCELED_BY_USER) {

@@ -293,6 +293,13 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
     ASSERT_EQ(board.report(msgout(last.c_str()), &change), 0);
     EXPECT_EQ(board.messageLine(), c.message.empty() ? last : c.message + " " + last) << c.command;
   }
+  // An inactivation that left backups as they are (another run changed them) says so.
+  DStatusBoard board;
+  board.setCommand(50);
+  DStatusChange change;
+  ASSERT_EQ(board.report(finish(0, 0, 1.0, 2), &change), 0);
+  EXPECT_EQ(board.operationLine(),
+            "The backups were inactivated, except 2 left as they are (their rows say why).");
 }
 
 // A database SQL Server keeps restoring after its last backup (a file group restored alone) is
