@@ -79,6 +79,8 @@ struct StatusEnd {
   int rc;                   // 0, a failure, or RC_SKIPPED
   const char* secondNameP;  // a restore's destination database (also of a skipped backup), else
                             // null
+  const char* noteP;        // of an item done, what else became of it (a database recovered at
+                            // its stop point), or null
 };
 
 struct StatusInfo {

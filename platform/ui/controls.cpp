@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <dlfcn.h>
 #include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -16,8 +17,11 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/valtext.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "datetime.h"
@@ -200,6 +204,68 @@ std::unordered_map<const wxTextCtrl*, unsigned long>& editLimits() {
   return limits;
 }
 
+// Puts the pasted text over the range [from, to) of the edit, as much of its head as the limit
+// leaves room for (the range counted as room). wxString holds whole characters (code points)
+// here: the head never splits one.
+void insertHead(wxTextCtrl* editP, unsigned long limit, long from, long to, const wxString& text) {
+  size_t kept = editP->GetValue().length() - static_cast<size_t>(std::max(to - from, 0L));
+  size_t room = limit > kept ? limit - kept : 0;
+  editP->Replace(from, to, text.Left(room));
+}
+
+unsigned long limitOf(const wxTextCtrl* editP) {
+  auto limit = editLimits().find(editP);
+  return limit != editLimits().end() ? limit->second : 0;
+}
+
+// A paste waiting for the text of a selection; it goes with the edit if the edit goes first.
+struct PasteRequest {
+  wxWeakRef<wxTextCtrl> editP;
+  long at;  // where a middle click pasted: over the selection when inside it; -1 for the caret
+};
+
+// The toolkit's clipboards, asked without waiting: GTK calls back once the owner of the
+// selection has answered or it gave up, while the window goes on with its events (the
+// clipboard of wxWidgets waits for the owner in a loop that lets no other event through, so
+// that an owner that does not answer freezes the window). The toolkit is reached by name at
+// run time: its headers are not part of the build. False when it cannot be reached.
+using TextReceived = void (*)(void* clipboardP, const char* textP, void* dataP);
+bool requestSelectionText(bool primary, TextReceived done, void* dataP) {
+  using ClipboardGet = void* (*)(void* selectionAtom);
+  using RequestText = void (*)(void* clipboardP, TextReceived done, void* dataP);
+  static auto clipboardGet =
+      reinterpret_cast<ClipboardGet>(dlsym(RTLD_DEFAULT, "gtk_clipboard_get"));
+  static auto requestText =
+      reinterpret_cast<RequestText>(dlsym(RTLD_DEFAULT, "gtk_clipboard_request_text"));
+  if (clipboardGet == nullptr || requestText == nullptr) return false;
+  // The predefined atoms of the display's PRIMARY and CLIPBOARD selections.
+  constexpr uintptr_t kPrimary = 1;
+  constexpr uintptr_t kClipboard = 69;
+  void* clipboardP = clipboardGet(reinterpret_cast<void*>(primary ? kPrimary : kClipboard));
+  if (clipboardP == nullptr) return false;
+  requestText(clipboardP, done, dataP);
+  return true;
+}
+
+void pasteReceived(void* /*clipboardP*/, const char* textP, void* dataP) {
+  std::unique_ptr<PasteRequest> request(static_cast<PasteRequest*>(dataP));
+  wxTextCtrl* editP = request->editP.get();
+  if (editP == nullptr || textP == nullptr || !editP->IsEditable()) return;
+  unsigned long limit = limitOf(editP);
+  long from = 0;
+  long to = 0;
+  editP->GetSelection(&from, &to);
+  if (request->at >= 0 && (request->at < from || request->at > to)) from = to = request->at;
+  wxString text = wxString::FromUTF8(textP);
+  if (limit == 0) {
+    editP->Replace(from, to, text);
+  } else {
+    insertHead(editP, limit, from, to, text);
+  }
+}
+
+// The text of the clipboard as the clipboard of wxWidgets reads it, for a toolkit that cannot
+// be asked without waiting.
 wxString clipboardText() {
   wxString text;
   if (!wxTheClipboard->Open()) return text;
@@ -210,19 +276,32 @@ wxString clipboardText() {
   return text;
 }
 
-// A paste that fits goes to the toolkit; one that does not keeps the head that fits.
+// A paste into a limited edit keeps the head that fits: the text is asked for without waiting
+// and put in once it comes, over the selection then (as the toolkit's own paste does).
 void pasteHead(wxTextCtrl* editP, wxClipboardTextEvent& event) {
-  auto limit = editLimits().find(editP);
-  if (limit == editLimits().end() || limit->second == 0) return event.Skip();
-  wxString pasted = clipboardText();
+  unsigned long limit = limitOf(editP);
+  if (limit == 0) return event.Skip();
+  auto* requestP = new PasteRequest{editP, -1};
+  if (requestSelectionText(false, pasteReceived, requestP)) return;
+  delete requestP;
   long from = 0;
   long to = 0;
   editP->GetSelection(&from, &to);
-  size_t kept = editP->GetValue().length() - static_cast<size_t>(std::max(to - from, 0L));
-  if (kept + pasted.length() <= limit->second) return event.Skip();
-  // wxString holds whole characters (code points) here: the head never splits one.
-  size_t room = limit->second > kept ? limit->second - kept : 0;
-  editP->Replace(from, to, pasted.Left(room));
+  insertHead(editP, limit, from, to, clipboardText());
+}
+
+// A middle click pastes the PRIMARY selection where it clicked, over the selection when inside
+// it: into a limited edit, the head that fits, where the toolkit would insert nothing.
+void middlePasteHead(wxTextCtrl* editP, wxMouseEvent& event) {
+  long at = 0;
+  if (limitOf(editP) == 0 || !editP->IsEditable() ||
+      editP->HitTest(event.GetPosition(), &at) == wxTE_HT_UNKNOWN) {
+    return event.Skip();
+  }
+  auto* requestP = new PasteRequest{editP, at};
+  if (requestSelectionText(true, pasteReceived, requestP)) return;
+  delete requestP;
+  event.Skip();
 }
 
 }  // namespace
@@ -233,6 +312,7 @@ void limitEditText(wxTextCtrl* editP, unsigned long maxChars) {
   auto [it, added] = editLimits().insert_or_assign(editP, maxChars);
   if (!added) return;
   editP->Bind(wxEVT_TEXT_PASTE, [editP](wxClipboardTextEvent& e) { pasteHead(editP, e); });
+  editP->Bind(wxEVT_MIDDLE_DOWN, [editP](wxMouseEvent& e) { middlePasteHead(editP, e); });
   editP->Bind(wxEVT_DESTROY, [editP](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == editP) editLimits().erase(editP);
     e.Skip();

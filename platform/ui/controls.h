@@ -22,7 +22,10 @@ wxString wrapText(const wxWindow& w, const wxString& text, int width, bool longW
 // Limits a single-line edit to `maxChars` characters as the toolkit's limit does, and lets a
 // paste that does not fit the room left (the selection it replaces counted as room) keep the
 // head of the pasted text up to the limit, whole characters, where the toolkit would insert
-// nothing (and, after Ctrl+A, leave the field empty). Again on the same edit: its new limit.
+// nothing (and, after Ctrl+A, leave the field empty); a middle click's paste of the PRIMARY
+// selection likewise. The pasted text is asked for without waiting for the program that holds
+// it: the window goes on with its events until the text comes, and goes in then. Again on the
+// same edit: its new limit.
 void limitEditText(wxTextCtrl* editP, unsigned long maxChars);
 
 }  // namespace zkui

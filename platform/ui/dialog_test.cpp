@@ -6,6 +6,7 @@
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include <atomic>
 #include <thread>
@@ -188,6 +189,121 @@ TEST_F(DialogWindow, APasteKeepsTheHeadOfItsTextThatFitsTheLimit) {
     });
     dlg.doModal();
     EXPECT_EQ(shown, c.after);
+  }
+}
+
+// A program that owns a selection of the display (CLIPBOARD, PRIMARY) on an X connection of its
+// own, and answers the requests for its text only when the test lets it.
+class SelectionOwner {
+ public:
+  explicit SelectionOwner(const char* selectionP)
+      : m_displayP(XOpenDisplay(nullptr)),
+        m_window(
+            XCreateSimpleWindow(m_displayP, DefaultRootWindow(m_displayP), 0, 0, 1, 1, 0, 0, 0)),
+        m_selection(XInternAtom(m_displayP, selectionP, False)),
+        m_targets(XInternAtom(m_displayP, "TARGETS", False)),
+        m_utf8(XInternAtom(m_displayP, "UTF8_STRING", False)) {
+    XSetSelectionOwner(m_displayP, m_selection, m_window, CurrentTime);
+    XSync(m_displayP, False);
+  }
+  ~SelectionOwner() {
+    XDestroyWindow(m_displayP, m_window);
+    XCloseDisplay(m_displayP);
+  }
+  SelectionOwner(const SelectionOwner&) = delete;
+  SelectionOwner& operator=(const SelectionOwner&) = delete;
+  bool owns() { return XGetSelectionOwner(m_displayP, m_selection) == m_window; }
+  // Answers every request that has come with the text (as UTF8_STRING); how many came.
+  int answer(const std::string& text) {
+    int answered = 0;
+    while (XPending(m_displayP) > 0) {
+      XEvent e;
+      XNextEvent(m_displayP, &e);
+      if (e.type != SelectionRequest) continue;
+      const XSelectionRequestEvent& r = e.xselectionrequest;
+      XSelectionEvent reply{};
+      reply.type = SelectionNotify;
+      reply.display = r.display;
+      reply.requestor = r.requestor;
+      reply.selection = r.selection;
+      reply.target = r.target;
+      reply.time = r.time;
+      reply.property = r.property != None ? r.property : r.target;
+      if (r.target == m_targets) {
+        Atom targets[] = {m_targets, m_utf8};
+        XChangeProperty(m_displayP, r.requestor, reply.property, XInternAtom(m_displayP, "ATOM", 0),
+                        32, PropModeReplace, reinterpret_cast<unsigned char*>(targets), 2);
+      } else if (r.target == m_utf8) {
+        XChangeProperty(m_displayP, r.requestor, reply.property, m_utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
+      } else {
+        reply.property = None;
+      }
+      XSendEvent(m_displayP, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+      ++answered;
+    }
+    XFlush(m_displayP);
+    return answered;
+  }
+
+ private:
+  Display* m_displayP;
+  Window m_window;
+  Atom m_selection;
+  Atom m_targets;
+  Atom m_utf8;
+};
+
+// A paste into a limited edit, by Ctrl+V from the clipboard or by a middle click from the
+// PRIMARY selection, asks the program that holds the text without waiting for it: while that
+// program does not answer, the window goes on with its events (its timer ticks); once it
+// answers, the head of its text that fits the limit goes in where the paste was asked.
+TEST_F(DialogWindow, APasteWaitingForItsTextLeavesTheWindowLiveAndKeepsItsHead) {
+  struct Case {
+    const char* selection;
+    bool middleClick;
+  };
+  const Case cases[] = {{"CLIPBOARD", false}, {"PRIMARY", true}};
+  TempBundle bundle(kBundle);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    Settings dlg;
+    dlg.m_name = "abc";
+    std::string shown;
+    drive::whenModal([&](wxDialog& d) {
+      auto* edit = static_cast<wxTextCtrl*>(drive::find(1001, &d));
+      EXPECT_TRUE(drive::focus(edit));
+      edit->SetInsertionPointEnd();
+      SelectionOwner owner(c.selection);
+      ASSERT_TRUE(owner.owns());
+      int ticks = 0;
+      wxTimer timer;
+      timer.Bind(wxEVT_TIMER, [&ticks](wxTimerEvent&) { ++ticks; });
+      timer.Start(20);
+      if (c.middleClick) {
+        wxSize size = edit->GetClientSize();
+        drive::mouseAt(edit, wxPoint(size.x - 4, size.y / 2), drive::Mouse::Middle);
+      } else {
+        edit->Paste();  // as Ctrl+V
+      }
+      // The owner has not answered: the window's events go on meanwhile.
+      EXPECT_TRUE(drive::pumpUntil([&ticks] { return ticks >= 3; }, 20000));
+      EXPECT_EQ(drive::text(edit), "abc");
+      int answered = 0;
+      EXPECT_TRUE(drive::pumpUntil(
+          [&] {
+            answered += owner.answer("0123456789");
+            return drive::text(edit) != "abc";
+          },
+          20000));
+      EXPECT_GT(answered, 0);
+      timer.Stop();
+      shown = drive::text(edit);
+      drive::click(kIdCancel, &d);
+    });
+    dlg.doModal();
+    EXPECT_EQ(shown, "abc0123456");
   }
 }
 

@@ -86,6 +86,7 @@ void sendMouse(wxWindow* w, wxEventType type, const wxPoint& pt) {
   e.SetPosition(pt);
   e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
   e.m_rightDown = type == wxEVT_RIGHT_DOWN;
+  e.m_middleDown = type == wxEVT_MIDDLE_DOWN;
   w->GetEventHandler()->ProcessEvent(e);
 }
 
@@ -295,6 +296,11 @@ void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how) {
     wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, windowP->GetId(), windowP->ClientToScreen(pt));
     menu.SetEventObject(windowP);
     windowP->GetEventHandler()->ProcessEvent(menu);
+    return;
+  }
+  if (how == Mouse::Middle) {
+    sendMouse(windowP, wxEVT_MIDDLE_DOWN, pt);
+    sendMouse(windowP, wxEVT_MIDDLE_UP, pt);
     return;
   }
   sendMouse(windowP, wxEVT_LEFT_DOWN, pt);

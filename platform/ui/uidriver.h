@@ -63,7 +63,8 @@ bool spin(wxWindow* spinP, int delta);
 
 // Mouse gestures on trees and list views. The point is found on the item's row where the
 // control's hit test answers `part` (the picture, the label, the expand button).
-enum class Mouse { Left, Right, Double };
+// Middle: the press and release of the middle button (a paste of the PRIMARY selection).
+enum class Mouse { Left, Right, Double, Middle };
 // The item under the root (or under a hidden root) whose texts follow `path`; an invalid id
 // when none.
 wxTreeItemId treeItem(wxWindow* treeP, const std::vector<std::string>& path);

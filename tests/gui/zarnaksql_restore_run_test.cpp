@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,11 +116,16 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     EXPECT_TRUE(drain());  // the dialog has come and gone in the click
   }
   // The page's Restore, through the progress dialog to its end; its picture `shot`.
-  static void restore(DRestoreFrame* frameP, const std::string& shot) {
+  // Restore, and the progress dialog's rows' results (newest first) into *rowsP when given.
+  static void restore(DRestoreFrame* frameP, const std::string& shot,
+                      std::vector<std::string>* rowsP = nullptr) {
     zkui::drive::whenModal([&](wxDialog& dialog) {
       CStatus* statusP = DCommandWorker::statusDialog();
       ASSERT_NE(statusP, nullptr);
       ASSERT_TRUE(pumpUntil([&] { return statusP->okEnabled(); }, 120000));
+      auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &dialog));
+      for (long row = 0; rowsP != nullptr && listP != nullptr && row < listP->GetItemCount(); ++row)
+        rowsP->push_back(listP->GetItemText(row, 1).utf8_string());
       shoot(&dialog, shot);
       zkui::drive::click(IDC_STATUS_OK, &dialog);
     });
@@ -304,8 +310,19 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
       shoot(m_frameP, "zarnaksql-restore-run-page.png");
     }
 
-    ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-run.png"));
+    std::vector<std::string> rows;
+    ASSERT_NO_FATAL_FAILURE(restore(
+        frameP, c.pointInTime ? "zarnaksql-restore-run-pit.png" : "zarnaksql-restore-run.png",
+        &rows));
     EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+    // The row of the log that reached the point in time says the database was recovered there.
+    const std::string recovered =
+        messageText(zmsg::RESTORE_RECOVERED_AT_TIME, "sales", "20991201 10:30:00");
+    EXPECT_EQ(rows.size(), 4u);
+    size_t told = std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
+      return row.find(recovered) != std::string::npos;
+    });
+    EXPECT_EQ(told, c.pointInTime ? 1u : 0u) << ::testing::PrintToString(rows);
     EXPECT_EQ(o.nStripes, 2);
 
     std::vector<std::string> statements = restoreStatements(trace);

@@ -83,6 +83,7 @@ class CRestoreListRun {
   char m_CancelText[RESTORE_ITEM_TEXT_SIZE] = "";   // the restore the user's cancel ended
 
  private:
+  void takeStopPoint(const MoxtarMetaInfo* entryP);
   int checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination);
   int checkOnPath(MoxtarMetaInfo* entryP);
   void decideRecovery(MoxtarMetaInfo* entryP, const CDestination& destination);
@@ -95,6 +96,7 @@ class CRestoreListRun {
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool leftRestoring(const CDestination& destination);
+  void noteRecoveredAtStop(const CDestination& destination);
   void reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination);
   void reportEnd(MoxtarMetaInfo* entryP, const CDestination& destination);
   void logOutcome(MoxtarMetaInfo* entryP, int skipRc);
@@ -113,6 +115,7 @@ class CRestoreListRun {
   double m_ItemSeconds = 0;
   bool m_Started = false;
   char m_ItemText[RESTORE_ITEM_TEXT_SIZE] = "";
+  char m_ItemNote[RESTORE_ITEM_TEXT_SIZE] = "";  // of an item done: recovered at its stop point
 };
 
 void CRestoreListRun::sendText(const char* textP) {
@@ -121,6 +124,15 @@ void CRestoreListRun::sendText(const char* textP) {
   status.kind = msgoutStatus;
   status.msgout.textP = textP;
   m_Job.statusFunctionP(status);
+}
+
+// The stop point of the entry's database: its own where the caller gave it one, else the
+// request's; a database of the list does not take another's.
+void CRestoreListRun::takeStopPoint(const MoxtarMetaInfo* entryP) {
+  const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+  sqlSetStopPoint(dbP != nullptr && dbP->pStopPoint != nullptr ? *dbP->pStopPoint
+                                                               : sqlStopPointOf(m_Job.parameters),
+                  &m_Parms);
 }
 
 // A skip when the previous entry into the same destination did not end restored: it failed,
@@ -252,7 +264,7 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   // Server's text says why it cannot be restored. Any other log that was to recover the
   // database (or leave it on standby) is skipped, and the database is recovered without it.
   bool ends = lastInto(entryP, destination) && (m_Parms.bRecovery == 1 || m_Parms.bStandby == 1);
-  bool stops = m_Parms.bStopAt == 1 || m_Parms.bStopAtMark == 1 || m_Parms.bStopBeforeMark == 1;
+  bool stops = sqlStops(m_Parms.bStopAt, m_Parms.bStopAtMark, m_Parms.bStopBeforeMark);
   if (rc == RC_SQL_RESTORE_4326 && (isNamedLog(entryP, m_Job.namedLogs) || (ends && stops))) {
     rc = RC_SQL_API_FAILURE;
   }
@@ -304,22 +316,37 @@ bool CRestoreListRun::lastInto(MoxtarMetaInfo* entryP, const CDestination& desti
   return next.split(nextP) == RC_OK && !next.same(destination);
 }
 
-// A log restored to a stop point is restored with recovery; when none of its records reached
-// the point, SQL Server leaves the database restoring for a later log and tells so only in an
-// informational message. After the last log into a database its state is read back, so that
-// a database left restoring is not reported as recovered.
-// False when it was not reached.
+// A log restored to a stop point is restored with recovery. When one of its records reached
+// the point, SQL Server recovered the database there, which the item's end report says; when
+// none did, SQL Server leaves the database restoring for a later log and tells so only in an
+// informational message. After the last log into a database a database left restoring is not
+// reported as recovered. False when the last log did not reach the point.
 bool CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination) {
-  bool stops = m_Parms.bStopAt == 1 || m_Parms.bStopAtMark == 1 || m_Parms.bStopBeforeMark == 1;
-  if (!stops || m_Parms.bStandby == 1 || gSqlApiP == nullptr || !isLogBackup(entryP) ||
-      !lastInto(entryP, destination))
+  bool stops = sqlStops(m_Parms.bStopAt, m_Parms.bStopAtMark, m_Parms.bStopBeforeMark);
+  if (!stops || m_Parms.bStandby == 1 || gSqlApiP == nullptr || !isLogBackup(entryP)) return true;
+  if (!leftRestoring(destination)) {
+    noteRecoveredAtStop(destination);
     return true;
-  if (!leftRestoring(destination)) return true;
+  }
+  if (!lastInto(entryP, destination)) return true;
   TRACE_LINE(TRC_ENGINE, "The stop point was not reached: %s is left restoring.\n",
              destination.name);
   nlsprintf(m_StopWarning, sizeof m_StopWarning, agentRcMessage(RC_STOP_NOT_REACHED),
             destination.name);
   return false;
+}
+
+// The item's note: the database was recovered at the stop point its log restore named.
+void CRestoreListRun::noteRecoveredAtStop(const CDestination& destination) {
+  if (m_Parms.bStopAt == 1 && m_Parms.szDateTime[0] != '\0') {
+    nlsprintf(m_ItemNote, sizeof m_ItemNote, zmsg::RESTORE_RECOVERED_AT_TIME, destination.name,
+              m_Parms.szDateTime);
+  } else {
+    nlsprintf(m_ItemNote, sizeof m_ItemNote,
+              m_Parms.bStopAtMark == 1 ? zmsg::RESTORE_RECOVERED_AT_MARK
+                                       : zmsg::RESTORE_RECOVERED_BEFORE_MARK,
+              destination.name, m_Parms.szMarkName);
+  }
 }
 
 // True when SQL Server tells that the database is restoring. Read also after the user's
@@ -357,14 +384,19 @@ void CRestoreListRun::reportEnd(MoxtarMetaInfo* entryP, const CDestination& dest
   status.end.nameP = afterDelimiter(entryP->objName.hl);
   status.end.textP = m_ItemText;
   status.end.rc = m_ActionRc;
+  status.end.noteP = m_ActionRc == RC_OK && m_ItemNote[0] != '\0' ? m_ItemNote : nullptr;
   m_Job.statusFunctionP(status);
 }
 
 // A backup skipped as the stop point was reached or as not needed did not fail: only the
-// reason is logged. A
-// cancel is logged with the request's outcome, which is its text.
+// reason is logged. A cancel is logged with the request's outcome, which is its text. A backup
+// that recovered its database at a stop point logs that.
 void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
-  if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER || gLogP == nullptr) return;
+  if (gLogP == nullptr) return;
+  // A database recovered at its stop point: the point it stopped at is its own where the
+  // request's start line names none or another.
+  if (m_ActionRc == RC_OK && m_ItemNote[0] != '\0') gLogP->LogActivityLog(m_ItemNote);
+  if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER) return;
   if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326 &&
       skipRc != RC_LOG_OTHER_PATH) {
     gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
@@ -403,8 +435,10 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   m_ItemBytes = 0;
   m_ItemSeconds = 0;
   m_ItemText[0] = '\0';
+  m_ItemNote[0] = '\0';
   m_Started = false;
   m_Parms.bPreviousRestoreWasLog = 0;
+  takeStopPoint(entryP);
   entryP->nActionRc = RC_OK;
   CDestination destination;
   MoxtarBackupList objects;

@@ -21,10 +21,12 @@
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //
-// A log restore to a stop point (a time or a mark) that the last log restored into a database
-// does not reach leaves that database restoring; its state is read back after that log, and
-// the call then ends with 1918 and a warning naming the database in msgBufferP, the entries
-// still counted as restored (that log's nActionRc is 1918).
+// Each entry's database takes its own stop point where its record names one (pStopPoint), else
+// the request's. A log restore to a stop point that reaches it recovers the database there, and
+// the entry's end report says so (noteP). A log restore to a stop point (a time or a mark) that
+// the last log restored into a database does not reach leaves that database restoring; its state is
+// read back after that log, and the call then ends with 1918 and a warning naming the database in
+// msgBufferP, the entries still counted as restored (that log's nActionRc is 1918).
 //
 // A restore that the user's cancel ends is reported as cancelled (item and list), with the
 // database left restoring when it is, in msgBufferP as well.

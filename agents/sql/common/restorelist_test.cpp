@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "metaxfer.h"
+#include "msgids.h"
+#include "msgout.h"
 #include "restore_testutil.h"
 #include "sqlapi_testenv.h"
 #include "sqltime.h"
@@ -24,13 +26,17 @@ struct Report {
   uint32_t kind;
   int rc;
   std::string text;
+  std::string note;     // of an end report
+  std::string failure;  // of an end report: its text
 };
 std::mutex gReportsMutex;
 std::vector<Report> gReports;
 
 int keepReport(StatusInfo status) {
-  Report report{status.kind, 0, ""};
+  Report report{status.kind, 0, "", "", ""};
   if (status.kind == endStatus) report.rc = status.end.rc;
+  if (status.kind == endStatus && status.end.noteP != nullptr) report.note = status.end.noteP;
+  if (status.kind == endStatus && status.end.textP != nullptr) report.failure = status.end.textP;
   if (status.kind == endStatus && status.end.secondNameP != nullptr)
     report.text = status.end.secondNameP;
   if (status.kind == msgoutStatus) report.text = status.msgout.textP;
@@ -110,6 +116,14 @@ class RestoreListTest : public RestoreFixture {
     }
     return codes;
   }
+  // The notes of the end reports, one per end (empty for none).
+  std::vector<std::string> endNotes() {
+    std::vector<std::string> notes;
+    for (const Report& r : gReports) {
+      if (r.kind == endStatus) notes.push_back(r.note);
+    }
+    return notes;
+  }
   std::vector<uint32_t> endCodes() {
     std::vector<uint32_t> codes;
     for (const Report& r : gReports) {
@@ -161,18 +175,78 @@ TEST_F(RestoreListTest, AChainRecoversOnlyOnItsLastBackup) {
   EXPECT_GT(m_Bytes, 0u);
 }
 
-// A point in time inside the second log: the third log is refused with SQL Server's 4306 and
-// counts as restored (reported as 0, kept as 1917); a later backup into that database is
-// skipped as the stop point was reached, and keeps 1917 too, for any after it.
+// A point in time inside the second log: the second log's end says the database was recovered
+// at that point; the third log is refused with SQL Server's 4306 and counts as restored
+// (reported as 0, kept as 1917); a later backup into that database is skipped as the stop point
+// was reached, and keeps 1917 too, for any after it.
 TEST_F(RestoreListTest, AStopPointInsideTheSecondLogEndsTheChainThere) {
   chainStoppingAt({1000, 3000, 5000, 7000}, 3500);
   ASSERT_EQ(restoreList(), 0) << m_Msg;
   EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0, 0, 1917, 1917}));
   EXPECT_EQ(endCodes(), (std::vector<uint32_t>{0, 0, 0, 0, 1318}));
+  char note[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(note, sizeof note, zmsg::RESTORE_RECOVERED_AT_TIME, "sales", m_Parms.szDateTime);
+  EXPECT_EQ(endNotes(), (std::vector<std::string>{"", "", note, "", ""}));
   EXPECT_EQ(m_Restored, 4u);
   EXPECT_EQ(m_Skipped, 1u);
   EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
   EXPECT_EQ(logTimes("sales"), (std::vector<int64_t>{1000, 2000, 3000}));
+}
+
+// A stop point of a database's own (its record's pStopPoint) holds for that database alone: the
+// other database of the list, which has none, as the request has none, is restored to the end
+// of its log, and only the end of the log that reached the point says so.
+TEST_F(RestoreListTest, ADatabasesOwnStopPointHoldsForItAlone) {
+  ASSERT_NO_FATAL_FAILURE(createBooks());
+  std::vector<StoredBackup> sales;
+  sales.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
+  for (int64_t t : {1000, 3000}) {
+    work("sales", {t, t + 1000});
+    sales.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
+  }
+  appendEntries(m_List, sales);
+  SqlStopPoint stop;
+  stop.bStopAt = 1;
+  snprintf(stop.szDateTime, sizeof stop.szDateTime, "%s",
+           sqlengine::formatSqlTime(kLogBase + 1500).c_str());
+  SqlHublorDbElement salesRecord{};
+  salesRecord.pStopPoint = &stop;
+  for (MoxtarMetaInfo* p = m_List.getFirst(); p != nullptr; p = m_List.getNext(p))
+    p->hublorDbElemP = &salesRecord;
+  std::vector<StoredBackup> books;
+  books.push_back(storeTaken("books", BACKUP_TYPE_FULL, 1));
+  work("books", {1000, 3000});
+  books.push_back(storeTaken("books", BACKUP_TYPE_LOG, 1));
+  appendEntries(m_List, books);
+  m_Parms.bReplace = 1;
+  ASSERT_EQ(restoreList(), 0) << m_Msg;
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0, 1917, 0, 0}));
+  EXPECT_EQ(logTimes("sales"), (std::vector<int64_t>{1000}));
+  EXPECT_EQ(logTimes("books"), (std::vector<int64_t>{1000, 3000}));
+  EXPECT_EQ(status("books"), sqlengine::kStatusNormal);
+  char note[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(note, sizeof note, zmsg::RESTORE_RECOVERED_AT_TIME, "sales", stop.szDateTime);
+  EXPECT_EQ(endNotes(), (std::vector<std::string>{"", note, "", "", ""}));
+}
+
+// A log restored alone into the database of its own name, which a restore recovered (as after
+// the program that restored a copy of it was started anew without the copy's name): SQL Server
+// refuses it, and the log's end says where it went and what a copy's log needs.
+TEST_F(RestoreListTest, ALogRefusedByTheDatabaseOfItsOwnNameSaysWhereItWent) {
+  storeTaken("sales", BACKUP_TYPE_FULL, 1);  // the log's base, not restored
+  work("sales", {1000});
+  StoredBackup log = storeTaken("sales", BACKUP_TYPE_LOG, 1);
+  appendEntries(m_List, {log});
+  EXPECT_EQ(restoreList(), RC_NOT_ALL_DONE);
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{RC_SQL_API_FAILURE}));
+  char note[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(note, sizeof note, zmsg::RESTORE_LOG_WENT_TO_OWN_NAME, "sales", "sales");
+  std::string failure;
+  for (const Report& r : gReports) {
+    if (r.kind == endStatus) failure = r.failure;
+  }
+  EXPECT_NE(failure.find(note), std::string::npos) << failure;
+  EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
 }
 
 // The first backup of a chain failing skips the rest of that chain, counted; a backup of

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "hublorapi.h"
 #include "pkint64.h"
@@ -53,6 +54,47 @@ struct SqlRestoreParameters {
   uint32_t bInto;
   uint8_t reserved[264];  // carried unchanged
 };
+
+// A restore's stop point, the fields of SqlRestoreParameters of the same names: a time, or a
+// mark (at it or just before it, optionally the first one set after a time); none when no flag
+// is set.
+struct SqlStopPoint {
+  uint32_t bStopAt = 0;
+  uint32_t bStopAtMark = 0;
+  uint32_t bStopBeforeMark = 0;
+  uint32_t bAfter = 0;
+  char szDateTime[SQL_DATE_TIME_SIZE] = "";
+  char szMarkName[SQL_MARK_NAME_SIZE] = "";
+  char szAfter[SQL_AFTER_SIZE] = "";
+};
+
+inline bool sqlStops(uint32_t bStopAt, uint32_t bStopAtMark, uint32_t bStopBeforeMark) {
+  return bStopAt == 1 || bStopAtMark == 1 || bStopBeforeMark == 1;
+}
+
+// The stop point the parameters carry.
+inline SqlStopPoint sqlStopPointOf(const SqlRestoreParameters& parms) {
+  SqlStopPoint stop;
+  stop.bStopAt = parms.bStopAt;
+  stop.bStopAtMark = parms.bStopAtMark;
+  stop.bStopBeforeMark = parms.bStopBeforeMark;
+  stop.bAfter = parms.bAfter;
+  std::memcpy(stop.szDateTime, parms.szDateTime, sizeof stop.szDateTime);
+  std::memcpy(stop.szMarkName, parms.szMarkName, sizeof stop.szMarkName);
+  std::memcpy(stop.szAfter, parms.szAfter, sizeof stop.szAfter);
+  return stop;
+}
+
+// The parameters with the stop point in place of their own.
+inline void sqlSetStopPoint(const SqlStopPoint& stop, SqlRestoreParameters* parmsP) {
+  parmsP->bStopAt = stop.bStopAt;
+  parmsP->bStopAtMark = stop.bStopAtMark;
+  parmsP->bStopBeforeMark = stop.bStopBeforeMark;
+  parmsP->bAfter = stop.bAfter;
+  std::memcpy(parmsP->szDateTime, stop.szDateTime, sizeof parmsP->szDateTime);
+  std::memcpy(parmsP->szMarkName, stop.szMarkName, sizeof parmsP->szMarkName);
+  std::memcpy(parmsP->szAfter, stop.szAfter, sizeof parmsP->szAfter);
+}
 
 // One storage-server session, opened by a request for one stripe.
 struct HublorSessionInfo {

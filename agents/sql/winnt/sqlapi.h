@@ -128,7 +128,9 @@ class CSqlApi {
   // SQL Server refused a log restore to a point in time or mark with message 4306 right after
   // a log restore; 1919 with SQL Server's text when a log ends too early to apply (message
   // 4326); 1914 for any other failure, with SQL Server's text in the caller's buffer
-  // (cut to msgBufLen; an internal buffer takes its place when there is none); 200 when
+  // (cut to msgBufLen; an internal buffer takes its place when there is none), and after it,
+  // for a log refused with 4306 in the database of its own name, where the log went
+  // (zmsg::RESTORE_LOG_WENT_TO_OWN_NAME); 200 when
   // cancelled; 421 when the statement cannot grow.
   template <class Entry, class Stripe>
   int RestoreSqlDatabase(SqlRestoreParameters parms, CLinkedList<Stripe>& stripes,

@@ -19,6 +19,8 @@ constexpr size_t SQL_OBJINFO_VERSION_MINOR_OFFSET = 0x14;
 constexpr size_t SQL_OBJINFO_META_OFFSET = 0x48;
 constexpr size_t SQL_OBJINFO_META_SIZE = 168;  // the attributes of a meta-data object
 
+struct SqlStopPoint;
+
 // MOVE N'logical' TO N'physical'.
 struct SqlRelocatePair {
   char szLogicalName[SQL_NAME_SIZE];
@@ -33,7 +35,10 @@ struct SqlHublorDbElement {
   CLinkedList<SqlRelocatePair>* pRelocateList;
   char szIntoDbName[SQL_NAME_SIZE];            // restore into this database instead
   char szStandbyFile[SQL_PHYSICAL_NAME_SIZE];  // the standby undo file
-  uint32_t lSqlVersionMajor;                   // of the server that made the backup
+  // The stop point of the database's log restores in place of the request's (the windowed
+  // program gives each database its own); null for the request's.
+  const SqlStopPoint* pStopPoint;
+  uint32_t lSqlVersionMajor;  // of the server that made the backup
   uint32_t lSqlVersionMinor;
   uint32_t lSqlDefaultCodePage;
   uint32_t lSqlDefaultSortOrderId;

@@ -2,9 +2,11 @@
 // its own and run through Server.ExecuteImmediate, which returns when SQL Server has read the
 // whole backup from the virtual devices.
 #include <cstdio>
+#include <cstring>
 
 #include "agtrc.h"
 #include "errormsg.h"
+#include "msgids.h"
 #include "msgout.h"
 #include "sqlapiint.h"
 
@@ -107,6 +109,18 @@ int CSqlApi::ExecuteRestore(CSqlCommand& command, CSqlRestorePlan& plan,
                       "Server.ExecuteImmediate(%.50s...)", head);
   mhrLast = S_OK;  // the error object goes to the caller's buffer instead
   getLastOleErrorMsg(msgBufP, msgBufLen);
+  // A log that SQL Server refuses as no restore sequence waits for it went, without an into
+  // name, to the database of its own name: the note tells where it went, and that the log of a
+  // copy restored into another name goes there only with that name, not by restoring the chain
+  // again, which would restore it over this database.
+  if (hr == kHrMessage4306 && plan.isLog() && plan.intoOwnName()) {
+    size_t used = strnlen(msgBufP, msgBufLen);
+    const char* nameP = plan.m_Statement.databaseNameP;
+    if (used + 1 < msgBufLen) {
+      if (used != 0) msgBufP[used++] = '\n';
+      nlsprintf(msgBufP + used, msgBufLen - used, zmsg::RESTORE_LOG_WENT_TO_OWN_NAME, nameP, nameP);
+    }
+  }
   // The caller decides whether a log that is too early is a failure: its text stays.
   if (hr == kHrMessage4326 && plan.isLog()) return RC_SQL_RESTORE_4326;
   return rc;

@@ -22,6 +22,7 @@ bool sqlIsBackupTypeLl(const char* llP, const char* typeNameP) {
 int CSqlRestorePlan::build(const SqlRestoreParameters& parms, long lSqlVersionMajor,
                            const char* hlP, const char* llP, SqlHublorDbElement* dbP) {
   m_Parms = parms;
+  if (dbP != nullptr && dbP->pStopPoint != nullptr) sqlSetStopPoint(*dbP->pStopPoint, &m_Parms);
   terminate(m_Parms.szDateTime);
   terminate(m_Parms.szMarkName);
   terminate(m_Parms.szAfter);

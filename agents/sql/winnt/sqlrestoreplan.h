@@ -17,11 +17,14 @@ class CSqlRestorePlan {
   CSqlRestorePlan& operator=(const CSqlRestorePlan&) = delete;
 
   // Fills m_Statement; the device list must be filled before (sqlCollectDevices on
-  // m_Devices). dbP may be null: no selection. 0, or 421 when a list cannot grow.
+  // m_Devices). dbP may be null: no selection. A database's own stop point (pStopPoint)
+  // takes the place of the parameters'. 0, or 421 when a list cannot grow.
   int build(const SqlRestoreParameters& parms, long lSqlVersionMajor, const char* hlP,
             const char* llP, SqlHublorDbElement* dbP);
 
   bool isLog() const { return m_bLog; }
+  // Whether the statement restores into the database of the backup's own name (no into name).
+  bool intoOwnName() const { return m_Statement.databaseNameP == m_DbName; }
   bool isFull() const { return m_bFull; }
 
   SqlRestoreStatement m_Statement{};

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "msgids.h"
+#include "msgout.h"
 #include "sqlapi_testenv.h"
 
 namespace {
@@ -55,11 +57,11 @@ class SqlStmtExecTest : public sqlapitest::SqlApiObjectFixture {
                                     cancelP, msgP);
   }
   int restore(const char* ll, uint32_t* cancelP = nullptr, char* msgP = nullptr,
-              uint16_t msgLen = 0) {
+              uint16_t msgLen = 0, SqlHublorDbElement* dbP = nullptr) {
     Entry entry{};
     strcpy(entry.objName.hl, "\\sales");
     strcpy(entry.objName.ll, ll);
-    entry.hublorDbElemP = nullptr;
+    entry.hublorDbElemP = dbP;
     return m_Api->RestoreSqlDatabase(m_RestoreParms, m_Stripes, &m_Server, &entry, 1, &m_Status,
                                      cancelP, msgP, msgLen);
   }
@@ -214,6 +216,38 @@ TEST_F(SqlStmtExecTest, Message4306Gives1917OnlyUnderAllItsConditions) {
     } else {
       EXPECT_STREQ(msg, "untouched") << c.what;
     }
+  }
+}
+
+// A log that SQL Server refuses as no restore sequence waits for it (4306 without a stop point
+// a log passed) says, after SQL Server's text, that it went to the database of its own name,
+// and what the log of a copy restored into another name needs; a log restored into another
+// name, and a full backup, get SQL Server's text alone.
+TEST_F(SqlStmtExecTest, ALogRefusedInTheDatabaseOfItsOwnNameSaysWhereItWent) {
+  struct Case {
+    const char* what;
+    const char* ll;
+    const char* into;
+    bool note;
+  };
+  const Case cases[] = {
+      {"a log into its own name", "\\log", "", true},
+      {"a log into another name", "\\log", "sales_copy", false},
+      {"a full backup", "\\full", "", false},
+  };
+  char note[512];
+  nlsprintf(note, sizeof note, zmsg::RESTORE_LOG_WENT_TO_OWN_NAME, "sales", "sales");
+  ASSERT_NE(note[0], '\0');
+  armStatementFault("restore", 4306);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SqlHublorDbElement db{};
+    strcpy(db.szIntoDbName, c.into);
+    char msg[2048] = "";
+    EXPECT_EQ(restore(c.ll, nullptr, msg, sizeof msg, &db), 1914);
+    std::string text = msg;
+    EXPECT_NE(text.find("preceding restore"), std::string::npos) << text;
+    EXPECT_EQ(text.find(note) != std::string::npos, c.note) << text;
   }
 }
 

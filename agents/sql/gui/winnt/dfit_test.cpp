@@ -280,8 +280,8 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
 // The reports of a restore of database "big" that ends with rc, as the engine sends them from
 // a thread of its own, and the worker's end of it: its last report when it failed, then OK.
 std::thread reportRestoreOfBig(CStatus& status, int rc, const char* reasonP,
-                               const char* intoP = "big") {
-  return std::thread([&status, rc, reasonP, intoP] {
+                               const char* intoP = "big", const char* noteP = nullptr) {
+  return std::thread([&status, rc, reasonP, intoP, noteP] {
     StatusInfo s{};
     s.kind = startStatus;
     status.doCommandStatus(s);
@@ -297,6 +297,7 @@ std::thread reportRestoreOfBig(CStatus& status, int rc, const char* reasonP,
     s.end.nameP = "big";
     s.end.rc = rc;
     s.end.textP = reasonP;
+    s.end.noteP = noteP;
     s.end.bytes = 8520704;
     status.doCommandStatus(s);
     s = StatusInfo{};
@@ -520,6 +521,38 @@ TEST_F(WindowsFit, TheProgressDialogShowsTheWarningOfALongNameWhole) {
           });
       reporter.join();
     }
+  }
+}
+
+// A database of the longest name recovered just before a mark of the longest name is named
+// whole on the message line; its row's tip shows the whole note with the mark.
+TEST_F(WindowsFit, TheProgressDialogShowsTheStopPointOfALongNameWhole) {
+  const std::string kNames[] = {repeat("数", 42), repeat("sales_archive_", 9) + "sales_ar"};
+  const std::string mark = repeat("month_end_", 13);
+  for (const std::string& into : kNames) {
+    CStatus status;
+    status.setStatusCommand(71);
+    const std::string note =
+        messageText(zmsg::RESTORE_RECOVERED_BEFORE_MARK, into.c_str(), mark.c_str());
+    std::thread reporter;
+    std::string shot =
+        std::string("fit-progress-long-recovered") + (into[0] == 's' ? "-ascii" : "") + ".png";
+    checkModal(
+        shot, [&] { status.doModal(); }, IDC_STATUS_OK,
+        [&](wxDialog& d) {
+          reporter = reportRestoreOfBig(status, RC_OK, nullptr, into.c_str(), note.c_str());
+          ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
+          EXPECT_TRUE(zkui::drive::drain());
+          std::string line = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d));
+          line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+          EXPECT_EQ(line, messageText(zmsg::GUI_STATUS_RECOVERED_AT_STOP, into.c_str()));
+          EXPECT_EQ(clippedIn(&d), "") << shot;
+          auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &d));
+          ASSERT_NE(listP, nullptr);
+          std::string tip = tipOverFirstRow(listP).utf8_string();
+          EXPECT_NE(tip.find(note), std::string::npos) << tip;
+        });
+    reporter.join();
   }
 }
 

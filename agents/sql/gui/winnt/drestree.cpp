@@ -88,9 +88,9 @@ void DRestoreTreeBase::keepSettings() {
       kept.relocations.push_back(*entryP);
     }
     kept.failedSettings = marks.failedSettings;
-    kept.pointInTimeKept = marks.pointInTimeKept;
+    kept.keptStop = marks.keptStop;
     if (!kept.into && !kept.standby && !kept.relocated && kept.failedSettings == 0 &&
-        !kept.pointInTimeKept)
+        !kept.keptStop)
       continue;
     m_kept[settingsKey(*firstP)] = std::move(kept);
   }
@@ -106,7 +106,7 @@ void DRestoreTreeBase::giveBackSettings(const MoxtarMetaInfo& first) {
   const SqlHublorDbElement* ownerP = first.hublorDbElemP;
   DRestoreMarks& marks = m_marks[ownerP];
   marks.failedSettings |= kept.failedSettings;
-  marks.pointInTimeKept = kept.pointInTimeKept;
+  marks.keptStop = kept.keptStop;
   giveBack(m_intoList, kept.into, ownerP, &marks.intoEntryP, DRESTORE_SETTING_INTO,
            &marks.failedSettings);
   giveBack(m_standbyList, kept.standby, ownerP, &marks.standbyEntryP, DRESTORE_SETTING_STANDBY,
@@ -150,17 +150,7 @@ void DRestoreTreeBase::forgetSettings(const SqlHublorDbElement* dbInfoP) {
   it->second.standbyEntryP = nullptr;
   it->second.relocated = false;
   it->second.failedSettings = 0;
-  it->second.pointInTimeKept = false;
-}
-
-bool DRestoreTreeBase::keepsPointInTime() const {
-  for (const auto& [recordP, marks] : m_marks) {
-    if (marks.pointInTimeKept) return true;
-  }
-  for (const auto& [key, kept] : m_kept) {
-    if (kept.pointInTimeKept) return true;
-  }
-  return false;
+  it->second.keptStop.reset();
 }
 
 const SqlHublorDbElement* DRestoreTreeBase::settingsOwner(const SqlHublorDbElement* recordP) {

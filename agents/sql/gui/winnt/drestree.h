@@ -30,6 +30,7 @@
 #include "dtreeview.h"
 #include "eriqryparms.h"
 #include "moxtarutil.h"
+#include "sqloprec.h"
 
 // Node kinds of the restore trees: the kind word of each item's record.
 enum DRestoreNodeKind : int32_t {
@@ -125,8 +126,9 @@ struct DRestoreMarks {
   // the database runs until each is given again.
   uint32_t failedSettings = 0;
   // A restore to a point in time did not finish the database (it failed, was stopped, or left
-  // it restoring): the page's point in time stays for it until a restore finishes it.
-  bool pointInTimeKept = false;
+  // it restoring): that point stays the database's own, which its next restores stop at until
+  // one finishes it; none for another database.
+  std::optional<SqlStopPoint> keptStop;
 };
 
 // A database's settings while the tree holds no record of it (the tree was built again, for
@@ -138,7 +140,7 @@ struct DKeptSettings {
   bool relocated = false;
   std::vector<DRelocateEntry> relocations;
   uint32_t failedSettings = 0;
-  bool pointInTimeKept = false;
+  std::optional<SqlStopPoint> keptStop;
 };
 
 class DRestoreTreeBase : public DTreeView, public DControlledView {
@@ -180,8 +182,6 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   const SqlHublorDbElement* settingsOwner(const SqlHublorDbElement* recordP);
   // The settings kept aside for databases the tree does not list now (after freeResults).
   size_t keptSettingsCount() const { return m_kept.size(); }
-  // Whether a database, listed or kept aside, keeps the point in time for its next restore.
-  bool keepsPointInTime() const;
   // The name of the SQL server at or above the item, empty for none.
   std::string serverAbove(HTREEITEM item);
 

@@ -9,11 +9,15 @@
 //
 // The engine leaves each entry's outcome in its copy (nActionRc, restorelist.h). A database
 // whose backups did not all end restored (a failure, the user's Stop, a backup never reached)
-// keeps its settings and the point in time, so that restoring it again goes where the user
-// chose, not into the database the backups were made of.
+// keeps its settings and the point in time it was restored to, so that restoring it again goes
+// where the user chose, not into the database the backups were made of, and stops where its
+// restore was to stop. The point in time is a database's own: the database page's goes with
+// the databases checked when Restore sends it, a kept one with its database alone (on the
+// copy, pStopPoint), and the groups/files page, which shows none, sends none.
 #include <algorithm>
 #include <cstdio>
 #include <list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +53,7 @@ struct DRestoreRun {
   std::list<CLinkedList<SqlMetaGroupInfo>> groups;
   std::list<CLinkedList<SqlMetaFileInfo>> files;
   std::list<CLinkedList<SqlRelocatePair>> moves;
+  std::list<SqlStopPoint> stops;  // the points in time the databases kept
   // Each database copy with the tree's record that owns its database's settings.
   std::vector<std::pair<const SqlHublorDbElement*, const SqlHublorDbElement*>> owners;
 };
@@ -77,6 +82,7 @@ SqlHublorDbElement* addElement(DRestoreRun* runP, const SqlHublorDbElement& reco
   copy.pRelocateList = nullptr;
   copy.szIntoDbName[0] = '\0';
   copy.szStandbyFile[0] = '\0';
+  copy.pStopPoint = nullptr;
   copy.bDbGroupIsSelected = 0;
   copy.bDbFileIsSelected = 0;
   return &copy;
@@ -120,13 +126,15 @@ int addGroupsAndFiles(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
 }
 
 // The settings of the record's database as the RESTORE statement reads them: the into name,
-// the undo file, and a MOVE for each file the user gave a new physical name. Every backup of
-// the database gets them, so that a chain goes whole into one database (the engine recovers
-// only the last backup restored into it).
-int addSettings(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
+// the undo file, a MOVE for each file the user gave a new physical name, and the point in time
+// a restore of it did not reach, unless the page names one for this restore (stopsOwn). Every
+// backup of the database gets them, so that a chain goes whole into one database (the engine
+// recovers only the last backup restored into it).
+int addSettings(DRestoreTreeBase* viewP, const SqlHublorDbElement& record, bool stopsOwn,
                 SqlHublorDbElement* copyP, DRestoreRun* runP) {
   const SqlHublorDbElement* ownerP = viewP->settingsOwner(&record);
   const DRestoreMarks& marks = viewP->marks(ownerP);
+  if (!stopsOwn && marks.keptStop) copyP->pStopPoint = &runP->stops.emplace_back(*marks.keptStop);
   if (marks.intoEntryP != nullptr && marks.intoEntryP->bSet) {
     std::snprintf(copyP->szIntoDbName, sizeof copyP->szIntoDbName, "%s",
                   marks.intoEntryP->szIntoName);
@@ -289,6 +297,10 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   // the per-database settings travel on the database copies. Without memory for a name the
   // restore runs with the names copied.
   eriFillRestoreParms(o, &runP->names, &p);
+  // The options' point in time is the database page's, for the databases it sends.
+  if (groupsFiles) sqlSetStopPoint(SqlStopPoint{}, &p.sqlRestoreParms);
+  const SqlRestoreParameters& sql = p.sqlRestoreParms;
+  bool pageStops = sqlStops(sql.bStopAt, sql.bStopAtMark, sql.bStopBeforeMark);
   p.bAll = o.bAll;
   p.bFileInfo = groupsFiles ? 1 : 0;
   p.sqlRestoreParms.bPartial = groupsFiles ? 0 : o.bPartial;
@@ -302,7 +314,7 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                    carriesSelection(nodeP->m_kind, groupsFiles, p.sqlRestoreParms.bPartial != 0);
     SqlHublorDbElement* copyP = addElement(runP, *recordP);
     int rc = carries ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
-    if (rc == RC_OK) rc = addSettings(viewP, *recordP, copyP, runP);
+    if (rc == RC_OK) rc = addSettings(viewP, *recordP, pageStops || groupsFiles, copyP, runP);
     runP->owners.emplace_back(copyP, viewP->settingsOwner(recordP));
     MoxtarMetaInfo entry = *entryP;
     entry.hublorDbElemP = copyP;
@@ -395,8 +407,8 @@ std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
 
 // After a restore has been sent: every check of the tree cleared and the page's list shown
 // again. The remembered standby database goes unless the run left it unfinished with its
-// standby file; the point in time goes once no database of either tree keeps it (one that a
-// restore to it did not finish keeps it, also across later restores of other databases).
+// standby file; the database page's point in time goes after a restore from that page (a
+// database the restore did not finish keeps it as its own).
 void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
                                       const std::vector<const SqlHublorDbElement*>& notRestored) {
   DTreeCtrl* ctrlP = viewP->GetTreeCtrl();
@@ -413,11 +425,7 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
     return viewP->marks(ownerP).standbyEntryP != nullptr;
   });
   if (!standbyKept) m_szName.clear();
-  // The point in time is the options' one, for both trees.
-  for (int which : {0, 1}) {
-    DRestoreTreeBase* treeP = restoreTree(which);
-    if (treeP != nullptr && treeP->keepsPointInTime()) return;
-  }
+  if (groupsFiles) return;
   OptionsInfo& o = guiOptions();
   o.bStopAt = 0;
   o.bStopAtMark = 0;
@@ -427,7 +435,7 @@ void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   o.szMarkName[0] = '\0';
   o.szAfter[0] = '\0';
   DRestorePageView* pageP = restorePage(0);
-  if (!groupsFiles && pageP != nullptr) pageP->resetPointInTime();
+  if (pageP != nullptr) pageP->resetPointInTime();
 }
 
 int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
@@ -463,16 +471,19 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
   // The hold kept the owners alive across the progress dialog. The settings of the databases
   // the run finished go; the others' stay for the next restore of them, with the point in time
-  // the run was to stop at.
+  // the run was to stop each of them at.
   std::vector<const SqlHublorDbElement*> notRestored = databasesNotFinished(run);
-  const OptionsInfo& o = guiOptions();
-  bool stops = o.bStopAt != 0 || o.bStopAtMark != 0 || o.bStopBeforeMark != 0;
   for (const auto& [copyP, ownerP] : run.owners) {
     if (std::find(notRestored.begin(), notRestored.end(), ownerP) == notRestored.end()) {
       viewP->forgetSettings(ownerP);
-    } else if (stops) {
-      viewP->marks(ownerP).pointInTimeKept = true;
+      continue;
     }
+    SqlStopPoint stop = copyP->pStopPoint != nullptr
+                            ? *copyP->pStopPoint
+                            : sqlStopPointOf(run.request.parms.sqlRestoreParms);
+    std::optional<SqlStopPoint>& kept = viewP->marks(ownerP).keptStop;
+    kept.reset();
+    if (sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark)) kept = stop;
   }
   afterRestore(viewP, groupsFiles, notRestored);
   TRACE_RETURN(RC_OK);

@@ -30,18 +30,22 @@ struct Sent {
   uint32_t bInto = 0;
   uint32_t bStandby = 0;
   int32_t nStripes = 0;
-  // Per backup: "db type [into=..] [standby=..] [move=logical>physical ...] [group=..]
-  // [file=..]".
+  // Per backup: "db type [into=..] [standby=..] [stop=its own point in time]
+  // [move=logical>physical ...] [group=..] [file=..]".
   std::vector<std::string> backups;
   // Per backup, what its RESTORE statement leaves: "recovery", "norecovery" or "standby", with
   // recovery asked (as the engine asks it) for the last backup into each database only.
   std::vector<std::string> states;
+  // Per backup, the point its RESTORE statement stops at: empty for none.
+  std::vector<std::string> stops;
   // The databases SQL Server leaves restoring after the restore: "source>restored into".
   std::vector<std::string> waiting;
 };
 
-// The states of the statements the engine would run for the record's backups.
-std::vector<std::string> statementStates(const CRestoreBackupsParms& p) {
+// The states of the statements the engine would run for the record's backups, and the points
+// they stop at.
+std::vector<std::string> statementStates(const CRestoreBackupsParms& p,
+                                         std::vector<std::string>* stopsP) {
   std::vector<std::string> states;
   for (MoxtarMetaInfo* eP = p.qryBuListP->getFirst(); eP != nullptr;
        eP = p.qryBuListP->getNext(eP)) {
@@ -59,6 +63,8 @@ std::vector<std::string> statementStates(const CRestoreBackupsParms& p) {
               0);
     static const char* const kStates[] = {"recovery", "norecovery", "standby"};
     states.push_back(kStates[plan.m_Statement.recovery]);
+    const char* stopP = plan.m_Statement.stopTextP;
+    stopsP->push_back(stopP != nullptr ? stopP : "");
   }
   return states;
 }
@@ -70,6 +76,7 @@ std::string describe(const MoxtarMetaInfo& entry) {
   std::string text = std::string(dbP->szSqlDatabaseName) + " " + backupTypeLlNames[type];
   if (dbP->szIntoDbName[0] != '\0') text += std::string(" into=") + dbP->szIntoDbName;
   if (dbP->szStandbyFile[0] != '\0') text += std::string(" standby=") + dbP->szStandbyFile;
+  if (dbP->pStopPoint != nullptr) text += std::string(" stop=") + dbP->pStopPoint->szDateTime;
   if (dbP->pRelocateList != nullptr) {
     for (SqlRelocatePair* pP = dbP->pRelocateList->getFirst(); pP != nullptr;
          pP = dbP->pRelocateList->getNext(pP)) {
@@ -114,7 +121,7 @@ class CommandCatcher : public DController {
          eP = p->qryBuListP->getNext(eP)) {
       s.backups.push_back(describe(*eP));
     }
-    s.states = statementStates(*p);
+    s.states = statementStates(*p, &s.stops);
     for (const auto& [source, into] : restoreWaitingDatabases(*p))
       s.waiting.push_back(source + ">" + into);
     sent.push_back(s);
@@ -770,8 +777,10 @@ TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
 }
 
 // A restore that did not restore a database (stopped inside it, failed, or ended before it)
-// keeps that database's settings and the point in time: the next restore of its backups goes
-// where the user chose. A database whose backups all ended restored loses its settings.
+// keeps that database's settings and its point in time: the next restore of its backups goes
+// where the user chose and stops where it was to stop, while the page shows no point in time
+// for the databases it restores next. A database whose backups all ended restored loses its
+// settings.
 TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
   books();
   constexpr int kNever = CommandCatcher::kNeverReached;
@@ -790,7 +799,8 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
       {"Staff never reached", {{"Staff full", kNever}}, false, true},
       {"all restored, a stop point", {{"Books difffull", RC_SQL_RESTORE_4306}}, false, false},
   };
-  const std::string booksSettings = " into=BooksCopy move=books_g2a>/new/books_g2a.ndf";
+  const std::string booksSettings =
+      " into=BooksCopy stop=20010405 11:42:30 move=books_g2a>/new/books_g2a.ndf";
   auto sorted = [](std::vector<std::string> texts) {
     std::sort(texts.begin(), texts.end());
     return texts;
@@ -821,22 +831,22 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
       m_catcher.outcomes.clear();
     };
     checkAndRestore(c.outcomes);
-    bool anyKept = c.booksKept || c.staffKept;
     EXPECT_EQ(db().view.m_intoList.getCount(), (c.booksKept ? 1u : 0u) + (c.staffKept ? 1u : 0u));
     EXPECT_EQ(db().view.m_relocateList.getCount() != 0, c.booksKept);
     EXPECT_STREQ(m_controller.getName(), "");
-    EXPECT_EQ(o.bStopAt, anyKept ? 1u : 0u);
-    EXPECT_EQ(db().page.pointInTimeResets, resets + (anyKept ? 0 : 1));
+    EXPECT_EQ(o.bStopAt, 0u);
+    EXPECT_EQ(db().page.pointInTimeResets, resets + 1);
     EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CLEAR);  // the checks went
 
     // Restored again: each database goes where its settings say, or into itself.
     checkAndRestore({});
     ASSERT_EQ(m_catcher.sent.size(), 2u);
     const std::string books = c.booksKept ? booksSettings : "";
-    EXPECT_EQ(sorted(m_catcher.sent[1].backups),
-              sorted({"Books full" + books, "Books difffull" + books,
-                      c.staffKept ? "Staff full into=StaffCopy" : "Staff full"}));
-    EXPECT_EQ(m_catcher.sent[1].bStopAt, anyKept ? 1u : 0u);
+    EXPECT_EQ(
+        sorted(m_catcher.sent[1].backups),
+        sorted({"Books full" + books, "Books difffull" + books,
+                c.staffKept ? "Staff full into=StaffCopy stop=20010405 11:42:30" : "Staff full"}));
+    EXPECT_EQ(m_catcher.sent[1].bStopAt, 0u);
     EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount() +
                   db().view.m_standbyList.getCount(),
               0u);
@@ -902,40 +912,74 @@ TEST_F(RestoreRun, ADatabaseLeftWaitingForLogsKeepsItsSettingsUntilRecovered) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
-// The point in time of a restore that did not finish a database stays for that database: a
-// restore of another database that succeeds meanwhile does not take it away; the restore that
-// finishes the database does.
-TEST_F(RestoreRun, APointInTimeStaysForTheDatabaseItsRestoreDidNotFinish) {
+// The point in time of a restore that did not finish a database stays with that database: a
+// restore of another database meanwhile, on either window and across a refresh, carries no
+// stop point, and the database's next restore stops there until one finishes it.
+TEST_F(RestoreRun, APointInTimeStaysWithTheDatabaseItsRestoreDidNotFinish) {
   books();
-  HTREEITEM booksItem = open(db(), "Books");
-  expand(db(), {kServers, "SRV2"});
-  HTREEITEM staffFull = child(db(), find(db(), {kServers, "SRV2", "Staff"}), 0);
-  OptionsInfo& o = guiOptions();
-  o.bStopAt = 1;
-  std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", "20010405 11:42:30");
-  int resets = db().page.pointInTimeResets;
-  click(db(), child(db(), booksItem, 3));
-  m_catcher.outcomes = {{"Books log", RC_SQL_REQUEST_FAILED}};
-  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
-  m_catcher.outcomes.clear();
-  EXPECT_EQ(o.bStopAt, 1u);
+  struct Case {
+    const char* what;
+    int booksLogOutcome;  // of the run to the point in time
+    bool groupsFiles;     // where Sales is restored meanwhile
+  };
+  const Case kCases[] = {
+      {"waiting at its stop point, Sales on the database page", RC_STOP_NOT_REACHED, false},
+      {"waiting at its stop point, Sales on the groups/files page", RC_STOP_NOT_REACHED, true},
+      {"failed, Sales on the groups/files page", RC_SQL_REQUEST_FAILED, true},
+  };
+  const std::string kPoint = "20010405 11:42:30";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    m_dialogs.into = "BooksCopy";
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", kPoint.c_str());
+    int resets = db().page.pointInTimeResets;
+    click(db(), child(db(), booksItem, 3));
+    m_catcher.outcomes = {{"Books log", c.booksLogOutcome}};
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    m_catcher.outcomes.clear();
+    // The page's point in time went with the restore it was set for.
+    EXPECT_EQ(o.bStopAt, 0u);
+    EXPECT_STREQ(o.szStopAt, "");
+    EXPECT_EQ(db().page.pointInTimeResets, resets + 1);
 
-  click(db(), staffFull);
-  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
-  EXPECT_EQ(o.bStopAt, 1u);
-  EXPECT_STREQ(o.szStopAt, "20010405 11:42:30");
-  EXPECT_EQ(db().page.pointInTimeResets, resets);
-  // Across a refresh too.
-  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-  booksItem = open(db(), "Books");
+    // Sales, a full and its log, restored in place: no stop point.
+    if (c.groupsFiles) {
+      m_controller.cgRefreshView(&gf().view, FRAME_RESTORE_GF);
+      click(gf(), child(gf(), open(gf(), "Sales"), 0));
+      EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+    } else {
+      click(db(), child(db(), open(db(), "Sales"), 1));
+      EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    }
+    ASSERT_EQ(m_catcher.sent.size(), 2u);
+    const Sent& sales = m_catcher.sent[1];
+    EXPECT_NE(std::find(sales.backups.begin(), sales.backups.end(), "Sales log"),
+              sales.backups.end())
+        << ::testing::PrintToString(sales.backups);
+    EXPECT_EQ(sales.bStopAt, 0u);
+    EXPECT_EQ(sales.stops, std::vector<std::string>(sales.backups.size()));
+    EXPECT_EQ(db().page.pointInTimeResets, resets + (c.groupsFiles ? 1 : 2));
 
-  click(db(), child(db(), booksItem, 3));
-  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
-  ASSERT_EQ(m_catcher.sent.size(), 3u);
-  EXPECT_EQ(m_catcher.sent[2].bStopAt, 1u);
-  EXPECT_EQ(m_catcher.sent[2].stopAt, "20010405 11:42:30");
-  EXPECT_EQ(o.bStopAt, 0u);
-  EXPECT_EQ(db().page.pointInTimeResets, resets + 1);
+    // Books' next restore, across a refresh, goes into BooksCopy and stops at its point; the
+    // restore that finishes it lets the point go.
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    for (int run = 0; run < 2; ++run) {
+      click(db(), child(db(), open(db(), "Books"), 3));
+      EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    }
+    ASSERT_EQ(m_catcher.sent.size(), 4u);
+    EXPECT_EQ(m_catcher.sent[2].backups.back(), "Books log into=BooksCopy stop=" + kPoint);
+    EXPECT_EQ(m_catcher.sent[2].stops.back(), kPoint);
+    EXPECT_EQ(m_catcher.sent[3].backups.back(), "Books log");
+    EXPECT_EQ(m_catcher.sent[3].stops.back(), "");
+  }
   EXPECT_TRUE(m_boxes.empty());
 }
 

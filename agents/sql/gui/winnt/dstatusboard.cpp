@@ -232,6 +232,10 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   if (classOf(command) == CLASS_RESTORE) {
     std::string waiting = waitingWarning();
     if (!waiting.empty()) warning += (warning.empty() ? "" : " ") + waiting;
+    for (const std::string& database : m_recoveredAtStop) {
+      warning += (warning.empty() ? "" : " ") +
+                 messageText(zmsg::GUI_STATUS_RECOVERED_AT_STOP, database.c_str());
+    }
   }
   if (command == RESTORE_ONE_LOG) {
     // A single log restore keeps its summary where its point-in-time messages appear.
@@ -309,6 +313,8 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
       text =
           doneText(c == CLASS_BACKUP ? zmsg::GUI_STATUS_BACKUP_DONE : zmsg::GUI_STATUS_RESTORE_DONE,
                    e.bytes, e.elapsedSeconds);
+      // A database recovered at a stop point says so, with the point, on its row.
+      if (c == CLASS_RESTORE && e.noteP != nullptr) text += std::string(" ") + e.noteP;
     }
     changeP->objectPos = 100;
   } else {
@@ -329,6 +335,9 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
   changeP->addRow = true;
   changeP->rowName = c == CLASS_RESTORE ? restoreItemName(name, into) : name;
   if (c == CLASS_RESTORE) name = databaseOf(name);
+  // ... and at the finish on the message line, which shows it whole.
+  if (c == CLASS_RESTORE && e.rc == RC_OK && e.noteP != nullptr)
+    m_recoveredAtStop.push_back(into.empty() ? name : into);
   if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER)
     m_leftRestoring = into.empty() ? name : into;
   changeP->rowText = statusBlankLineFeeds(text);

@@ -88,12 +88,13 @@ class DStatusBoard {
   std::vector<std::string> m_rowNames;  // the databases of the rows added so far
   std::vector<int> m_rowCodes;          // and their codes
   std::vector<std::pair<std::string, std::string>> m_waiting;
-  std::vector<std::string> m_notes;  // the message reports' texts
-  std::string m_leftRestoring;       // the database whose restore was cancelled
-  std::string m_itemName;            // the object of the restore begun last
-  std::string m_itemInto;            // and the database it goes into
-  std::string m_finishWarning;       // the message line of a finish that warned
-  uint32_t m_itemCommand = 0;        // the command of the inactivation begun last
+  std::vector<std::string> m_notes;            // the message reports' texts
+  std::vector<std::string> m_recoveredAtStop;  // the databases recovered at a stop point
+  std::string m_leftRestoring;                 // the database whose restore was cancelled
+  std::string m_itemName;                      // the object of the restore begun last
+  std::string m_itemInto;                      // and the database it goes into
+  std::string m_finishWarning;                 // the message line of a finish that warned
+  uint32_t m_itemCommand = 0;                  // the command of the inactivation begun last
 };
 
 // The text with every line feed replaced by a blank: how lines and rows are shown.

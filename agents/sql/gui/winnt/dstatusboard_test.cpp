@@ -9,7 +9,9 @@
 #include <string>
 
 #include "agtrc.h"
+#include "dmsgbox.h"
 #include "msgfile.h"
+#include "msgids.h"
 #include "msgrepo.h"
 #include "nlssetup.h"
 #include "nlstable.h"
@@ -366,6 +368,27 @@ TEST_F(StatusBoard, ARestoresRowNamesTheDatabaseAndWhereItWent) {
     EXPECT_TRUE(change.moreRows.empty()) << c.object;  // the checked database has its row
     std::string left = c.left.empty() ? "" : "Database " + c.left + " is left restoring";
     EXPECT_EQ(board.messageLine().rfind(left, 0), 0u) << board.messageLine();
+  }
+}
+
+// A restored backup's row says what else became of it when the end report tells (a database
+// recovered at its stop point, with the point), and the message line at the finish names the
+// database so recovered; a row without such a note says only that it was restored.
+TEST_F(StatusBoard, ARestoreRecoveredAtAStopPointSaysSoOnItsRowAndAtTheFinish) {
+  const char kNote[] = "Database sales was recovered as it stood at 20991201 10:30:00.";
+  for (const char* noteP : {kNote, static_cast<const char*>(nullptr)}) {
+    DStatusBoard board;
+    board.setCommand(71);
+    board.expectItems({"sales"});
+    DStatusChange change;
+    StatusInfo e = end(0, nullptr, 2048, 1.0);
+    e.end.noteP = noteP;
+    ASSERT_EQ(board.report(e, &change), 0);
+    EXPECT_EQ(change.rowText.rfind("Restored ", 0), 0u) << change.rowText;
+    EXPECT_EQ(change.rowText.find(kNote) != std::string::npos, noteP != nullptr) << change.rowText;
+    ASSERT_EQ(board.report(finish(0, 2048, 1.0), &change), 0);
+    EXPECT_EQ(board.messageLine(),
+              noteP != nullptr ? messageText(zmsg::GUI_STATUS_RECOVERED_AT_STOP, "sales") : "");
   }
 }
 
