@@ -255,7 +255,9 @@ void pasteReceived(void* /*clipboardP*/, const char* textP, void* dataP) {
   long from = 0;
   long to = 0;
   editP->GetSelection(&from, &to);
-  if (request->at >= 0 && (request->at < from || request->at > to)) from = to = request->at;
+  // The text may have grown shorter while the owner answered: the click's place stays in it.
+  long at = std::min(request->at, editP->GetLastPosition());
+  if (at >= 0 && (at < from || at > to)) from = to = at;
   wxString text = wxString::FromUTF8(textP);
   if (limit == 0) {
     editP->Replace(from, to, text);

@@ -288,6 +288,27 @@ TEST_F(BackupRequestTest, ANewFullBackupInactivatesOlderDifferentialAndLogBackup
   EXPECT_STREQ(active[0].objName.ll, "\\full");
 }
 
+// The inactivations of every database's older backups after a full backup confirm on one
+// second session: a run that inactivates logs of three databases logs on once more than a run
+// that has nothing to inactivate.
+TEST_F(BackupRequestTest, OneSessionConfirmsTheInactivationsOfEveryDatabase) {
+  const std::vector<std::string> databases = {"hr", "ops", "sales"};
+  auto fullLogons = [&] {
+    m_Parms.command = ERI_CMD_BACKUP_FULL;
+    TraceFileForTest trace({TRC_API});
+    EXPECT_EQ(run(databases), 0u) << m_Message;
+    return countOf(trace.text(), "Enter DPelkApi::Logon");
+  };
+  int nothingOlder = fullLogons();
+  m_Parms.command = ERI_CMD_BACKUP_LOG;
+  ASSERT_EQ(run(databases), 0u) << m_Message;
+  g_Reports.clear();
+  EXPECT_EQ(fullLogons(), nothingOlder + 1);
+  const Report* f = finish();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->finish.inactivated, 3u);
+}
+
 // The query of the backups to inactivate after a full backup fails: the storage server's text
 // reaches the activity log beside the message that points to it.
 TEST_F(BackupRequestTest, AFailedInactivationQueryLogsTheServersText) {

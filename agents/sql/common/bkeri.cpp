@@ -40,6 +40,8 @@ bool storableName(const char* nameP) {
 
 struct DSqlBackupDatabaseEri::Run {
   DPelkApiStatus status;
+  // The one session on which the inactivations of every database's older backups confirm.
+  MoxtarConfirmSession confirm{&status};
   psTimer timer;
   SqlServerElement server{};
   uint32_t backupType = BACKUP_TYPE_FULL;
@@ -394,6 +396,7 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
   dbNames.addTail(&entry);
   CInactivateBackupsParms parms;
   fillInactivation(run, &dbNames, work, &parms);
+  parms.confirmP = &run.confirm;
   CInactivateBackupsEri request(&parms);
   // The query's failures leave the storage server's text where the activity log takes it from.
   request.SetErrorTextBuffer(work);

@@ -203,6 +203,9 @@ void eriCommandEnded(int rc) {
 }
 
 int eriCancelRequest(EriExitCallback exitP) {
+  // Once the command has ended its thread frees the process-wide objects (the trace's among
+  // them, as the program ends): a cancel then touches nothing.
+  if (s_CommandRc.load() >= 0) return RC_OK;
   TRACE_ENTRY(TRC_ERI, "eriCancelRequest()");
   eriLogLine(zmsg::CANCEL_RECEIVED);
   if (eriCancelCurrentRequest() != 0) TRACE_RETURN(RC_OK);

@@ -81,11 +81,16 @@ enum : uint32_t {
   ERI_CMD_INACTIVATE_SET = 53,
 };
 
+class MoxtarConfirmSession;
+
 // An inactivation of stored backups by age.
 struct CInactivateBackupsParms : DSqlQueryBackupParms {
   uint32_t nInactivated = 0;  // set by the request: the backups inactivated
   int32_t nOlderthan = 0;     // days; 0 or negative: no age limit
   uint32_t command = 0;       // ERI_CMD_INACTIVATE_*, or the backup request's ERI_CMD_BACKUP_*
+  // The caller's confirming session, shared by the requests of one command (a backup's
+  // inactivation of each database's older backups); null: the request logs on its own.
+  MoxtarConfirmSession* confirmP = nullptr;
 };
 
 // Restore commands.

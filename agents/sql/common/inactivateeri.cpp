@@ -289,8 +289,8 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
   m_ParmsP->nInactivated = 0;
   Run run{};
   run.statusP = m_ParmsP->statusFunctionP;
-  MoxtarConfirmSession confirm(m_pelkApiStatusObjP);
-  run.confirmP = &confirm;
+  MoxtarConfirmSession own(m_pelkApiStatusObjP);
+  run.confirmP = m_ParmsP->confirmP != nullptr ? m_ParmsP->confirmP : &own;
   if (!isQuiet()) {
     StatusInfo start{};
     start.kind = startStatus;

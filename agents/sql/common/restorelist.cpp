@@ -96,6 +96,7 @@ class CRestoreListRun {
   bool lastInto(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination);
   bool leftRestoring(const CDestination& destination);
+  bool readState(const CDestination& destination, char* stateP, size_t size);
   void noteRecoveredAtStop(const CDestination& destination);
   void reportCancel(MoxtarMetaInfo* entryP, const CDestination& destination);
   void reportEnd(MoxtarMetaInfo* entryP, const CDestination& destination);
@@ -324,8 +325,11 @@ bool CRestoreListRun::lastInto(MoxtarMetaInfo* entryP, const CDestination& desti
 bool CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestination& destination) {
   bool stops = sqlStops(m_Parms.bStopAt, m_Parms.bStopAtMark, m_Parms.bStopBeforeMark);
   if (!stops || m_Parms.bStandby == 1 || gSqlApiP == nullptr || !isLogBackup(entryP)) return true;
-  if (!leftRestoring(destination)) {
-    noteRecoveredAtStop(destination);
+  char state[64] = "";
+  bool read = readState(destination, state, sizeof state);
+  if (!read || strcmp(state, kStatusRestoring) != 0) {
+    // A state that cannot be read says nothing of where the database stands.
+    if (read) noteRecoveredAtStop(destination);
     return true;
   }
   if (!lastInto(entryP, destination)) return true;
@@ -338,7 +342,10 @@ bool CRestoreListRun::checkStopReached(MoxtarMetaInfo* entryP, const CDestinatio
 
 // The item's note: the database was recovered at the stop point its log restore named.
 void CRestoreListRun::noteRecoveredAtStop(const CDestination& destination) {
-  if (m_Parms.bStopAt == 1 && m_Parms.szDateTime[0] != '\0') {
+  bool atTime = m_Parms.bStopAt == 1 && m_Parms.szDateTime[0] != '\0';
+  // A mark without a name puts no stop into the statement: the database was not stopped.
+  if (!atTime && m_Parms.szMarkName[0] == '\0') return;
+  if (atTime) {
     nlsprintf(m_ItemNote, sizeof m_ItemNote, zmsg::RESTORE_RECOVERED_AT_TIME, destination.name,
               m_Parms.szDateTime);
   } else {
@@ -352,11 +359,16 @@ void CRestoreListRun::noteRecoveredAtStop(const CDestination& destination) {
 // True when SQL Server tells that the database is restoring. Read also after the user's
 // cancel, which must not end this look.
 bool CRestoreListRun::leftRestoring(const CDestination& destination) {
-  if (gSqlApiP == nullptr) return false;
   char state[64] = "";
+  return readState(destination, state, sizeof state) && strcmp(state, kStatusRestoring) == 0;
+}
+
+// SQL Server's state of the database, read also after the user's cancel; false when it cannot
+// be read.
+bool CRestoreListRun::readState(const CDestination& destination, char* stateP, size_t size) {
+  if (gSqlApiP == nullptr) return false;
   uint32_t notCancelled = 0;
-  int rc = gSqlApiP->GetSqlDatabaseStatus(destination.name, state, sizeof state, &notCancelled);
-  return rc == RC_OK && strcmp(state, kStatusRestoring) == 0;
+  return gSqlApiP->GetSqlDatabaseStatus(destination.name, stateP, size, &notCancelled) == RC_OK;
 }
 
 // A restore that the user's cancel ended, however its transfer failed then: said once, as a

@@ -193,6 +193,17 @@ TEST_F(RestoreListTest, AStopPointInsideTheSecondLogEndsTheChainThere) {
   EXPECT_EQ(logTimes("sales"), (std::vector<int64_t>{1000, 2000, 3000}));
 }
 
+// A mark stop without a mark's name puts no stop into the statement: no log's end says the
+// database was recovered at a stop point.
+TEST_F(RestoreListTest, AMarkWithoutANameIsNoStopPointInTheReports) {
+  chainStoppingAt({1000, 3000}, 0);
+  m_Parms.bStopAt = 0;
+  m_Parms.szDateTime[0] = '\0';
+  m_Parms.bStopAtMark = 1;
+  ASSERT_EQ(restoreList(), 0) << m_Msg;
+  EXPECT_EQ(endNotes(), (std::vector<std::string>{"", "", ""}));
+}
+
 // A stop point of a database's own (its record's pStopPoint) holds for that database alone: the
 // other database of the list, which has none, as the request has none, is restored to the end
 // of its log, and only the end of the log that reached the point says so.
