@@ -57,10 +57,18 @@ class ZarnaksqlcLogPath : public SqlMachine {
     change(db, 14);
     ASSERT_EQ(backup(db, "log").exitCode, 0);
   }
+  // The first listed log of db, by its identity.
+  std::string firstLog(const std::string& db) {
+    std::string out = run({"q", "hublor", db, "log=*"}).out;
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(out, match, std::regex(R"(\d{14}\\[0-9A-F]{8})"))) << out;
+    return match.str();
+  }
   // The ordinary restore of what is listed, into a copy of its own: the listed full backup
-  // without recovery, then every listed log. The copy's data files then hold backedUp.
+  // without recovery, the listed differential when there is one, then every listed log. The
+  // copy's data files then hold backedUp.
   void expectListedRestoresInto(const std::string& db, const std::vector<std::string>& backedUp,
-                                const std::string& copy) {
+                                const std::string& copy, bool diff = false) {
     fs::path folder = m_Root.path() / copy;
     fs::create_directories(folder);
     zkrun::ProgramRun full =
@@ -68,6 +76,10 @@ class ZarnaksqlcLogPath : public SqlMachine {
              "/relocate=" + db + "_data," + db + "_log",
              "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
     ASSERT_EQ(full.exitCode, 0) << full.out;
+    if (diff) {
+      zkrun::ProgramRun d = run({"restore", db, "diff", "/into=" + copy, "/recovery=no"});
+      ASSERT_EQ(d.exitCode, 0) << d.out;
+    }
     zkrun::ProgramRun logs = run({"restore", db, "log=*", "/into=" + copy});
     ASSERT_EQ(logs.exitCode, 0) << logs.out;
     EXPECT_TRUE(has(show(copy), "status=online")) << show(copy);
@@ -80,17 +92,21 @@ class ZarnaksqlcLogPath : public SqlMachine {
   }
 };
 
-// The three ways a restore over the database starts it on a new path, each followed by a
-// change and a log backup. After the listed full backup restored in place, the logs taken
-// before the restore are left out of the ordinary restore and the new log comes back from it;
-// after a point in time inside a log, or an older full backup restored by its object, the
-// listed backups do not reach the point the path forked at: the log backup is refused and
-// stores nothing, and after a full backup the next log backup comes back.
+// The ways a restore over the database starts it on a new path, each followed by a change and
+// a log backup. After the listed full backup restored in place, the logs taken before the
+// restore are left out of the ordinary restore and the new log comes back from it; so after
+// the first log restored with recovery and a differential taken then, where that log, of the
+// path left before the differential, is skipped as not needed. After a point in time inside a
+// log (with or without a differential taken then, whose full backup's logs would go past that
+// point), or an older full backup restored by its object, the listed backups do not reach the
+// point the path forked at: the log backup is refused and stores nothing, and after a full
+// backup the next log backup comes back.
 TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
   struct Way {
     const char* what;
     std::function<void(const std::string& db)> restore;
     bool refused;
+    bool diff = false;  // a differential taken after the restore
   } ways[] = {
       {"the listed full backup restored in place",
        [&](const std::string& db) {
@@ -103,6 +119,28 @@ TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
          zkrun::ProgramRun r = run({"restore", db, "full", "/replace", "/recovery=no"});
          ASSERT_EQ(r.exitCode, 0) << r.out;
          r = run({"restore", db, "log=*", "/stopatmark=inside"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       true},
+      {"the first log restored with recovery, then a differential",
+       [&](const std::string& db) {
+         zkrun::ProgramRun r = run({"restore", db, "full", "/replace", "/recovery=no"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+         r = run({"restore", db, "log=" + firstLog(db)});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+         change(db, 19);
+         r = backup(db, "diff");
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+       },
+       false, true},
+      {"a point in time inside the first log, then a differential",
+       [&](const std::string& db) {
+         zkrun::ProgramRun r = run({"restore", db, "full", "/replace", "/recovery=no"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+         r = run({"restore", db, "log=*", "/stopatmark=inside"});
+         ASSERT_EQ(r.exitCode, 0) << r.out;
+         change(db, 19);
+         r = backup(db, "diff");
          ASSERT_EQ(r.exitCode, 0) << r.out;
        },
        true},
@@ -135,7 +173,7 @@ TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
     ASSERT_EQ(log.exitCode, 0) << log.out;
     std::vector<std::string> backedUp = sums(db);
     change(db, 22);
-    expectListedRestoresInto(db, backedUp, db + "_copy");
+    expectListedRestoresInto(db, backedUp, db + "_copy", way.diff && !way.refused);
   }
 }
 

@@ -370,9 +370,10 @@ int CBackupDb::producer() {
     uint32_t backupType = uint32_t(m_BackupType);
     uint32_t* cancelP = &m_StripesCancelled;
     char* msgP = m_ProducerErrorMsg;
-    // SQL Server's history names a full backup by its identity: the base of differentials.
+    // SQL Server's history names each backup by its identity: a full backup as the base of
+    // differentials, and any backup as the point a recovery path forked at.
     char id[ZARNAK_OBJ_ID_TEXT_SIZE] = "";
-    if (m_BackupType == BACKUP_TYPE_FULL) zarnakObjIdText(m_ZarnakObjId, id);
+    zarnakObjIdText(m_ZarnakObjId, id);
     rc =
         gSqlApiP->BackupSqlDatabase(*m_SqlBackupParametersP, m_SqlDbInfoP, m_StripeDataList,
                                     numStripes, backupType, m_ProducerApiStatus, cancelP, msgP, id);

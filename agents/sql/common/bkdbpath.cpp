@@ -6,10 +6,12 @@
 // is listed stands on its path before it goes on with logs: at the end of the listed full
 // backup, or of the listed differential made after it, when the path forked there (the logs of
 // the path left made after that point are left out, restorelist.cpp), or of a listed log made
-// after those, or at a listed full or differential backup made on the new path. SQL Server's
-// history names those sets; the one the agent made and lists goes with the log to the storage
-// server (objInfo::forkId). Any other log of a new path, whose point the listed backups do not
-// reach (inside a log, at an older full backup, at another database's backup), is refused,
+// after those, or at the listed full backup made on the new path. SQL Server's history names
+// those sets; the one the agent made of this database and lists goes with the log to the
+// storage server (objInfo::forkId). Any other log of a new path, whose point the listed backups
+// do not reach (inside a log, at an older full backup, at another database's backup of the
+// same identity, or a differential of the new path over a full backup whose logs would cross
+// the fork point), is refused,
 // before anything is stored, with a message that says to take a full backup. A database that
 // has not forked since its last log backup, a server that names no recovery path, or a history
 // that cannot be read leave the log to go on as before.
@@ -21,6 +23,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "bkdb.h"
+#include "logpath.h"
 #include "msgids.h"
 #include "msgout.h"
 #include "objname.h"
@@ -35,23 +38,35 @@ std::string idText(const zarnakObjId& id) {
   return text;
 }
 
-// The listed backup of identity id, if the restore of what is listed stands at it before it
-// goes on with the logs of the path the database took: the full backup, or the differential
-// made after it, or a log made after those; else null. (SQL Server names a log only where the
-// path forked at its end.) The texts of identities order as the
-// backups were made.
-const zarnakObjId* reachedByListed(const char* idP, const std::vector<zarnakObjId>& fulls,
-                                   const std::vector<zarnakObjId>& diffs,
-                                   const std::vector<zarnakObjId>& logs) {
-  if (fulls.empty()) return nullptr;
-  const zarnakObjId* reachedP = &fulls.front();
-  for (const zarnakObjId& diff : diffs)
-    if (idText(diff) > idText(*reachedP)) reachedP = &diff;
-  std::string reached = idText(*reachedP);
-  if (reached == idP) return reachedP;
-  for (const zarnakObjId& log : logs)
-    if (idText(log) == idP && idText(log) > reached) return &log;
+// The listed backup whose identity's text is idP, or null.
+const zarnakObjId* listedAs(const char* idP, const std::vector<zarnakObjId>& ids) {
+  for (const zarnakObjId& id : ids)
+    if (idText(id) == idP) return &id;
   return nullptr;
+}
+
+// Whether the restore of what is listed stands at the end of the set described as idP, a set
+// of the database, before it goes on with the logs of the path the database took. A set that
+// ends at the fork point counts when it is the listed full backup, or the differential made
+// after it, or a log made after those (SQL Server names a log only where the path forked at
+// its end); a differential taken on the new path (named in newPath) comes after that point and
+// restores past it along the new path. A set taken on the new path counts only when it is the
+// listed full backup: a differential there restores onto a full backup of the path left,
+// whose logs would go past the fork point where that lies inside a log.
+bool reachedByListed(const char* idP, const CSqlApi::SqlPathSet& set,
+                     const std::vector<zarnakObjId>& fulls, const std::vector<zarnakObjId>& diffs,
+                     const std::vector<zarnakObjId>& logs,
+                     const std::vector<std::string>& newPath) {
+  if (fulls.empty()) return false;
+  const zarnakObjId* reachedP = &fulls.front();
+  if (set.onPath) return set.full && idText(*reachedP) == idP;
+  for (const zarnakObjId& diff : diffs)
+    if (madeBefore(*reachedP, diff) &&
+        std::find(newPath.begin(), newPath.end(), idText(diff)) == newPath.end())
+      reachedP = &diff;
+  if (idText(*reachedP) == idP) return true;
+  const zarnakObjId* logP = listedAs(idP, logs);
+  return logP != nullptr && madeBefore(*reachedP, *logP);
 }
 
 }  // namespace
@@ -79,15 +94,24 @@ int CBackupDb::checkLogPath() {
   // The sets come the latest first: those of the new path, then those the path forked at.
   // The oldest the storage server lists goes with the log, so that a restore leaves out the
   // logs of the path left made after it.
+  std::vector<std::string> newPath;
+  for (uint32_t i = 0; i < path.sets; i++) {
+    bool agents = false;
+    const char* idP = sqlDescribedBackupId(path.setsOf[i].description, &agents);
+    if (idP != nullptr && path.setsOf[i].onPath &&
+        strcmp(path.setsOf[i].databaseName, dbNameP) == 0)
+      newPath.push_back(idP);
+  }
   bool reached = false;
   for (uint32_t i = 0; i < path.sets; i++) {
     bool agents = false;
-    const char* idP = sqlDescribedBackupId(path.descriptions[i], &agents);
-    if (idP == nullptr) continue;
-    reached = reached || reachedByListed(idP, fulls, diffs, logs) != nullptr;
+    const CSqlApi::SqlPathSet& set = path.setsOf[i];
+    const char* idP = sqlDescribedBackupId(set.description, &agents);
+    // Another database's backup may carry the same identity (one run, one second).
+    if (idP == nullptr || strcmp(set.databaseName, dbNameP) != 0) continue;
+    reached = reached || reachedByListed(idP, set, fulls, diffs, logs, newPath);
     for (const std::vector<zarnakObjId>* listP : {&fulls, &diffs, &logs})
-      for (const zarnakObjId& id : *listP)
-        if (idText(id) == idP) m_ForkId = id;
+      if (const zarnakObjId* listedP = listedAs(idP, *listP)) m_ForkId = *listedP;
   }
   if (reached) {
     TRACE_LINE(TRC_ENGINE, "The log goes on along a new path from the listed backup %s.\n",

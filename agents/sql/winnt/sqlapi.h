@@ -102,7 +102,8 @@ class CSqlApi {
                            uint32_t* cancelP);
   // The recovery path of the database's next log backup, from SQL Server (sqlbackup.cpp): the
   // path (recovery fork) its log chain begins on, the path the database is on, and the
-  // DESCRIPTION of the sets of the backup history the log goes on from, the latest first: the
+  // sets of the backup history the log goes on from (each set's DESCRIPTION and database, and
+  // whether it is a full backup and was taken on the database's path), the latest first: the
   // full and differential sets taken on the database's path, and the sets that end at the fork
   // point between the two paths (a restore that recovered the database started its path
   // there); up to kRecoveryPathSets of them. The two paths are one when the database has not
@@ -110,11 +111,17 @@ class CSqlApi {
   // no path of the database. 0, 415, 1908 (a text does not fit), or 1914 (a SQL-DMO call
   // failed, as where SQL Server keeps no recovery paths it can be asked for).
   static constexpr uint32_t kRecoveryPathSets = 16;
+  struct SqlPathSet {
+    char description[256];  // SQL Server's description column holds 255
+    char databaseName[SQL_MAX_NAME_LENGTH + 1];
+    bool full;    // a full backup set (else a differential or a log)
+    bool onPath;  // taken on the database's path (else it ends at the fork point)
+  };
   struct SqlRecoveryPath {
     char firstFork[64];
     char fork[64];
     uint32_t sets;
-    char descriptions[kRecoveryPathSets][256];  // SQL Server's description column holds 255
+    SqlPathSet setsOf[kRecoveryPathSets];
   };
   int ReadRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
                        uint32_t* cancelP);

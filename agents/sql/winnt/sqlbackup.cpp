@@ -198,23 +198,28 @@ int CSqlApi::QueryRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP
   // The path the next log backup begins on and the database's own, with the full and
   // differential sets taken on the database's path and the sets that end at the fork point,
   // the latest first.
-  char cells[kRecoveryPathSets][3][sizeof pathP->descriptions[0]];
+  char cells[kRecoveryPathSets][6][sizeof pathP->setsOf[0].description];
   uint32_t rows = 0;
   int rc = QueryHistory(
       kPathOp,
-      "SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description FROM "
+      "SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, b.database_name, "
+      "b.type, b.first_recovery_fork_guid FROM "
       "sys.database_recovery_status r LEFT JOIN msdb.dbo.backupset b ON "
       "(b.last_recovery_fork_guid = r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) "
       "OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) "
       "WHERE r.database_id = DB_ID(N'",
-      databaseNameP, "') ORDER BY b.backup_finish_date DESC", 3, kRecoveryPathSets, cells[0][0],
+      databaseNameP, "') ORDER BY b.backup_finish_date DESC", 6, kRecoveryPathSets, cells[0][0],
       sizeof cells[0][0], &rows, cancelP);
   if (rc != RC_OK || rows == 0) return rc;
   rc = copyCell(cells[0][0], pathP->firstFork, sizeof pathP->firstFork);
   if (rc == RC_OK) rc = copyCell(cells[0][1], pathP->fork, sizeof pathP->fork);
   for (uint32_t i = 0; rc == RC_OK && i < std::min(rows, kRecoveryPathSets); i++) {
     if (cells[i][2][0] == '\0') continue;
-    memcpy(pathP->descriptions[pathP->sets++], cells[i][2], sizeof cells[i][2]);
+    SqlPathSet& set = pathP->setsOf[pathP->sets++];
+    memcpy(set.description, cells[i][2], sizeof set.description);
+    rc = copyCell(cells[i][3], set.databaseName, sizeof set.databaseName);
+    set.full = strcmp(cells[i][4], "D") == 0;
+    set.onPath = strcmp(cells[i][5], pathP->fork) == 0;
   }
   *foundP = rc == RC_OK;
   return rc;

@@ -410,15 +410,19 @@ TEST_F(SqlDmoTest, ExecuteWithResultsGivesTheBaseOfDifferentials) {
 }
 
 // The recovery path of the next log backup, from the history query: "-" while the database
-// has not forked since its last log backup, else the descriptions of the full and differential
-// sets taken on its path and of the sets that end at the fork point ("?" for none). A restore that
+// has not forked since its last log backup, else the description and type of the full and
+// differential sets taken on its path (marked "+") and of the sets that end at the fork point
+// ("?" for none). A restore that
 // recovers the database forks it; a log backup takes the database's path; a log of another path is
 // refused (4330) where it would have applied changes the database never had, and restores onto the
-// path it forked from.
+// path it forked from. A log of a path the database's path forked from that ends no later than
+// the point the line left it is one that ends too early (4326), after a differential taken on
+// the new path too; a log that goes on past that point, or crosses into another path, is not.
 TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
   auto s = connected();
   const std::u16string query =
-      u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description FROM "
+      u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, b.database_name, "
+      u"b.type, b.first_recovery_fork_guid FROM "
       u"sys.database_recovery_status r LEFT JOIN msdb.dbo.backupset b ON "
       u"(b.last_recovery_fork_guid = r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) "
       u"OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) "
@@ -430,13 +434,23 @@ TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
     EXPECT_EQ(results->GetRows(&rows), S_OK);
     std::string out;
     for (LONG row = 1; row <= rows; row++) {
-      com::Bstr first, current, description;
+      com::Bstr first, current, description, database, type, setFirst;
       EXPECT_EQ(results->GetColumnString(row, 1, first.put()), S_OK);
       EXPECT_EQ(results->GetColumnString(row, 2, current.put()), S_OK);
       EXPECT_EQ(results->GetColumnString(row, 3, description.put()), S_OK);
+      EXPECT_EQ(results->GetColumnString(row, 4, database.put()), S_OK);
+      EXPECT_EQ(results->GetColumnString(row, 5, type.put()), S_OK);
+      EXPECT_EQ(results->GetColumnString(row, 6, setFirst.put()), S_OK);
       EXPECT_FALSE(current.utf8().empty());
       if (first.utf8() == current.utf8()) return std::string("-");
-      out += (out.empty() ? "" : ",") + (description.utf8().empty() ? "?" : description.utf8());
+      out += out.empty() ? "" : ",";
+      if (description.utf8().empty()) {
+        out += "?";
+        continue;
+      }
+      EXPECT_EQ(database.utf8(), "sales");
+      out +=
+          description.utf8() + "/" + type.utf8() + (setFirst.utf8() == current.utf8() ? "+" : "");
     }
     return out;
   };
@@ -447,14 +461,15 @@ TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
   };
   struct Step {
     const char16_t* statement;
-    const char* path;  // after it; null: refused with 4330
+    const char* path;  // after it; null: refused
+    long refusal = 4330;
   } steps[] = {
       {u"BACKUP DATABASE [sales] TO DISK='f.bak' WITH DESCRIPTION=N'full'", "-"},
       {u"BACKUP LOG [sales] TO DISK='l1.bak' WITH DESCRIPTION=N'l1'", "-"},
       {u"BACKUP LOG [sales] TO DISK='l2.bak' WITH DESCRIPTION=N'l2'", "-"},
-      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE", "full"},
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE", "full/D"},
       {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
-      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH RECOVERY", "l1"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH RECOVERY", "l1/L"},
       {u"BACKUP LOG [sales] TO DISK='l3.bak' WITH DESCRIPTION=N'l3'", "-"},
       // The ordinary sequence over every log: l2 went on along the path l3 left.
       {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
@@ -464,22 +479,36 @@ TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
       // Along the path: l3 goes on from l1's end.
       {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
       {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH NORECOVERY", "-"},
-      {u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH RECOVERY", "l3"},
+      {u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH RECOVERY", "l3/L"},
       // A stop point inside a log: no set ends where the path forked.
       {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
       {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH STOPATMARK='m1'", "?"},
       // The full and differential backups taken on the new path come first, the latest first.
-      {u"BACKUP DATABASE [sales] TO DISK='f2.bak' WITH DESCRIPTION=N'f2'", "f2"},
-      {u"BACKUP DATABASE [sales] TO DISK='d2.bak' WITH DIFFERENTIAL, DESCRIPTION=N'd2'", "d2,f2"},
+      {u"BACKUP DATABASE [sales] TO DISK='f2.bak' WITH DESCRIPTION=N'f2'", "f2/D+"},
+      {u"BACKUP DATABASE [sales] TO DISK='d2.bak' WITH DIFFERENTIAL, DESCRIPTION=N'd2'",
+       "d2/I+,f2/D+"},
       {u"BACKUP LOG [sales] TO DISK='l4.bak' WITH DESCRIPTION=N'l4'", "-"},
+      // A fork at l1's end, a differential on the new path, and the sequence over every log.
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH RECOVERY", "l1/L"},
+      {u"BACKUP DATABASE [sales] TO DISK='d3.bak' WITH DIFFERENTIAL, DESCRIPTION=N'd3'",
+       "d3/I+,l1/L"},
+      {u"BACKUP LOG [sales] TO DISK='l5.bak' WITH DESCRIPTION=N'l5'", "-"},
+      {u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY", "-"},
+      {u"RESTORE DATABASE [sales] FROM DISK='d3.bak' WITH NORECOVERY", "-"},
+      {u"RESTORE LOG [sales] FROM DISK='l1.bak' WITH NORECOVERY", nullptr, 4326},
+      {u"RESTORE LOG [sales] FROM DISK='l2.bak' WITH NORECOVERY", nullptr},
+      {u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH NORECOVERY", nullptr},
+      {u"RESTORE LOG [sales] FROM DISK='l5.bak' WITH RECOVERY", "l5/L"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(com::toUtf8(step.statement));
     change();
     HRESULT hr = s->ExecuteImmediate(step.statement);
     if (step.path == nullptr) {
-      EXPECT_EQ(hr, SQLDMO_SERVER_MESSAGE(4330));
-      EXPECT_NE(lastError().find("recovery path that is inconsistent"), std::string::npos);
+      EXPECT_EQ(hr, SQLDMO_SERVER_MESSAGE(step.refusal)) << lastError();
+      if (step.refusal == 4330)
+        EXPECT_NE(lastError().find("recovery path that is inconsistent"), std::string::npos);
       continue;
     }
     ASSERT_EQ(hr, S_OK) << lastError();

@@ -248,6 +248,7 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
   h.firstFork = path.first;
   h.lastFork = path.last;
   h.forkLsn = path.forkLsn;
+  h.lineage = path.lineage;
   std::vector<std::uint64_t> usedPages;
   for (const FileGroup& g : db.groups) {
     for (const DbFile& f : g.files) {

@@ -37,6 +37,21 @@ std::string setKey(const std::string& setId, const char* field) {
   return "backupset." + setId + "." + field;
 }
 
+// msdb's letter for a kind of backup set.
+const char* typeLetter(BackupKind kind) {
+  switch (kind) {
+    case BackupKind::kFull:
+      return "D";
+    case BackupKind::kDifferential:
+      return "I";
+    case BackupKind::kLog:
+      return "L";
+    case BackupKind::kFiles:
+      return "F";
+  }
+  return "";
+}
+
 std::string endKey(const std::string& fork, std::uint64_t lsn) {
   return "backupset.end." + fork + "." + std::to_string(lsn);
 }
@@ -45,7 +60,8 @@ std::string endKey(const std::string& fork, std::uint64_t lsn) {
 const std::regex& forkQuery() {
   static const std::regex query(
       R"(\s*SELECT\s+r\.first_recovery_fork_guid\s*,\s*r\.recovery_fork_guid\s*,\s*)"
-      R"(b\.description\s+FROM\s+sys\.database_recovery_status\s+r\s+LEFT\s+JOIN\s+)"
+      R"(b\.description\s*,\s*b\.database_name\s*,\s*b\.type\s*,\s*)"
+      R"(b\.first_recovery_fork_guid\s+FROM\s+sys\.database_recovery_status\s+r\s+LEFT\s+JOIN\s+)"
       R"(msdb\.dbo\.backupset\s+b\s+ON\s*\(\s*b\.last_recovery_fork_guid\s*=\s*)"
       R"(r\.first_recovery_fork_guid\s+AND\s+b\.last_lsn\s*=\s*r\.fork_point_lsn\s*\)\s+)"
       R"(OR\s*\(\s*b\.first_recovery_fork_guid\s*=\s*r\.recovery_fork_guid\s+AND\s+)"
@@ -86,6 +102,11 @@ SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& 
     return e;
   if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "database"), h.database); !e.ok())
     return e;
+  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "type"), typeLetter(h.kind));
+      !e.ok())
+    return e;
+  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "firstfork"), h.firstFork); !e.ok())
+    return e;
   // The sets that end at a point of a path, for the fork point of a database's path, and the
   // full and differential sets taken on a path, in the order they were made.
   if (SqlError e = addToIndex(instance, endKey(h.lastFork, h.lastLsn), id); !e.ok()) return e;
@@ -114,7 +135,9 @@ SqlError differentialBase(Instance& instance, const std::string& db, QueryRows& 
 // per set that ends at the fork point (taken before it), or one with an empty description when
 // there is none.
 SqlError forkPointSets(Instance& instance, const std::string& db, QueryRows& out) {
-  out.columns = {"first_recovery_fork_guid", "recovery_fork_guid", "description"};
+  out.columns = {
+      "first_recovery_fork_guid", "recovery_fork_guid", "description", "database_name", "type",
+      "first_recovery_fork_guid"};
   Database found;
   if (!instance.database(db, found).ok()) return {};
   RecoveryPath path;
@@ -124,12 +147,15 @@ SqlError forkPointSets(Instance& instance, const std::string& db, QueryRows& out
   if (path.first != path.last)
     if (SqlError e = indexed(instance, endKey(path.first, path.forkLsn), ids); !e.ok()) return e;
   for (const std::string& id : ids) {
-    std::string description;
-    if (SqlError e = instance.property(kHistoryDb, setKey(id, "description"), description); !e.ok())
-      return e;
-    out.rows.push_back({path.first, path.last, description});
+    std::vector<std::string> row = {path.first, path.last};
+    for (const char* field : {"description", "database", "type", "firstfork"}) {
+      std::string value;
+      if (SqlError e = instance.property(kHistoryDb, setKey(id, field), value); !e.ok()) return e;
+      row.push_back(value);
+    }
+    out.rows.push_back(row);
   }
-  if (out.rows.empty()) out.rows.push_back({path.first, path.last, ""});
+  if (out.rows.empty()) out.rows.push_back({path.first, path.last, "", "", "", ""});
   return {};
 }
 

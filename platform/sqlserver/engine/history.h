@@ -1,10 +1,10 @@
 // The backup history that SQL Server keeps in msdb, as far as a client reads it with a query:
 // the backup set a database's differential backups are based on, and the sets that end where
 // the database's recovery path forked. msdb keeps each backup set the server finished (its
-// database, DESCRIPTION and where it ends) whatever becomes of that database, as SQL Server's
-// history outlives a database dropped or replaced by a restore; the database keeps the id of
-// its differential base (kPropDiffBaseSet), which a full backup and the restore of a full
-// backup set, and its recovery path (recovery_path.h).
+// database, DESCRIPTION, type, path and where it ends) whatever becomes of that database, as SQL
+// Server's history outlives a database dropped or replaced by a restore; the database keeps the id
+// of its differential base (kPropDiffBaseSet), which a full backup and the restore of a full backup
+// set, and its recovery path (recovery_path.h).
 #pragma once
 
 #include <cstdint>
@@ -36,15 +36,16 @@ SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& 
 // on. No row when the database is not there, has no base, or its base is a set this server's
 // history does not hold (a backup made elsewhere); an empty description when that backup had
 // none.
-//   SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description
-//     FROM sys.database_recovery_status r LEFT JOIN msdb.dbo.backupset b
-//     ON (b.last_recovery_fork_guid = r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn)
-//     OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I'))
-//     WHERE r.database_id = DB_ID(N'name') ORDER BY b.backup_finish_date DESC
+//   SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, b.database_name,
+//     b.type, b.first_recovery_fork_guid FROM sys.database_recovery_status r LEFT JOIN
+//     msdb.dbo.backupset b ON (b.last_recovery_fork_guid = r.first_recovery_fork_guid AND
+//     b.last_lsn = r.fork_point_lsn) OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND
+//     b.type IN ('D', 'I')) WHERE r.database_id = DB_ID(N'name') ORDER BY b.backup_finish_date DESC
 // gives the recovery path the database's next log backup begins on, the one it is on, and the
-// description of each full and differential set taken on the database's path and of each set
-// that ends at the fork point between the two paths (recovery_path.h), the latest first: one
-// row with an empty description when there is none, no row when the database is not there.
+// description, database, type ('D' full, 'I' differential, 'L' log, 'F' files) and first path
+// of each full and differential set taken on the database's path and of each set that ends at
+// the fork point between the two paths (recovery_path.h), the latest first: one row with
+// empty cells from the description on when there is none, no row when the database is not there.
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out);
 
 }  // namespace sqlengine

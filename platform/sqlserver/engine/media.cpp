@@ -127,6 +127,7 @@ bool encodeMediaHeader(const MediaHeader& h, std::byte* out) {
        << "first-fork=" << h.firstFork << '\n'
        << "last-fork=" << h.lastFork << '\n'
        << "fork-lsn=" << h.forkLsn << '\n'
+       << "lineage=" << h.lineage << '\n'
        << "time=" << h.timeMs << '\n'
        << "trailer=" << int(h.trailer) << '\n';
   for (const MediaFile& f : h.files) text << fileLine(f) << '\n';
@@ -159,6 +160,8 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
       if (!nameField(value, escapes, h.database)) return false;
     } else if (key == "first-fork") {
       h.firstFork = value;
+    } else if (key == "lineage") {
+      h.lineage = value;
     } else if (key == "last-fork") {
       h.lastFork = value;
     } else if (key == "file") {

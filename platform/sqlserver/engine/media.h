@@ -67,6 +67,9 @@ struct MediaHeader {
   std::string firstFork;
   std::string lastFork;
   std::uint64_t forkLsn = 0;
+  // The paths the last one forked from, the oldest first, each with the point the line left
+  // it ("path:lsn path:lsn"); empty for a path that forked from none or was not recorded.
+  std::string lineage;
   std::int64_t timeMs = 0;
   bool trailer = false;  // the header of a family's trailer
   std::vector<MediaFile> files;

@@ -12,7 +12,13 @@
 //                        has none yet, as one created before paths were kept)
 //   recovery.chain-fork  the path the next log backup begins on, when it is another one
 //   recovery.fork-lsn    where the database's path forked from that one
+//   recovery.lineage     the paths the database's path forked from, the oldest first, each with
+//                        the point the line left it (MediaHeader::lineage)
 //   restore.fork         in a restore sequence: the path of the point restored
+//   restore.lineage      in a restore sequence: the lineage of that path
+// A log of a path the database's path forked from that ends no later than the point the line
+// left that path holds records the database's path shares: it restores as any log that ends
+// too early does (message 4326), not as a log of another path.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +34,8 @@ inline constexpr const char* kPropFork = "recovery.fork";
 inline constexpr const char* kPropChainFork = "recovery.chain-fork";
 inline constexpr const char* kPropForkLsn = "recovery.fork-lsn";
 inline constexpr const char* kPropRestoreFork = "restore.fork";
+inline constexpr const char* kPropLineage = "recovery.lineage";
+inline constexpr const char* kPropRestoreLineage = "restore.lineage";
 
 // The database's path: the first and last path of a backup taken now, and the fork point
 // between them (0 when they are one).
@@ -35,6 +43,7 @@ struct RecoveryPath {
   std::string first;
   std::string last;
   std::uint64_t forkLsn = 0;
+  std::string lineage;  // of the last path
 };
 
 // The path the database is on and, for a log backup, the one its log chain begins on.
@@ -49,8 +58,9 @@ SqlError startRecoveryFork(Instance& instance, const std::string& db, std::uint6
 SqlError restoredOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn);
 // A log set restores onto a database restored to lsn only if the database stands on its path:
-// the set's last path, or its first path no later than the fork point. Sets and restores of
-// media without paths pass.
+// the set's last path, or its first path no later than the fork point; or the set lies wholly
+// on a path the database's path forked from, no later than the point the line left it. Sets
+// and restores of media without paths pass.
 SqlError checkLogOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn);
 
