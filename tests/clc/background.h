@@ -67,6 +67,19 @@ class Background {
     }
     return false;
   }
+  // Waits until the output holds the text (true), or the program has ended without it or 60
+  // seconds have passed (false); the program's end is left for exitCode to collect.
+  bool shows(const std::string& text) {
+    for (int i = 0; i < 1200; i++) {
+      if (has(out(), text)) return true;
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(m_Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == m_Pid)
+        return has(out(), text);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   void signal(int signo) { kill(m_Pid, signo); }
   // The exit status; -1 when the program did not end within 60 seconds (it is then killed).
   int exitCode() {

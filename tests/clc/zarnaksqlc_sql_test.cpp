@@ -88,15 +88,15 @@ TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {
 
 // A backup waits for a time stamp of its own when it ends in the second it began, as a small one
 // mostly does; SQL Server has ended its statement by then. Each run that shows the wait gets the
-// signal there (a run that never shows it is run again) and is handed to check; true when at
-// least one run was.
+// signal there (a run that ends without showing it is run again at once: on a loaded machine
+// most backups cross a second) and is handed to check; true when at least one run was.
 bool signalWhileWaitingForATimeStamp(const fs::path& out, int signo,
                                      const std::function<void(Background&)>& check) {
   bool signalled = false;
-  for (int attempt = 0; attempt < 10 && !signalled; attempt++) {
+  for (int attempt = 0; attempt < 40 && !signalled; attempt++) {
     Background program({"backup", "sales", "full", "/traceflags=engine", "/hublorpassword=secret"},
                        out);
-    if (!Background::waitFor(out, "Waiting for a unique backup timestamp.")) continue;
+    if (!program.shows("Waiting for a unique backup timestamp.")) continue;
     program.signal(signo);
     check(program);
     signalled = true;

@@ -507,8 +507,9 @@ TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
     HRESULT hr = s->ExecuteImmediate(step.statement);
     if (step.path == nullptr) {
       EXPECT_EQ(hr, SQLDMO_SERVER_MESSAGE(step.refusal)) << lastError();
-      if (step.refusal == 4330)
+      if (step.refusal == 4330) {
         EXPECT_NE(lastError().find("recovery path that is inconsistent"), std::string::npos);
+      }
       continue;
     }
     ASSERT_EQ(hr, S_OK) << lastError();
