@@ -67,8 +67,9 @@ class TxnRun {
   TxnRun& operator=(const TxnRun&) = delete;
 
   // Sends the delete of every element from firstP on in the walking direction; returns the
-  // first failure, 415 when cancelled, 1318 when the backup of a kInactivateBackup run was left
-  // alone, else 0.
+  // first failure, 415 when a cancel left elements unsent or voted their transaction abort,
+  // 1318 when the backup of a kInactivateBackup run was left alone, else 0: a cancel that
+  // comes once the last transaction committed stops nothing.
   int run(MoxtarBackupList* listP, qryRespBackupData* firstP, bool backwards);
   uint32_t count() const { return m_Count; }
 
@@ -113,6 +114,7 @@ class TxnRun {
   bool m_ServerAborting = false;  // the server answered 157 in the open transaction
   bool m_Withdrawing = false;     // the open transaction holds a name no longer chosen
   bool m_LeftAlone = false;       // the backup's meta-data object no longer carries its version
+  bool m_Stopped = false;         // a cancel left elements unsent or aborted their transaction
   uint32_t m_NumTxnObjs = 0;
   uint32_t m_Count = 0;
   int m_Rc = RC_OK;
@@ -259,6 +261,8 @@ void TxnRun::confirmBatch(qryRespBackupData* firstP, qryRespBackupData* endP) {
 
 void TxnRun::endTxn() {
   bool commitVote = !m_Withdrawing && going();
+  // Neither a failure nor a withdrawal: the cancel votes the transaction abort.
+  if (!commitVote && !m_Withdrawing && m_Rc == RC_OK) m_Stopped = true;
   pelkUint16_t reason = 0;
   int16_t apiRc = DPelkApi::dpelkEndTxn(gPelkApiObjP, m_StatusP, m_Handle,
                                         commitVote ? PELK_VOTE_COMMIT : PELK_VOTE_ABORT, &reason);
@@ -309,7 +313,9 @@ int TxnRun::run(MoxtarBackupList* listP, qryRespBackupData* firstP, bool backwar
     // Sent again without the names that changed, which are now marked inactive.
     if (withdrawn) elementP = batchP;
   }
-  if (m_Rc == RC_OK && cancelled()) return RC_CANCELED_BY_USER;
+  // Elements left to send with no failure: a cancel ended the walk.
+  if (elementP != nullptr && !m_LeftAlone && m_Rc == RC_OK) m_Stopped = true;
+  if (m_Rc == RC_OK && m_Stopped) return RC_CANCELED_BY_USER;
   if (m_Rc == RC_OK && m_LeftAlone) {
     TRACE_LINE(TRC_API, "The backup's meta-data object changed: the backup is left alone.\n");
     return RC_SKIPPED;

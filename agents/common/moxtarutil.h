@@ -101,7 +101,8 @@ class MoxtarConfirmSession {
 
 // Inactivates the active objects of the list (from the last one back when backwards is 1) in
 // transactions of at most the server's objects per transaction. *countP gets the objects whose
-// transaction committed. A cancel aborts the open transaction and gives 415. A transaction that
+// transaction committed. A cancel aborts the open transaction and gives 415; one that comes once
+// the last transaction committed stops nothing, and the call ends as without it. A transaction that
 // did not commit is a failure (418), also when the server cut it short (157). Only the version
 // each element names (its object id) is inactivated: a name that carries another version by the
 // time its transaction is to commit, or whose delete finds nothing active while the second

@@ -323,6 +323,33 @@ TEST_F(Inactivation, ACancelBetweenDeletesAbortsTheOpenTransaction) {
   EXPECT_EQ(activeCount(), 5u);
 }
 
+// A cancel right after the nth end of a transaction, with two objects a transaction: one after
+// an earlier end leaves the objects after it active and gives 415, the committed ones counted;
+// one after the last commit stops nothing, and the call ends as without it.
+TEST_F(Inactivation, ACancelAfterACommitStopsOnlyWhatIsLeft) {
+  sim({"node", "set", "NODE1", "--max-txn", "2"});
+  const struct {
+    int afterEnd;
+    int rc;
+    uint32_t count;
+  } cases[] = {{1, 415, 2}, {2, 415, 4}, {3, 0, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.afterEnd);
+    MoxtarBackupList chosen;
+    chooseEveryName(&chosen);
+    uint32_t cancel = 0;
+    {
+      CancelAfterCall canceller(&cancel, "dpelkEndTxn", c.afterEnd);
+      EXPECT_EQ(
+          inactivateBackupObjects(&m_Status, m_Handle, &cancel, &chosen, &m_Count, m_ErrorText, 0),
+          c.rc);
+    }
+    EXPECT_EQ(cancel, 1u);
+    EXPECT_EQ(m_Count, c.count);
+    EXPECT_EQ(activeCount(), 5u - c.count);
+  }
+}
+
 // The stand-in's server abort: the call answers 157, later object calls too, and the end
 // answers 2302 with the server's reason whatever the vote; nothing of the transaction stays.
 TEST_F(Inactivation, ATransactionTheServerCutShortIsAFailure) {

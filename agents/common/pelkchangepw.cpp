@@ -58,6 +58,9 @@ int DPelkChangePWEri::ProcessRequestDetails() {
   if (apiRc == PELK_PW_NOT_READ) TRACE_RETURN(putRcMessage(RC_PASSWORD_NOT_READ));
   const char* callNameP = "Logon";
   if (apiRc == PELK_RC_OK) {
+    // The password is changed: a cancel from here on stops nothing, and a failing logoff is
+    // told as it is.
+    m_FailureStandsOverCancel = true;
     callNameP = "Logoff";
     apiRc = gPelkApiObjP->Logoff(m_pelkApiStatusObjP, handle);
   }

@@ -479,42 +479,92 @@ TEST_F(ZarnaksqlcSql, TheSqlLoginIsCompletedFromTheStoredOne) {
                   "does not match the stored login"));
 }
 
-// Ctrl-C, or a shutdown, while the program starts up, before any request runs: it ends with 415
-// and frees nothing its main thread still uses. The main thread is held in the storage
-// library's start-up calls; the console thread's end is held too (ZARNAK_HOLD_EVENT_END) until
-// the main thread, let go, has ended the process, so that whatever the main thread meets after
-// the cancel shows: an object freed under it is a sanitizer report or a crash in place of 415.
-TEST_F(ZarnaksqlcSql, AConsoleEventAtStartUpEndsTheProgramWith415FreeingNothingItUses) {
+// Waits until the condition holds; false after 60 seconds (a loaded machine).
+bool waitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1200; i++) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A console event at an instant that the storage stand-in holds (HUBLOR_FAULTS: the call, at its
+// nth time, waits until the test lets it go), let go once the console thread has done its part.
+// While the program starts up, before any request runs: it ends with 415 and frees nothing its
+// main thread still uses; the console thread's end is held too (ZARNAK_HOLD_EVENT_END) until the
+// main thread, let go, has ended the process, so that whatever the main thread meets after the
+// cancel shows: an object freed under it is a sanitizer report or a crash in place of 415. Once
+// a restore or an inactivation has done its work (the restore's end is being recorded in the
+// storage server's event log; the inactivation's transaction is being ended with a commit vote),
+// the cancel stops nothing: the command ends with its own outcome and counts.
+TEST_F(ZarnaksqlcSql, AConsoleEventAtAHeldInstantEndsTheCommandAsItsWorkStands) {
   struct Case {
     std::vector<std::string> args;
     const char* heldCall;
+    int nth;  // the held call's count in the trace; 0: every call, held as the program starts up
     int signo;
+    bool storedFirst;  // a full backup of sales is stored first, and the database changed after it
+    const char* said;  // null: the command ends with 415; else it ends 0, saying this first
   };
-  const Case cases[] = {{{"q", "hublor", "sales"}, "pelkQueryApiVersion", SIGINT},
-                        {{"backup", "sales", "full"}, "pelkSetUp", SIGTERM},
-                        {{"inactivate", "sales", "full"}, "pelkSetUp", SIGHUP}};
+  const std::string done = "completed successfully";
+  const Case cases[] = {
+      {{"q", "hublor", "sales"}, "pelkQueryApiVersion", 0, SIGINT, false, nullptr},
+      {{"backup", "sales", "full"}, "pelkSetUp", 0, SIGTERM, false, nullptr},
+      {{"inactivate", "sales", "full"}, "pelkSetUp", 0, SIGHUP, false, nullptr},
+      {{"restore", "sales", "full", "/replace"}, "pelkLogEventEx", 3, SIGINT, true, "1 restored"},
+      {{"inactivate", "sales", "full"}, "pelkEndTxn", 1, SIGINT, false, "1 inactivated"},
+  };
+  std::vector<std::string> backedUp;
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.heldCall);
-    fs::path dir = m_Root.path() / ("startup" + std::to_string(n++));
+    if (c.storedFirst) {
+      ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+      backedUp = sums("sales");
+      change("sales", 2);
+    }
+    fs::path dir = m_Root.path() / ("instant" + std::to_string(n++));
     fs::create_directories(dir);
     fs::path out = dir / "out.txt", release = dir / "release", held = dir / "held";
+    fs::path trace = dir / "trace.txt";
     std::vector<std::string> args = c.args;
-    args.push_back("/hublorpassword=secret");
-    Background program(
-        args, out,
-        {std::string("HUBLOR_FAULTS=") + c.heldCall + " delay=120000 until=" + release.string(),
-         "ZARNAK_HOLD_EVENT_END=" + held.string()});
-    EXPECT_TRUE(Background::waitFor(out, "zarnaksqlc: backup agent")) << program.out();
+    args.insert(args.end(),
+                {"/hublorpassword=secret", "/traceflags=api,eri", "/tracefile=" + trace.string()});
+    std::string rule = std::string(c.heldCall) +
+                       (c.nth > 0 ? " nth=" + std::to_string(c.nth) : "") +
+                       " delay=120000 until=" + release.string();
+    Background program(args, out,
+                       {"HUBLOR_FAULTS=" + rule, "ZARNAK_HOLD_EVENT_END=" + held.string()});
+    if (c.nth == 0) {
+      EXPECT_TRUE(Background::waitFor(out, "zarnaksqlc: backup agent")) << program.out();
+    } else {
+      EXPECT_TRUE(waitUntil([&] {
+        return countOf(fileText(trace.string()), std::string("Enter d") + c.heldCall) >= c.nth;
+      })) << program.out();
+    }
     program.signal(c.signo);
-    EXPECT_TRUE(Background::waitFor(held, "")) << program.out();
+    // The console thread has set the running request's cancel flag, or waits for the process's
+    // end.
+    EXPECT_TRUE(waitUntil([&] {
+      return fs::exists(held) || has(fileText(trace.string()), "Exit DBaseEri::SetCancel");
+    })) << program.out();
     std::ofstream{release};
-    EXPECT_EQ(program.exitCode(), 415 & 0xFF) << program.out();
+    EXPECT_EQ(program.exitCode(), c.said == nullptr ? 415 & 0xFF : 0) << program.out();
     EXPECT_EQ(program.endSignal(), 0) << program.out();
-    EXPECT_FALSE(has(program.out(), "completed successfully")) << program.out();
+    if (c.said == nullptr) {
+      EXPECT_FALSE(has(program.out(), done)) << program.out();
+    } else {
+      expectInOrder(program.out(), {c.said, done});
+      EXPECT_FALSE(has(program.out(), "cancelled")) << program.out();
+    }
   }
-  EXPECT_EQ(countOf(activityLog(), "A cancel of the running command was received."), 3)
+  EXPECT_EQ(countOf(activityLog(), "A cancel of the running command was received."),
+            static_cast<int>(std::size(cases)))
       << activityLog();
+  // The last restore put the backup's bytes back; the last inactivation took the backup out.
+  EXPECT_EQ(sums("sales"), backedUp);
+  zkrun::ProgramRun query = run({"q", "hublor", "sales"});
+  EXPECT_FALSE(has(query.out, "Backup type         Full")) << query.out;
 }
 
 }  // namespace

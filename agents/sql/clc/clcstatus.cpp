@@ -147,6 +147,9 @@ int CStatus::showFinish(const StatusInfo& status, uint32_t cmd) {
     case GROUP_INACTIVATE:
       printAsLine(zmsg::INACTIVATE_END_OLDER_THAN, f.selected, f.expected, f.done, f.skipped,
                   f.elapsedSeconds);
+      if (f.rc == RC_CANCELED_BY_USER && f.done > 0) {
+        nlprintf(zmsg::STATUS_INACTIVATED_BEFORE_CANCEL);
+      }
       return RC_OK;
     case GROUP_RESTORE: {
       // The restore request logs the same message, with its numbers as texts.
@@ -156,6 +159,7 @@ int CStatus::showFinish(const StatusInfo& status, uint32_t cmd) {
       std::snprintf(secondsText, sizeof secondsText, "%.2f", f.elapsedSeconds);
       printAsLine(zmsg::RESTORE_END, f.selected, f.expected, f.done, f.skipped, rateText, bytes,
                   secondsText);
+      if (f.rc == RC_CANCELED_BY_USER && f.done > 0) nlprintf(zmsg::STATUS_RESTORED_BEFORE_CANCEL);
       return RC_OK;
     }
     default:

@@ -151,17 +151,26 @@ TEST_F(ConsoleStatus, EachKindAndCommandItsLines) {
   EXPECT_EQ(codes, std::vector<int>{419});
 }
 
-// A backup run cancelled after some of its backups were stored (a cancel during the wait for a
-// time stamp of its own comes after the commit) still ends with 415: its summary says that the
-// backups listed as done are stored.
-TEST_F(ConsoleStatus, ACancelledBackupRunSaysItsDoneBackupsWereStored) {
+// A run cancelled after some of its backups were done (a cancel during the wait for a time stamp
+// of its own comes after the commit) still ends with 415: its summary says that the backups
+// listed as done are stored, restored or inactivated, and that the others are not.
+TEST_F(ConsoleStatus, ACancelledRunSaysWhatItDidBeforeTheCancel) {
+  const std::string stored = "The backups listed as done were stored before the cancel.\n";
+  const std::string restored =
+      "The restores listed as done ended before the cancel; the backups not listed as done were "
+      "not restored.\n";
+  const std::string inactivated =
+      "The backups counted as inactivated were inactivated before the cancel; the cancel left "
+      "the others as they were.\n";
   const struct {
     uint32_t command;
     int rc;
     uint32_t done;
-    bool told;
-  } cases[] = {{3, 415, 1, true}, {5, 415, 3, true},   {3, 415, 0, false},
-               {3, 0, 2, false},  {3, 1301, 1, false}, {74, 415, 1, false}};
+    const std::string* toldP;  // null: none of the three
+  } cases[] = {{3, 415, 1, &stored},       {5, 415, 3, &stored},  {3, 415, 0, nullptr},
+               {3, 0, 2, nullptr},         {3, 1301, 1, nullptr}, {74, 415, 1, &restored},
+               {74, 415, 0, nullptr},      {74, 402, 1, nullptr}, {50, 415, 2, &inactivated},
+               {47, 415, 1, &inactivated}, {50, 415, 0, nullptr}, {50, 0, 3, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.command) + " " + std::to_string(c.rc) + " " +
                  std::to_string(c.done));
@@ -172,10 +181,9 @@ TEST_F(ConsoleStatus, ACancelledBackupRunSaysItsDoneBackupsWereStored) {
     finish.finish = StatusFinish{3, 3, c.done, 0, 0, 8192, 1.0, c.rc};
     std::string out = show({finish});
     EXPECT_NE(out, "");
-    EXPECT_EQ(out.find("The backups listed as done were stored before the cancel.\n") !=
-                  std::string::npos,
-              c.told)
-        << out;
+    for (const std::string* textP : {&stored, &restored, &inactivated}) {
+      EXPECT_EQ(out.find(*textP) != std::string::npos, textP == c.toldP) << out;
+    }
   }
 }
 

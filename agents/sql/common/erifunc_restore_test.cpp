@@ -116,6 +116,22 @@ TEST_F(RestoreEntry, AnInterruptWhileTheStripesStreamCancelsThem) {
   EXPECT_EQ(checksums("sales")[0], before[0]);
 }
 
+int cancelAtEnd(StatusInfo status) {
+  if (status.kind == endStatus) eriCancelRequest(nullptr);
+  return 0;
+}
+
+// A restore that failed on its own (a stripe of its backup is not stored), the cancel coming as
+// its end is reported: the cancel stopped nothing, and the restore ends with its failure (402),
+// not as cancelled.
+TEST_F(RestoreEntry, ACancelAfterTheLastBackupFailedLeavesTheFailure) {
+  storeTaken("sales", BACKUP_TYPE_FULL, 2, 0, 2);
+  m_Parms.nStripes = 2;
+  m_Parms.statusFunctionP = cancelAtEnd;
+  EXPECT_EQ(restore(), uint32_t{RC_NOT_ALL_DONE}) << m_Msg;
+  EXPECT_EQ(getCurrentRequest(), nullptr);
+}
+
 // Restores cancelled at random instants from another thread: each ends with 0 or 415 and
 // leaves no current request, no session and no thread of its own; the database can be
 // restored afterwards.

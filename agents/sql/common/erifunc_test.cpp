@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,27 @@ TEST_F(EntryFunctions, ChangePasswordWithAWrongPasswordFailsWithTheServersText) 
   EXPECT_EQ(eriChangeMoxtarPassword(&m_Logon, m_Message), 418u);
   EXPECT_NE(std::string(m_Message), "");
   EXPECT_TRUE(g_Asked.empty());
+}
+
+// A cancel while the logoff after the change is held: the password is changed, so the logoff's
+// failure is told as it is, not as a cancel.
+TEST_F(EntryFunctions, ACancelAfterThePasswordChangedLeavesTheOutcomeAsItIs) {
+  std::string release = (m_Root.path() / "release").string();
+  sim({"fault", "add", "pelkTerminate", "delay=60000", "until=" + release,
+       "code=PELK_RC_STORE_ERROR"});
+  m_Logon.passwordP = "secret";
+  m_Logon.newPasswordP = "fresh";
+  TraceFileForTest trace({TRC_API});
+  int rc = -1;
+  std::thread change([&] { rc = eriChangeMoxtarPassword(&m_Logon, m_Message); });
+  for (int i = 0; i < 1200 && trace.text().find("Enter dpelkTerminate") == std::string::npos; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(eriCancelRequest(nullptr), 0u);
+  std::ofstream{release};
+  change.join();
+  sim({"fault", "clear"});
+  EXPECT_EQ(rc, RC_API_CALL_FAILED) << m_Message;
+  EXPECT_EQ(logonWith("fresh"), 0);
 }
 
 TEST_F(EntryFunctions, QueriesLeaveTheirTextInTheCallersBuffer) {

@@ -311,13 +311,20 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
                          zmsg::EVENT_INACTIVATE_BEGIN, run.dbNamesText);
   }
   if (m_ParmsP->nOlderthan > 0) m_NowRtn(&run.now);
-  for (MoxtarMetaInfo* entryP = listP->getFirst(); entryP != nullptr && GetCancelStatus() == 0;
+  // A cancel stops the run before the next backup, and the backup in hand when that failed
+  // meanwhile; one that comes once every backup listed was handled stops nothing: the run keeps
+  // its own outcome, and every backup whose transactions committed counts as inactivated.
+  bool stopped = false;
+  for (MoxtarMetaInfo* entryP = listP->getFirst(); entryP != nullptr && !stopped;
        entryP = listP->getNext(entryP)) {
     inactivateOne(run, entryP);
+    bool failed = entryP->nActionRc != RC_OK && entryP->nActionRc != RC_SKIPPED;
+    stopped = GetCancelStatus() != 0 && (failed || listP->getNext(entryP) != nullptr);
   }
+  m_FailureStandsOverCancel = !stopped;
   if (GetCancelStatus() == 0) inactivateOrphans(run);
   rc = RC_OK;
-  if (GetCancelStatus() != 0) {
+  if (stopped) {
     rc = RC_CANCELED_BY_USER;
   } else if (m_ParmsP->nInactivated + run.skipped != run.listed) {
     rc = RC_NOT_ALL_DONE;

@@ -423,15 +423,27 @@ TEST_F(Inactivation, OneSessionConfirmsEveryBackupOfARun) {
   EXPECT_EQ(loggedOnSessions(), 1u);
 }
 
-TEST_F(Inactivation, ACancelBetweenBackupsGives415) {
-  for (const char* db : {"A", "B"}) {
-    StoredBackup b;
-    b.db = db;
-    storeBackup(b);
+// A cancel as the first backup's end is reported: between two backups it gives 415, the first
+// counted; after the only one it stops nothing, and the run ends done with it counted.
+TEST_F(Inactivation, ACancelBetweenBackupsGives415AndOneAfterTheLastStopsNothing) {
+  const struct {
+    std::vector<std::string> dbs;
+    uint32_t rc;
+  } cases[] = {{{"A", "B"}, 415u}, {{"C"}, 0u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dbs.size());
+    for (const std::string& db : c.dbs) {
+      StoredBackup b;
+      b.db = db;
+      storeBackup(b);
+    }
+    m_Parms.dbNameListP = names(m_DbNames, c.dbs);
+    g_Reports.clear();
+    EXPECT_EQ(run(true), c.rc) << m_Message;
+    EXPECT_EQ(endCodes().size(), 1u);
+    EXPECT_EQ(m_Parms.nInactivated, 1u);
+    EXPECT_EQ(g_Finish.finish.rc, static_cast<int>(c.rc));
   }
-  EXPECT_EQ(run(true), 415u);
-  EXPECT_EQ(endCodes().size(), 1u);
-  EXPECT_EQ(m_Parms.nInactivated, 1u);
 }
 
 // An inactivation of one type inactivates the backups of that type only, also when the record's

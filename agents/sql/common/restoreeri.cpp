@@ -498,6 +498,9 @@ int CRestoreBackupsEri::prepareAndRestore(CRestoreRun* runP) {
   runP->toRestore = m_ParmsP->qryBuListP->getCount();
   RestoreListJob& job = runP->job;
   rc = restoreBackups(stripesUsed, &job);
+  // The list ended as it did whatever a cancel does from here: one it did not end as cancelled
+  // stopped nothing.
+  m_FailureStandsOverCancel = rc != RC_CANCELED_BY_USER;
   writeSummary(runP->found, runP->toRestore, job.restored, job.skipped, job.totalSeconds,
                job.totalBytes);
   return rc;

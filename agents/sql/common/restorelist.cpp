@@ -75,6 +75,8 @@ class CRestoreListRun {
         m_Db(&m_Parms, job.serverP, job.numBuffers, job.bufferSize) {}
 
   void restore(MoxtarMetaInfo* entryP);
+  // Whether the user's cancel ended a restore or came before the next one began.
+  bool cancelStopped() const { return m_CancelEnded || m_Item < m_Job.backupsP->getCount(); }
 
   // The logs the restore leaves out as they lie on a recovery path a restore left (logpath.h).
   void findLogsOffPath();
@@ -115,6 +117,7 @@ class CRestoreListRun {
   uint64_t m_ItemBytes = 0;
   double m_ItemSeconds = 0;
   bool m_Started = false;
+  bool m_CancelEnded = false;  // a restore of the list ended as cancelled
   char m_ItemText[RESTORE_ITEM_TEXT_SIZE] = "";
   char m_ItemNote[RESTORE_ITEM_TEXT_SIZE] = "";  // of an item done: recovered at its stop point
 };
@@ -469,6 +472,7 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   if (runRc >= 0 && m_ActionRc != RC_OK && eriIsCancelled(m_Job.cancelP) != 0) {
     reportCancel(entryP, destination);
   }
+  if (m_ActionRc == RC_CANCELED_BY_USER) m_CancelEnded = true;
   reportEnd(entryP, destination);
   logOutcome(entryP, runRc == RC_SQL_RESTORE_4326 ? runRc : skipRc);
   // The entry keeps its own outcome; a run that SQL Server ended with 1917 keeps that code, so
@@ -521,7 +525,8 @@ int restoreDbList(RestoreListJob* jobP) {
        entryP = job.backupsP->getNext(entryP)) {
     run.restore(entryP);
   }
-  if (eriIsCancelled(job.cancelP) != 0) {
+  // A cancel that came once every backup was restored or skipped stopped nothing.
+  if (eriIsCancelled(job.cancelP) != 0 && run.cancelStopped()) {
     snprintf(job.msgBufferP, RESTORE_ITEM_TEXT_SIZE, "%s", run.m_CancelText);
     TRACE_RETURN(RC_CANCELED_BY_USER);
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
@@ -31,6 +32,9 @@ struct Report {
 };
 std::mutex gReportsMutex;
 std::vector<Report> gReports;
+// The cancel word set as the nth end report comes, when one is given.
+uint32_t* gCancelAtEndP = nullptr;
+int gEndsBeforeCancel = 0;
 
 int keepReport(StatusInfo status) {
   Report report{status.kind, 0, "", "", ""};
@@ -43,6 +47,8 @@ int keepReport(StatusInfo status) {
   if (status.kind == beginStatus) report.text = status.begin.secondNameP;
   std::lock_guard<std::mutex> lock(gReportsMutex);
   gReports.push_back(report);
+  if (status.kind == endStatus && gCancelAtEndP != nullptr && --gEndsBeforeCancel == 0)
+    std::atomic_ref<uint32_t>(*gCancelAtEndP).store(1);
   return RC_OK;
 }
 
@@ -51,6 +57,7 @@ class RestoreListTest : public RestoreFixture {
   void SetUp() override {
     RestoreFixture::SetUp();
     gReports.clear();
+    gCancelAtEndP = nullptr;
     m_Parms.bRecovery = 1;
   }
   void TearDown() override {
@@ -382,6 +389,35 @@ TEST_F(RestoreListTest, DestinationsCompareWithoutRegardToCase) {
   ASSERT_EQ(restoreList(), 0) << m_Msg;
   EXPECT_EQ(m_Statements, (std::vector<std::string>{"00", "10"}));
   EXPECT_EQ(status("Copy"), sqlengine::kStatusNormal);
+}
+
+// A cancel as a restore's end is reported: after the first of a full backup and its log, the
+// log is not restored and the list ends as cancelled; after the last, it stops nothing, and the
+// list ends done with both restored.
+TEST_F(RestoreListTest, ACancelAfterTheLastRestoreStopsNothing) {
+  std::vector<StoredBackup> chain;
+  chain.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
+  work("sales", {1000, 2000});
+  chain.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
+  appendEntries(m_List, chain);
+  m_Parms.bReplace = 1;
+  const struct {
+    int afterEnd;
+    int rc;
+    uint32_t restored;
+  } cases[] = {{1, RC_CANCELED_BY_USER, 1}, {2, RC_OK, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.afterEnd);
+    gReports.clear();
+    m_Cancel = 0;
+    gCancelAtEndP = &m_Cancel;
+    gEndsBeforeCancel = c.afterEnd;
+    EXPECT_EQ(restoreList(), c.rc) << m_Msg;
+    gCancelAtEndP = nullptr;
+    EXPECT_EQ(m_Restored, c.restored);
+    EXPECT_EQ(endCodes(), std::vector<uint32_t>(c.restored, 0));
+  }
+  EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
 }
 
 TEST_F(RestoreListTest, WithoutASessionNothingIsRestored) {
