@@ -48,6 +48,8 @@ struct CInactivateBackupsEri::Run {
   uint32_t item;
   uint32_t skipped;  // too recent, or left alone as another run changed them
   uint32_t tooRecent;
+  bool unlisted;  // the backup in hand: a cancel cut its inactivation short once its meta-data
+                  // object's transaction had committed
   agentDateTime now;
   char dbNamesText[ERI_NAME_TEXT_SIZE];
   char serverText[MOXTAR_ERROR_TEXT_SIZE];
@@ -87,6 +89,7 @@ int CInactivateBackupsEri::queryIfEmpty() {
 // objects missing is inactivated with what there is. A backup whose meta-data object no longer
 // carries the version chosen is left as it is and gives 1318.
 int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, char* textP) {
+  run.unlisted = false;
   MoxtarBackupList objects;
   int rc = objects.addTail(entryP);
   if (rc != RC_OK) return rc;
@@ -127,8 +130,12 @@ int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, c
   begin.begin.items = run.listed;
   sendStatus(run.statusP, begin);
   uint32_t count = 0;
-  return inactivateBackup(m_pelkApiStatusObjP, run.handle, GetCancelPtr(), run.confirmP, &objects,
-                          &count, textP);
+  rc = inactivateBackup(m_pelkApiStatusObjP, run.handle, GetCancelPtr(), run.confirmP, &objects,
+                        &count, textP);
+  // The meta-data object goes first: once its transaction committed, the backup is no longer
+  // listed, whatever the cancel left of its data objects.
+  run.unlisted = rc == RC_CANCELED_BY_USER && count > 0;
+  return rc;
 }
 
 namespace {
@@ -254,7 +261,8 @@ void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
     run.tooRecent++;
   } else {
     entryP->nActionRc = inactivateObjects(run, entryP, text);
-    if (entryP->nActionRc == RC_OK) m_ParmsP->nInactivated++;
+    if (entryP->nActionRc == RC_OK || run.unlisted) m_ParmsP->nInactivated++;
+    if (run.unlisted) nlsprintf(text, sizeof text, zmsg::INACTIVATE_CANCELLED_UNLISTED, made);
     if (entryP->nActionRc == RC_SKIPPED) {
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_BACKUP_CHANGED, made);
     }

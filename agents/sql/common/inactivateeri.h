@@ -24,8 +24,10 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   ~CInactivateBackupsEri() override;
 
   // 0 (also with backups skipped); 114 when no backup matched (0 for the backup request); 402
-  // when some backups failed; 415 when cancelled; 419 without parameters or session; or the
-  // query's code.
+  // when some backups failed; 415 when a cancel left a backup listed not inactivated or cut the
+  // one in hand short (one that comes once every backup was handled stops nothing); 419 without
+  // parameters or session; or the query's code. A backup whose meta-data object's transaction
+  // committed counts as inactivated, also when a cancel stopped the rest of it.
   int ProcessRequestDetails() override;
 
  protected:

@@ -74,9 +74,11 @@ class Inactivation : public StoredBackupFixture {
     m_Parms.statusFunctionP = record;
     m_Parms.msgBufferP = m_Message;
   }
-  uint32_t run(bool cancelAfterFirst = false) {
+  // cancelP: a cancel word of the caller's for the request's own.
+  uint32_t run(bool cancelAfterFirst = false, uint32_t* cancelP = nullptr) {
     m_Parms.qryBuListP->freeAll();
     TestInactivation request(&m_Parms);
+    if (cancelP != nullptr) request.SetCancelPtr(cancelP);
     if (cancelAfterFirst) g_CancelAfterFirstP = &request;
     int rc = request.ProcessRequest();
     g_CancelAfterFirstP = nullptr;
@@ -227,6 +229,31 @@ TEST_F(Inactivation, AnInterruptionBetweenTransactionsNeverLeavesAnActiveBackupW
       EXPECT_GT(inactivated, 0u);
     }
   }
+}
+
+// A cancel between the transactions of a backup too large for one: once its meta-data object's
+// transaction committed the backup is no longer listed, so it counts as inactivated, its end
+// saying that data objects stay active, and the run ends as cancelled.
+TEST_F(Inactivation, ACancelAfterTheMetaDataObjectCommittedCountsTheBackup) {
+  sim({"node", "set", "NODE1", "--max-txn", "2"});
+  StoredBackup b;
+  b.stripes = 4;
+  storeBackup(b);
+  size_t before = activeObjects();
+  uint32_t cancel = 0;
+  {
+    CancelAfterCall canceller(&cancel, "dpelkEndTxn", 1);
+    EXPECT_EQ(run(false, &cancel), 415u) << m_Message;
+  }
+  EXPECT_EQ(m_Parms.nInactivated, 1u);
+  EXPECT_EQ(g_Finish.finish.done, 1u);
+  EXPECT_TRUE(objects("SRV1\\meta\\0000", PELK_ACTIVE).empty());
+  EXPECT_EQ(activeObjects(), before - 2);  // the first transaction's two
+  ASSERT_EQ(endCodes(), std::vector<uint32_t>{415u});
+  auto end = std::find_if(g_Reports.begin(), g_Reports.end(),
+                          [](const Report& r) { return r.kind == endStatus; });
+  EXPECT_NE(end->text.find("is no longer listed, and counts as inactivated"), std::string::npos)
+      << end->text;
 }
 
 // An inactivation interrupted after its first transaction left a backup no longer listed with
