@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "media.h"
@@ -923,6 +924,93 @@ TEST_F(BackupRestoreTest, ADamagedValueKeptWithTheDatabaseFailsTheStatementThatR
       ASSERT_TRUE(m_instance->setProperty(db, c.pathKey, path).ok());
     }
   }
+}
+
+// The ordinary restore of everything listed after restores over the database: a log whose
+// records the database holds already, along the paths its own forked from, ends too early (4326)
+// before any path is checked, also where it began on the path before a fork and ended on the
+// next; a log that goes on past the point the database's line left its path is of another path
+// (4330), whether it crossed a fork or not.
+TEST_F(BackupRestoreTest, ALogTheDatabaseHoldsOnItsLineEndsTooEarlyBeforeAnyPathCheck) {
+  struct Step {
+    char op;                // 'c' a change (with the mark `name`, if any), 'b' a backup,
+                            // 'r' a restore
+    std::string what = "";  // b, r: what is backed up or restored
+    std::string name = "";  // the backup (a disk file) taken or restored
+    std::string with = "";  // the options
+    int refusal = 0;        // r: the message it ends with
+  };
+  const std::string copy = "NORECOVERY, " + moves("copy");
+  const std::string marked = "NORECOVERY, " + moves("marked");
+  const Step steps[] = {
+      {'b', "DATABASE [sales]", "F"},
+      {'c'},
+      {'b', "LOG [sales]", "L1"},
+      {'c'},
+      {'b', "DATABASE [sales]", "D1", "DIFFERENTIAL"},
+      {'c'},
+      {'b', "LOG [sales]", "L2"},
+      // The full backup and the differential restored: the path forks at D1's end.
+      {'r', "DATABASE [sales]", "F", "REPLACE, NORECOVERY"},
+      {'r', "DATABASE [sales]", "D1", "RECOVERY"},
+      {'c', "", "m3"},
+      {'b', "LOG [sales]", "L3"},  // began on the first path, ends on the second
+      {'c'},
+      {'b', "LOG [sales]", "L4"},
+      // The ordinary restore over the database: a fork at L4's end.
+      {'r', "DATABASE [sales]", "F", "REPLACE, NORECOVERY"},
+      {'r', "DATABASE [sales]", "D1", "NORECOVERY"},
+      {'r', "LOG [sales]", "L1", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [sales]", "L3", "NORECOVERY"},  // L2 went on along the path D1 left
+      {'r', "LOG [sales]", "L4", "RECOVERY"},
+      {'c'},
+      {'b', "LOG [sales]", "L5"},  // began on the second path, ends on the third
+      {'c'},
+      {'b', "DATABASE [sales]", "D2", "DIFFERENTIAL"},
+      {'c'},
+      {'b', "LOG [sales]", "L6"},
+      // The same into a copy, through the differential taken on the third path.
+      {'r', "DATABASE [copy]", "F", copy},
+      {'r', "DATABASE [copy]", "D2", "NORECOVERY"},
+      {'r', "LOG [copy]", "L1", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L2", "NORECOVERY", kMsgInconsistentRecoveryPath},
+      {'r', "LOG [copy]", "L3", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L4", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L5", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L6", "RECOVERY"},
+      // A line that left the second path inside L3: L3 goes on past that point.
+      {'r', "DATABASE [marked]", "F", marked},
+      {'r', "DATABASE [marked]", "D1", "NORECOVERY"},
+      {'r', "LOG [marked]", "L3", "RECOVERY, STOPBEFOREMARK = N'm3'"},
+      {'b', "DATABASE [marked]", "D3", "DIFFERENTIAL"},
+      {'r', "DATABASE [marked]", "F", "REPLACE, " + marked},
+      {'r', "DATABASE [marked]", "D3", "NORECOVERY"},
+      {'r', "LOG [marked]", "L1", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [marked]", "L3", "NORECOVERY", kMsgInconsistentRecoveryPath},
+  };
+  std::int64_t time = 3000;
+  std::uint64_t page = 100;  // pages 100 to 119 of sales_data are unused
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(1, step.op) + " " + step.what + " " + step.name + " " + step.with);
+    if (step.op == 'c') {
+      writePages("sales_data", page, 1, static_cast<int>(page));
+      ++page;
+      appendLog({time += 100}, step.name);
+      continue;
+    }
+    std::string text = step.op == 'b'
+                           ? "BACKUP " + step.what + " TO DISK='" + step.name + ".bak'"
+                           : "RESTORE " + step.what + " FROM DISK='" + step.name + ".bak'";
+    if (!step.with.empty()) text += " WITH " + step.with;
+    SqlError e = run(*m_instance, text);
+    EXPECT_EQ(e.number, step.refusal) << e.text;
+  }
+  // The copy holds the database's bytes: every log it needed was taken, none twice.
+  std::vector<std::uint64_t> source = sums("sales");
+  std::vector<std::uint64_t> restored = sums("copy");
+  source.pop_back();  // the logs differ: the source's was truncated by its log backups
+  restored.pop_back();
+  EXPECT_EQ(restored, source);
 }
 
 // RESTORE without FROM reads no backup: a database a restore sequence left restoring is left on

@@ -102,15 +102,22 @@ SqlError restoredOnPath(Instance& instance, const std::string& db, const MediaHe
   return instance.setProperty(db, kPropRestoreFork, before ? set.firstFork : set.lastFork);
 }
 
+SqlError heldOnLine(Instance& instance, const std::string& db, const MediaHeader& set, bool& held) {
+  held = false;
+  if (set.lastFork.empty()) return {};
+  std::vector<ForkPoint> lineage;
+  if (SqlError e = lineageOf(instance, db, kPropRestoreLineage, lineage); !e.ok()) return e;
+  held = leftAtOrAfter(lineage, set.lastFork, set.lastLsn) &&
+         (set.firstFork == set.lastFork || leftAtOrAfter(lineage, set.firstFork, set.forkLsn));
+  return {};
+}
+
 SqlError checkLogOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn) {
   std::string restored;
   if (SqlError e = instance.property(db, kPropRestoreFork, restored); !e.ok()) return e;
   if (restored.empty() || set.lastFork.empty() || restored == set.lastFork) return {};
   if (restored == set.firstFork && lsn <= set.forkLsn) return {};
-  std::vector<ForkPoint> lineage;
-  if (SqlError e = lineageOf(instance, db, kPropRestoreLineage, lineage); !e.ok()) return e;
-  if (set.firstFork == set.lastFork && leftAtOrAfter(lineage, set.lastFork, set.lastLsn)) return {};
   return sqlMessage(kMsgInconsistentRecoveryPath);
 }
 

@@ -342,7 +342,13 @@ SqlError checkSequence(RestoreRun& run) {
     return sqlMessage(kMsgDiffWithoutBase);
   if (h.kind != BackupKind::kLog) return {};
   std::uint64_t at = point.lsn;
-  // A log of another recovery path holds other changes under the same sequence numbers.
+  SqlError tooEarly = sqlMessage(kMsgLogTooEarly, {std::to_string(h.lastLsn), std::to_string(at)});
+  // As the server orders its checks: a log whose records the database holds already ends too
+  // early, on whichever paths of the database's line it lies; then a log of another recovery
+  // path, which holds other changes under the same sequence numbers, is refused.
+  bool held = false;
+  if (SqlError e = heldOnLine(instance, db.name, h, held); !e.ok()) return e;
+  if (held) return tooEarly;
   if (SqlError e = checkLogOnPath(instance, db.name, h, at); !e.ok()) return e;
   if (h.firstLsn > at)
     return sqlMessage(kMsgLogTooLate, {std::to_string(h.firstLsn), std::to_string(at)});
@@ -350,9 +356,7 @@ SqlError checkSequence(RestoreRun& run) {
   // nothing (an idle database's log backup, or a log ending where the restored backup does),
   // but a log already applied is refused.
   bool applied = h.lastLsn == at && h.firstLsn < at && point.byLog == 1;
-  if (h.lastLsn < at || applied)
-    return sqlMessage(kMsgLogTooEarly, {std::to_string(h.lastLsn), std::to_string(at)});
-  return {};
+  return h.lastLsn < at || applied ? tooEarly : SqlError{};
 }
 
 // A restore that names no files goes into the files the database has restored: those a partial
