@@ -327,8 +327,15 @@ void addFile(const std::vector<SqlValue>& f, std::size_t at, Database& db) {
 constexpr const char* kFileColumns =
     "id, logical, physical, size_kb, used_pages, is_primary, group_ordinal FROM file ";
 
-// The properties that mark files offline, selected after the database's id when asked.
-constexpr const char* kOfflineKeys = "key FROM db_property WHERE key LIKE 'file.offline:%' ";
+// The keys of the properties that mark files offline, as a range of the column: the property
+// table's index finds them among a database's properties without reading the others (msdb's hold
+// the whole backup history), where a LIKE pattern, which SQLite matches without regard to case,
+// reads every one.
+std::string offlineKeys(const std::string& column) {
+  std::string past = kOfflineFilePrefix;
+  past.back() = static_cast<char>(past.back() + 1);
+  return column + " >= '" + kOfflineFilePrefix + "' AND " + column + " < '" + past + "'";
+}
 
 // Marks the data file that the key of an offline mark names.
 void markOffline(const std::string& key, Database& db) {
@@ -348,7 +355,8 @@ SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) 
          {db.id}, &files);
   for (const auto& f : files) addFile(f, 0, db);
   std::vector<std::vector<SqlValue>> offline;
-  ZK_RUN(std::string("SELECT ") + kOfflineKeys + "AND db_id = ?", {db.id}, &offline);
+  ZK_RUN("SELECT key FROM db_property WHERE db_id = ? AND " + offlineKeys("key"), {db.id},
+         &offline);
   for (const auto& k : offline) markOffline(asText(k[0]), db);
   return {};
 }
@@ -361,7 +369,10 @@ static const char* kDbColumns =
 SqlError Instance::loadDatabases(std::vector<Database>& out) {
   std::vector<std::vector<SqlValue>> rows, groups, files, offline;
   ZK_RUN(std::string(kDbColumns) + "ORDER BY id", {}, &rows);
-  ZK_RUN(std::string("SELECT db_id, ") + kOfflineKeys, {}, &offline);
+  // Database by database (CROSS JOIN keeps that order), so that the index finds the marks.
+  ZK_RUN("SELECT d.id, p.key FROM db d CROSS JOIN db_property p ON p.db_id = d.id AND " +
+             offlineKeys("p.key"),
+         {}, &offline);
   ZK_RUN("SELECT db_id, name FROM filegroup ORDER BY db_id, ordinal", {}, &groups);
   ZK_RUN(std::string("SELECT db_id, ") + kFileColumns + "ORDER BY db_id, group_ordinal, ordinal",
          {}, &files);

@@ -149,6 +149,10 @@ class Instance {
   // sequence number a differential backup starts from). An empty value removes the key.
   SqlError property(const std::string& db, const std::string& key, std::string& value);
   SqlError setProperty(const std::string& db, const std::string& key, const std::string& value);
+  // Several properties at once, the values in the order of the keys (empty where a key is not
+  // there), with one look-up of the database for them all.
+  SqlError properties(const std::string& db, const std::vector<std::string>& keys,
+                      std::vector<std::string>& values);
   // A property that holds a whole number: 0 when the key is not there; a value that is not a
   // number of the type's range (a damaged catalogue) fails with a message, never an exception.
   SqlError numberProperty(const std::string& db, const std::string& key, std::uint64_t& value);
