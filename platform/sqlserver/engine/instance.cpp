@@ -451,8 +451,22 @@ std::filesystem::path Instance::filePath(const DbFile& file) const {
 namespace {
 
 // A name as one folder or file name: no separator, and never "." or "..", so that a default
-// file stays inside the instance's folder whatever the database or logical file is called.
+// file stays inside the instance's folder whatever the database or logical file is called. A
+// name of 128 characters may take 512 bytes in UTF-8, past the 255 a file name may have here:
+// a longer one keeps its first characters and takes a checksum of the whole name in place of
+// the rest, so that two names still make two files.
 std::string folderName(std::string name) {
+  constexpr std::size_t kMostBytes = 255;
+  constexpr std::size_t kKeptBytes = 200;
+  if (name.size() > kMostBytes) {
+    std::uint64_t sum = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::size_t cut = kKeptBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(sum));
+    name = name.substr(0, cut) + tail;
+  }
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '_';
   }
@@ -529,7 +543,8 @@ SqlError Instance::planDatabase(Database& definition, const Database* replacedP,
     FilePlan::Sized sized{filePath(f), static_cast<std::uint64_t>(f.sizeKb) * 1024};
     FileIdentity file = fileIdentity(sized.path);
     auto reused = std::find(reusable.begin(), reusable.end(), file);
-    bool exists = std::filesystem::exists(sized.path);
+    std::error_code ec;  // a path that cannot be looked up is not there: making it fails later
+    bool exists = std::filesystem::exists(sized.path, ec);
     bool ownerless = exists && std::find(owned.begin(), owned.end(), file) == owned.end();
     if (std::find(created.begin(), created.end(), file) != created.end()) {
       return sqlMessage(5170,
