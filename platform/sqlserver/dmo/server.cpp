@@ -383,10 +383,12 @@ SqlError Server::runStatement(const std::shared_ptr<sqlengine::Instance>& instan
   return sqlengine::executeStatement(*instance, parsed.statement);
 }
 
+// A length given is the statement's, zero characters inside it included (a text in it may hold
+// one); without one the statement ends at the first zero.
 std::u16string_view Server::sendCommand(LPCOLESTR command, LONG length) {
-  std::u16string_view text = com::wideView(command);
-  if (length > 0 && static_cast<std::size_t>(length) < text.size())
-    text = text.substr(0, static_cast<std::size_t>(length));
+  std::u16string_view text = length > 0
+                                 ? std::u16string_view(command, static_cast<std::size_t>(length))
+                                 : com::wideView(command);
   com::Bstr sent(text);
   m_events->fire<ISQLDMOServerSink>(
       [&](ISQLDMOServerSink* sink) { sink->CommandSent(sent.get()); });

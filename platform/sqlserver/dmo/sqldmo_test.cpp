@@ -517,6 +517,88 @@ TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
   }
 }
 
+// Texts of every length the server takes are recorded whole in msdb's history and answered
+// whole by both history queries: a description of 255 characters that takes more than 255 bytes
+// in UTF-8, one with a zero character inside (the statement's length given, as the zero does not
+// end it), and database names of 128 characters, in UTF-8 up to 512 bytes.
+TEST_F(SqlDmoTest, HistoryTextsOfEveryLegalLengthComeBackWhole) {
+  auto s = connected();
+  // The rows of a query, each cell as the BSTR holds it, zeros included.
+  auto rows = [&](const std::u16string& query) {
+    com::Ptr<ISQLDMOQueryResults> results;
+    EXPECT_EQ(s->ExecuteWithResults(query.c_str(), results.put(), LONG(query.size())), S_OK)
+        << lastError();
+    std::vector<std::vector<std::u16string>> out;
+    LONG count = 0, columns = 0;
+    if (!results) return out;
+    results->GetRows(&count);
+    results->GetColumns(&columns);
+    for (LONG row = 1; row <= count; ++row) {
+      std::vector<std::u16string>& cells = out.emplace_back();
+      for (LONG column = 1; column <= columns; ++column) {
+        com::Bstr cell;
+        EXPECT_EQ(results->GetColumnString(row, column, cell.put()), S_OK);
+        cells.emplace_back(cell.view());
+      }
+    }
+    return out;
+  };
+  auto doubled = [](std::u16string text, char16_t quote) {
+    for (std::size_t at = 0; (at = text.find(quote, at)) != std::u16string::npos; at += 2)
+      text.insert(at, 1, quote);
+    return text;
+  };
+  const std::u16string zero(1, u'\0');
+  struct Case {
+    std::u16string database;
+    std::u16string description;
+  } cases[] = {
+      {u"sales", std::u16string(255, u'\u00e9')},
+      {u"sales", u"before" + zero + u"after"},
+      {std::u16string(128, u'\u00e9'), u"a name of 128 characters, 256 bytes"},
+      {std::u16string(128, u'\u4e2d'), u"and one of 384 bytes"},
+      {u"it's]" + std::u16string(123, u'n'), u"quotes ' and ] inside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::toUtf8(c.database) + ": " + com::toUtf8(c.description));
+    std::string name = com::toUtf8(c.database);
+    Database found;
+    if (!m_instance->database(name, found).ok()) {
+      Database db;
+      db.name = name;
+      db.groups = {{kPrimaryGroup, {{0, name, "", 256}}}};  // its file named as the database
+      db.logFiles = {{0, "log", "", 256}};
+      SqlError e = m_instance->createDatabase(db);
+      ASSERT_TRUE(e.ok()) << e.text;
+    }
+    std::u16string target = u"[" + doubled(c.database, u']') + u"]";
+    std::u16string backup = u"BACKUP DATABASE " + target + u" TO DISK='h.bak' WITH DESCRIPTION=N'" +
+                            doubled(c.description, u'\'') + u"'";
+    ASSERT_EQ(s->ExecuteImmediate(backup.c_str(), 0, LONG(backup.size())), S_OK) << lastError();
+    std::u16string literal = u"N'" + doubled(c.database, u'\'') + u"'";
+    auto base = rows(
+        u"SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+        u"(SELECT differential_base_guid FROM sys.master_files WHERE database_id = DB_ID(" +
+        literal + u") AND file_id = 1)");
+    ASSERT_EQ(base.size(), 1u);
+    EXPECT_EQ(base[0], (std::vector<std::u16string>{c.database, c.description}));
+    // Restored over the database, whose path forks: the full backup restored is listed.
+    std::u16string restore = u"RESTORE DATABASE " + target + u" FROM DISK='h.bak' WITH REPLACE";
+    ASSERT_EQ(s->ExecuteImmediate(restore.c_str()), S_OK) << lastError();
+    auto path = rows(
+        u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, "
+        u"b.database_name, b.type, b.first_recovery_fork_guid FROM sys.database_recovery_status r "
+        u"LEFT JOIN msdb.dbo.backupset b ON (b.last_recovery_fork_guid = "
+        u"r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) OR "
+        u"(b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) WHERE "
+        u"r.database_id = DB_ID(" +
+        literal + u") ORDER BY b.backup_finish_date DESC");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path[0][2], c.description);
+    EXPECT_EQ(path[0][3], c.database);
+  }
+}
+
 TEST_F(SqlDmoTest, ArmedFaultsFailConnectCallsAndStatements) {
   Fault refuse{0, "connect", "", 0, 0, "", 0, 1};
   ASSERT_TRUE(m_instance->addFault(refuse).ok());

@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -146,14 +147,18 @@ SqlError forkPointSets(Instance& instance, const std::string& db, QueryRows& out
   if (SqlError e = indexed(instance, "backupset.path." + path.last, ids); !e.ok()) return e;
   if (path.first != path.last)
     if (SqlError e = indexed(instance, endKey(path.first, path.forkLsn), ids); !e.ok()) return e;
-  for (const std::string& id : ids) {
+  // Every field of every row in one read of msdb's properties.
+  const char* const fields[] = {"description", "database", "type", "firstfork"};
+  std::vector<std::string> keys;
+  for (const std::string& id : ids)
+    for (const char* field : fields) keys.push_back(setKey(id, field));
+  std::vector<std::string> values;
+  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
     std::vector<std::string> row = {path.first, path.last};
-    for (const char* field : {"description", "database", "type", "firstfork"}) {
-      std::string value;
-      if (SqlError e = instance.property(kHistoryDb, setKey(id, field), value); !e.ok()) return e;
-      row.push_back(value);
-    }
-    out.rows.push_back(row);
+    auto fieldValues = values.begin() + static_cast<std::ptrdiff_t>(i * std::size(fields));
+    row.insert(row.end(), fieldValues, fieldValues + std::size(fields));
+    out.rows.push_back(std::move(row));
   }
   if (out.rows.empty()) out.rows.push_back({path.first, path.last, "", "", "", ""});
   return {};

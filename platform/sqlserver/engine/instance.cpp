@@ -327,8 +327,15 @@ void addFile(const std::vector<SqlValue>& f, std::size_t at, Database& db) {
 constexpr const char* kFileColumns =
     "id, logical, physical, size_kb, used_pages, is_primary, group_ordinal FROM file ";
 
-// The properties that mark files offline, selected after the database's id when asked.
-constexpr const char* kOfflineKeys = "key FROM db_property WHERE key LIKE 'file.offline:%' ";
+// The keys of the properties that mark files offline, as a range of the column: the property
+// table's index finds them among a database's properties without reading the others (msdb's hold
+// the whole backup history), where a LIKE pattern, which SQLite matches without regard to case,
+// reads every one.
+std::string offlineKeys(const std::string& column) {
+  std::string past = kOfflineFilePrefix;
+  past.back() = static_cast<char>(past.back() + 1);
+  return column + " >= '" + kOfflineFilePrefix + "' AND " + column + " < '" + past + "'";
+}
 
 // Marks the data file that the key of an offline mark names.
 void markOffline(const std::string& key, Database& db) {
@@ -348,7 +355,8 @@ SqlError Instance::loadDatabase(const std::vector<SqlValue>& row, Database& db) 
          {db.id}, &files);
   for (const auto& f : files) addFile(f, 0, db);
   std::vector<std::vector<SqlValue>> offline;
-  ZK_RUN(std::string("SELECT ") + kOfflineKeys + "AND db_id = ?", {db.id}, &offline);
+  ZK_RUN("SELECT key FROM db_property WHERE db_id = ? AND " + offlineKeys("key"), {db.id},
+         &offline);
   for (const auto& k : offline) markOffline(asText(k[0]), db);
   return {};
 }
@@ -361,7 +369,10 @@ static const char* kDbColumns =
 SqlError Instance::loadDatabases(std::vector<Database>& out) {
   std::vector<std::vector<SqlValue>> rows, groups, files, offline;
   ZK_RUN(std::string(kDbColumns) + "ORDER BY id", {}, &rows);
-  ZK_RUN(std::string("SELECT db_id, ") + kOfflineKeys, {}, &offline);
+  // Database by database (CROSS JOIN keeps that order), so that the index finds the marks.
+  ZK_RUN("SELECT d.id, p.key FROM db d CROSS JOIN db_property p ON p.db_id = d.id AND " +
+             offlineKeys("p.key"),
+         {}, &offline);
   ZK_RUN("SELECT db_id, name FROM filegroup ORDER BY db_id, ordinal", {}, &groups);
   ZK_RUN(std::string("SELECT db_id, ") + kFileColumns + "ORDER BY db_id, group_ordinal, ordinal",
          {}, &files);
@@ -440,8 +451,22 @@ std::filesystem::path Instance::filePath(const DbFile& file) const {
 namespace {
 
 // A name as one folder or file name: no separator, and never "." or "..", so that a default
-// file stays inside the instance's folder whatever the database or logical file is called.
+// file stays inside the instance's folder whatever the database or logical file is called. A
+// name of 128 characters may take 512 bytes in UTF-8, past the 255 a file name may have here:
+// a longer one keeps its first characters and takes a checksum of the whole name in place of
+// the rest, so that two names still make two files.
 std::string folderName(std::string name) {
+  constexpr std::size_t kMostBytes = 255;
+  constexpr std::size_t kKeptBytes = 200;
+  if (name.size() > kMostBytes) {
+    std::uint64_t sum = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) sum = (sum ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::size_t cut = kKeptBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    char tail[24];
+    std::snprintf(tail, sizeof tail, "~%016llx", static_cast<unsigned long long>(sum));
+    name = name.substr(0, cut) + tail;
+  }
   for (char& c : name) {
     if (c == '/' || c == '\\') c = '_';
   }
@@ -518,7 +543,8 @@ SqlError Instance::planDatabase(Database& definition, const Database* replacedP,
     FilePlan::Sized sized{filePath(f), static_cast<std::uint64_t>(f.sizeKb) * 1024};
     FileIdentity file = fileIdentity(sized.path);
     auto reused = std::find(reusable.begin(), reusable.end(), file);
-    bool exists = std::filesystem::exists(sized.path);
+    std::error_code ec;  // a path that cannot be looked up is not there: making it fails later
+    bool exists = std::filesystem::exists(sized.path, ec);
     bool ownerless = exists && std::find(owned.begin(), owned.end(), file) == owned.end();
     if (std::find(created.begin(), created.end(), file) != created.end()) {
       return sqlMessage(5170,

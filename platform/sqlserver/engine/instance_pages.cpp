@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include "instance_internal.h"
 #include "machine.h"
@@ -219,6 +220,60 @@ SqlError Instance::setProperty(const std::string& dbName, const std::string& key
     ZK_RUN("INSERT OR REPLACE INTO db_property VALUES(?, ?, ?)", {db.id, key, value});
   }
   return {};
+}
+
+SqlError Instance::properties(const std::string& dbName, const std::vector<std::string>& keys,
+                              std::vector<std::string>& values) {
+  ZK_HOLD(false);
+  Database db;
+  if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
+  // A few hundred keys a statement, well inside SQLite's limit on bound values.
+  constexpr std::size_t kKeysPerStatement = 400;
+  std::unordered_map<std::string, std::string> found;
+  for (std::size_t first = 0; first < keys.size(); first += kKeysPerStatement) {
+    std::size_t n = std::min(kKeysPerStatement, keys.size() - first);
+    std::string sql = "SELECT key, value FROM db_property WHERE db_id = ? AND key IN (?";
+    for (std::size_t i = 1; i < n; ++i) sql += ", ?";
+    std::vector<SqlValue> bound{db.id};
+    bound.insert(bound.end(), keys.begin() + first, keys.begin() + first + n);
+    std::vector<std::vector<SqlValue>> rows;
+    ZK_RUN(sql + ")", bound, &rows);
+    for (const auto& row : rows) found.emplace(asText(row[0]), asText(row[1]));
+  }
+  values.clear();
+  for (const std::string& key : keys) {
+    auto at = found.find(key);
+    values.push_back(at == found.end() ? std::string() : at->second);
+  }
+  return {};
+}
+
+namespace {
+
+template <typename T>
+SqlError readNumber(Instance& instance, const std::string& db, const std::string& key, T& value) {
+  std::string text;
+  if (SqlError e = instance.property(db, key, text); !e.ok()) return e;
+  value = 0;
+  if (text.empty() || parseWhole(text, value)) return {};
+  return damagedProperty(db, key, text);
+}
+
+}  // namespace
+
+SqlError damagedProperty(const std::string& db, const std::string& key, const std::string& value) {
+  return sqlMessage(kMsgEngineFailure,
+                    {"damaged value '" + value + "' of " + key + " in database '" + db + "'"});
+}
+
+SqlError Instance::numberProperty(const std::string& db, const std::string& key,
+                                  std::uint64_t& value) {
+  return readNumber(*this, db, key, value);
+}
+
+SqlError Instance::numberProperty(const std::string& db, const std::string& key,
+                                  std::int64_t& value) {
+  return readNumber(*this, db, key, value);
 }
 
 SqlError Instance::setFileOffline(const std::string& dbName, const std::string& logicalFile,

@@ -442,6 +442,36 @@ TEST_F(InstanceTest, PropertiesStayWithTheirDatabase) {
   ASSERT_TRUE(m_instance->setProperty("sales", "diff-base", "").ok());
   ASSERT_TRUE(m_instance->property("sales", "diff-base", value).ok());
   EXPECT_EQ(value, "");
+  // Many at once, in the order asked, a key twice and keys not there included; and a
+  // database's offline marks among many properties of other keys.
+  std::vector<std::string> keys, expected;
+  for (int i = 0; i < 1000; ++i) {
+    std::string key = "k" + std::to_string(i);
+    if (i % 3 != 0) {
+      ASSERT_TRUE(m_instance->setProperty("sales", key, "v" + key).ok());
+    }
+    keys.push_back(key);
+    expected.push_back(i % 3 != 0 ? "v" + key : "");
+  }
+  keys.push_back("k1");
+  expected.push_back("vk1");
+  std::vector<std::string> values;
+  ASSERT_TRUE(m_instance->properties("sales", keys, values).ok());
+  EXPECT_EQ(values, expected);
+  EXPECT_EQ(m_instance->properties("nosuch", keys, values).number, kMsgDatabaseNotFound);
+  ASSERT_TRUE(m_instance->setFileOffline("sales", "SALES_G2", true).ok());
+  for (const char* key : {"file.offline", "file.offline;", "file.offlinf:sales_g2"})
+    ASSERT_TRUE(m_instance->setProperty("sales", key, "1").ok());
+  for (bool one : {true, false}) {
+    Database db;
+    std::vector<Database> all;
+    ASSERT_TRUE(m_instance->databases(all).ok());
+    ASSERT_TRUE(one ? m_instance->database("sales", db).ok() : !all.empty());
+    if (!one) db = all.back();
+    EXPECT_FALSE(db.groups[0].files[0].offline);
+    EXPECT_FALSE(db.groups[0].files[1].offline);
+    EXPECT_TRUE(db.groups[2].files[0].offline);
+  }
 }
 
 // Writers in several threads and processes, each with its own Instance: every record and every
