@@ -43,16 +43,26 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::string copy = "copy" + std::to_string(++m_Copies);
     fs::path folder = m_Root.path() / copy;
     fs::create_directories(folder);
+    std::string list = listed();
+    bool diff = std::regex_search(list, std::regex(R"(DiffFull\nActive)"));
+    bool logs = std::regex_search(list, std::regex(R"(Log\nActive)"));
+    if (!stop.empty() && !logs) {
+      *whyP = "no log is listed to restore to the stop time";
+      return {};
+    }
     std::vector<zkrun::ProgramRun> runs;
-    runs.push_back(run({"restore", m_Db, "full", "/into=" + copy, "/recovery=no",
+    runs.push_back(run({"restore", m_Db, "full", "/into=" + copy,
+                        std::string("/recovery=") + (diff || logs ? "no" : "yes"),
                         "/relocate=" + m_Db + "_data," + m_Db + "_log",
                         "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
-    if (runs.back().exitCode == 0 && diffListed())
-      runs.push_back(run({"restore", m_Db, "diff", "/into=" + copy, "/recovery=no"}));
-    if (runs.back().exitCode == 0) {
-      std::vector<std::string> logs = {"restore", m_Db, "log=*", "/into=" + copy};
-      if (!stop.empty()) logs.push_back("/stopat=" + stop);
-      runs.push_back(run(logs));
+    if (runs.back().exitCode == 0 && diff) {
+      runs.push_back(run({"restore", m_Db, "diff", "/into=" + copy,
+                          std::string("/recovery=") + (logs ? "no" : "yes")}));
+    }
+    if (runs.back().exitCode == 0 && logs) {
+      std::vector<std::string> restore = {"restore", m_Db, "log=*", "/into=" + copy};
+      if (!stop.empty()) restore.push_back("/stopat=" + stop);
+      runs.push_back(run(restore));
     }
     *whyP = runs.back().out;
     if (runs.back().exitCode != 0) return {};

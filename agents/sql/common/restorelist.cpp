@@ -321,12 +321,22 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
 
 // A log off the chain that was to recover its database (the last into it, the database left
 // restoring by the backups before it): SQL Server is asked to recover it without a backup, as
-// after a last log not needed. Returns the skip's code, or the failure's with the item's text.
+// after a last log not needed; with a stop point, which no log reached then, it is left
+// restoring. Returns the skip's code, or the failure's with the item's text.
 int CRestoreListRun::recoverAfterSkip(MoxtarMetaInfo* entryP, const CDestination& destination,
                                       int skipRc) {
   if (m_Job.parameters.bRecovery != 1 || !lastInto(entryP, destination) ||
       !leftRestoring(destination))
     return skipRc;
+  // A stop point no log reached (the backups restored before the logs went past it): the
+  // database stays restoring, and the run says so.
+  if (sqlStops(m_Parms.bStopAt, m_Parms.bStopAtMark, m_Parms.bStopBeforeMark)) {
+    TRACE_LINE(TRC_ENGINE, "The stop point was not reached: %s is left restoring.\n",
+               destination.name);
+    nlsprintf(m_StopWarning, sizeof m_StopWarning, agentRcMessage(RC_STOP_NOT_REACHED),
+              destination.name);
+    return skipRc;
+  }
   int rc = endSequence(entryP, destination);
   if (rc == RC_SQL_RESTORE_4326) return skipRc;
   m_Job.skipped--;
