@@ -205,12 +205,6 @@ SqlError scanFile(const StatementFiles& files, const MediaHeader& h, std::uint32
   return {};
 }
 
-std::uint64_t propertyNumber(Instance& instance, const std::string& db, const char* key) {
-  std::string value;
-  if (!instance.property(db, key, value).ok() || value.empty()) return 0;
-  return std::stoull(value);
-}
-
 // The database's record, and its log when logP is set, as they stood at one moment: a page
 // write holds the instance's lock from its log record to its last page, so none is half made.
 // readAtMs is the time of that moment: a record stamped before it is in the log read, since a
@@ -270,11 +264,12 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
     for (MediaFile& f : h.files) f.included = !f.log && named(s.items, f);
   }
   if (h.kind == BackupKind::kDifferential) {
-    h.baseLsn = propertyNumber(instance, db.name, kPropFullLsn);
+    if (SqlError e = instance.numberProperty(db.name, kPropFullLsn, h.baseLsn); !e.ok()) return e;
     if (h.baseLsn == 0) return sqlMessage(kMsgNoCurrentBackup, {db.name});
   }
   if (h.kind == BackupKind::kLog) {
-    h.firstLsn = propertyNumber(instance, db.name, kPropLogChainLsn);
+    if (SqlError e = instance.numberProperty(db.name, kPropLogChainLsn, h.firstLsn); !e.ok())
+      return e;
     if (h.firstLsn == 0) return sqlMessage(kMsgNoLogChain);
     std::erase_if(log, [&](const LogRecord& r) { return r.lsn < h.firstLsn; });
   }
@@ -340,8 +335,9 @@ SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaH
       return e;
     if (SqlError e = instance.setProperty(db, kPropDiffBaseSet, std::to_string(h.setId)); !e.ok())
       return e;
-    if (propertyNumber(instance, db, kPropLogChainLsn) == 0)
-      return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));
+    std::uint64_t chain = 0;
+    if (SqlError e = instance.numberProperty(db, kPropLogChainLsn, chain); !e.ok()) return e;
+    if (chain == 0) return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));
   }
   if (h.kind != BackupKind::kLog) return {};
   if (SqlError e = instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn)); !e.ok())

@@ -6,13 +6,16 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "media.h"
 #include "media_client_testutil.h"
+#include "recovery_path.h"
 #include "root.h"
 #include "sqltime.h"
 
@@ -31,6 +34,23 @@ std::string devicesOf(const std::u16string& setName, DWORD count) {
             std::string(name.begin(), name.end()) + "'";
   }
   return text;
+}
+
+// The medium as a store that damaged it would give it back: the line `key=...` of each of its
+// headers (the body's and the trailer's) reads `key=value`.
+Medium withHeaderLine(Medium m, const std::string& key, const std::string& value) {
+  MediaHeader h;
+  EXPECT_TRUE(decodeMediaHeader(reinterpret_cast<const std::byte*>(m.data()), m.size(), h));
+  for (std::uint64_t at : {std::uint64_t{0}, h.familyBytes}) {
+    char* header = reinterpret_cast<char*>(m.data() + at);
+    std::string text(header, strnlen(header, kMediaHeaderSize));
+    std::size_t line = text.find("\n" + key + "=") + 1;
+    EXPECT_NE(line, 0u) << key;
+    text = text.substr(0, line) + key + "=" + value + text.substr(text.find('\n', line));
+    std::memset(header, 0, kMediaHeaderSize);
+    std::memcpy(header, text.data(), text.size());
+  }
+  return m;
 }
 
 class BackupRestoreTest : public ::testing::Test {
@@ -273,6 +293,15 @@ TEST_F(BackupRestoreTest, FamiliesMissingTwiceOrFromAnotherSetFailTheRestore) {
       {"no media at all", {{}}, kMsgFamilyMissing},
       {"a truncated family",
        {{media[0], Medium(media[1].begin(), media[1].end() - 512)}},
+       kMsgFamilyMalformed},
+      {"a lineage's point that is no number",
+       {{media[0], withHeaderLine(media[1], "lineage", "0A1B-C2:12x")}},
+       kMsgFamilyMalformed},
+      {"a lineage's point past the largest sequence number",
+       {{withHeaderLine(media[0], "lineage", "0A1B-C2:18446744073709551616"), media[1]}},
+       kMsgFamilyMalformed},
+      {"a path that is no path's id",
+       {{withHeaderLine(media[0], "last-fork", "0A1B C2"), media[1]}},
        kMsgFamilyMalformed},
   };
   int n = 0;
@@ -842,6 +871,146 @@ TEST_F(BackupRestoreTest, BackupsNeedTheirBase) {
   e = run(*m_instance, "BACKUP DATABASE [sales] TO VIRTUAL_DEVICE=N'nobody'");
   EXPECT_EQ(e.number, kMsgCannotOpenDevice) << e.text;
   client.abort();
+}
+
+// A value kept with the database that was damaged (a number that is no number or too large for
+// its kind, a path or lineage that is not one) fails the statement that reads it with a message,
+// never an exception, and no backup is written with a header it could not read back.
+TEST_F(BackupRestoreTest, ADamagedValueKeptWithTheDatabaseFailsTheStatementThatReadsIt) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  appendLog({3000}, "");
+  std::vector<Medium> log = backup("LOG", 1);
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* statement;  // "LOG": a restore of the log onto the full backup restored
+    // A path set with it, so that the damaged value is read: the path a log's chain begins on,
+    // or the path restored, where it is another than the backup's.
+    const char* pathKey = nullptr;
+  } cases[] = {
+      {kPropRestoreLsn, "12x", "LOG"},
+      {kPropRestoreLsn, "18446744073709551616", "LOG"},
+      {kPropRestoreTime, "-", "LOG"},
+      {kPropRestoreByLog, "1.0", "LOG"},
+      {kPropRestoreLineage, "0A1B-C2:x", "LOG", kPropRestoreFork},
+      {kPropLogChainLsn, "99999999999999999999", "BACKUP LOG [sales] TO DISK='l.bak'"},
+      {kPropFullLsn, "0x10", "BACKUP DATABASE [sales] TO DISK='d.bak' WITH DIFFERENTIAL"},
+      {kPropLineage, "0A1B-C2:1 x", "BACKUP DATABASE [sales] TO DISK='f.bak'"},
+      {kPropFork, "a fork", "BACKUP DATABASE [sales] TO DISK='f.bak'"},
+      {kPropChainFork, "0A1B:C2", "BACKUP LOG [sales] TO DISK='l.bak'"},
+      {kPropForkLsn, "4 0", "BACKUP LOG [sales] TO DISK='l.bak'", kPropChainFork},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    bool logRestore = std::string(c.statement) == "LOG";
+    std::string db = logRestore ? "damaged" : "sales";
+    if (logRestore) {
+      ASSERT_TRUE(restore("DATABASE [damaged]", {full}, "REPLACE, NORECOVERY, " + moves(db)).ok());
+    }
+    std::string before, path;
+    ASSERT_TRUE(m_instance->property(db, c.key, before).ok());
+    ASSERT_TRUE(m_instance->setProperty(db, c.key, c.value).ok());
+    if (c.pathKey != nullptr) {
+      ASSERT_TRUE(m_instance->property(db, c.pathKey, path).ok());
+      ASSERT_TRUE(m_instance->setProperty(db, c.pathKey, "0A1B-C3").ok());
+    }
+    SqlError e =
+        logRestore ? restore("LOG [damaged]", {log}, "NORECOVERY") : run(*m_instance, c.statement);
+    EXPECT_EQ(e.number, kMsgEngineFailure) << e.text;
+    EXPECT_NE(e.text.find("damaged value"), std::string::npos) << e.text;
+    EXPECT_NE(e.text.find("terminating abnormally"), std::string::npos) << e.text;
+    ASSERT_TRUE(m_instance->setProperty(db, c.key, before).ok());
+    if (c.pathKey != nullptr) {
+      ASSERT_TRUE(m_instance->setProperty(db, c.pathKey, path).ok());
+    }
+  }
+}
+
+// The ordinary restore of everything listed after restores over the database: a log whose
+// records the database holds already, along the paths its own forked from, ends too early (4326)
+// before any path is checked, also where it began on the path before a fork and ended on the
+// next; a log that goes on past the point the database's line left its path is of another path
+// (4330), whether it crossed a fork or not.
+TEST_F(BackupRestoreTest, ALogTheDatabaseHoldsOnItsLineEndsTooEarlyBeforeAnyPathCheck) {
+  struct Step {
+    char op;                // 'c' a change (with the mark `name`, if any), 'b' a backup,
+                            // 'r' a restore
+    std::string what = "";  // b, r: what is backed up or restored
+    std::string name = "";  // the backup (a disk file) taken or restored
+    std::string with = "";  // the options
+    int refusal = 0;        // r: the message it ends with
+  };
+  const std::string copy = "NORECOVERY, " + moves("copy");
+  const std::string marked = "NORECOVERY, " + moves("marked");
+  const Step steps[] = {
+      {'b', "DATABASE [sales]", "F"},
+      {'c'},
+      {'b', "LOG [sales]", "L1"},
+      {'c'},
+      {'b', "DATABASE [sales]", "D1", "DIFFERENTIAL"},
+      {'c'},
+      {'b', "LOG [sales]", "L2"},
+      // The full backup and the differential restored: the path forks at D1's end.
+      {'r', "DATABASE [sales]", "F", "REPLACE, NORECOVERY"},
+      {'r', "DATABASE [sales]", "D1", "RECOVERY"},
+      {'c', "", "m3"},
+      {'b', "LOG [sales]", "L3"},  // began on the first path, ends on the second
+      {'c'},
+      {'b', "LOG [sales]", "L4"},
+      // The ordinary restore over the database: a fork at L4's end.
+      {'r', "DATABASE [sales]", "F", "REPLACE, NORECOVERY"},
+      {'r', "DATABASE [sales]", "D1", "NORECOVERY"},
+      {'r', "LOG [sales]", "L1", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [sales]", "L3", "NORECOVERY"},  // L2 went on along the path D1 left
+      {'r', "LOG [sales]", "L4", "RECOVERY"},
+      {'c'},
+      {'b', "LOG [sales]", "L5"},  // began on the second path, ends on the third
+      {'c'},
+      {'b', "DATABASE [sales]", "D2", "DIFFERENTIAL"},
+      {'c'},
+      {'b', "LOG [sales]", "L6"},
+      // The same into a copy, through the differential taken on the third path.
+      {'r', "DATABASE [copy]", "F", copy},
+      {'r', "DATABASE [copy]", "D2", "NORECOVERY"},
+      {'r', "LOG [copy]", "L1", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L2", "NORECOVERY", kMsgInconsistentRecoveryPath},
+      {'r', "LOG [copy]", "L3", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L4", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L5", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [copy]", "L6", "RECOVERY"},
+      // A line that left the second path inside L3: L3 goes on past that point.
+      {'r', "DATABASE [marked]", "F", marked},
+      {'r', "DATABASE [marked]", "D1", "NORECOVERY"},
+      {'r', "LOG [marked]", "L3", "RECOVERY, STOPBEFOREMARK = N'm3'"},
+      {'b', "DATABASE [marked]", "D3", "DIFFERENTIAL"},
+      {'r', "DATABASE [marked]", "F", "REPLACE, " + marked},
+      {'r', "DATABASE [marked]", "D3", "NORECOVERY"},
+      {'r', "LOG [marked]", "L1", "NORECOVERY", kMsgLogTooEarly},
+      {'r', "LOG [marked]", "L3", "NORECOVERY", kMsgInconsistentRecoveryPath},
+  };
+  std::int64_t time = 3000;
+  std::uint64_t page = 100;  // pages 100 to 119 of sales_data are unused
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(1, step.op) + " " + step.what + " " + step.name + " " + step.with);
+    if (step.op == 'c') {
+      writePages("sales_data", page, 1, static_cast<int>(page));
+      ++page;
+      appendLog({time += 100}, step.name);
+      continue;
+    }
+    std::string text = step.op == 'b'
+                           ? "BACKUP " + step.what + " TO DISK='" + step.name + ".bak'"
+                           : "RESTORE " + step.what + " FROM DISK='" + step.name + ".bak'";
+    if (!step.with.empty()) text += " WITH " + step.with;
+    SqlError e = run(*m_instance, text);
+    EXPECT_EQ(e.number, step.refusal) << e.text;
+  }
+  // The copy holds the database's bytes: every log it needed was taken, none twice.
+  std::vector<std::uint64_t> source = sums("sales");
+  std::vector<std::uint64_t> restored = sums("copy");
+  source.pop_back();  // the logs differ: the source's was truncated by its log backups
+  restored.pop_back();
+  EXPECT_EQ(restored, source);
 }
 
 // RESTORE without FROM reads no backup: a database a restore sequence left restoring is left on

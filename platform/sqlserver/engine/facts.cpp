@@ -1,7 +1,6 @@
 #include "facts.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace sqlengine {
 
@@ -24,11 +23,9 @@ const FactName kFactNames[13] = {
 namespace {
 
 std::optional<int> toInt(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0') return std::nullopt;
-  return static_cast<int>(value);
+  int value = 0;
+  if (!parseWhole(text, value)) return std::nullopt;
+  return value;
 }
 
 std::optional<bool> toBool(const std::string& text) {

@@ -149,6 +149,10 @@ class Instance {
   // sequence number a differential backup starts from). An empty value removes the key.
   SqlError property(const std::string& db, const std::string& key, std::string& value);
   SqlError setProperty(const std::string& db, const std::string& key, const std::string& value);
+  // A property that holds a whole number: 0 when the key is not there; a value that is not a
+  // number of the type's range (a damaged catalogue) fails with a message, never an exception.
+  SqlError numberProperty(const std::string& db, const std::string& key, std::uint64_t& value);
+  SqlError numberProperty(const std::string& db, const std::string& key, std::int64_t& value);
   // Marks a data file offline (DbFile::offline) or online again; kept as a property.
   SqlError setFileOffline(const std::string& db, const std::string& logicalFile, bool offline);
 
@@ -217,6 +221,10 @@ class Instance {
   std::vector<Fault> m_faults;
   ChangeMarks m_faultsMarks;
 };
+
+// The failure for a property of the database whose value is damaged: not of the form the engine
+// writes for that key.
+SqlError damagedProperty(const std::string& db, const std::string& key, const std::string& value);
 
 // The names `sqlsim` and the object model use for options and states, as data.
 struct OptionName {

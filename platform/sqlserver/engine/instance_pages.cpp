@@ -221,6 +221,34 @@ SqlError Instance::setProperty(const std::string& dbName, const std::string& key
   return {};
 }
 
+namespace {
+
+template <typename T>
+SqlError readNumber(Instance& instance, const std::string& db, const std::string& key, T& value) {
+  std::string text;
+  if (SqlError e = instance.property(db, key, text); !e.ok()) return e;
+  value = 0;
+  if (text.empty() || parseWhole(text, value)) return {};
+  return damagedProperty(db, key, text);
+}
+
+}  // namespace
+
+SqlError damagedProperty(const std::string& db, const std::string& key, const std::string& value) {
+  return sqlMessage(kMsgEngineFailure,
+                    {"damaged value '" + value + "' of " + key + " in database '" + db + "'"});
+}
+
+SqlError Instance::numberProperty(const std::string& db, const std::string& key,
+                                  std::uint64_t& value) {
+  return readNumber(*this, db, key, value);
+}
+
+SqlError Instance::numberProperty(const std::string& db, const std::string& key,
+                                  std::int64_t& value) {
+  return readNumber(*this, db, key, value);
+}
+
 SqlError Instance::setFileOffline(const std::string& dbName, const std::string& logicalFile,
                                   bool offline) {
   ZK_HOLD(true);

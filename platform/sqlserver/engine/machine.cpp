@@ -50,8 +50,8 @@ MachineSettings loadMachineSettings() {
     std::string key = line.substr(0, eq);
     std::string value = line.substr(eq + 1);
     if (key == "machine-name") settings.machineName = value;
-    if (key == "dmo-version-major") settings.dmoVersionMajor = std::atoi(value.c_str());
-    if (key == "dmo-version-minor") settings.dmoVersionMinor = std::atoi(value.c_str());
+    if (key == "dmo-version-major") parseWhole(value, settings.dmoVersionMajor);
+    if (key == "dmo-version-minor") parseWhole(value, settings.dmoVersionMinor);
   }
   return settings;
 }

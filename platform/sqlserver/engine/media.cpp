@@ -1,11 +1,11 @@
 #include "media.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <sstream>
 
 #include "pagefile.h"
+#include "statement.h"
 
 namespace sqlengine {
 
@@ -79,11 +79,6 @@ std::string fileLine(const MediaFile& f) {
   return out.str();
 }
 
-bool toNumber(const std::string& text, std::uint64_t& value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 // A name field of a header line, unescaped when the header's version escapes its names.
 bool nameField(const std::string& text, bool escapes, std::string& name) {
   if (escapes) return unescaped(text, name);
@@ -97,10 +92,10 @@ bool parseFile(const std::string& value, bool escapes, MediaFile& f) {
   for (std::size_t tab; (tab = value.find('\t', start)) != std::string::npos; start = tab + 1)
     fields.push_back(value.substr(start, tab - start));
   fields.push_back(value.substr(start));
-  std::uint64_t size = 0;
-  if (fields.size() != 5 || fields[4].size() != 3 || !toNumber(fields[3], size)) return false;
   f = MediaFile{};
-  f.sizeKb = static_cast<std::int64_t>(size);
+  if (fields.size() != 5 || fields[4].size() != 3 || !parseWhole(fields[3], f.sizeKb) ||
+      f.sizeKb < 0)
+    return false;
   f.primary = fields[4][0] == '1';
   f.log = fields[4][1] == '1';
   f.included = fields[4][2] == '1';
@@ -138,6 +133,45 @@ bool encodeMediaHeader(const MediaHeader& h, std::byte* out) {
   return true;
 }
 
+namespace {
+
+// The kinds of set, families and paths a header may name.
+bool plausible(const MediaHeader& h) {
+  bool kind = h.kind >= BackupKind::kFull && h.kind <= BackupKind::kFiles;
+  bool families = h.familyCount >= 1 && h.familyCount <= kMaxDevices && h.family >= 1 &&
+                  h.family <= h.familyCount;
+  bool forks = (h.firstFork.empty() || validForkId(h.firstFork)) &&
+               (h.lastFork.empty() || validForkId(h.lastFork));
+  std::vector<ForkPoint> lineage;
+  return kind && families && forks && parseLineage(h.lineage, lineage) &&
+         h.familyBytes >= kMediaHeaderSize;
+}
+
+}  // namespace
+
+bool validForkId(std::string_view fork) {
+  return !fork.empty() && std::all_of(fork.begin(), fork.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+  });
+}
+
+bool parseLineage(std::string_view lineage, std::vector<ForkPoint>& out) {
+  out.clear();
+  std::size_t at = 0;
+  while (at < lineage.size()) {
+    std::size_t space = std::min(lineage.find(' ', at), lineage.size());
+    std::string_view entry = lineage.substr(at, space - at);
+    std::size_t colon = entry.find(':');
+    if (colon == std::string_view::npos) return false;
+    ForkPoint& point = out.emplace_back();
+    point.fork = std::string(entry.substr(0, colon));
+    if (!validForkId(point.fork) || !parseWhole(entry.substr(colon + 1), point.lsn)) return false;
+    at = space + 1;
+    if (space + 1 == lineage.size()) return false;  // a blank at the end separates nothing
+  }
+  return true;
+}
+
 bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
   if (size < kMediaHeaderSize) return false;
   const char* chars = reinterpret_cast<const char*>(in);
@@ -148,16 +182,18 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
     return false;
   bool escapes = line == kMagicLine;
   h = MediaHeader{};
-  std::uint64_t number = 0;
+  int kind = 0;
+  int trailer = 0;
   while (std::getline(lines, line)) {
     std::size_t eq = line.find('=');
     if (eq == std::string::npos) return false;
     std::string key = line.substr(0, eq);
     std::string value = line.substr(eq + 1);
+    bool read = true;
     if (key == "set-name") {
-      if (!nameField(value, escapes, h.setName)) return false;
+      read = nameField(value, escapes, h.setName);
     } else if (key == "database") {
-      if (!nameField(value, escapes, h.database)) return false;
+      read = nameField(value, escapes, h.database);
     } else if (key == "first-fork") {
       h.firstFork = value;
     } else if (key == "lineage") {
@@ -165,36 +201,37 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
     } else if (key == "last-fork") {
       h.lastFork = value;
     } else if (key == "file") {
-      if (!parseFile(value, escapes, h.files.emplace_back())) return false;
-    } else if (!toNumber(value, number)) {
-      return false;
+      read = parseFile(value, escapes, h.files.emplace_back());
     } else if (key == "set-id") {
-      h.setId = number;
+      read = parseWhole(value, h.setId);
     } else if (key == "kind") {
-      h.kind = static_cast<BackupKind>(number);
+      read = parseWhole(value, kind);
+      h.kind = static_cast<BackupKind>(kind);
     } else if (key == "server-version") {
-      h.serverVersion = static_cast<int>(number);
+      read = parseWhole(value, h.serverVersion);
     } else if (key == "family") {
-      h.family = static_cast<std::uint32_t>(number);
+      read = parseWhole(value, h.family);
     } else if (key == "family-count") {
-      h.familyCount = static_cast<std::uint32_t>(number);
+      read = parseWhole(value, h.familyCount);
     } else if (key == "family-bytes") {
-      h.familyBytes = number;
+      read = parseWhole(value, h.familyBytes);
     } else if (key == "first-lsn") {
-      h.firstLsn = number;
+      read = parseWhole(value, h.firstLsn);
     } else if (key == "last-lsn") {
-      h.lastLsn = number;
+      read = parseWhole(value, h.lastLsn);
     } else if (key == "base-lsn") {
-      h.baseLsn = number;
+      read = parseWhole(value, h.baseLsn);
     } else if (key == "fork-lsn") {
-      h.forkLsn = number;
+      read = parseWhole(value, h.forkLsn);
     } else if (key == "time") {
-      h.timeMs = static_cast<std::int64_t>(number);
+      read = parseWhole(value, h.timeMs);
     } else if (key == "trailer") {
-      h.trailer = number != 0;
+      read = parseWhole(value, trailer) && (trailer == 0 || trailer == 1);
+      h.trailer = trailer == 1;
     }
+    if (!read) return false;
   }
-  return h.family >= 1 && h.family <= h.familyCount && h.familyBytes >= kMediaHeaderSize;
+  return plausible(h);
 }
 
 std::uint64_t RecordHead::dataBytes() const {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model.h"
@@ -75,9 +76,22 @@ struct MediaHeader {
   std::vector<MediaFile> files;
 };
 
+// One entry of a lineage: a path and the point the line left it.
+struct ForkPoint {
+  std::string fork;
+  std::uint64_t lsn = 0;
+};
+// A path's id as headers and lineages hold it: letters, digits and dashes (a GUID's form).
+bool validForkId(std::string_view fork);
+// The entries of a lineage, the oldest first; false for text that is not one (a damaged header
+// or property).
+bool parseLineage(std::string_view lineage, std::vector<ForkPoint>& out);
+
 // Writes the header into out (kMediaHeaderSize bytes); false when it does not fit.
 bool encodeMediaHeader(const MediaHeader& header, std::byte* out);
-// False for anything that is not a family header of this format.
+// False for anything that is not a family header of this format, or one with a damaged field
+// (a number that is not one or out of its range, a kind or family that cannot be, a path or
+// lineage that is not one).
 bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& header);
 
 // A trailer record ends a family's body: its trailer follows the body's padding.

@@ -61,4 +61,57 @@ TEST(MediaHeader, AnUnescapedHeaderOfTheFirstFormatIsReadAsItStands) {
   EXPECT_EQ(back.files[0].physicalName, "C:\\new\\db.mdf");
 }
 
+// Each case damages one line of a good header after it was written: the header is refused
+// whole (a restore then fails as for an incorrectly formed family), never read in part and
+// never an exception.
+TEST(MediaHeader, AHeaderWithADamagedFieldIsRefused) {
+  MediaHeader good = headerNaming("db");
+  good.firstFork = "0A1B-C2";
+  good.lastFork = "FFFF-0001";
+  good.forkLsn = 40;
+  good.lineage = "9E9E-1:12 0A1B-C2:40";
+  std::vector<std::byte> bytes(sqlengine::kMediaHeaderSize);
+  ASSERT_TRUE(sqlengine::encodeMediaHeader(good, bytes.data()));
+  std::string text(reinterpret_cast<const char*>(bytes.data()));
+  MediaHeader back;
+  ASSERT_TRUE(sqlengine::decodeMediaHeader(bytes.data(), bytes.size(), back));
+  EXPECT_EQ(back.lineage, good.lineage);
+  const std::string cases[] = {
+      "lineage=9E9E-1:12x",
+      "lineage=9E9E-1:18446744073709551616",
+      "lineage=9E9E-1:-1",
+      "lineage=9E9E-1",
+      "lineage=9E9E-1:12 ",
+      "lineage=9E9E-1:12  0A1B-C2:40",
+      "lineage=9E 9E-1:12",
+      "lineage=:12",
+      "first-fork=0A1B C2",
+      "last-fork=FFFF:0001",
+      "fork-lsn=4O",
+      "last-lsn=18446744073709551616",
+      "set-id=-7",
+      "kind=9",
+      "kind=0",
+      "family=0",
+      "family=2",
+      "family=4294967297",
+      "family-count=65",
+      "family-bytes=4096",
+      "server-version=99999999999",
+      "time=12abc",
+      "trailer=2",
+      "file=PRIMARY\tdb\t/data/db.mdf\t99999999999999999999\t101",
+  };
+  for (const std::string& damaged : cases) {
+    SCOPED_TRACE(damaged);
+    std::string key = damaged.substr(0, damaged.find('=') + 1);
+    std::size_t at = text.find("\n" + key) + 1;
+    ASSERT_NE(at, 0u);
+    std::string changed = text.substr(0, at) + damaged + text.substr(text.find('\n', at));
+    std::vector<std::byte> header(sqlengine::kMediaHeaderSize);
+    std::memcpy(header.data(), changed.data(), changed.size());
+    EXPECT_FALSE(sqlengine::decodeMediaHeader(header.data(), header.size(), back));
+  }
+}
+
 }  // namespace

@@ -48,6 +48,8 @@ constexpr MessageRow kMessages[] = {
     {kMsgWriteFailed, 16,
      "Write on '%s' failed, status = %s. See the SQL Server error log for "
      "more details."},
+    {kMsgTooManyDevices, 16,
+     "The statement names more backup devices than the %s a backup or restore may use."},
     {kMsgReadFailed, 16,
      "Read on '%s' failed, status = %s. See the SQL Server error log for more "
      "details."},

@@ -2,6 +2,7 @@
 // options, file groups, data and log files, and log records.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -142,6 +143,18 @@ inline std::string firstCharacters(std::string_view text, std::size_t n) {
     if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == n) break;
   }
   return std::string(text.substr(0, at));
+}
+
+// A whole number as the engine writes it into a header, a property or a statement: decimal
+// digits only (with a leading minus for a signed type), within the type's range. False for any
+// other text, which is then damaged or not a number at all.
+template <typename T>
+bool parseWhole(std::string_view text, T& value) {
+  T read{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return false;
+  value = read;
+  return true;
 }
 
 inline constexpr std::uint32_t kLogSlotSize = 512;

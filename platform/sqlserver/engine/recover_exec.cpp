@@ -17,19 +17,20 @@ SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std:
     return instance.setStatus(db, kStatusStandby);
   }
   // Recovered: later backups take the restored state as their base.
-  std::string restored;
-  if (SqlError e = instance.property(db, kPropRestoreLsn, restored); !e.ok()) return e;
+  std::uint64_t restored = 0;
+  if (SqlError e = instance.numberProperty(db, kPropRestoreLsn, restored); !e.ok()) return e;
   if (!fullLsn.empty()) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, fullLsn); !e.ok()) return e;
     // Spent: a later sequence of file restores leaves the base where backups put it.
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, ""); !e.ok()) return e;
   }
-  if (!restored.empty())
-    if (SqlError e = instance.setProperty(db, kPropLogChainLsn, restored); !e.ok()) return e;
+  if (restored != 0)
+    if (SqlError e = instance.setProperty(db, kPropLogChainLsn, std::to_string(restored)); !e.ok())
+      return e;
   // A sequence that began with a full backup leaves the database on a new recovery path; one
   // of files rolls them forward onto the path the database is on.
-  if (!fullLsn.empty() && !restored.empty())
-    if (SqlError e = startRecoveryFork(instance, db, std::stoull(restored)); !e.ok()) return e;
+  if (!fullLsn.empty() && restored != 0)
+    if (SqlError e = startRecoveryFork(instance, db, restored); !e.ok()) return e;
   return instance.setStatus(db, kStatusNormal);
 }
 

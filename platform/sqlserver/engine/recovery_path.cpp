@@ -1,8 +1,9 @@
 #include "recovery_path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
-#include <sstream>
+#include <vector>
 
 namespace sqlengine {
 
@@ -19,48 +20,54 @@ std::string newForkId() {
   return text;
 }
 
-std::uint64_t numberOf(const std::string& text) {
-  return text.empty() ? 0 : std::stoull(text);
-}
-
 // The lineage of the path a lineage's last entry names: the lineage without that entry.
 std::string parentLineage(const std::string& lineage) {
   std::size_t space = lineage.rfind(' ');
   return space == std::string::npos ? std::string() : lineage.substr(0, space);
 }
 
+// The database's lineage property; a damaged one fails with a message.
+SqlError lineageOf(Instance& instance, const std::string& db, const char* key,
+                   std::vector<ForkPoint>& out) {
+  std::string lineage;
+  if (SqlError e = instance.property(db, key, lineage); !e.ok()) return e;
+  return parseLineage(lineage, out) ? SqlError{} : damagedProperty(db, key, lineage);
+}
+
+// The database's property that names a path, empty or a path's id.
+SqlError forkOf(Instance& instance, const std::string& db, const char* key, std::string& out) {
+  if (SqlError e = instance.property(db, key, out); !e.ok()) return e;
+  return out.empty() || validForkId(out) ? SqlError{} : damagedProperty(db, key, out);
+}
+
 // Whether the lineage holds the path with a point the line left it at or after lsn.
-bool leftAtOrAfter(const std::string& lineage, const std::string& path, std::uint64_t lsn) {
-  std::istringstream entries(lineage);
-  for (std::string entry; entries >> entry;) {
-    std::size_t colon = entry.rfind(':');
-    if (colon != std::string::npos && entry.substr(0, colon) == path &&
-        lsn <= numberOf(entry.substr(colon + 1)))
-      return true;
-  }
-  return false;
+bool leftAtOrAfter(const std::vector<ForkPoint>& lineage, const std::string& path,
+                   std::uint64_t lsn) {
+  return std::any_of(lineage.begin(), lineage.end(),
+                     [&](const ForkPoint& p) { return p.fork == path && lsn <= p.lsn; });
 }
 
 }  // namespace
 
+// What a backup writes into its header is checked here, so that no backup ends with a header
+// that cannot be read back.
 SqlError recoveryPath(Instance& instance, const std::string& db, bool log, RecoveryPath& out) {
   out = RecoveryPath{};
-  if (SqlError e = instance.property(db, kPropFork, out.last); !e.ok()) return e;
+  if (SqlError e = forkOf(instance, db, kPropFork, out.last); !e.ok()) return e;
   if (out.last.empty()) {
     out.last = newForkId();
     if (SqlError e = instance.setProperty(db, kPropFork, out.last); !e.ok()) return e;
   }
   out.first = out.last;
+  std::vector<ForkPoint> lineage;
+  if (SqlError e = lineageOf(instance, db, kPropLineage, lineage); !e.ok()) return e;
   if (SqlError e = instance.property(db, kPropLineage, out.lineage); !e.ok()) return e;
   if (!log) return {};
   std::string chain;
-  if (SqlError e = instance.property(db, kPropChainFork, chain); !e.ok()) return e;
+  if (SqlError e = forkOf(instance, db, kPropChainFork, chain); !e.ok()) return e;
   if (chain.empty() || chain == out.last) return {};
-  std::string lsn;
-  if (SqlError e = instance.property(db, kPropForkLsn, lsn); !e.ok()) return e;
   out.first = chain;
-  out.forkLsn = numberOf(lsn);
-  return {};
+  return instance.numberProperty(db, kPropForkLsn, out.forkLsn);
 }
 
 SqlError logChainOnPath(Instance& instance, const std::string& db) {
@@ -97,15 +104,22 @@ SqlError restoredOnPath(Instance& instance, const std::string& db, const MediaHe
   return instance.setProperty(db, kPropRestoreFork, before ? set.firstFork : set.lastFork);
 }
 
+SqlError heldOnLine(Instance& instance, const std::string& db, const MediaHeader& set, bool& held) {
+  held = false;
+  if (set.lastFork.empty()) return {};
+  std::vector<ForkPoint> lineage;
+  if (SqlError e = lineageOf(instance, db, kPropRestoreLineage, lineage); !e.ok()) return e;
+  held = leftAtOrAfter(lineage, set.lastFork, set.lastLsn) &&
+         (set.firstFork == set.lastFork || leftAtOrAfter(lineage, set.firstFork, set.forkLsn));
+  return {};
+}
+
 SqlError checkLogOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn) {
   std::string restored;
   if (SqlError e = instance.property(db, kPropRestoreFork, restored); !e.ok()) return e;
   if (restored.empty() || set.lastFork.empty() || restored == set.lastFork) return {};
   if (restored == set.firstFork && lsn <= set.forkLsn) return {};
-  std::string lineage;
-  if (SqlError e = instance.property(db, kPropRestoreLineage, lineage); !e.ok()) return e;
-  if (set.firstFork == set.lastFork && leftAtOrAfter(lineage, set.lastFork, set.lastLsn)) return {};
   return sqlMessage(kMsgInconsistentRecoveryPath);
 }
 

@@ -16,9 +16,10 @@
 //                        the point the line left it (MediaHeader::lineage)
 //   restore.fork         in a restore sequence: the path of the point restored
 //   restore.lineage      in a restore sequence: the lineage of that path
-// A log of a path the database's path forked from that ends no later than the point the line
-// left that path holds records the database's path shares: it restores as any log that ends
-// too early does (message 4326), not as a log of another path.
+// A log whose records lie on paths the database's path forked from, no later than the points the
+// line left them, holds records the database's path shares: it restores as any log that ends
+// too early does (message 4326), not as a log of another path, also where it began on the path
+// before a fork and ended on the next.
 #pragma once
 
 #include <cstdint>
@@ -57,10 +58,15 @@ SqlError startRecoveryFork(Instance& instance, const std::string& db, std::uint6
 // first where the restore stopped no later than the fork point.
 SqlError restoredOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn);
-// A log set restores onto a database restored to lsn only if the database stands on its path:
-// the set's last path, or its first path no later than the fork point; or the set lies wholly
-// on a path the database's path forked from, no later than the point the line left it. Sets
-// and restores of media without paths pass.
+// Whether the database holds the log set's records already on the line that brought it to the
+// path restored: the set ends on a path the database's path forked from, no later than the
+// point the line left it, and began on that path or on the one it forked from (then no later
+// than the point the line left that one). Such a log ends too early (4326) before any path is
+// checked, whether it stayed on one path or crossed a fork.
+SqlError heldOnLine(Instance& instance, const std::string& db, const MediaHeader& set, bool& held);
+// A log set that would add records restores onto a database restored to lsn only if the
+// database stands on its path: the set's last path, or its first path no later than the fork
+// point (message 4330 otherwise). Sets and restores of media without paths pass.
 SqlError checkLogOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn);
 

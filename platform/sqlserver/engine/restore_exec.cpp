@@ -83,10 +83,22 @@ struct RestoreRun {
   }
 };
 
-std::uint64_t propertyNumber(Instance& instance, const std::string& db, const char* key) {
-  std::string value;
-  if (!instance.property(db, key, value).ok() || value.empty()) return 0;
-  return std::stoull(value);
+// Where the database's restore sequence stands.
+struct SequencePoint {
+  std::uint64_t lsn = 0;          // restored up to here
+  std::uint64_t fullLsn = 0;      // the full backup it began with
+  std::uint64_t stopReached = 0;  // 1: a stop point was reached
+  std::uint64_t byLog = 0;        // 1: it stands at a log's end
+};
+
+SqlError sequencePoint(Instance& instance, const std::string& db, SequencePoint& out) {
+  for (auto [key, member] : {std::pair{kPropRestoreLsn, &SequencePoint::lsn},
+                             std::pair{kPropRestoreFullLsn, &SequencePoint::fullLsn},
+                             std::pair{kPropStopReached, &SequencePoint::stopReached},
+                             std::pair{kPropRestoreByLog, &SequencePoint::byLog}}) {
+    if (SqlError e = instance.numberProperty(db, key, out.*member); !e.ok()) return e;
+  }
+  return {};
 }
 
 // ---- Preparing the database at the first header ----
@@ -322,26 +334,29 @@ SqlError checkSequence(RestoreRun& run) {
   Database db;
   if (SqlError e = instance.database(run.target(), db); !e.ok()) return e;
   bool restoring = db.status == kStatusLoading || db.status == kStatusStandby;
-  bool stopped = propertyNumber(instance, db.name, kPropStopReached) == 1;
-  if (h.kind == BackupKind::kLog && (!restoring || stopped))
+  SequencePoint point;
+  if (SqlError e = sequencePoint(instance, db.name, point); !e.ok()) return e;
+  if (h.kind == BackupKind::kLog && (!restoring || point.stopReached == 1))
     return sqlMessage(kMsgRestoreSequenceEnded);
-  if (h.kind == BackupKind::kDifferential &&
-      (!restoring || propertyNumber(instance, db.name, kPropRestoreFullLsn) != h.baseLsn))
+  if (h.kind == BackupKind::kDifferential && (!restoring || point.fullLsn != h.baseLsn))
     return sqlMessage(kMsgDiffWithoutBase);
   if (h.kind != BackupKind::kLog) return {};
-  std::uint64_t at = propertyNumber(instance, db.name, kPropRestoreLsn);
-  // A log of another recovery path holds other changes under the same sequence numbers.
+  std::uint64_t at = point.lsn;
+  SqlError tooEarly = sqlMessage(kMsgLogTooEarly, {std::to_string(h.lastLsn), std::to_string(at)});
+  // As the server orders its checks: a log whose records the database holds already ends too
+  // early, on whichever paths of the database's line it lies; then a log of another recovery
+  // path, which holds other changes under the same sequence numbers, is refused.
+  bool held = false;
+  if (SqlError e = heldOnLine(instance, db.name, h, held); !e.ok()) return e;
+  if (held) return tooEarly;
   if (SqlError e = checkLogOnPath(instance, db.name, h, at); !e.ok()) return e;
   if (h.firstLsn > at)
     return sqlMessage(kMsgLogTooLate, {std::to_string(h.firstLsn), std::to_string(at)});
   // A log that ends where the database stands adds nothing and is taken as a step that changes
   // nothing (an idle database's log backup, or a log ending where the restored backup does),
   // but a log already applied is refused.
-  bool applied = h.lastLsn == at && h.firstLsn < at &&
-                 propertyNumber(instance, db.name, kPropRestoreByLog) == 1;
-  if (h.lastLsn < at || applied)
-    return sqlMessage(kMsgLogTooEarly, {std::to_string(h.lastLsn), std::to_string(at)});
-  return {};
+  bool applied = h.lastLsn == at && h.firstLsn < at && point.byLog == 1;
+  return h.lastLsn < at || applied ? tooEarly : SqlError{};
 }
 
 // A restore that names no files goes into the files the database has restored: those a partial
@@ -781,17 +796,18 @@ std::int64_t latestBefore(const std::vector<LogRecord>& log, std::uint64_t lsn,
 
 // The time of the point the database was restored to; the earliest time there is when no
 // restore recorded it.
-std::int64_t restoredTime(Instance& instance, const std::string& db) {
+SqlError restoredTime(Instance& instance, const std::string& db, std::int64_t& out) {
   std::string value;
-  if (!instance.property(db, kPropRestoreTime, value).ok() || value.empty())
-    return std::numeric_limits<std::int64_t>::min();
-  return std::stoll(value);
+  if (SqlError e = instance.property(db, kPropRestoreTime, value); !e.ok()) return e;
+  out = std::numeric_limits<std::int64_t>::min();
+  return value.empty() ? SqlError{} : instance.numberProperty(db, kPropRestoreTime, out);
 }
 
 // The database now holds what was done until time: a stop point before it is too early.
 SqlError restoredUntil(Instance& instance, const std::string& db, std::int64_t time) {
-  time = std::max(time, restoredTime(instance, db));
-  return instance.setProperty(db, kPropRestoreTime, std::to_string(time));
+  std::int64_t before = 0;
+  if (SqlError e = restoredTime(instance, db, before); !e.ok()) return e;
+  return instance.setProperty(db, kPropRestoreTime, std::to_string(std::max(time, before)));
 }
 
 SqlError applyLog(RestoreRun& run) {
@@ -827,10 +843,13 @@ SqlError applyLog(RestoreRun& run) {
     if (SqlError e = instance.setProperty(db, kPropRestoreByLog, ""); !e.ok()) return e;
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));
   }
-  std::uint64_t at = propertyNumber(instance, db, kPropRestoreLsn);
+  std::uint64_t at = 0;
+  if (SqlError e = instance.numberProperty(db, kPropRestoreLsn, at); !e.ok()) return e;
   // The records before the restored point are in the database already, and so is whatever
   // was done until the backups restored ended: a stop point before them cannot be reached.
-  std::int64_t reached = latestBefore(run.log, at, restoredTime(instance, db));
+  std::int64_t restored = 0;
+  if (SqlError e = restoredTime(instance, db, restored); !e.ok()) return e;
+  std::int64_t reached = latestBefore(run.log, at, restored);
   std::optional<std::int64_t> stopAt = run.s.stopAt ? parseSqlTime(*run.s.stopAt) : std::nullopt;
   if (stopAt && *stopAt < reached) return sqlMessage(kMsgStopTooEarly);
   // The log was read when its backup began: it holds what was done until then, every record

@@ -56,6 +56,7 @@ enum SqlMessageNumber : int {
   kMsgLoginFailed = 18456,
   kMsgCannotOpenDevice = 3201,
   kMsgWriteFailed = 3202,
+  kMsgTooManyDevices = 3205,
   kMsgReadFailed = 3203,
   kMsgNoCurrentBackup = 3035,
   kMsgFamilyMissing = 3132,

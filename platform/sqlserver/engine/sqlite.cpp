@@ -1,5 +1,7 @@
 #include "sqlite.h"
 
+#include "model.h"
+
 namespace sqlengine {
 
 Sqlite::~Sqlite() {
@@ -123,8 +125,9 @@ bool SqliteTransaction::commit() {
 
 std::int64_t asInt(const SqlValue& v) {
   if (auto* n = std::get_if<std::int64_t>(&v)) return *n;
-  if (auto* s = std::get_if<std::string>(&v)) return std::stoll(*s);
-  return 0;
+  std::int64_t n = 0;  // a text that is no number (a damaged row) reads as 0
+  if (auto* s = std::get_if<std::string>(&v)) parseWhole(*s, n);
+  return n;
 }
 
 std::string asText(const SqlValue& v) {

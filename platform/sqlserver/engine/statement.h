@@ -2,6 +2,7 @@
 // as written in the statement (quotes removed, doubled quotes made single).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace sqlengine {
+
+// A statement names at most this many devices, as on the server: a backup set has as many
+// media families.
+inline constexpr std::size_t kMaxDevices = 64;
 
 struct BackupDevice {
   enum Kind { kVirtualDevice, kDisk } kind = kVirtualDevice;

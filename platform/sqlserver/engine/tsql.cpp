@@ -174,11 +174,9 @@ class Parser {
   bool assignedNumber(std::optional<std::uint32_t>& out) {
     if (!expectSymbol("=")) return false;
     const Token& t = peek();
-    if (t.kind != Token::kNumber || t.text.size() > 10 ||
-        !std::all_of(t.text.begin(), t.text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        std::stoull(t.text) > 0xFFFFFFFFull)
-      return syntaxError();
-    out = static_cast<std::uint32_t>(std::stoull(t.text));
+    std::uint32_t value = 0;
+    if (t.kind != Token::kNumber || !parseWhole(t.text, value)) return syntaxError();
+    out = value;
     ++m_pos;
     return true;
   }
@@ -207,6 +205,8 @@ class Parser {
         return syntaxError();
       }
       if (!assignedString(device.name)) return false;
+      if (out.size() == kMaxDevices)
+        return raise(sqlMessage(kMsgTooManyDevices, {std::to_string(kMaxDevices)}));
       out.push_back(std::move(device));
     } while (acceptSymbol(","));
     return true;

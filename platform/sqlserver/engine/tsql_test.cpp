@@ -134,6 +134,18 @@ TEST(Tsql, RefusesEverythingElseWithTheServersMessage) {
   }
 }
 
+TEST(Tsql, AStatementNamesAtMost64Devices) {
+  std::string devices = "DISK=N'd1'";
+  for (int i = 2; i <= 64; ++i) devices += ", DISK=N'd" + std::to_string(i) + "'";
+  EXPECT_TRUE(parse("BACKUP DATABASE [s] TO " + devices).error.ok());
+  devices += ", DISK=N'd65'";
+  for (const char* statement : {"BACKUP DATABASE [s] TO ", "RESTORE DATABASE [s] FROM "}) {
+    ParseResult r = parse(statement + devices);
+    EXPECT_EQ(r.error.number, 3205) << statement;
+    EXPECT_NE(r.error.text.find("64"), std::string::npos) << r.error.text;
+  }
+}
+
 TEST(Tsql, IdentifierLongerThan128IsRefused) {
   std::string name(129, 'a');
   ParseResult r = parse("BACKUP DATABASE [" + name + "] TO VIRTUAL_DEVICE=N'd'");

@@ -1,6 +1,7 @@
 #include "args.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace sqlsim {
@@ -49,11 +50,12 @@ bool parseArgs(int argc, char** argv, int first, const ArgRules& rules, Args& ou
   return true;
 }
 
-std::optional<long long> toNumber(const std::string& text) {
+std::optional<long long> toNumber(const std::string& text, long long least, long long most) {
   if (text.empty()) return std::nullopt;
   char* end = nullptr;
+  errno = 0;
   long long value = std::strtoll(text.c_str(), &end, 0);
-  if (*end != '\0') return std::nullopt;
+  if (*end != '\0' || errno == ERANGE || value < least || value > most) return std::nullopt;
   return value;
 }
 

@@ -2,6 +2,7 @@
 // key=value settings.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,8 +31,10 @@ struct ArgRules {
 bool parseArgs(int argc, char** argv, int first, const ArgRules& rules, Args& out,
                std::string& error);
 
-// Whole numbers, with a 0x prefix for hexadecimal.
-std::optional<long long> toNumber(const std::string& text);
+// Whole numbers, with a 0x prefix for hexadecimal; none for a number outside [least, most].
+std::optional<long long> toNumber(const std::string& text,
+                                  long long least = std::numeric_limits<long long>::min(),
+                                  long long most = std::numeric_limits<long long>::max());
 std::optional<bool> toOnOff(const std::string& text);
 
 }  // namespace sqlsim

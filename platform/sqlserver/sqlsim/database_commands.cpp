@@ -134,8 +134,10 @@ int cmdDatabase(const Args& args) {
       args.option("compatibility").value_or(std::to_string(facts.versionMajor * 10));
   std::string versionText =
       args.option("version").value_or(std::to_string(databaseVersionFor(facts.versionMajor)));
-  auto compatibility = toNumber(compatibilityText);
-  auto version = toNumber(versionText);
+  auto compatibility =
+      toNumber(compatibilityText, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  auto version =
+      toNumber(versionText, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   if (!compatibility)
     return usage("--compatibility takes a number, not '" + compatibilityText + "'");
   if (!version) return usage("--version takes a number, not '" + versionText + "'");
@@ -227,7 +229,8 @@ int cmdOption(const Args& args) {
 int cmdStatus(const Args& args) {
   std::optional<int> status = statusByName(args.words[2]);
   if (!status) {
-    auto n = toNumber(args.words[2]);
+    auto n =
+        toNumber(args.words[2], std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!n)
       return usage(
           "a status is a name (online, restoring, standby, offline, ...) or a number, not '" +

@@ -31,7 +31,7 @@ std::unique_ptr<Instance> openInstance(const Args& args) {
 int cmdMachine(const Args& args) {
   MachineSettings settings = loadMachineSettings();
   for (const auto& [key, value] : args.settings) {
-    auto n = toNumber(value);
+    auto n = toNumber(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (key == "name") {
       settings.machineName = value;
     } else if (key == "dmo-version" && n) {
