@@ -219,6 +219,29 @@ TEST_F(ZarnaksqlcLogPath, BackupsAfterRestoresComeBackFromWhatIsListed) {
          ok(backup(db, "log"));
        },
        true},
+      {"a log that began on one path and ended on the next, after the ordinary restore",
+       [&](const std::string& db) {
+         ok(backup(db, "full"));
+         change(db, 2);
+         ok(backup(db, "log"));
+         change(db, 3);
+         ok(backup(db, "diff"));
+         change(db, 4);
+         ok(backup(db, "log"));
+         restoreFullAndDiff(db, "yes");
+         change(db, 5);
+         ok(backup(db, "log"));
+         change(db, 6);
+         ok(backup(db, "log"));
+         restoreFullAndDiff(db, "no");
+         ok(run({"restore", db, "log=*"}));
+         change(db, 7);
+         ok(backup(db, "log"));
+         ok(backup(db, "diff"));
+         change(db, 8);
+         ok(backup(db, "log"));
+       },
+       true},
       {"a differential after the full backup was restored in place",
        [&](const std::string& db) {
          ok(backup(db, "full"));
