@@ -8,13 +8,17 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "background.h"
+#include "filetext_testutil.h"
 #include "outputcheck.h"
 #include "sqlmachine.h"
 
@@ -85,6 +89,15 @@ class ZarnaksqlcLogPath : public SqlMachine {
     EXPECT_TRUE(has(show(copy), "status=online")) << show(copy);
     EXPECT_EQ(sums(copy), backedUp);
   }
+  // The restore of the listed full backup over db without recovery, then its listed
+  // differential with recoveryDiff.
+  void restoreFullAndDiff(const std::string& db, const std::string& recoveryDiff) {
+    zkrun::ProgramRun r = run({"restore", db, "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    r = run({"restore", db, "diff", "/recovery=" + recoveryDiff});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+  }
+  void ok(const zkrun::ProgramRun& r) { ASSERT_EQ(r.exitCode, 0) << r.out; }
   std::string show(const std::string& db) {
     zkrun::ProgramRun result = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", db});
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -97,10 +110,10 @@ class ZarnaksqlcLogPath : public SqlMachine {
 // restore are left out of the ordinary restore and the new log comes back from it; so after
 // the first log restored with recovery and a differential taken then, where that log, of the
 // path left before the differential, is skipped as not needed. After a point in time inside a
-// log (with or without a differential taken then, whose full backup's logs would go past that
-// point), or an older full backup restored by its object, the listed backups do not reach the
+// log, or an older full backup restored by its object, the listed backups do not reach the
 // point the path forked at: the log backup is refused and stores nothing, and after a full
-// backup the next log backup comes back.
+// backup the next log backup comes back; a differential taken after the point in time holds
+// what the database held then, and the log goes on from it.
 TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
   struct Way {
     const char* what;
@@ -133,7 +146,7 @@ TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
          ASSERT_EQ(r.exitCode, 0) << r.out;
        },
        false, true},
-      {"a point in time inside the first log, then a differential",
+      {"a point in time inside the first log, then a differential, which the log goes on from",
        [&](const std::string& db) {
          zkrun::ProgramRun r = run({"restore", db, "full", "/replace", "/recovery=no"});
          ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -143,7 +156,7 @@ TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
          r = backup(db, "diff");
          ASSERT_EQ(r.exitCode, 0) << r.out;
        },
-       true},
+       false, true},
       {"an older full backup restored by its object",
        [&](const std::string& db) {
          zkrun::ProgramRun r =
@@ -175,6 +188,158 @@ TEST_F(ZarnaksqlcLogPath, ALogBackupAfterARestoreComesBackFromWhatIsListed) {
     change(db, 22);
     expectListedRestoresInto(db, backedUp, db + "_copy", way.diff && !way.refused);
   }
+}
+
+// Histories with restores over the database after which backups ended 0 whose ordinary
+// restore failed: each now ends 0 and comes back from what is listed, byte for byte.
+TEST_F(ZarnaksqlcLogPath, BackupsAfterRestoresComeBackFromWhatIsListed) {
+  struct History {
+    const char* what;
+    std::function<void(const std::string& db)> steps;
+    bool diff;  // a differential is listed
+  } histories[] = {
+      {"a quiet database: the full backup restored in place, then two logs with no change",
+       [&](const std::string& db) {
+         ok(backup(db, "full"));
+         ok(run({"restore", db, "full", "/replace"}));
+         ok(backup(db, "log"));
+         ok(backup(db, "log"));
+       },
+       false},
+      {"a differential restored after a second restore, then a log",
+       [&](const std::string& db) {
+         ok(backup(db, "full"));
+         change(db, 2);
+         ok(backup(db, "log"));
+         ok(run({"restore", db, "full", "/replace"}));
+         change(db, 3);
+         ok(backup(db, "diff"));
+         restoreFullAndDiff(db, "yes");
+         change(db, 4);
+         ok(backup(db, "log"));
+       },
+       true},
+      {"a log that began on one path and ended on the next, after the ordinary restore",
+       [&](const std::string& db) {
+         ok(backup(db, "full"));
+         change(db, 2);
+         ok(backup(db, "log"));
+         change(db, 3);
+         ok(backup(db, "diff"));
+         change(db, 4);
+         ok(backup(db, "log"));
+         restoreFullAndDiff(db, "yes");
+         change(db, 5);
+         ok(backup(db, "log"));
+         change(db, 6);
+         ok(backup(db, "log"));
+         restoreFullAndDiff(db, "no");
+         ok(run({"restore", db, "log=*"}));
+         change(db, 7);
+         ok(backup(db, "log"));
+         ok(backup(db, "diff"));
+         change(db, 8);
+         ok(backup(db, "log"));
+       },
+       true},
+      {"a differential after the full backup was restored in place",
+       [&](const std::string& db) {
+         ok(backup(db, "full"));
+         change(db, 2);
+         ok(backup(db, "log"));
+         ok(run({"restore", db, "full", "/replace"}));
+         change(db, 3);
+         ok(backup(db, "diff"));
+       },
+       true},
+  };
+  int n = 0;
+  for (const History& h : histories) {
+    SCOPED_TRACE(h.what);
+    std::string db = "row" + std::to_string(++n);
+    makeDatabase(db);
+    h.steps(db);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> backedUp = sums(db);
+    change(db, 9);
+    expectListedRestoresInto(db, backedUp, db + "_copy", h.diff);
+  }
+}
+
+// A stop time before a restore over the database restores what the database held then, along
+// the path it was on: the log that holds it, not the logs of the path the restore started.
+TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen) {
+  const std::string db = "pit";
+  makeDatabase(db);
+  ok(backup(db, "full"));
+  change(db, 51);
+  std::vector<std::string> atStop = sums(db);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::time_t now = std::time(nullptr);
+  char stop[32];
+  std::strftime(stop, sizeof stop, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  change(db, 52);
+  ok(backup(db, "log"));
+  change(db, 53);
+  ok(backup(db, "log"));
+  ok(run({"restore", db, "full", "/replace"}));
+  change(db, 54);
+  ok(backup(db, "log"));
+  change(db, 55);
+  ok(backup(db, "log"));
+  fs::path folder = m_Root.path() / "pitcopy";
+  fs::create_directories(folder);
+  ok(run({"restore", db, "full", "/into=pitcopy", "/recovery=no",
+          "/relocate=" + db + "_data," + db + "_log",
+          "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
+  zkrun::ProgramRun logs =
+      run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + stop});
+  ASSERT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_TRUE(has(show("pitcopy"), "status=online")) << show("pitcopy");
+  EXPECT_EQ(sums("pitcopy"), atStop);
+  EXPECT_EQ(countOf(logs.out, "not on the line of logs that leads to the stop point"), 3)
+      << logs.out;
+}
+
+// A restore that recovers the database while a log backup waits between its read of where the
+// log begins and SQL Server's statement (held at the storage server's next query): the log
+// backup reads that begin again during the statement, finds it moved, votes abort and is
+// refused, storing nothing; after a full backup a log comes back from what is listed.
+TEST_F(ZarnaksqlcLogPath, ARestoreBetweenTheChecksAndTheStatementRefusesTheLog) {
+  const std::string db = "race";
+  fullAndTwoLogs(db);
+  change(db, 60);
+  // Where the log backup reads its begin: the storage queries it made before that.
+  fs::path probe = m_Root.path() / "probe.trc";
+  ok(run({"backup", db, "log", "/traceflags=api,sqlapi", "/tracefile=" + probe.string()}));
+  std::string trace = fileText(probe.string());
+  std::size_t read = trace.find("CSqlApi::ReadLogBegin <<<<< exit");
+  ASSERT_NE(read, std::string::npos);
+  int queries = countOf(trace.substr(0, read), "Enter dpelkBeginQuery");
+  change(db, 61);
+  std::string before = listed(db);
+  fs::path release = m_Root.path() / "release";
+  fs::path traceFile = m_Root.path() / "held.trc";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  Background held({"backup", db, "log", "/traceflags=sqlapi", "/tracefile=" + traceFile.string(),
+                   "/hublorpassword=secret"},
+                  m_Root.path() / "held.txt",
+                  {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries + 1) +
+                   " delay=120000 until=" + release.string()});
+  ASSERT_TRUE(Background::waitFor(traceFile, "CSqlApi::ReadLogBegin <<<<< exit"));
+  ok(run({"restore", db, "full", "/replace"}));
+  change(db, 62);
+  { std::ofstream(release.string()) << "go"; }
+  EXPECT_NE(held.exitCode(), 0) << held.out();
+  EXPECT_TRUE(has(held.out(), "Back the database up in full")) << held.out();
+  EXPECT_EQ(listed(db), before);
+  ok(backup(db, "full"));
+  change(db, 63);
+  ok(backup(db, "log"));
+  std::vector<std::string> backedUp = sums(db);
+  change(db, 64);
+  expectListedRestoresInto(db, backedUp, db + "_copy");
 }
 
 // The logs left out are said to be: each names the path a restore left, and the run ends 0.

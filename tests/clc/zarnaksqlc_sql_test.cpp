@@ -329,10 +329,13 @@ TEST_F(ZarnaksqlcSql, EightStripesRestoreOverTheDatabaseWithItsFilesMoved) {
 // A database SQL Server cannot open: the backup says why, stores nothing and ends with 402.
 // An inactivation run at the same time takes a new full backup before that backup's own
 // inactivation of the older ones: the backup ends with 402 and says which step found nothing
-// and why. Every query the backup makes after its commit (counted in a trace of a first full
-// backup: its query of the stored backups among them) is held while the other run inactivates
-// every full backup of sales, and let go once that run has ended.
+// and why. Every query the backup makes after its commit (counted in a trace of a full
+// backup made like it: its query of the stored backups among them) is held while the other run
+// inactivates every full backup of sales, and let go once that run has ended.
 TEST_F(ZarnaksqlcSql, ANewFullBackupInactivatedMeanwhileIsNamedAsWhyNothingWasInactivated) {
+  // The queries of a full backup after an earlier one: the first of a database looks up no
+  // log chain, as it has none yet.
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
   fs::path trace = m_Root.path() / "first.trc";
   ASSERT_EQ(
       run({"backup", "sales", "full", "/traceflags=api", "/tracefile=" + trace.string()}).exitCode,

@@ -148,6 +148,9 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   dateGetNow(&m_ZarnakObjId.backupTime);
   m_BaseId = zarnakObjId{};
   m_ForkId = zarnakObjId{};
+  m_ChainFacts = 0;
+  m_ChainFlags = 0;
+  m_LogBegin.clear();
   m_StripeBytes = 0;
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);
   m_SqlMetaDataInfo = sqlMetaEmpty();

@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "agtrc.h"
@@ -133,8 +134,12 @@ class CBackupDb : public CPcm {
   int checkDifferentialBase();
   int listedFullId(zarnakObjId* idP, bool* foundP);
   int listedIds(uint32_t backupType, std::vector<zarnakObjId>* idsP);
-  // The recovery path of a log backup (bkdbpath.cpp, a step before SQL Server's statement).
+  int listedInfos(uint32_t backupType, std::vector<objInfo>* infosP);
+  // The link of the backup's log chain, and for a log whether it restores from what is listed
+  // (bkdbpath.cpp, a step before SQL Server's statement); the same begin read again during the
+  // statement, before the commit (confirmLogBegin).
   int checkLogPath();
+  int confirmLogBegin();
   int createDeviceSet();
   int initializeStripes();
   void releaseDevices();
@@ -210,7 +215,13 @@ class CBackupDb : public CPcm {
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
   zarnakObjId m_BaseId{};  // a differential's full backup, once checked; zeros: not known
-  zarnakObjId m_ForkId{};  // a log's fork (objInfo::forkId), once checked; zeros: none
+  // The backup's link of its log chain (objInfo::forkId, chainFacts, chainFlags), once read.
+  zarnakObjId m_ForkId{};
+  uint16_t m_ChainFacts = 0;
+  uint16_t m_ChainFlags = 0;
+  // A log's begin as SQL Server told it before the statement (path, first path, fork point,
+  // first sequence number); empty: not a log, or not read.
+  std::string m_LogBegin;
   bool m_SetCreated = false;
   bool m_SessionStuck = false;  // the completion's session refused to end its transaction
   int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join

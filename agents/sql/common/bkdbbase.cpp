@@ -22,6 +22,7 @@
 #include "msgout.h"
 #include "objinfo.h"
 #include "objname.h"
+#include "qrydataobj.h"
 #include "sqlapi.h"
 #include "sqlstmt.h"
 
@@ -35,13 +36,11 @@ const char* baseRefusal(const char* dbNameP, const CSqlApi::SqlBackupSetInfo* ba
   if (baseP == nullptr) return "SQL Server's history holds no differential base";
   if (strcmp(baseP->databaseName, dbNameP) != 0)  // as SQL Server spells the database's name
     return "the base is a backup of another database";
-  bool agents = false;
-  const char* idP = sqlDescribedBackupId(baseP->description, &agents);
-  if (!agents) return "the base is not the agent's";
-  if (idP == nullptr) return nullptr;  // an earlier version's full backup
+  if (!baseP->agents) return "the base is not the agent's";
+  if (baseP->id[0] == '\0') return nullptr;  // an earlier version's full backup
   char listed[ZARNAK_OBJ_ID_TEXT_SIZE];
   zarnakObjIdText(*listedP, listed);
-  if (strcmp(idP, listed) != 0) return "the base is another full backup than the listed one";
+  if (strcmp(baseP->id, listed) != 0) return "the base is another full backup than the listed one";
   *baseIdP = *listedP;
   return nullptr;
 }
@@ -70,7 +69,7 @@ int CBackupDb::checkDifferentialBase() {
       baseRefusal(dbNameP, found ? &base : nullptr, listedFound ? &listed : nullptr, &m_BaseId);
   if (refusalP == nullptr) return RC_OK;
   TRACE_LINE(TRC_ENGINE, "The differential backup is refused: %s (base %s: %s).\n", refusalP,
-             base.databaseName, base.description);
+             base.databaseName, base.id);
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_DIFF_BASE_NOT_LISTED,
             dbNameP);
   m_ResultMsgP = m_ConsumerErrorMsg;
@@ -90,35 +89,28 @@ int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
 // The identities of the database's active backups of a type on the storage server, as their
 // meta-data objects carry them; those whose attributes are unreadable are left out.
 int CBackupDb::listedIds(uint32_t backupType, std::vector<zarnakObjId>* idsP) {
+  std::vector<objInfo> infos;
+  int rc = listedInfos(backupType, &infos);
   idsP->clear();
+  for (const objInfo& info : infos) idsP->push_back(info.id);
+  return rc;
+}
+
+// Their attributes whole.
+int CBackupDb::listedInfos(uint32_t backupType, std::vector<objInfo>* infosP) {
   const HublorSessionInfo& session = *m_StripeDataList.getFirst()->hublorSessionInfoP;
-  char delimiter = session.apiSessInfo.hldelim;
-  pelkObjName name;
-  memset(&name, 0, sizeof name);
-  name.objType = PELK_OBJ_FILE;
-  int rc = buildFsName(name.fs, m_SqlServerElementP->szSqlServerName, 0);
-  if (rc != RC_OK) return rc;
-  rc = buildHl(name.hl, m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName, nullptr, nullptr,
-               delimiter, backupType, hlHoldsIdentity(backupType) ? nullptr : &m_ZarnakObjId);
-  if (rc != RC_OK) return rc;
-  snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[backupType]);
-  MoxtarBackupList list;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
-  agentDateTime none{};
+  char fs[sizeof(pelkObjName::fs)];
+  int rc = buildFsName(fs, m_SqlServerElementP->szSqlServerName, 0);
+  if (rc != RC_OK) return rc;
   m_ConsumerApiStatus.apiNameP = "HUBLOR";
-  rc = qryBackupObjects(&m_ConsumerApiStatus, session.pelkHandle, PELK_ACTIVE, none, name, "",
-                        m_ProcessCancelledP, &list, text);
+  rc = qryListedBackups(&m_ConsumerApiStatus, session.pelkHandle, session.apiSessInfo.hldelim, fs,
+                        m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName, backupType,
+                        m_ProcessCancelledP, infosP, text);
   m_ConsumerApiStatus.apiNameP = "Sql";
-  if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
   if (rc != RC_OK) {
     snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);
     m_ResultMsgP = m_ConsumerErrorMsg;
-    return rc;
   }
-  for (qryRespBackupData* entryP = list.getFirst(); entryP != nullptr;
-       entryP = list.getNext(entryP)) {
-    objInfo info;
-    if (objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) == RC_OK) idsP->push_back(info.id);
-  }
-  return RC_OK;
+  return rc;
 }

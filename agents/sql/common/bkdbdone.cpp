@@ -235,6 +235,8 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.zarnakObjIdP = &m_ZarnakObjId;
     meta.baseIdP = &m_BaseId;
     meta.forkIdP = &m_ForkId;
+    meta.chainFacts = m_ChainFacts;
+    meta.chainFlags = m_ChainFlags;
     meta.pelkHandle = handle;
     meta.objNameP = &m_MetaDataObjName;
     rc = m_BackupMetaDataP->run(meta);
@@ -376,6 +378,8 @@ int CBackupDb::complete(int rc) {
   bool repairTried = false;
   int attemptRc = RC_INTERNAL_ERROR;
   bool stripesStored = rc == RC_OK;
+  // SQL Server's statement holds the database now: its log begins where the link was found for.
+  if (rc == RC_OK) rc = confirmLogBegin();
   while (!transferCancelled() && attemptRc != RC_OK && rc == RC_OK && stripeP != nullptr) {
     m_ConsumerErrorMsg[0] = '\0';
     attemptRc = completionAttempt(stripeP, &activeList);

@@ -1,29 +1,31 @@
-// The recovery path of a log backup (CBackupDb, a step before SQL Server's statement). A
-// restore that recovers a database starts it on a new recovery path at the point restored: the
-// sequence numbers written from then on repeat those of the path it left, and the log backups
-// after it hold the log from that point on along the new path until a log backup has been
-// taken. Such a log restores from what the storage server lists only when the restore of what
-// is listed stands on its path before it goes on with logs: at the end of the listed full
-// backup, or of the listed differential made after it, when the path forked there (the logs of
-// the path left made after that point are left out, restorelist.cpp), or of a listed log made
-// after those, or at the listed full backup made on the new path. SQL Server's history names
-// those sets; the one the agent made of this database and lists goes with the log to the
-// storage server (objInfo::forkId). Any other log of a new path, whose point the listed backups
-// do not reach (inside a log, at an older full backup, at another database's backup of the
-// same identity, or a differential of the new path over a full backup whose logs would cross
-// the fork point), is refused,
-// before anything is stored, with a message that says to take a full backup. A database that
-// has not forked since its last log backup, a server that names no recovery path, or a history
-// that cannot be read leave the log to go on as before.
-#include <algorithm>
+// The link of a backup's log chain (CBackupDb, a step before SQL Server's statement), and for a
+// log backup whether it restores from what the storage server lists (logchain.h).
+//
+// SQL Server tells where the database's next log begins (its recovery path and sequence
+// number, and the point the path forked from the one the log begins on when a restore that
+// recovered the database started a new one); its backup history tells where each set it
+// finished begins and ends, and names the agent's by their identities. From those facts and
+// what the storage server lists, the backup takes its link: the listed log that ends where the
+// next log begins. A log backup goes on only when the ordinary restore of what is listed (the
+// listed differential or else the listed full backup, then the logs along the chain) stands at
+// the point where it begins, or inside its records on the path they have there; any other log
+// is refused before anything is stored, with a message that says to take a full backup:
+// after a point in time inside a log, an older full backup or another database's backup
+// restored, with no full backup listed, or where a fact cannot be read (a history without the
+// listed backups, a text that is no sequence number, a log of the chain of an earlier version,
+// which keeps no link). A full or differential backup whose facts cannot be read goes on
+// keeping none, as earlier versions' do. During the statement, before the commit, a log backup
+// reads its begin again (confirmLogBegin): a restore that recovered the database between the
+// first read and the statement makes it vote abort and refuse.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "agtrc.h"
 #include "agttrc.h"
 #include "bkdb.h"
-#include "logpath.h"
+#include "logchain.h"
 #include "msgids.h"
 #include "msgout.h"
 #include "objname.h"
@@ -38,93 +40,145 @@ std::string idText(const zarnakObjId& id) {
   return text;
 }
 
-// The listed backup whose identity's text is idP, or null.
-const zarnakObjId* listedAs(const char* idP, const std::vector<zarnakObjId>& ids) {
-  for (const zarnakObjId& id : ids)
-    if (idText(id) == idP) return &id;
-  return nullptr;
+std::string beginText(const CSqlApi::SqlLogBegin& b) {
+  return std::string(b.path) + "|" + b.firstPath + "|" + b.forkLsn + "|" + b.beginLsn;
 }
 
-// Whether the restore of what is listed stands at the end of the set described as idP, a set
-// of the database, before it goes on with the logs of the path the database took. A set that
-// ends at the fork point counts when it is the listed full backup, or the differential made
-// after it, or a log made after those (SQL Server names a log only where the path forked at
-// its end); a differential taken on the new path (named in newPath) comes after that point and
-// restores past it along the new path. A set taken on the new path counts only when it is the
-// listed full backup: a differential there restores onto a full backup of the path left,
-// whose logs would go past the fork point where that lies inside a log.
-bool reachedByListed(const char* idP, const CSqlApi::SqlPathSet& set,
-                     const std::vector<zarnakObjId>& fulls, const std::vector<zarnakObjId>& diffs,
-                     const std::vector<zarnakObjId>& logs,
-                     const std::vector<std::string>& newPath) {
-  if (fulls.empty()) return false;
-  const zarnakObjId* reachedP = &fulls.front();
-  if (set.onPath) return set.full && idText(*reachedP) == idP;
-  for (const zarnakObjId& diff : diffs)
-    if (madeBefore(*reachedP, diff) &&
-        std::find(newPath.begin(), newPath.end(), idText(diff)) == newPath.end())
-      reachedP = &diff;
-  if (idText(*reachedP) == idP) return true;
-  const zarnakObjId* logP = listedAs(idP, logs);
-  return logP != nullptr && madeBefore(*reachedP, *logP);
+ChainKind kindOfLetter(char type) {
+  return type == 'D' ? ChainKind::Full : type == 'I' ? ChainKind::Diff : ChainKind::Log;
+}
+
+// The listed backups SQL Server's history holds, in the order they finished, and where the
+// ordinary restore begins its logs. Null when every fact was read, else why not.
+const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
+                          const std::map<std::string, objInfo>& listed, const std::string& startId,
+                          std::vector<HistorySet>* setsP, std::optional<std::size_t>* startP) {
+  for (const CSqlApi::SqlHistorySet& row : history) {
+    auto found = listed.find(row.id);
+    if (row.id[0] == '\0' || found == listed.end()) continue;
+    if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
+    HistorySet set;
+    set.kind = kindOfLetter(row.type);
+    set.id = found->second.id;
+    set.known = found->second.chainFacts >= OBJINFO_CHAIN_FACTS;
+    std::optional<ChainLsn> last;
+    if (!chainLsnFromText(row.firstLsn, &set.firstLsn) || !chainLsnFromText(row.lastLsn, &last) ||
+        !chainLsnFromText(row.forkLsn, &set.forkLsn) || !last)
+      return "a sequence number of SQL Server's history cannot be read";
+    set.lastLsn = *last;
+    set.firstPath = row.firstPath;
+    set.lastPath = row.lastPath;
+    if (row.id == startId) *startP = setsP->size();
+    setsP->push_back(set);
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 int CBackupDb::checkLogPath() {
-  if (m_BackupType != BACKUP_TYPE_LOG || gSqlApiP == nullptr) return RC_OK;
+  if (gSqlApiP == nullptr) return RC_OK;
+  bool log = m_BackupType == BACKUP_TYPE_LOG;
+  if (!log && m_BackupType != BACKUP_TYPE_FULL && m_BackupType != BACKUP_TYPE_DIFFFULL)
+    return RC_OK;
   const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
-  CSqlApi::SqlRecoveryPath path;
+  const char* whyP = nullptr;
+  CSqlApi::SqlLogBegin read;
   bool found = false;
-  int rc = gSqlApiP->ReadRecoveryPath(dbNameP, &path, &found, m_ProcessCancelledP);
+  int rc = gSqlApiP->ReadLogBegin(dbNameP, &read, &found, m_ProcessCancelledP);
   if (rc == RC_CANCELED_BY_USER) return rc;
-  if (rc != RC_OK) {
-    TRACE_LINE(TRC_ENGINE,
-               "SQL Server's recovery path cannot be read, rc = %d: the log backup's path is not "
-               "checked.\n",
-               rc);
+  LogBegin begin;
+  std::optional<ChainLsn> beginLsn;
+  if (rc != RC_OK || !found) whyP = "SQL Server's recovery status of the database cannot be read";
+  if (whyP == nullptr && read.beginLsn[0] == '\0') {
+    // No log chain yet (before the first full backup): SQL Server says so to a log backup.
     return RC_OK;
   }
-  if (!found || path.firstFork[0] == '\0' || strcmp(path.firstFork, path.fork) == 0) return RC_OK;
-  std::vector<zarnakObjId> fulls, diffs, logs;
-  rc = listedIds(BACKUP_TYPE_FULL, &fulls);
-  if (rc == RC_OK) rc = listedIds(BACKUP_TYPE_DIFFFULL, &diffs);
-  if (rc == RC_OK) rc = listedIds(BACKUP_TYPE_LOG, &logs);
-  if (rc != RC_OK) return rc;
-  // The sets come the latest first: those of the new path, then those the path forked at.
-  // The oldest the storage server lists goes with the log, so that a restore leaves out the
-  // logs of the path left made after it.
-  std::vector<std::string> newPath;
-  for (uint32_t i = 0; i < path.sets; i++) {
-    bool agents = false;
-    const char* idP = sqlDescribedBackupId(path.setsOf[i].description, &agents);
-    if (idP != nullptr && path.setsOf[i].onPath &&
-        strcmp(path.setsOf[i].databaseName, dbNameP) == 0)
-      newPath.push_back(idP);
+  if (whyP == nullptr && (!chainLsnFromText(read.beginLsn, &beginLsn) || !beginLsn ||
+                          !chainLsnFromText(read.forkLsn, &begin.forkLsn)))
+    whyP = "a sequence number of SQL Server's recovery status cannot be read";
+  std::vector<CSqlApi::SqlHistorySet> history;
+  if (whyP == nullptr) {
+    begin.path = read.path;
+    begin.firstPath = read.firstPath;
+    begin.beginLsn = *beginLsn;
+    rc = gSqlApiP->ReadHistorySets(dbNameP, &history, m_ProcessCancelledP);
+    if (rc == RC_CANCELED_BY_USER) return rc;
+    if (rc != RC_OK) whyP = "SQL Server's backup history cannot be read";
   }
-  bool reached = false;
-  for (uint32_t i = 0; i < path.sets; i++) {
-    bool agents = false;
-    const CSqlApi::SqlPathSet& set = path.setsOf[i];
-    const char* idP = sqlDescribedBackupId(set.description, &agents);
-    // Another database's backup may carry the same identity (one run, one second).
-    if (idP == nullptr || strcmp(set.databaseName, dbNameP) != 0) continue;
-    reached = reached || reachedByListed(idP, set, fulls, diffs, logs, newPath);
-    for (const std::vector<zarnakObjId>* listP : {&fulls, &diffs, &logs})
-      if (const zarnakObjId* listedP = listedAs(idP, *listP)) m_ForkId = *listedP;
+  // The ordinary restore begins its logs from the listed differential made on the listed full
+  // backup, else from that full backup.
+  std::map<std::string, objInfo> listed;
+  std::string startId;
+  zarnakObjId fullId{};
+  for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG}) {
+    if (whyP != nullptr) break;
+    std::vector<objInfo> infos;
+    rc = listedInfos(type, &infos);
+    if (rc != RC_OK) return rc;
+    for (const objInfo& info : infos) {
+      listed[idText(info.id)] = info;
+      if (type == BACKUP_TYPE_FULL && startId.empty()) {
+        startId = idText(info.id);
+        fullId = info.id;
+      }
+      if (type == BACKUP_TYPE_DIFFFULL && !startId.empty() &&
+          (!zarnakObjIdKnown(info.baseId) || compareZarnakObjIds(info.baseId, fullId) == 0))
+        startId = idText(info.id);
+    }
   }
-  if (reached) {
-    TRACE_LINE(TRC_ENGINE, "The log goes on along a new path from the listed backup %s.\n",
-               idText(m_ForkId).c_str());
+  std::vector<HistorySet> sets;
+  std::optional<std::size_t> start;
+  if (whyP == nullptr) whyP = listedHistory(history, listed, startId, &sets, &start);
+  LogLink link;
+  if (whyP == nullptr) {
+    link = linkNewLog(sets, start, begin);
+    m_ForkId = link.after;
+    m_ChainFacts = OBJINFO_CHAIN_FACTS;
+    m_ChainFlags = log && link.forked ? OBJINFO_CHAIN_FORKED : 0;
+    if (!link.reached) whyP = link.whyP;
+  }
+  if (!log) {
+    if (m_ChainFacts == 0)
+      TRACE_LINE(TRC_ENGINE, "The backup keeps no link of its log chain: %s.\n", whyP);
+    return RC_OK;
+  }
+  if (whyP == nullptr) {
+    m_LogBegin = beginText(read);
+    TRACE_LINE(TRC_ENGINE, "The log goes on from the listed log %s (%s).\n",
+               idText(m_ForkId).c_str(), m_LogBegin.c_str());
     return RC_OK;
   }
   m_ForkId = zarnakObjId{};
-  TRACE_LINE(TRC_ENGINE,
-             "The log backup is refused: the database's path forked from %s at a point the listed "
-             "backups do not reach (%u sets of the history named).\n",
-             path.firstFork, path.sets);
+  m_ChainFacts = 0;
+  m_ChainFlags = 0;
+  TRACE_LINE(TRC_ENGINE, "The log backup is refused: %s (%u sets of the history, %u listed).\n",
+             whyP, static_cast<unsigned>(history.size()), static_cast<unsigned>(listed.size()));
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
             dbNameP);
   m_ResultMsgP = m_ConsumerErrorMsg;
+  return RC_LOG_PATH_NOT_LISTED;
+}
+
+// The begin SQL Server's statement took: read on a connection of its own while the statement
+// holds the database, so that no restore can come between; it must be the one the link was
+// found for.
+int CBackupDb::confirmLogBegin() {
+  if (m_BackupType != BACKUP_TYPE_LOG || m_LogBegin.empty() || gSqlApiP == nullptr) return RC_OK;
+  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  int rc = RC_OK;
+  CSqlApi::SqlLogBegin read;
+  bool found = false;
+  {
+    CSqlApi second(&gSqlApiP->LogonInfo(), &rc, nullptr);
+    if (rc == RC_OK) rc = second.ReadLogBegin(dbNameP, &read, &found, &m_StripesCancelled);
+  }
+  if (rc == RC_OK && found && beginText(read) == m_LogBegin) return RC_OK;
+  TRACE_LINE(TRC_ENGINE,
+             "The log backup is refused: SQL Server's statement began at %s, not at %s (rc = "
+             "%d).\n",
+             found ? beginText(read).c_str() : "(not read)", m_LogBegin.c_str(), rc);
+  nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
+            dbNameP);
   return RC_LOG_PATH_NOT_LISTED;
 }

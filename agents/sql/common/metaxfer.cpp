@@ -87,6 +87,8 @@ void CBackupMetaData::buildObjInfo(const pelkApiVersion& version, uint8_t* bytes
   objInfo info = objInfoOfBackup(version, *m_SqlServerElementP, *m_Run.zarnakObjIdP);
   if (m_Run.baseIdP != nullptr) info.baseId = *m_Run.baseIdP;
   if (m_Run.forkIdP != nullptr) info.forkId = *m_Run.forkIdP;
+  info.chainFacts = m_Run.chainFacts;
+  info.chainFlags = m_Run.chainFlags;
   info.numStripes = m_Run.numStripes;
   info.backupSize64 = m_Run.backupSize64;
   info.sqlMeta = *m_Run.sqlMetaDataInfoP;

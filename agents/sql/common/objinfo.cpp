@@ -21,7 +21,9 @@ enum : size_t {
 static_assert(OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE == OFF_BASE_ID);
 static_assert(OFF_BASE_ID + ZARNAK_OBJ_ID_SIZE <= OFF_NUM_STRIPES);
 constexpr size_t OFF_FORK_ID = OBJINFO_SQL_META_OFFSET + SQL_META_DATA_INFO_SIZE;
-static_assert(OFF_FORK_ID + ZARNAK_OBJ_ID_SIZE <= OBJINFO_META_SIZE);
+constexpr size_t OFF_CHAIN_FACTS = OFF_FORK_ID + ZARNAK_OBJ_ID_SIZE;
+constexpr size_t OFF_CHAIN_FLAGS = OFF_CHAIN_FACTS + 2;
+static_assert(OFF_CHAIN_FLAGS + 2 == OBJINFO_META_SIZE);
 
 // The backup time is the date-time record as it stands (its year high byte first).
 enum : size_t { ID_PID = 0, ID_TIME = 4 };
@@ -50,6 +52,8 @@ int getMeta(const uint8_t* bytesP, objInfo* infoP) {
   infoP->backupSize64 = bfGetU64(bytesP + OFF_BACKUP_SIZE);
   sqlMetaFromBytes(bytesP + OBJINFO_SQL_META_OFFSET, infoP->sqlMeta);
   zarnakObjIdFromBytes(bytesP + OFF_FORK_ID, &infoP->forkId);
+  infoP->chainFacts = bfGetU16(bytesP + OFF_CHAIN_FACTS);
+  infoP->chainFlags = bfGetU16(bytesP + OFF_CHAIN_FLAGS);
   if (infoP->numStripes > OBJINFO_MAX_STRIPES) return RC_CORRUPT_BACKUP;
   if (infoP->sqlMeta.version != SQL_META_DATA_INFO_VERSION) return RC_CORRUPT_BACKUP;
   return RC_OK;
@@ -98,6 +102,8 @@ int objInfoToBytes(const objInfo& info, uint8_t* bytesP, size_t length) {
   bfPutU64(bytesP + OFF_BACKUP_SIZE, info.backupSize64);
   sqlMetaToBytes(info.sqlMeta, bytesP + OBJINFO_SQL_META_OFFSET);
   zarnakObjIdToBytes(info.forkId, bytesP + OFF_FORK_ID);
+  bfPutU16(bytesP + OFF_CHAIN_FACTS, info.chainFacts);
+  bfPutU16(bytesP + OFF_CHAIN_FLAGS, info.chainFlags);
   return RC_OK;
 }
 

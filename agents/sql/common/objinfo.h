@@ -30,6 +30,10 @@ constexpr size_t OBJINFO_SQL_META_OFFSET = 0x48;
 constexpr uint32_t OBJINFO_MAX_STRIPES = 64;  // OBJ_NAME_MAX_INDEX data filespaces
 constexpr size_t OBJINFO_VERSION_TEXT_SIZE = 24;
 
+// The version of the chain facts this agent keeps, and their flags.
+constexpr uint16_t OBJINFO_CHAIN_FACTS = 1;
+constexpr uint16_t OBJINFO_CHAIN_FORKED = 1;
+
 // The version of the agent that writes, as stored: shown as 2.2.0.1.
 constexpr uint16_t OBJINFO_AGENT_VERSION[4] = {1, 2, 2, 0};
 
@@ -44,12 +48,14 @@ struct objInfo {
   uint32_t numStripes;
   pkInt64 backupSize64;
   sqlMetaDataInfo sqlMeta;
-  // A log backup that goes on along a recovery path a restore started: the listed backup it
-  // goes on from (the one at whose end the path forked from the one before, or a full or
-  // differential backup made on the new path), so that a restore leaves out the logs of its
-  // database made between that backup and this log. Zeros: the log goes on along the path of
-  // the log before it, or it is not known.
+  // The link of the backup's log chain (logchain.h), kept from this version on (chainFacts 1):
+  // the listed log that ends where the database's next log began when the backup was made
+  // (zeros: none), and whether a log began on the recovery path a restore left. In backups of
+  // earlier versions (chainFacts 0) the same bytes hold zeros, or for a log that went on along
+  // a path a restore started, the listed backup it went on from.
   zarnakObjId forkId;
+  uint16_t chainFacts;  // 0: none kept (earlier versions), 1: forkId and chainFlags as above
+  uint16_t chainFlags;  // OBJINFO_CHAIN_FORKED
 };
 
 // A record with the agent's version, an empty description of the current version and zeros.

@@ -44,6 +44,8 @@ objInfo sampleInfo() {
   info.backupSize64 = pkInt64Make(0x00000002, 0x80000010);
   info.sqlMeta = sqlMetaSample();
   info.forkId = sampleForkId();
+  info.chainFacts = OBJINFO_CHAIN_FACTS;
+  info.chainFlags = OBJINFO_CHAIN_FORKED;
   return info;
 }
 
@@ -69,8 +71,9 @@ std::vector<uint8_t> metaImage() {
   sqlMetaToBytes(sqlMetaSample(), image.data() + 0x48);  // its own image is tested with it
   const std::vector<uint8_t> fork =
       goldenImage(OBJINFO_META_SIZE, {
-                                         {0x98, {0x0f, 0x0e, 0, 0}},  // the log's fork
+                                         {0x98, {0x0f, 0x0e, 0, 0}},  // the chain's link
                                          {0x9c, {0x07, 0xea, 12, 10, 9, 30, 1}},
+                                         {0xa4, {1, 0, 1, 0}},  // its version and flags
                                      });
   for (size_t i = 0x98; i < OBJINFO_META_SIZE; i++) image[i] = fork[i];
   return image;
@@ -89,6 +92,8 @@ TEST(ObjInfo, MetaObjectAttributesMatchTheirImageAndReadBack) {
   EXPECT_EQ(compareZarnakObjIds(back.id, sampleId()), 0);
   EXPECT_EQ(compareZarnakObjIds(back.baseId, sampleBaseId()), 0);
   EXPECT_EQ(compareZarnakObjIds(back.forkId, sampleForkId()), 0);
+  EXPECT_EQ(back.chainFacts, OBJINFO_CHAIN_FACTS);
+  EXPECT_EQ(back.chainFlags, OBJINFO_CHAIN_FORKED);
   EXPECT_EQ(back.numStripes, 4u);
   EXPECT_EQ(pkInt64ToNative(back.backupSize64), 0x0000000280000010ull);
 }

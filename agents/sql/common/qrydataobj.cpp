@@ -1,5 +1,6 @@
 #include "qrydataobj.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "agttrc.h"
@@ -143,4 +144,31 @@ int qryDataObjects(DPelkApiStatus* apiStatusP, MoxtarMetaInfo* moxtarMetaInfo, u
   rc = query.pass();
   moxtarMetaInfo->objState = state;
   TRACE_RETURN(rc);
+}
+
+int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
+                     const char* fsNameP, const char* databaseNameP, uint32_t backupType,
+                     uint32_t* cancelled, std::vector<objInfo>* infosP, char* moxtarErrorMsg) {
+  infosP->clear();
+  pelkObjName name;
+  memset(&name, 0, sizeof name);
+  name.objType = PELK_OBJ_FILE;
+  snprintf(name.fs, sizeof name.fs, "%s", fsNameP);
+  zarnakObjId any{};
+  int rc = buildHl(name.hl, databaseNameP, nullptr, nullptr, delimiter, backupType,
+                   hlHoldsIdentity(backupType) ? nullptr : &any);
+  if (rc != RC_OK) return rc;
+  snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[backupType]);
+  MoxtarBackupList list;
+  agentDateTime none{};
+  rc = qryBackupObjects(apiStatusP, pelkHandle, PELK_ACTIVE, none, name, "", cancelled, &list,
+                        moxtarErrorMsg);
+  if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
+  if (rc != RC_OK) return rc;
+  for (qryRespBackupData* entryP = list.getFirst(); entryP != nullptr;
+       entryP = list.getNext(entryP)) {
+    objInfo info;
+    if (objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) == RC_OK) infosP->push_back(info);
+  }
+  return RC_OK;
 }

@@ -18,9 +18,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "moxtarutil.h"
 #include "objinfo.h"
 
 int qryDataObjects(DPelkApiStatus* apiStatusP, MoxtarMetaInfo* moxtarMetaInfo, uint32_t* cancelled,
                    pelkUint32_t pelkHandle, MoxtarBackupList* moxtarInfoList, char* moxtarErrorMsg);
+
+// The attributes of a database's active backups of one type on the storage server (their
+// meta-data objects in the filespace fsNameP), as `delimiter` makes their names; those whose
+// attributes cannot be read are left out. 0, or a code of the storage query (the interface's
+// text in moxtarErrorMsg); none listed is 0 with an empty list.
+int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
+                     const char* fsNameP, const char* databaseNameP, uint32_t backupType,
+                     uint32_t* cancelled, std::vector<objInfo>* infosP, char* moxtarErrorMsg);

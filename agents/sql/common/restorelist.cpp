@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "agtlog.h"
@@ -10,7 +12,7 @@
 #include "agttrc.h"
 #include "baseeri.h"
 #include "errormsg.h"
-#include "logpath.h"
+#include "logchain.h"
 #include "metaxfer.h"
 #include "moxtarutil.h"
 #include "msgids.h"
@@ -78,7 +80,8 @@ class CRestoreListRun {
   // Whether the user's cancel ended a restore or came before the next one began.
   bool cancelStopped() const { return m_CancelEnded || m_Item < m_Job.backupsP->getCount(); }
 
-  // The logs the restore leaves out as they lie on a recovery path a restore left (logpath.h).
+  // The logs the restore leaves out, as they are not on the chain that leads to the newest
+  // listed backup or to the stop point (logchain.h).
   void findLogsOffPath();
 
   char m_StopWarning[RESTORE_ITEM_TEXT_SIZE] = "";  // the last database a stop point missed
@@ -87,7 +90,8 @@ class CRestoreListRun {
  private:
   void takeStopPoint(const MoxtarMetaInfo* entryP);
   int checkPrevious(MoxtarMetaInfo* entryP, const CDestination& destination);
-  int checkOnPath(MoxtarMetaInfo* entryP);
+  int checkOnPath(MoxtarMetaInfo* entryP, const CDestination& destination);
+  int recoverAfterSkip(MoxtarMetaInfo* entryP, const CDestination& destination, int skipRc);
   void decideRecovery(MoxtarMetaInfo* entryP, const CDestination& destination);
   int logonFirstSession();
   int findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP);
@@ -106,8 +110,12 @@ class CRestoreListRun {
   void writeServerLog(MoxtarMetaInfo* entryP, const CDestination& destination);
   void sendText(const char* textP);
 
+  void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
+  bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainSet>* setsP);
+
   RestoreListJob& m_Job;
-  std::vector<MoxtarMetaInfo*> m_OffPath;  // the logs left out
+  // The logs left out, with the skip's code (1920, 1921), or the failure's (1323).
+  std::vector<std::pair<MoxtarMetaInfo*, int>> m_OffPath;
   SqlRestoreParameters m_Parms;  // the copy each run reads; the job's stays as the caller gave it
   CRestoreDb m_Db;
   DPelkApiStatus m_ApiStatus;
@@ -165,37 +173,178 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
   return stopReached ? RC_SQL_RESTORE_4306 : RC_SKIPPED;
 }
 
+namespace {
+
+ChainKind chainKind(uint32_t type) {
+  return type == BACKUP_TYPE_FULL       ? ChainKind::Full
+         : type == BACKUP_TYPE_DIFFFULL ? ChainKind::Diff
+                                        : ChainKind::Log;
+}
+
+ChainSet chainSet(ChainKind kind, const objInfo& info) {
+  ChainSet set;
+  set.kind = kind;
+  set.id = info.id;
+  set.known = info.chainFacts >= OBJINFO_CHAIN_FACTS;
+  if (set.known) {
+    set.after = info.forkId;
+    set.forked = (info.chainFlags & OBJINFO_CHAIN_FORKED) != 0;
+  } else {
+    set.legacyFork = info.forkId;
+  }
+  return set;
+}
+
+}  // namespace
+
+// The full and differential backups the storage server lists of the entry's database, which
+// the logs of a list go on from when the list holds none of them. False when they cannot be
+// queried.
+bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainSet>* setsP) {
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char other[OBJ_NAME_MAX_HL_LENGTH + 1];
+  if (extractHlNames(entryP->objName.hl, db, other) != RC_OK) return false;
+  const HublorSessionInfo& session = *m_Job.sessionsP->getFirst();
+  if (session.connected != 1) return false;
+  for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL}) {
+    std::vector<objInfo> infos;
+    char text[MOXTAR_ERROR_TEXT_SIZE] = "";
+    if (qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
+                         entryP->objName.fs, db, type, m_Job.cancelP, &infos, text) != RC_OK)
+      return false;
+    for (const objInfo& info : infos) {
+      ChainSet set = chainSet(chainKind(type), info);
+      set.inList = false;
+      setsP->push_back(set);
+    }
+  }
+  return true;
+}
+
+// One destination's entries: the chain the ordinary restore applies, from what the list holds
+// and the storage server lists.
+void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
+  std::vector<ChainSet> sets;
+  std::vector<MoxtarMetaInfo*> of;  // the entry of each set, or null
+  bool starts = false;
+  for (MoxtarMetaInfo* entryP : entries) {
+    uint32_t type = 0;
+    objInfo info;
+    if (extractBackupType(entryP->objName.ll, &type) != RC_OK ||
+        objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) != RC_OK)
+      continue;
+    if (type != BACKUP_TYPE_LOG && type != BACKUP_TYPE_FULL && type != BACKUP_TYPE_DIFFFULL)
+      continue;
+    starts = starts || type != BACKUP_TYPE_LOG;
+    ChainSet set = chainSet(chainKind(type), info);
+    set.named = type == BACKUP_TYPE_LOG && isNamedLog(entryP, m_Job.namedLogs);
+    sets.push_back(set);
+    of.push_back(entryP);
+  }
+  if (sets.empty()) return;
+  if (!starts) {
+    std::vector<ChainSet> listed;
+    if (listedStarts(entries.front(), &listed)) {
+      sets.insert(sets.end(), listed.begin(), listed.end());
+      of.resize(sets.size(), nullptr);
+    }
+  }
+  std::vector<std::size_t> order(sets.size());
+  for (std::size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return madeBefore(sets[a].id, sets[b].id);
+  });
+  std::vector<ChainSet> made;
+  for (std::size_t i : order) made.push_back(sets[i]);
+  const SqlHublorDbElement* dbP = entries.back()->hublorDbElemP;
+  SqlStopPoint stop = dbP != nullptr && dbP->pStopPoint != nullptr
+                          ? *dbP->pStopPoint
+                          : sqlStopPointOf(m_Job.parameters);
+  std::optional<agentDateTime> stopAt;
+  if (stop.bStopAt == 1) stopAt = chainStopTime(stop.szDateTime);
+  ChainChoice choice = chooseRestoreChain(made, stopAt);
+  for (std::size_t k = 0; k < order.size(); k++) {
+    MoxtarMetaInfo* entryP = of[order[k]];
+    if (entryP == nullptr || !choice.leftOut[k]) continue;
+    int rc = choice.stopUnknown        ? RC_STOP_PATH_UNKNOWN
+             : stopAt && choice.linked ? RC_LOG_PAST_STOP_LINE
+                                       : RC_LOG_OTHER_PATH;
+    m_OffPath.push_back({entryP, rc});
+  }
+}
+
 void CRestoreListRun::findLogsOffPath() {
-  std::vector<LogPathEntry> logs;
-  std::vector<MoxtarMetaInfo*> entries;
+  std::vector<std::vector<MoxtarMetaInfo*>> byDestination;
   std::vector<CDestination> destinations;
   for (MoxtarMetaInfo* entryP = m_Job.backupsP->getFirst(); entryP != nullptr;
        entryP = m_Job.backupsP->getNext(entryP)) {
     CDestination destination;
-    objInfo info;
-    if (!isLogBackup(entryP) || destination.split(entryP) != RC_OK ||
-        objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) != RC_OK)
-      continue;
+    if (destination.split(entryP) != RC_OK) continue;
     std::size_t d = 0;
     while (d < destinations.size() && !destinations[d].same(destination)) d++;
-    if (d == destinations.size()) destinations.push_back(destination);
-    logs.push_back({d, info.id, info.forkId, !isNamedLog(entryP, m_Job.namedLogs)});
-    entries.push_back(entryP);
+    if (d == destinations.size()) {
+      destinations.push_back(destination);
+      byDestination.emplace_back();
+    }
+    byDestination[d].push_back(entryP);
   }
-  std::vector<bool> off = logsOffPath(logs);
-  for (std::size_t i = 0; i < off.size(); i++)
-    if (off[i]) m_OffPath.push_back(entries[i]);
+  for (const std::vector<MoxtarMetaInfo*>& entries : byDestination) {
+    bool logs = std::any_of(entries.begin(), entries.end(), isLogBackup);
+    if (logs) chooseChain(entries);
+  }
 }
 
-// A log of a recovery path that a restore of its database left is skipped, saying so; its
-// outcome passes the question of the entry before it on, as a log not needed does.
-int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP) {
-  if (std::find(m_OffPath.begin(), m_OffPath.end(), entryP) == m_OffPath.end()) return RC_OK;
-  TRACE_LINE(TRC_ENGINE, "The log %s%s lies on a recovery path a restore left: skipped.\n",
+// A log off the chain is skipped, saying so; its outcome passes the question of the entry
+// before it on, as a log not needed does. Where the stop point lies on a path a restore changed
+// between two backups, the logs fail, saying why.
+int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& destination) {
+  auto off = std::find_if(m_OffPath.begin(), m_OffPath.end(),
+                          [&](const auto& o) { return o.first == entryP; });
+  if (off == m_OffPath.end()) return RC_OK;
+  if (off->second == RC_STOP_PATH_UNKNOWN) {
+    // Said once: the destination's later logs are skipped after this failure.
+    std::erase_if(m_OffPath, [&](const auto& o) {
+      CDestination other;
+      return o.second == RC_STOP_PATH_UNKNOWN && o.first != entryP &&
+             other.split(o.first) == RC_OK && other.same(destination);
+    });
+    TRACE_LINE(TRC_ENGINE, "The stop point of %s lies where a restore changed its path.\n",
+               destination.name);
+    nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::RESTORE_STOP_PATH_UNKNOWN, destination.name);
+    return RC_STOP_PATH_UNKNOWN;
+  }
+  TRACE_LINE(TRC_ENGINE, "The log %s%s is not on the chain the restore applies: skipped.\n",
              entryP->objName.hl, entryP->objName.ll);
-  nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::SKIPPED_LOG_OTHER_PATH);
+  nlsprintf(m_ItemText, sizeof m_ItemText,
+            off->second == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
+                                                 : zmsg::SKIPPED_LOG_OTHER_PATH);
   m_Job.skipped++;
-  return RC_LOG_OTHER_PATH;
+  return off->second;
+}
+
+// A log off the chain that was to recover its database (the last into it, the database left
+// restoring by the backups before it): SQL Server is asked to recover it without a backup, as
+// after a last log not needed; with a stop point, which no log reached then, it is left
+// restoring. Returns the skip's code, or the failure's with the item's text.
+int CRestoreListRun::recoverAfterSkip(MoxtarMetaInfo* entryP, const CDestination& destination,
+                                      int skipRc) {
+  if (m_Job.parameters.bRecovery != 1 || !lastInto(entryP, destination) ||
+      !leftRestoring(destination))
+    return skipRc;
+  // A stop point no log reached (the backups restored before the logs went past it): the
+  // database stays restoring, and the run says so.
+  if (sqlStops(m_Parms.bStopAt, m_Parms.bStopAtMark, m_Parms.bStopBeforeMark)) {
+    TRACE_LINE(TRC_ENGINE, "The stop point was not reached: %s is left restoring.\n",
+               destination.name);
+    nlsprintf(m_StopWarning, sizeof m_StopWarning, agentRcMessage(RC_STOP_NOT_REACHED),
+              destination.name);
+    return skipRc;
+  }
+  int rc = endSequence(entryP, destination);
+  if (rc == RC_SQL_RESTORE_4326) return skipRc;
+  m_Job.skipped--;
+  m_ActionRc = rc;
+  return RC_OK;
 }
 
 // RECOVERY only on the last of consecutive entries into one destination.
@@ -413,7 +562,7 @@ void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   if (m_ActionRc == RC_OK && m_ItemNote[0] != '\0') gLogP->LogActivityLog(m_ItemNote);
   if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER) return;
   if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326 &&
-      skipRc != RC_LOG_OTHER_PATH) {
+      skipRc != RC_LOG_OTHER_PATH && skipRc != RC_LOG_PAST_STOP_LINE) {
     gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
   }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
@@ -459,7 +608,12 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   MoxtarBackupList objects;
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
-  int skipRc = m_ActionRc == RC_OK ? checkOnPath(entryP) : RC_OK;
+  int skipRc = m_ActionRc == RC_OK ? checkOnPath(entryP, destination) : RC_OK;
+  if (skipRc == RC_STOP_PATH_UNKNOWN) {
+    m_ActionRc = skipRc;
+    skipRc = RC_OK;
+  }
+  if (skipRc != RC_OK) skipRc = recoverAfterSkip(entryP, destination, skipRc);
   if (skipRc == RC_OK && m_ActionRc == RC_OK) skipRc = checkPrevious(entryP, destination);
   // Skipped as the stop point was reached: the entry keeps 1917, so the next ones are too.
   if (skipRc != RC_OK) m_ActionRc = RC_SKIPPED;
@@ -493,6 +647,7 @@ RestoreOutcome restoreOutcome(int actionRc) {
       return RestoreOutcome::StopReached;
     case RC_SQL_RESTORE_4326:
     case RC_LOG_OTHER_PATH:
+    case RC_LOG_PAST_STOP_LINE:
       return RestoreOutcome::NotNeeded;
     case RC_STOP_NOT_REACHED:
       return RestoreOutcome::LeftRestoring;

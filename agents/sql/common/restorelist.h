@@ -14,10 +14,14 @@
 // or leave it on standby, SQL Server is then asked to do so without a backup (RESTORE DATABASE
 // WITH RECOVERY or STANDBY); its refusal fails the entry with SQL Server's text (1914). A log
 // the user named (namedLogs), and a last log that was to stop at a time or mark, that SQL
-// Server finds too early fail instead, with SQL Server's text (1914). 1920 skipped, a log of
-// a recovery path that a restore of its database left (logpath.h): a later log of the list
-// goes on from a backup made before it along the path the database took; the user's named
-// logs are never skipped so, and SQL Server refuses one on another path (message 4330, 1914).
+// Server finds too early fail instead, with SQL Server's text (1914). 1920 skipped, a log
+// that is not on the chain of logs that leads to the newest backup of its database the list
+// holds or the storage server lists (logchain.h): one of a recovery path a restore left, or
+// made before that backup; 1921 skipped, with a stop time, a log off the chain that leads to
+// the log holding that time along the path the database was on then; the user's named logs
+// are never skipped so, and SQL Server says why one cannot be restored. 1323 failed, with the
+// logs after it skipped: the stop time lies where a restore changed the database's path
+// between two of its backups, so that the listed backups cannot tell what it held then.
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //

@@ -21,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "baseapi.h"
 #include "linklist.h"
@@ -90,41 +92,47 @@ class CSqlApi {
   }
   // The full backup set that SQL Server bases the database's differential backups on (its
   // differential base), as its backup history in msdb names it (sqlbackup.cpp): the database
-  // it is a backup of and its DESCRIPTION. *foundP is false, with empty texts, when the database
-  // has no base or the history holds none of it (a backup made on another server). 0, 415,
-  // 1908 (a text does not fit), or 1914 (a SQL-DMO call failed, as where SQL Server keeps no
-  // differential base it can be asked for).
+  // it is a backup of and the identity its DESCRIPTION ends with. *foundP is false when the
+  // database has no base or the history holds none of it (a backup made on another server). 0,
+  // 415, 1908 (the database's name does not fit), or 1914 (a SQL-DMO call failed, as where SQL
+  // Server keeps no differential base it can be asked for).
   struct SqlBackupSetInfo {
-    char databaseName[SQL_MAX_NAME_LENGTH + 1];
-    char description[256];  // SQL Server's description column holds 255
+    char databaseName[3 * 128 + 1];    // 128 characters, each up to 3 bytes of UTF-8
+    bool agents;                       // the DESCRIPTION is the agent's
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];  // the identity that ends it, or empty
   };
   int ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                            uint32_t* cancelP);
-  // The recovery path of the database's next log backup, from SQL Server (sqlbackup.cpp): the
-  // path (recovery fork) its log chain begins on, the path the database is on, and the
-  // sets of the backup history the log goes on from (each set's DESCRIPTION and database, and
-  // whether it is a full backup and was taken on the database's path), the latest first: the
-  // full and differential sets taken on the database's path, and the sets that end at the fork
-  // point between the two paths (a restore that recovered the database started its path
-  // there); up to kRecoveryPathSets of them. The two paths are one when the database has not
-  // forked since its last log backup. *foundP is false, with empty texts, when SQL Server names
-  // no path of the database. 0, 415, 1908 (a text does not fit), or 1914 (a SQL-DMO call
-  // failed, as where SQL Server keeps no recovery paths it can be asked for).
-  static constexpr uint32_t kRecoveryPathSets = 16;
-  struct SqlPathSet {
-    char description[256];  // SQL Server's description column holds 255
-    char databaseName[SQL_MAX_NAME_LENGTH + 1];
-    bool full;    // a full backup set (else a differential or a log)
-    bool onPath;  // taken on the database's path (else it ends at the fork point)
+  // Where the database's next log backup begins, as SQL Server tells it
+  // (sys.database_recovery_status): the recovery path the database is on, the path the next
+  // log backup begins on and the sequence number it begins at, and where the database's path
+  // forked from that one when they differ. Sequence numbers are decimal texts, empty where SQL
+  // Server has none. *foundP is false when SQL Server names no such database. 0, 415, 1908 (a
+  // text does not fit: not a path or sequence number), or 1914.
+  struct SqlLogBegin {
+    char path[64];
+    char firstPath[64];
+    char forkLsn[32];
+    char beginLsn[32];
   };
-  struct SqlRecoveryPath {
-    char firstFork[64];
-    char fork[64];
-    uint32_t sets;
-    SqlPathSet setsOf[kRecoveryPathSets];
+  int ReadLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP, uint32_t* cancelP);
+  // Every backup set of the database that SQL Server's history holds, in the order they
+  // finished (msdb.dbo.backupset): the identity its DESCRIPTION ends with (empty when it is not
+  // the agent's), its type ('D' full, 'I' differential, 'L' log, others), where its log begins
+  // and where it ends, the paths at those points and the fork point between them. Each row is
+  // read whole, however long its texts; no row is left out. 0, 415, 1908 (a sequence number or
+  // path that does not fit its field), or 1914.
+  struct SqlHistorySet {
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+    char type;
+    char firstLsn[32];
+    char lastLsn[32];
+    char firstPath[64];
+    char lastPath[64];
+    char forkLsn[32];
   };
-  int ReadRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
-                       uint32_t* cancelP);
+  int ReadHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
+                      uint32_t* cancelP);
   // Grows the statement buffer to `required` characters (terminator included); 0, or 421 with
   // the buffer unchanged.
   int AdjustCommandSize(uint32_t required);
@@ -259,14 +267,17 @@ class CSqlApi {
                         DPelkApiStatus& apiStatus, uint32_t*& cancelP);
   int QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                             uint32_t* cancelP);
-  int QueryRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
-                        uint32_t* cancelP);
+  int QueryLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP,
+                    uint32_t* cancelP);
+  int QueryHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
+                       uint32_t* cancelP);
   // Runs a query of SQL Server's history built around one database's name (head, the name,
-  // then tail) and copies the first `columns` columns of up to maxRows rows into cellsP, row
-  // after row, each cell cellBytes long; *rowsP: the rows the answer holds.
+  // then tail) and hands each of the first `columns` cells of every row to readCell (row and
+  // column from 0, the text as SQL Server gives it); *rowsP: the rows the answer holds.
+  using CellReader = std::function<int(uint32_t row, uint32_t column, BSTR textP)>;
   int QueryHistory(const char* opP, const char* headP, const char* databaseNameP, const char* tailP,
-                   uint32_t columns, uint32_t maxRows, char* cellsP, size_t cellBytes,
-                   uint32_t* rowsP, uint32_t* cancelP);
+                   uint32_t columns, const CellReader& readCell, uint32_t* rowsP,
+                   uint32_t* cancelP);
   int ReadMaxCommandSize(DPelkApiStatus& apiStatus);
   int ExecuteBackup(DPelkApiStatus& apiStatus);
   int RestoreFromPlan(CSqlRestorePlan& plan, const SqlRestoreParameters& parms,

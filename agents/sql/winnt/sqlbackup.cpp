@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "psutil.h"
 #include "sqlapiint.h"
@@ -13,16 +14,10 @@ namespace {
 
 const char* const kOp = "CSqlApi::BackupSqlDatabase";
 const char* const kHistoryOp = "CSqlApi::ReadDifferentialBase";
-const char* const kPathOp = "CSqlApi::ReadRecoveryPath";
+const char* const kPathOp = "CSqlApi::ReadLogBegin";
+const char* const kSetsOp = "CSqlApi::ReadHistorySets";
 const char* const kRcApiFailure = "( 1900 + 14 )";
 const char* const kRcTooLong = "( 1900 + 8 )";
-
-// A cell of a history query into its field; 1908 when it does not fit.
-int copyCell(const char* cellP, char* fieldP, size_t fieldBytes) {
-  if (strlen(cellP) >= fieldBytes) return RC_SQL_STRING_TOO_LONG;
-  memcpy(fieldP, cellP, strlen(cellP) + 1);
-  return RC_OK;
-}
 
 int addItem(CLinkedList<SqlStmtItem>& items, uint32_t kind, const char* nameP) {
   SqlStmtItem item = {kind, nameP};
@@ -154,6 +149,17 @@ int CSqlApi::BackupToDevices(const SqlBackupParameters& parms, SqlDbInfo* dbInfo
 
 // ---- the backup history ----
 
+namespace {
+
+// The agent's identity at the end of a DESCRIPTION cell, read from the text as it stands.
+void describedId(BSTR textP, bool* agentsP, char* idP) {
+  std::u16string_view text;
+  if (textP != nullptr) text = std::u16string_view(textP, SysStringLen(textP));
+  sqlDescribedBackupId(text, agentsP, idP);
+}
+
+}  // namespace
+
 int CSqlApi::ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                                   uint32_t* cancelP) {
   BeginOperation();
@@ -168,66 +174,98 @@ int CSqlApi::ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* b
 int CSqlApi::QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                                    uint32_t* cancelP) {
   // The backup set that the database's differential base names, in SQL Server's history.
-  char cells[2][sizeof baseP->description];
   uint32_t rows = 0;
   int rc = QueryHistory(
       kHistoryOp,
       "SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
       "(SELECT differential_base_guid FROM sys.master_files WHERE database_id = DB_ID(N'",
-      databaseNameP, "') AND file_id = 1)", 2, 1, cells[0], sizeof cells[0], &rows, cancelP);
-  if (rc != RC_OK || rows == 0) return rc;
-  rc = copyCell(cells[0], baseP->databaseName, sizeof baseP->databaseName);
-  if (rc == RC_OK) rc = copyCell(cells[1], baseP->description, sizeof baseP->description);
-  *foundP = rc == RC_OK;
+      databaseNameP, "') AND file_id = 1)", 2,
+      [&](uint32_t row, uint32_t column, BSTR textP) {
+        if (row > 0) return RC_OK;
+        if (column == 1) {
+          describedId(textP, &baseP->agents, baseP->id);
+          return RC_OK;
+        }
+        return CopyBToN(textP, baseP->databaseName, sizeof baseP->databaseName);
+      },
+      &rows, cancelP);
+  *foundP = rc == RC_OK && rows > 0;
   return rc;
 }
 
-int CSqlApi::ReadRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
-                              uint32_t* cancelP) {
+int CSqlApi::ReadLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP,
+                          uint32_t* cancelP) {
   BeginOperation();
   TRACE_ENTRY_FRAME(TRC_SQLAPI, kPathOp, gSqlApiTraceFrame, mszRcName);
   *foundP = false;
-  *pathP = SqlRecoveryPath{};
-  int rc = QueryRecoveryPath(databaseNameP, pathP, foundP, cancelP);
-  if (rc != RC_OK) *pathP = SqlRecoveryPath{};
+  *beginP = SqlLogBegin{};
+  int rc = QueryLogBegin(databaseNameP, beginP, foundP, cancelP);
+  if (rc != RC_OK) *beginP = SqlLogBegin{};
   TRACE_RETURN(EndOperation(kPathOp, rc, cancelP));
 }
 
-int CSqlApi::QueryRecoveryPath(const char* databaseNameP, SqlRecoveryPath* pathP, bool* foundP,
-                               uint32_t* cancelP) {
-  // The path the next log backup begins on and the database's own, with the full and
-  // differential sets taken on the database's path and the sets that end at the fork point,
-  // the latest first.
-  char cells[kRecoveryPathSets][6][sizeof pathP->setsOf[0].description];
+int CSqlApi::QueryLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP,
+                           uint32_t* cancelP) {
   uint32_t rows = 0;
   int rc = QueryHistory(
       kPathOp,
-      "SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, b.database_name, "
-      "b.type, b.first_recovery_fork_guid FROM "
-      "sys.database_recovery_status r LEFT JOIN msdb.dbo.backupset b ON "
-      "(b.last_recovery_fork_guid = r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) "
-      "OR (b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) "
-      "WHERE r.database_id = DB_ID(N'",
-      databaseNameP, "') ORDER BY b.backup_finish_date DESC", 6, kRecoveryPathSets, cells[0][0],
-      sizeof cells[0][0], &rows, cancelP);
-  if (rc != RC_OK || rows == 0) return rc;
-  rc = copyCell(cells[0][0], pathP->firstFork, sizeof pathP->firstFork);
-  if (rc == RC_OK) rc = copyCell(cells[0][1], pathP->fork, sizeof pathP->fork);
-  for (uint32_t i = 0; rc == RC_OK && i < std::min(rows, kRecoveryPathSets); i++) {
-    if (cells[i][2][0] == '\0') continue;
-    SqlPathSet& set = pathP->setsOf[pathP->sets++];
-    memcpy(set.description, cells[i][2], sizeof set.description);
-    rc = copyCell(cells[i][3], set.databaseName, sizeof set.databaseName);
-    set.full = strcmp(cells[i][4], "D") == 0;
-    set.onPath = strcmp(cells[i][5], pathP->fork) == 0;
-  }
-  *foundP = rc == RC_OK;
+      "SELECT recovery_fork_guid, first_recovery_fork_guid, fork_point_lsn, last_log_backup_lsn "
+      "FROM sys.database_recovery_status WHERE database_id = DB_ID(N'",
+      databaseNameP, "')", 4,
+      [&](uint32_t row, uint32_t column, BSTR textP) {
+        if (row > 0) return RC_OK;
+        char* fields[] = {beginP->path, beginP->firstPath, beginP->forkLsn, beginP->beginLsn};
+        size_t sizes[] = {sizeof beginP->path, sizeof beginP->firstPath, sizeof beginP->forkLsn,
+                          sizeof beginP->beginLsn};
+        return CopyBToN(textP, fields[column], sizes[column]);
+      },
+      &rows, cancelP);
+  *foundP = rc == RC_OK && rows > 0;
   return rc;
 }
 
+int CSqlApi::ReadHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
+                             uint32_t* cancelP) {
+  BeginOperation();
+  TRACE_ENTRY_FRAME(TRC_SQLAPI, kSetsOp, gSqlApiTraceFrame, mszRcName);
+  setsP->clear();
+  int rc = QueryHistorySets(databaseNameP, setsP, cancelP);
+  if (rc != RC_OK) setsP->clear();
+  TRACE_RETURN(EndOperation(kSetsOp, rc, cancelP));
+}
+
+int CSqlApi::QueryHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
+                              uint32_t* cancelP) {
+  uint32_t rows = 0;
+  return QueryHistory(
+      kSetsOp,
+      "SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+      "last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = N'",
+      databaseNameP, "' ORDER BY backup_finish_date", 7,
+      [&](uint32_t row, uint32_t column, BSTR textP) {
+        if (row >= setsP->size()) setsP->resize(row + 1, SqlHistorySet{});
+        SqlHistorySet& set = (*setsP)[row];
+        if (column == 0) {
+          bool agents = false;
+          describedId(textP, &agents, set.id);
+          return RC_OK;
+        }
+        if (column == 1) {
+          set.type =
+              textP != nullptr && SysStringLen(textP) == 1 ? static_cast<char>(textP[0]) : '?';
+          return RC_OK;
+        }
+        char* fields[] = {set.firstLsn, set.lastLsn, set.firstPath, set.lastPath, set.forkLsn};
+        size_t sizes[] = {sizeof set.firstLsn, sizeof set.lastLsn, sizeof set.firstPath,
+                          sizeof set.lastPath, sizeof set.forkLsn};
+        return CopyBToN(textP, fields[column - 2], sizes[column - 2]);
+      },
+      &rows, cancelP);
+}
+
 int CSqlApi::QueryHistory(const char* opP, const char* headP, const char* databaseNameP,
-                          const char* tailP, uint32_t columns, uint32_t maxRows, char* cellsP,
-                          size_t cellBytes, uint32_t* rowsP, uint32_t* cancelP) {
+                          const char* tailP, uint32_t columns, const CellReader& readCell,
+                          uint32_t* rowsP, uint32_t* cancelP) {
   *rowsP = 0;
   int rc = LogonServer(cancelP);
   if (rc != RC_OK) return rc;
@@ -247,8 +285,9 @@ int CSqlApi::QueryHistory(const char* opP, const char* headP, const char* databa
   }
   LONG rows = 0;
   hr = SQLAPI_CALL(resultsP->GetRows(&rows));
-  uint32_t take = SUCCEEDED(hr) && rows > 0 ? std::min(uint32_t(rows), maxRows) : 0;
+  uint32_t take = SUCCEEDED(hr) && rows > 0 ? uint32_t(rows) : 0;
   for (uint32_t row = 0; rc == RC_OK && row < take; row++) {
+    if (sqlIsCanceled(cancelP)) break;
     for (uint32_t column = 0; rc == RC_OK && column < columns; column++) {
       BSTR textP = nullptr;
       hr = SQLAPI_CALL(resultsP->GetColumnString(LONG(row + 1), LONG(column + 1), &textP));
@@ -257,7 +296,8 @@ int CSqlApi::QueryHistory(const char* opP, const char* headP, const char* databa
         return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, opP,
                           "QueryResults.GetColumnString(%u, %u)", row + 1, column + 1);
       }
-      rc = CopyBToNAndFree(textP, cellsP + (row * columns + column) * cellBytes, cellBytes);
+      rc = readCell(row, column, textP);
+      FreeTimed(textP);
     }
   }
   ReleaseTimed(resultsP);

@@ -177,13 +177,19 @@ int sqlBuildBackupStatement(CSqlCommand& command, const SqlBackupStatement& s, u
   TRACE_RETURN(w.rc());
 }
 
-const char* sqlDescribedBackupId(const char* descriptionP, bool* agentsP) {
-  const char* markP = strstr(descriptionP, SQL_DESCRIPTION_MARK);
-  *agentsP = markP != nullptr;
-  if (markP == nullptr) return nullptr;
-  const char* idP = markP + strlen(SQL_DESCRIPTION_MARK);
-  if (*idP != ' ' || strlen(idP + 1) != ZARNAK_OBJ_ID_TEXT_SIZE - 1) return nullptr;
-  return idP + 1;
+void sqlDescribedBackupId(std::u16string_view description, bool* agentsP, char* idP) {
+  idP[0] = '\0';
+  std::u16string mark(SQL_DESCRIPTION_MARK, SQL_DESCRIPTION_MARK + strlen(SQL_DESCRIPTION_MARK));
+  size_t at = description.find(mark);
+  *agentsP = at != std::u16string_view::npos;
+  if (!*agentsP) return;
+  std::u16string_view rest = description.substr(at + mark.size());
+  if (rest.size() != ZARNAK_OBJ_ID_TEXT_SIZE || rest[0] != u' ') return;
+  for (size_t i = 1; i < rest.size(); i++) {
+    if (rest[i] <= u' ' || rest[i] > u'~') return;  // an identity's text is plain ASCII
+  }
+  for (size_t i = 1; i < rest.size(); i++) idP[i - 1] = static_cast<char>(rest[i]);
+  idP[ZARNAK_OBJ_ID_TEXT_SIZE - 1] = '\0';
 }
 
 int sqlBuildRestoreStatement(CSqlCommand& command, const SqlRestoreStatement& s,

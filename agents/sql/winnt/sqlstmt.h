@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "linklist.h"
 #include "objname.h"
@@ -46,10 +47,12 @@ struct SqlBackupStatement {
 
 // What the agent's DESCRIPTION of a backup holds before the identity of the backup, if any.
 inline constexpr const char SQL_DESCRIPTION_MARK[] = " (Zarnak MS SQL V2)";
-// The identity of the backup (zarnakObjIdText) that ends a DESCRIPTION the agent wrote, or
-// null; *agentsP: the DESCRIPTION is the agent's, with or without an identity (one written
-// before the agent named its backups there has none).
-const char* sqlDescribedBackupId(const char* descriptionP, bool* agentsP);
+// The identity of the backup (zarnakObjIdText) that ends a DESCRIPTION the agent wrote, into
+// idP (ZARNAK_OBJ_ID_TEXT_SIZE bytes; empty when there is none); *agentsP: the DESCRIPTION is
+// the agent's, with or without an identity (one written before the agent named its backups
+// there has none). The DESCRIPTION is SQL Server's text as it stands, of any length, NULs and
+// all: only its end is read.
+void sqlDescribedBackupId(std::u16string_view description, bool* agentsP, char* idP);
 
 enum SqlRecoveryState : uint32_t { SQL_RECOVERY = 0, SQL_NORECOVERY = 1, SQL_STANDBY = 2 };
 enum SqlStopKind : uint32_t {

@@ -200,26 +200,33 @@ TEST_F(BackupStatementTest, TheIdentityOfTheBackupEndsTheDescription) {
 }
 
 // The identity read back from a DESCRIPTION in SQL Server's history: the agent's with one, the
-// agent's of an earlier version without one, another program's.
+// agent's of an earlier version without one, another program's, of any length and with NULs.
 TEST(BackupDescription, TheIdentityIsReadBackFromTheAgentsDescriptionOnly) {
   struct Case {
-    const char* description;
+    std::u16string description;
     bool agents;
-    const char* id;  // or null
+    const char* id;
   } cases[] = {
-      {"d1 (Zarnak MS SQL V2) 20261212213001000ABCDE", true, "20261212213001000ABCDE"},
-      {"d1 (Zarnak MS SQL V2)", true, nullptr},
-      {"d1 (Zarnak MS SQL V2) 20261212213001000ABCD", true, nullptr},
-      {"d1 (Zarnak MS SQL V2) 20261212213001000ABCDEF", true, nullptr},
-      {"d1 (Zarnak MS SQL V2)20261212213001000ABCDE", true, nullptr},
-      {"nightly full backup", false, nullptr},
-      {"", false, nullptr},
+      {u"d1 (Zarnak MS SQL V2) 20261212213001000ABCDE", true, "20261212213001000ABCDE"},
+      {u"d1 (Zarnak MS SQL V2)", true, ""},
+      {u"d1 (Zarnak MS SQL V2) 20261212213001000ABCD", true, ""},
+      {u"d1 (Zarnak MS SQL V2) 20261212213001000ABCDEF", true, ""},
+      {u"d1 (Zarnak MS SQL V2)20261212213001000ABCDE", true, ""},
+      {u"d1 (Zarnak MS SQL V2) 20261212213001000ABCD\u00e9", true, ""},
+      {u"nightly full backup", false, ""},
+      {u"", false, ""},
+      {std::u16string(200, u'\u00e9') + u" (Zarnak MS SQL V2) 20261212213001000ABCDE", true,
+       "20261212213001000ABCDE"},
+      {std::u16string(u"a") + u'\0' + u"b (Zarnak MS SQL V2) 20261212213001000ABCDE", true,
+       "20261212213001000ABCDE"},
+      {std::u16string(255, u'\u00e9'), false, ""},
   };
   for (const Case& c : cases) {
     bool agents = !c.agents;
-    const char* idP = sqlDescribedBackupId(c.description, &agents);
-    EXPECT_EQ(agents, c.agents) << c.description;
-    EXPECT_STREQ(idP, c.id) << c.description;
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE] = "x";
+    sqlDescribedBackupId(c.description, &agents, id);
+    EXPECT_EQ(agents, c.agents) << c.description.size();
+    EXPECT_STREQ(id, c.id) << c.description.size();
   }
 }
 

@@ -517,6 +517,89 @@ TEST_F(SqlDmoTest, RestoresForkTheRecoveryPathThatLogsAreRestoredAlong) {
   }
 }
 
+// Where the next log backup begins and what each set of the history holds: a log begins where
+// the one before it ended, a restore that recovers the database forks its path at the point
+// restored, the next log begins there on the path left and ends on the new one; a log of a quiet
+// database that ends at its fork point, restored whole, leaves the database on its new path.
+TEST_F(SqlDmoTest, TheHistoryTellsWhereEachSetBeginsAndEnds) {
+  auto s = connected();
+  auto rowsOf = [&](const std::u16string& query) {
+    com::Ptr<ISQLDMOQueryResults> results;
+    EXPECT_EQ(s->ExecuteWithResults(query.c_str(), results.put()), S_OK) << lastError();
+    std::vector<std::vector<std::string>> out;
+    LONG rows = 0, columns = 0;
+    EXPECT_EQ(results->GetRows(&rows), S_OK);
+    EXPECT_EQ(results->GetColumns(&columns), S_OK);
+    for (LONG row = 1; row <= rows; row++) {
+      out.emplace_back();
+      for (LONG column = 1; column <= columns; column++) {
+        com::Bstr text;
+        EXPECT_EQ(results->GetColumnString(row, column, text.put()), S_OK);
+        out.back().push_back(text.utf8());
+      }
+    }
+    return out;
+  };
+  auto status = [&] {
+    auto rows = rowsOf(
+        u"SELECT recovery_fork_guid, first_recovery_fork_guid, fork_point_lsn, "
+        u"last_log_backup_lsn FROM sys.database_recovery_status WHERE database_id = "
+        u"DB_ID(N'sales')");
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? std::vector<std::string>(4) : rows[0];
+  };
+  auto sets = [&] {
+    return rowsOf(
+        u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+        u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+        u"N'sales' ORDER BY backup_finish_date");
+  };
+  auto run = [&](const char16_t* statement) {
+    ASSERT_EQ(s->ExecuteImmediate(statement), S_OK) << lastError();
+  };
+  auto change = [&] {
+    std::vector<LogRecord> records(2);
+    ASSERT_TRUE(m_instance->appendLog("sales", records).ok());
+  };
+  EXPECT_EQ(status()[3], "");  // no log chain before the first full backup
+  run(u"BACKUP DATABASE [sales] TO DISK='f.bak' WITH DESCRIPTION=N'f'");
+  std::vector<std::string> first = status();
+  EXPECT_EQ(first[0], first[1]);
+  EXPECT_EQ(first[2], "");
+  change();
+  run(u"BACKUP LOG [sales] TO DISK='l1.bak' WITH DESCRIPTION=N'l1'");
+  run(u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE");
+  std::vector<std::string> forked = status();
+  auto history = sets();
+  ASSERT_EQ(history.size(), 2u);
+  const std::vector<std::string> f = history[0];
+  const std::vector<std::string> l1 = history[1];
+  EXPECT_EQ(f[0] + f[1], "fD");
+  EXPECT_EQ(l1[0] + l1[1], "l1L");
+  EXPECT_EQ(l1[2], f[3]);  // the first log begins where the full backup ended
+  EXPECT_EQ(l1[4], f[5]);
+  EXPECT_EQ(l1[6], "");
+  EXPECT_NE(forked[0], first[0]);
+  EXPECT_EQ(forked[1], first[0]);
+  EXPECT_EQ(forked[2], f[3]);  // forked where the full backup ended
+  EXPECT_EQ(forked[3], f[3]);
+  run(u"BACKUP LOG [sales] TO DISK='l2.bak' WITH DESCRIPTION=N'l2'");  // nothing changed
+  change();
+  run(u"BACKUP LOG [sales] TO DISK='l3.bak' WITH DESCRIPTION=N'l3'");
+  history = sets();
+  ASSERT_EQ(history.size(), 4u);
+  const std::vector<std::string> l2 = history[2];
+  EXPECT_EQ(l2[2] + "/" + l2[3] + "/" + l2[6], f[3] + "/" + f[3] + "/" + f[3]);
+  EXPECT_EQ(l2[4], first[0]);
+  EXPECT_EQ(l2[5], forked[0]);
+  EXPECT_EQ(history[3][2], l2[3]);
+  EXPECT_EQ(history[3][4], forked[0]);
+  EXPECT_EQ(status()[1], forked[0]);
+  run(u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY");
+  run(u"RESTORE LOG [sales] FROM DISK='l2.bak' WITH NORECOVERY");
+  run(u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH RECOVERY");
+}
+
 // Texts of every length the server takes are recorded whole in msdb's history and answered
 // whole by both history queries: a description of 255 characters that takes more than 255 bytes
 // in UTF-8, one with a zero character inside (the statement's length given, as the zero does not

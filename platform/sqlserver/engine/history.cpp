@@ -73,6 +73,31 @@ const std::regex& forkQuery() {
   return query;
 }
 
+// The database's name in group 1, its quotes doubled.
+const std::regex& recoveryStatusQuery() {
+  static const std::regex query(
+      R"(\s*SELECT\s+recovery_fork_guid\s*,\s*first_recovery_fork_guid\s*,\s*fork_point_lsn\s*,)"
+      R"(\s*last_log_backup_lsn\s+FROM\s+sys\.database_recovery_status\s+WHERE\s+)"
+      R"(database_id\s*=\s*DB_ID\s*\(\s*N'((?:[^']|'')*)'\s*\)\s*;?\s*)",
+      std::regex::icase | std::regex::optimize);
+  return query;
+}
+
+// The database's name in group 1, its quotes doubled.
+const std::regex& setsQuery() {
+  static const std::regex query(
+      R"(\s*SELECT\s+description\s*,\s*type\s*,\s*first_lsn\s*,\s*last_lsn\s*,\s*)"
+      R"(first_recovery_fork_guid\s*,\s*last_recovery_fork_guid\s*,\s*fork_point_lsn\s+)"
+      R"(FROM\s+msdb\.dbo\.backupset\s+WHERE\s+database_name\s*=\s*N'((?:[^']|'')*)'\s+)"
+      R"(ORDER\s+BY\s+backup_finish_date\s*;?\s*)",
+      std::regex::icase | std::regex::optimize);
+  return query;
+}
+
+std::string lsnText(std::uint64_t lsn) {
+  return lsn == 0 ? std::string() : std::to_string(lsn);
+}
+
 }  // namespace
 
 namespace {
@@ -108,6 +133,11 @@ SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& 
     return e;
   if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "firstfork"), h.firstFork); !e.ok())
     return e;
+  // Its sequence numbers and last path, one line: first, last, fork point, last path.
+  std::string lsns = std::to_string(h.firstLsn) + " " + std::to_string(h.lastLsn) + " " +
+                     std::to_string(h.forkLsn) + " " + h.lastFork;
+  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "lsns"), lsns); !e.ok()) return e;
+  if (SqlError e = addToIndex(instance, "backupset.database." + h.database, id); !e.ok()) return e;
   // The sets that end at a point of a path, for the fork point of a database's path, and the
   // full and differential sets taken on a path, in the order they were made.
   if (SqlError e = addToIndex(instance, endKey(h.lastFork, h.lastLsn), id); !e.ok()) return e;
@@ -164,6 +194,50 @@ SqlError forkPointSets(Instance& instance, const std::string& db, QueryRows& out
   return {};
 }
 
+// The path the database is on, the one its next log backup begins on with the point the first
+// forked from it, and where the next log backup begins.
+SqlError recoveryStatus(Instance& instance, const std::string& db, QueryRows& out) {
+  out.columns = {"recovery_fork_guid", "first_recovery_fork_guid", "fork_point_lsn",
+                 "last_log_backup_lsn"};
+  Database found;
+  if (!instance.database(db, found).ok()) return {};
+  RecoveryPath path;
+  if (SqlError e = recoveryPath(instance, found.name, true, path); !e.ok()) return e;
+  std::string begin;
+  if (SqlError e = instance.property(found.name, kPropLogChainLsn, begin); !e.ok()) return e;
+  out.rows.push_back({path.last, path.first, lsnText(path.forkLsn), begin});
+  return {};
+}
+
+// One row per set of the database (as its name was spelt when the set was made), in the order
+// they finished; the numbers a set has none of are empty (NULL).
+SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
+  out.columns = {"description",
+                 "type",
+                 "first_lsn",
+                 "last_lsn",
+                 "first_recovery_fork_guid",
+                 "last_recovery_fork_guid",
+                 "fork_point_lsn"};
+  std::vector<std::string> ids;
+  if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    std::vector<std::string> row;
+    for (const char* field : {"description", "type", "firstfork", "lsns"}) {
+      std::string value;
+      if (SqlError e = instance.property(kHistoryDb, setKey(*id, field), value); !e.ok()) return e;
+      row.push_back(value);
+    }
+    std::istringstream lsns(row[3]);
+    std::uint64_t first = 0, last = 0, fork = 0;
+    std::string lastFork;
+    lsns >> first >> last >> fork >> lastFork;
+    out.rows.push_back(
+        {row[0], row[1], lsnText(first), lsnText(last), row[2], lastFork, lsnText(fork)});
+  }
+  return {};
+}
+
 }  // namespace
 
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out) {
@@ -174,6 +248,10 @@ SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows
     return differentialBase(instance, unquoted(match[1].str()), out);
   if (std::regex_match(utf8, match, forkQuery()))
     return forkPointSets(instance, unquoted(match[1].str()), out);
+  if (std::regex_match(utf8, match, recoveryStatusQuery()))
+    return recoveryStatus(instance, unquoted(match[1].str()), out);
+  if (std::regex_match(utf8, match, setsQuery()))
+    return setsOf(instance, unquoted(match[1].str()), out);
   return sqlMessage(kMsgIncorrectSyntax, {utf8.substr(0, 20)});
 }
 

@@ -27,7 +27,7 @@ struct QueryRows {
 // where it ends, its last path and sequence number.
 SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& description);
 
-// Runs one of the two queries of the history that the engine answers (keywords in any case,
+// Runs one of the queries of the history that the engine answers (keywords in any case,
 // blanks between words); any other text fails with message 102.
 //   SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid =
 //     (SELECT differential_base_guid FROM sys.master_files
@@ -46,6 +46,17 @@ SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& 
 // of each full and differential set taken on the database's path and of each set that ends at
 // the fork point between the two paths (recovery_path.h), the latest first: one row with
 // empty cells from the description on when there is none, no row when the database is not there.
+//   SELECT recovery_fork_guid, first_recovery_fork_guid, fork_point_lsn, last_log_backup_lsn
+//     FROM sys.database_recovery_status WHERE database_id = DB_ID(N'name')
+// gives the path the database is on, the path its next log backup begins on, the point the
+// first forked from that one (empty while they are one) and the sequence number the next log
+// backup begins at (empty before the first full backup); no row when the database is not there.
+//   SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid,
+//     last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset
+//     WHERE database_name = N'name' ORDER BY backup_finish_date
+// gives every set of the database the history holds, in the order they finished: where its log
+// begins (a log's) and where it ends, the paths at those points and the fork point between
+// them (empty where the set has none).
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out);
 
 }  // namespace sqlengine

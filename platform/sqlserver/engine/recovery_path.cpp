@@ -94,7 +94,9 @@ SqlError startRecoveryFork(Instance& instance, const std::string& db, std::uint6
 
 SqlError restoredOnPath(Instance& instance, const std::string& db, const MediaHeader& set,
                         std::uint64_t lsn) {
-  bool before = !set.firstFork.empty() && set.forkLsn != 0 && lsn <= set.forkLsn;
+  // A set restored to its end stands on its last path, even a log that ends at its fork point.
+  bool before =
+      !set.firstFork.empty() && set.forkLsn != 0 && lsn <= set.forkLsn && lsn < set.lastLsn;
   if (SqlError e = instance.setProperty(db, kPropRestoreLineage,
                                         before ? parentLineage(set.lineage) : set.lineage);
       !e.ok())

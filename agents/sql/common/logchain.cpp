@@ -1,0 +1,263 @@
+#include "logchain.h"
+
+#include <cctype>
+#include <cstring>
+
+bool madeBefore(const zarnakObjId& a, const zarnakObjId& b) {
+  char left[ZARNAK_OBJ_ID_TEXT_SIZE];
+  char right[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(a, left);
+  zarnakObjIdText(b, right);
+  return strcmp(left, right) < 0;
+}
+
+namespace {
+
+bool sameId(const zarnakObjId& a, const zarnakObjId& b) {
+  return !madeBefore(a, b) && !madeBefore(b, a);
+}
+
+// The set of that identity, or none.
+std::optional<std::size_t> findSet(const std::vector<ChainSet>& sets, const zarnakObjId& id) {
+  for (std::size_t i = sets.size(); i-- > 0;)
+    if (sameId(sets[i].id, id)) return i;
+  return std::nullopt;
+}
+
+// As earlier versions restore: every log, less those made between the backup a later log kept
+// names as its fork and that log (going from the newest to the oldest; a log left out names no
+// fork that counts).
+std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets) {
+  std::vector<bool> off(sets.size(), false);
+  for (std::size_t i = sets.size(); i-- > 0;) {
+    const ChainSet& s = sets[i];
+    if (s.kind != ChainKind::Log || s.named || !s.inList) continue;
+    for (std::size_t k = i + 1; k < sets.size() && !off[i]; k++) {
+      const ChainSet& later = sets[k];
+      off[i] = later.kind == ChainKind::Log && !off[k] && zarnakObjIdKnown(later.legacyFork) &&
+               madeBefore(later.legacyFork, s.id) && madeBefore(s.id, later.id);
+    }
+  }
+  return off;
+}
+
+// The seconds of a backup's identity against a stop time: -1 earlier, 0 the same second, 1 later.
+int againstStop(const zarnakObjId& id, const agentDateTime& stop) {
+  return dateCompare(&id.backupTime, &stop);
+}
+
+// With a stop time: the log whose records hold it along the path the database was on then: a
+// log made at or after that time whose chain's previous log was made before it, on one path
+// from there (not forked: no restore came between). None when no log holds the time (it lies
+// before the backups restored or after the last log: SQL Server tells); *unknownP when only
+// logs that a restore forked do (the time may lie before or after that restore).
+std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const agentDateTime& stop,
+                                      bool* unknownP) {
+  *unknownP = false;
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind != ChainKind::Log || !s.known || againstStop(s.id, stop) < 0) continue;
+    if (zarnakObjIdKnown(s.after) && againstStop(s.after, stop) >= 0) continue;
+    if (!s.forked) return i;
+    *unknownP = true;
+  }
+  return std::nullopt;
+}
+
+ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agentDateTime>& stopAt);
+
+}  // namespace
+
+ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
+                               const std::optional<agentDateTime>& stopAt) {
+  ChainChoice choice = chainOf(sets, stopAt);
+  choice.held.assign(sets.size(), false);
+  if (choice.stopUnknown) return choice;
+  for (std::size_t i = sets.size(); i-- > 0;) {
+    if (sets[i].kind == ChainKind::Log || !sets[i].inList) continue;
+    for (std::size_t k = 0; k < i; k++) {
+      const ChainSet& log = sets[k];
+      choice.held[k] = log.kind == ChainKind::Log && log.inList && !log.named && !choice.leftOut[k];
+      if (choice.held[k]) choice.leftOut[k] = true;
+    }
+    break;
+  }
+  return choice;
+}
+
+namespace {
+
+ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agentDateTime>& stopAt) {
+  ChainChoice choice;
+  choice.leftOut.assign(sets.size(), false);
+  if (sets.empty()) return choice;
+  choice.target = sets.size() - 1;
+  if (!sets[choice.target].known) {
+    choice.leftOut = unlinkedLogsLeftOut(sets);
+    return choice;
+  }
+  choice.linked = true;
+  if (stopAt) {
+    bool unknown = false;
+    std::optional<std::size_t> target = stopTarget(sets, *stopAt, &unknown);
+    if (target) {
+      choice.target = *target;
+    } else if (unknown) {
+      choice.stopUnknown = true;
+      for (std::size_t i = 0; i < sets.size(); i++)
+        choice.leftOut[i] = sets[i].kind == ChainKind::Log && sets[i].inList;
+      return choice;
+    }
+  }
+  std::vector<bool> onChain(sets.size(), false);
+  // A log of an earlier version that a kept link names is on the chain; the links end there.
+  for (std::optional<std::size_t> at = choice.target; at;) {
+    onChain[*at] = true;
+    const ChainSet& s = sets[*at];
+    if (!s.known || !zarnakObjIdKnown(s.after) || !madeBefore(s.after, s.id)) break;
+    at = findSet(sets, s.after);
+  }
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    choice.leftOut[i] = s.kind == ChainKind::Log && s.inList && !s.named && !onChain[i];
+  }
+  return choice;
+}
+
+}  // namespace
+
+bool chainLsnFromText(const char* textP, std::optional<ChainLsn>* lsnP) {
+  lsnP->reset();
+  size_t length = strlen(textP);
+  if (length == 0) return true;
+  if (length > 25) return false;
+  for (size_t i = 0; i < length; i++)
+    if (!std::isdigit(static_cast<unsigned char>(textP[i]))) return false;
+  while (*textP == '0') textP++;
+  *lsnP = ChainLsn{textP};
+  return true;
+}
+
+int compareLsn(const ChainLsn& a, const ChainLsn& b) {
+  if (a.digits.size() != b.digits.size()) return a.digits.size() < b.digits.size() ? -1 : 1;
+  int c = a.digits.compare(b.digits);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+namespace {
+
+struct Point {
+  std::string path;
+  ChainLsn lsn;
+};
+
+bool within(const ChainLsn& low, const ChainLsn& lsn, const ChainLsn& high) {
+  return compareLsn(low, lsn) <= 0 && compareLsn(lsn, high) <= 0;
+}
+
+// Whether a log's records take a database that stands at `at` on: it stands inside them, on
+// the path they have there (at the fork point, on either).
+bool logTakes(const HistorySet& log, const Point& at) {
+  if (!log.firstLsn || !within(*log.firstLsn, at.lsn, log.lastLsn)) return false;
+  if (!log.forkLsn || log.firstPath == log.lastPath) return at.path == log.lastPath;
+  int c = compareLsn(at.lsn, *log.forkLsn);
+  return (c <= 0 && at.path == log.firstPath) || (c >= 0 && at.path == log.lastPath);
+}
+
+// The same for the log about to be taken, whose end lies ahead on the database's path.
+bool newLogTakes(const LogBegin& begin, const Point& at) {
+  if (compareLsn(begin.beginLsn, at.lsn) > 0) return false;
+  if (!begin.forked()) return at.path == begin.path;
+  ChainLsn fork = begin.forkLsn.value_or(begin.beginLsn);
+  int c = compareLsn(at.lsn, fork);
+  return (c <= 0 && at.path == begin.firstPath) || (c >= 0 && at.path == begin.path);
+}
+
+// The listed log made latest before `before` (all when none) that ends at the point.
+std::optional<std::size_t> logEndingAt(const std::vector<HistorySet>& listed,
+                                       const std::string& path, const ChainLsn& lsn,
+                                       std::size_t before) {
+  for (std::size_t i = before; i-- > 0;) {
+    const HistorySet& s = listed[i];
+    if (s.kind == ChainKind::Log && s.lastPath == path && s.lastLsn == lsn) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
+                   const LogBegin& begin) {
+  LogLink link;
+  link.forked = begin.forked();
+  std::optional<std::size_t> at =
+      logEndingAt(listed, begin.firstPath, begin.beginLsn, listed.size());
+  if (at) link.after = listed[*at].id;
+  if (!start) {
+    link.whyP = "no full backup is listed";
+    return link;
+  }
+  const HistorySet& from = listed[*start];
+  Point stands{from.lastPath, from.lastLsn};
+  if (stands.path.empty()) {
+    link.whyP = "SQL Server's history names no path of the backup restored first";
+    return link;
+  }
+  if (newLogTakes(begin, stands)) {
+    link.reached = true;
+    return link;
+  }
+  // Back along the chain: the restore passes over the logs that end before the point it
+  // stands at, and applies the one that holds it and every one after it.
+  for (; at; at = logEndingAt(listed, listed[*at].firstPath, *listed[*at].firstLsn, *at)) {
+    const HistorySet& log = listed[*at];
+    if (!log.known) {
+      link.whyP = "a log of the chain keeps no link (an earlier version's)";
+      return link;
+    }
+    if (logTakes(log, stands)) {
+      link.reached = true;
+      return link;
+    }
+    if (!log.firstLsn || *at < *start) break;
+  }
+  link.whyP = "no listed log chain leads from the listed backups to the log's first record";
+  return link;
+}
+
+std::optional<agentDateTime> chainStopTime(const char* textP) {
+  int values[6] = {0, 0, 0, 0, 0, 0};
+  const char* p = textP;
+  auto digits = [&](int count, int* valueP) {
+    int v = 0;
+    for (int i = 0; i < count; i++, p++) {
+      if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+      v = v * 10 + (*p - '0');
+    }
+    *valueP = v;
+    return true;
+  };
+  bool dashed = strlen(textP) >= 10 && textP[4] == '-' && textP[7] == '-';
+  if (!digits(4, &values[0])) return std::nullopt;
+  if (dashed) p++;
+  if (!digits(2, &values[1])) return std::nullopt;
+  if (dashed) p++;
+  if (!digits(2, &values[2])) return std::nullopt;
+  if (*p == ' ' || *p == 'T' || *p == 't') {
+    p++;
+    if (!digits(2, &values[3]) || *p++ != ':' || !digits(2, &values[4])) return std::nullopt;
+    if (*p == ':') {
+      p++;
+      if (!digits(2, &values[5])) return std::nullopt;
+      if (*p == '.')
+        for (p++; std::isdigit(static_cast<unsigned char>(*p));) p++;
+    }
+  }
+  if (*p != '\0') return std::nullopt;
+  agentNativeDateTime native = {static_cast<uint16_t>(values[0]), static_cast<uint8_t>(values[1]),
+                                static_cast<uint8_t>(values[2]),  static_cast<uint8_t>(values[3]),
+                                static_cast<uint8_t>(values[4]),  static_cast<uint8_t>(values[5])};
+  agentDateTime time;
+  dateFromNative(&native, &time);
+  return time;
+}

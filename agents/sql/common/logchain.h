@@ -1,0 +1,120 @@
+// The log chain the ordinary restore of what is listed applies: the one decision that both the
+// log backup (may this log go on?) and the restore of listed backups (which logs to apply,
+// which to leave out) make.
+//
+// SQL Server gives each backup set the points where its log begins and ends: a recovery path
+// (a restore that recovers a database starts a new one at the point restored) and a log
+// sequence number on it, and for a log that began on the path a restore left, the fork point
+// where its records go on along the new one. A log restores onto a database that stands inside
+// its records on the path it has there; a log that ends before that point holds nothing the
+// database lacks and is passed over (too early); any other is refused.
+//
+// A set's end is known only once SQL Server's statement has ended, after the storage server
+// committed the backup (so that SQL Server never records a backup the storage server lacks).
+// So each backup keeps, with its attributes, the link its own point gives: the listed log that
+// ends exactly where the database's next log begins when the backup is made (its log chain's
+// last link; none when no listed log ends there), and, for a log, whether it began on the path
+// a restore left. The log backup finds that link from SQL Server's facts (linkNewLog); the
+// restore follows the links from the newest listed backup back (chooseRestoreChain): the logs
+// met lie on the one line of records that leads to it, the others on lines a restore left or
+// before it. Those made before the full or differential backup restored are passed over by SQL
+// Server as too early; the others apply one after another.
+//
+// Plain functions without state.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objname.h"
+
+enum class ChainKind { Full, Diff, Log };
+
+// One listed backup of one database as the restore sees it, in the order the backups were made.
+struct ChainSet {
+  ChainKind kind = ChainKind::Log;
+  zarnakObjId id{};
+  bool known = false;        // it keeps its link (backups of earlier versions keep none)
+  zarnakObjId after{};       // known: the listed log its log chain goes on from; zeros: none
+  bool forked = false;       // known, a log: it began on the path a restore left
+  zarnakObjId legacyFork{};  // not known, a log: the backup at whose end its path forked, if named
+  bool named = false;        // a log the user named: never left out
+  bool inList = true;        // false: listed on the storage server but not restored by this list
+};
+
+// What the restore of a database's listed logs does.
+struct ChainChoice {
+  std::vector<bool> leftOut;  // for each set: a log of the list that is not applied
+  // For each set: a log of the list left out as a full or differential backup restored after
+  // it in the list holds what it holds.
+  std::vector<bool> held;
+  // The stop time lies where a restore changed the database's path between two of its backups:
+  // which records it held then the listed backups cannot tell. No log is to be applied.
+  bool stopUnknown = false;
+  std::size_t target = 0;  // the backup the chain leads to
+  bool linked = false;     // the chain was found by the kept links (else: as earlier versions)
+};
+
+// The logs the ordinary restore applies and those it leaves out, for one database's listed
+// backups: the chain that leads to the newest (or, with a stop time, to the log that holds that
+// time on the path the database was on then). Backups that keep no link (earlier versions)
+// restore as they did: every log, less those made between a later log's named fork and it.
+// The list restores in the order the backups were made: a log made before a full or
+// differential backup of the list is left out as that backup holds it.
+ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
+                               const std::optional<agentDateTime>& stopAt);
+
+// A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
+struct ChainLsn {
+  std::string digits;  // without leading zeros; empty for zero
+  bool operator==(const ChainLsn&) const = default;
+};
+// The number a text holds; false for anything but 1 to 25 digits (an empty text: none).
+bool chainLsnFromText(const char* textP, std::optional<ChainLsn>* lsnP);
+int compareLsn(const ChainLsn& a, const ChainLsn& b);
+
+// A set of SQL Server's history as the log backup reads it, with what the storage server lists.
+struct HistorySet {
+  ChainKind kind = ChainKind::Log;
+  zarnakObjId id{};
+  std::optional<ChainLsn> firstLsn;  // a log's first; none for a full or differential
+  ChainLsn lastLsn;
+  std::string firstPath;
+  std::string lastPath;
+  std::optional<ChainLsn> forkLsn;  // where lastPath left firstPath; none while they are one
+  bool known = false;               // the listed backup keeps its link
+};
+
+// Where the next log backup begins, as SQL Server tells it before the statement.
+struct LogBegin {
+  std::string path;       // the path the database is on
+  std::string firstPath;  // the path the log begins on
+  ChainLsn beginLsn;
+  std::optional<ChainLsn> forkLsn;  // where path left firstPath, when they differ
+  bool forked() const { return firstPath != path; }
+};
+
+// The link of a new backup and whether its log restores from what is listed.
+struct LogLink {
+  zarnakObjId after{};  // the listed log that ends where the log begins; zeros: none
+  bool forked = false;
+  // A log: the restore of what is listed (the listed full backup and differential, then the
+  // logs along the chain) stands where this log begins, or inside it on its path.
+  bool reached = false;
+  const char* whyP = "";  // when not reached, for the trace
+};
+
+// listed: the database's sets the storage server lists and SQL Server's history holds, in the
+// order they were made; start: the one the ordinary restore begins its logs from (the listed
+// differential, else the listed full backup), or none.
+LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
+                   const LogBegin& begin);
+
+// The identities' texts order as the backups were made: a < b.
+bool madeBefore(const zarnakObjId& a, const zarnakObjId& b);
+
+// A stop time as SQL Server reads it in its ISO forms ("2026-12-13 10:45:00", with "T" or
+// fractions, or "20261213"); none for any other form.
+std::optional<agentDateTime> chainStopTime(const char* textP);

@@ -1,0 +1,467 @@
+#include "logchain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The backup made at second s of one day (s > 0); 0: none.
+zarnakObjId madeAt(int s) {
+  zarnakObjId id{};
+  if (s == 0) return id;
+  id.processId = 0x10;
+  agentNativeDateTime time = {2026,
+                              12,
+                              13,
+                              static_cast<uint8_t>(s / 3600),
+                              static_cast<uint8_t>(s / 60 % 60),
+                              static_cast<uint8_t>(s % 60)};
+  dateFromNative(&time, &id.backupTime);
+  return id;
+}
+
+agentDateTime timeAt(int s) {
+  return madeAt(s).backupTime;
+}
+
+// A listed backup by the second it was made (the full and differential backups as the storage
+// server lists them beside a list of logs): 'F' full, 'D' differential, 'L' log, with its
+// link (the second of the log it goes on from) and whether it began on a path a restore left.
+struct Made {
+  char kind;
+  int at;
+  int after = 0;
+  bool forked = false;
+  bool known = true;
+  int legacyFork = 0;
+  bool inList = true;
+};
+
+std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
+  std::vector<ChainSet> sets;
+  for (const Made& m : made) {
+    ChainSet s;
+    s.kind = m.kind == 'F' ? ChainKind::Full : m.kind == 'D' ? ChainKind::Diff : ChainKind::Log;
+    s.id = madeAt(m.at);
+    s.known = m.known;
+    s.after = madeAt(m.after);
+    s.forked = m.forked;
+    s.legacyFork = madeAt(m.legacyFork);
+    s.inList = m.inList && s.kind == ChainKind::Log;  // the full and differential: listed
+    sets.push_back(s);
+  }
+  return sets;
+}
+
+// '.' applied, 'x' left out, '-' not a log; "?" when the stop time's path is not known.
+std::string chosen(const std::vector<Made>& made, int stopAt = 0) {
+  std::optional<agentDateTime> stop;
+  if (stopAt != 0) stop = timeAt(stopAt);
+  std::vector<ChainSet> sets = setsOf(made);
+  ChainChoice choice = chooseRestoreChain(sets, stop);
+  if (choice.stopUnknown) return "?";
+  std::string out;
+  for (std::size_t i = 0; i < sets.size(); i++)
+    out += sets[i].kind != ChainKind::Log ? '-' : choice.leftOut[i] ? 'x' : '.';
+  return out;
+}
+
+// The histories as the backups keep their links: which logs the ordinary restore
+// applies.
+TEST(LogChain, TheRestoreAppliesTheChainThatLeadsToTheNewestBackup) {
+  struct Case {
+    const char* name;
+    std::vector<Made> made;
+    const char* expected;
+  } cases[] = {
+      {"no restore: every log", {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'L', 4, 3}}, "-..."},
+      {"a quiet database: full, restored in place, two logs",
+       {{'F', 1}, {'L', 3, 0, true}, {'L', 4, 3}},
+       "-.."},
+      {"the full backup restored in place: the logs before it are left",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'L', 5, 0, true}, {'L', 6, 5}},
+       "-xx.."},
+      {"restored to the end of the first log",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'L', 5, 2, true}, {'L', 6, 5}},
+       "-.x.."},
+      {"a differential after a restore: the log of the path left is left out",
+       {{'F', 1}, {'L', 2}, {'D', 4}},
+       "-x-"},
+      {"a differential without a restore: its log is on the chain (SQL Server passes it over)",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}},
+       "-.-"},
+      {"a differential after a restore, restored with the full, then a log from it",
+       {{'F', 1}, {'L', 2}, {'D', 4}, {'L', 6, 0, true}},
+       "-x-."},
+      {"two restores over the database, a log of a path that began on one and ended on the next",
+       {{'F', 1},
+        {'L', 2},
+        {'D', 3, 2},
+        {'L', 4, 2},
+        {'L', 6, 0, true},
+        {'L', 7, 6},
+        {'L', 9, 7, true},
+        {'D', 10, 9},
+        {'L', 11, 9}},
+       "-x-x...-."},
+      {"the newest backup a differential: no log after it",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'D', 5, 3}},
+       "-..-"},
+      {"another full backup listed by the storage server, not in the list",
+       {{'L', 2}, {'F', 4, 0, false, true, 0, false}, {'L', 5}},
+       "x-."},
+      {"earlier versions' logs: all, less those before a later log's fork",
+       {{'F', 1, 0, false, false},
+        {'L', 2, 0, false, false},
+        {'L', 3, 0, false, false},
+        {'L', 5, 0, false, false, 1}},
+       "-xx."},
+      {"a new log after earlier versions' full and differential restored over the database",
+       {{'F', 1, 0, false, false},
+        {'L', 2, 0, false, false},
+        {'D', 3, 0, false, false},
+        {'L', 5, 0, true}},
+       "-x-."},
+      {"a new log after earlier versions' logs follows its chain",
+       {{'F', 1, 0, false, false}, {'L', 2, 0, false, false}, {'L', 4, 2}},
+       "-.."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chosen(c.made), c.expected) << c.name;
+}
+
+// A list that holds the full and differential backups with the logs (the window's restore of
+// all that is listed) restores them in the order they were made: a log made before a backup of
+// the list that holds it is left out, the chain's logs after it applied.
+TEST(LogChain, ALogMadeBeforeABackupOfTheListIsHeldByIt) {
+  std::vector<Made> made = {{'F', 1}, {'L', 3, 0, true}, {'D', 4, 3}, {'L', 5, 3}};
+  std::vector<ChainSet> sets = setsOf(made);
+  for (ChainSet& set : sets) set.inList = true;
+  ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+  EXPECT_EQ(choice.leftOut, (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(choice.held, (std::vector<bool>{false, true, false, false}));
+  sets[1].named = true;
+  EXPECT_EQ(chooseRestoreChain(sets, std::nullopt).leftOut,
+            (std::vector<bool>{false, false, false, false}));
+}
+
+// A stop time restores along the path the database was on then: the chain to the log that
+// holds it, made after it from a log made before it on one path; where only logs that a
+// restore forked hold it, which records the database held is not known.
+TEST(LogChain, AStopTimeLeadsTheChainToTheLogThatHoldsIt) {
+  // full 10; log 20, log 30; full restored in place; log 50 forked, log 60.
+  std::vector<Made> made = {{'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}, {'L', 60, 50}};
+  EXPECT_EQ(chosen(made, 15), "-.xxx");  // inside the first log, before the restore
+  EXPECT_EQ(chosen(made, 25), "-..xx");
+  EXPECT_EQ(chosen(made, 40), "?");      // between the last log of the path left and the fork
+  EXPECT_EQ(chosen(made, 55), "-xx..");  // after the first log of the new path
+  EXPECT_EQ(chosen(made, 70), "-xx..");  // after every log: SQL Server tells
+  EXPECT_EQ(chosen(made, 5), "-.xxx");   // before every backup: SQL Server tells
+}
+
+TEST(LogChain, SequenceNumbersAreReadWholeOrNotAtAll) {
+  std::optional<ChainLsn> lsn;
+  EXPECT_TRUE(chainLsnFromText("", &lsn));
+  EXPECT_FALSE(lsn);
+  EXPECT_TRUE(chainLsnFromText("0001234", &lsn));
+  ASSERT_TRUE(lsn);
+  EXPECT_EQ(lsn->digits, "1234");
+  EXPECT_TRUE(chainLsnFromText("9999999999999999999999999", &lsn));  // 25 digits
+  EXPECT_FALSE(chainLsnFromText("99999999999999999999999999", &lsn));
+  EXPECT_FALSE(chainLsnFromText("12a", &lsn));
+  EXPECT_FALSE(chainLsnFromText("-1", &lsn));
+  std::optional<ChainLsn> a, b;
+  chainLsnFromText("99", &a);
+  chainLsnFromText("100", &b);
+  EXPECT_EQ(compareLsn(*a, *b), -1);
+  EXPECT_EQ(compareLsn(*b, *a), 1);
+  EXPECT_EQ(compareLsn(*a, *a), 0);
+}
+
+TEST(LogChain, StopTimesAreReadInTheirIsoForms) {
+  std::optional<agentDateTime> read = chainStopTime("2026-12-13 01:02:03");
+  agentDateTime expected = timeAt(3723);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(dateCompare(&*read, &expected), 0);
+  EXPECT_TRUE(chainStopTime("2026-12-13T01:02:03.250"));
+  EXPECT_TRUE(chainStopTime("2026-12-13 01:02"));
+  EXPECT_TRUE(chainStopTime("20261213"));
+  EXPECT_FALSE(chainStopTime("12/13/2026 01:02"));
+  EXPECT_FALSE(chainStopTime("Dec 13 2026"));
+  EXPECT_FALSE(chainStopTime("2026-12-13 01:02:03 extra"));
+}
+
+// ---- A model of SQL Server's recovery paths and the ordinary restore, over random histories ----
+
+// A point of the database: a path and a sequence number on it; the records up to it are the
+// path's own after its fork point and its parent's before.
+struct Pt {
+  int path = 0;
+  long lsn = 0;
+};
+
+class Model {
+ public:
+  explicit Model(unsigned seed) : m_Random(seed) { m_Paths.push_back({-1, 0}); }
+
+  // The points whose records are one: each path's point reduced to the path that wrote it.
+  Pt canonical(Pt p) const {
+    while (m_Paths[p.path].parent >= 0 && p.lsn <= m_Paths[p.path].forkLsn)
+      p.path = m_Paths[p.path].parent;
+    return p;
+  }
+  bool same(Pt a, Pt b) const {
+    Pt x = canonical(a), y = canonical(b);
+    return x.path == y.path && x.lsn == y.lsn;
+  }
+
+  struct Set {
+    ChainKind kind;
+    int at;  // the second it was made (its identity)
+    Pt first, last;
+    long forkLsn = 0;  // first.path != last.path: where last's path left first's
+    int base = -1;     // a differential's full backup
+    bool known = true;
+    zarnakObjId after{};
+    bool forked = false;
+    bool listed = true;
+  };
+
+  std::string step() {
+    int what = pick(12);
+    if (what < 4) return change();
+    if (what < 6) return full();
+    if (what < 7) return diff();
+    if (what < 10) return log();
+    return restore();
+  }
+
+  // After a backup that ends 0: the ordinary restore of what is listed into a copy stands at
+  // the point the database was at when that backup was made.
+  std::string checkListedRestores(Pt expected) {
+    std::optional<std::size_t> fullI, diffI;
+    for (std::size_t i = 0; i < m_Sets.size(); i++) {
+      if (!m_Sets[i].listed) continue;
+      if (m_Sets[i].kind == ChainKind::Full) fullI = i;
+      if (m_Sets[i].kind == ChainKind::Diff) diffI = i;
+    }
+    if (!fullI) return "no full listed";
+    Pt at = m_Sets[*fullI].last;
+    if (diffI && m_Sets[*diffI].base == static_cast<int>(*fullI)) at = m_Sets[*diffI].last;
+    std::vector<ChainSet> sets;
+    std::vector<std::size_t> index;
+    for (std::size_t i = 0; i < m_Sets.size(); i++) {
+      const Set& s = m_Sets[i];
+      if (!s.listed) continue;
+      ChainSet c;
+      c.kind = s.kind;
+      c.id = madeAt(s.at);
+      c.known = s.known;
+      c.after = s.after;
+      c.forked = s.forked;
+      c.inList = s.kind == ChainKind::Log;
+      sets.push_back(c);
+      index.push_back(i);
+    }
+    ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+    for (std::size_t k = 0; k < sets.size(); k++) {
+      if (sets[k].kind != ChainKind::Log || choice.leftOut[k]) continue;
+      const Set& l = m_Sets[index[k]];
+      if (applies(l, at)) {
+        at = l.last;
+      } else if (!held(l, at)) {
+        return "the log made at " + std::to_string(l.at) + " is refused";
+      }
+    }
+    if (!same(at, expected)) {
+      std::string text = "the copy stands at " + std::to_string(at.path) + ":" +
+                         std::to_string(at.lsn) + ", not " + std::to_string(expected.path) + ":" +
+                         std::to_string(expected.lsn) + ";";
+      for (std::size_t k = 0; k < sets.size(); k++) {
+        const Set& s = m_Sets[index[k]];
+        text += " " + std::string(1, "FDL"[static_cast<int>(s.kind)]) + std::to_string(s.at) + "[" +
+                std::to_string(s.first.path) + ":" + std::to_string(s.first.lsn) + "-" +
+                std::to_string(s.last.path) + ":" + std::to_string(s.last.lsn) + "]" +
+                (choice.leftOut[k] ? "x" : "");
+      }
+      return text;
+    }
+    return "";
+  }
+
+  std::string m_Failure;
+
+ private:
+  struct Path {
+    int parent;
+    long forkLsn;
+  };
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_Random); }
+
+  // A log applies onto a database that stands inside its records on the path they have there.
+  bool applies(const Set& l, Pt at) const {
+    if (at.lsn < l.first.lsn || at.lsn > l.last.lsn) return false;
+    int path = l.first.path != l.last.path && at.lsn <= l.forkLsn ? l.first.path : l.last.path;
+    return same(at, Pt{path, at.lsn});
+  }
+  // A log whose records the database holds already (it ends before the point, on its line).
+  bool held(const Set& l, Pt at) const {
+    return l.last.lsn <= at.lsn && same(l.last, Pt{at.path, l.last.lsn});
+  }
+
+  std::string change() {
+    m_Db.lsn++;
+    return "change";
+  }
+
+  std::vector<HistorySet> history(std::optional<std::size_t>* startP) const {
+    std::vector<HistorySet> out;
+    std::optional<std::size_t> fullI, diffI;
+    for (std::size_t i = 0; i < m_Sets.size(); i++) {
+      const Set& s = m_Sets[i];
+      if (!s.listed) continue;
+      HistorySet h;
+      h.kind = s.kind;
+      h.id = madeAt(s.at);
+      if (s.kind == ChainKind::Log) h.firstLsn = ChainLsn{std::to_string(s.first.lsn)};
+      h.lastLsn = ChainLsn{std::to_string(s.last.lsn)};
+      h.firstPath = std::to_string(s.first.path);
+      h.lastPath = std::to_string(s.last.path);
+      if (s.first.path != s.last.path) h.forkLsn = ChainLsn{std::to_string(s.forkLsn)};
+      h.known = s.known;
+      if (s.kind == ChainKind::Full) fullI = out.size();
+      if (s.kind == ChainKind::Diff && m_Sets[s.base].listed) diffI = out.size();
+      out.push_back(h);
+    }
+    *startP = diffI ? diffI : fullI;
+    return out;
+  }
+
+  LogBegin begin() const {
+    LogBegin b;
+    b.path = std::to_string(m_Db.path);
+    b.firstPath = std::to_string(m_Chain.path);
+    b.beginLsn = ChainLsn{std::to_string(m_Chain.lsn)};
+    if (m_Chain.path != m_Db.path) b.forkLsn = ChainLsn{std::to_string(m_Chain.lsn)};
+    return b;
+  }
+
+  Set made(ChainKind kind) {
+    Set s;
+    s.kind = kind;
+    s.at = ++m_Second;
+    s.first = s.last = m_Db;
+    std::optional<std::size_t> start;
+    LogLink link = linkNewLog(history(&start), start, begin());
+    s.after = link.after;
+    return s;
+  }
+
+  void unlist(ChainKind kind) {
+    for (Set& s : m_Sets)
+      if (s.kind == kind) s.listed = false;
+  }
+
+  std::string full() {
+    Set s = made(ChainKind::Full);
+    if (!m_HasChain) {
+      m_Chain = m_Db;
+      m_HasChain = true;
+    }
+    unlist(ChainKind::Full);
+    m_Sets.push_back(s);
+    m_Base = static_cast<int>(m_Sets.size()) - 1;
+    return finish("full");
+  }
+
+  std::string diff() {
+    // The differential base check: a differential is made on the listed full backup only.
+    if (m_Base < 0 || !m_Sets[m_Base].listed) return "diff refused";
+    Set s = made(ChainKind::Diff);
+    s.base = m_Base;
+    unlist(ChainKind::Diff);
+    m_Sets.push_back(s);
+    return finish("diff");
+  }
+
+  std::string log() {
+    if (!m_HasChain) return "log refused by SQL Server";
+    std::optional<std::size_t> start;
+    LogLink link = linkNewLog(history(&start), start, begin());
+    if (!link.reached) return "log refused";
+    Set s;
+    s.kind = ChainKind::Log;
+    s.at = ++m_Second;
+    s.first = m_Chain;
+    s.last = m_Db;
+    s.forkLsn = m_Chain.lsn;
+    s.after = link.after;
+    s.forked = link.forked;
+    m_Sets.push_back(s);
+    m_Chain = m_Db;
+    return finish("log");
+  }
+
+  std::string finish(const char* what) {
+    m_Second++;
+    std::string why = checkListedRestores(m_Sets.back().last);
+    if (!why.empty() && m_Failure.empty()) m_Failure = std::string(what) + ": " + why;
+    return what;
+  }
+
+  // A restore over the database that recovers it at a point of one of its backups (or inside
+  // a log): the database takes a new path there.
+  std::string restore() {
+    if (m_Sets.empty()) return "nothing to restore";
+    const Set& s = m_Sets[pick(static_cast<int>(m_Sets.size()))];
+    Pt at = s.last;
+    if (s.kind == ChainKind::Log && s.last.lsn > s.first.lsn && pick(2) == 0) {
+      at.lsn = s.first.lsn + 1 + pick(static_cast<int>(s.last.lsn - s.first.lsn));
+      if (at.lsn < s.last.lsn && s.first.path != s.last.path && at.lsn <= s.forkLsn)
+        at.path = s.first.path;
+    }
+    m_Paths.push_back({at.path, at.lsn});
+    m_Db = Pt{static_cast<int>(m_Paths.size()) - 1, at.lsn};
+    m_Chain = at;
+    m_HasChain = true;
+    // The full backup the restore began with is the base of differentials.
+    int base = -1;
+    for (int i = 0; i <= static_cast<int>(&s - m_Sets.data()); i++)
+      if (m_Sets[i].kind == ChainKind::Full) base = i;
+    m_Base = s.kind == ChainKind::Diff ? s.base : base;
+    m_Second++;
+    return "restore";
+  }
+
+  std::mt19937 m_Random;
+  std::vector<Path> m_Paths;
+  std::vector<Set> m_Sets;
+  Pt m_Db;
+  Pt m_Chain;
+  bool m_HasChain = false;
+  int m_Base = -1;
+  int m_Second = 0;
+};
+
+int seedCount() {
+  const char* n = std::getenv("ZARNAK_CHAIN_SEEDS");
+  return n != nullptr ? std::atoi(n) : 300;
+}
+
+// Over random histories of changes, backups and restores, every backup that ends 0 comes back
+// from the ordinary restore of what is listed, as the model of SQL Server applies its logs.
+TEST(LogChain, EveryBackupMadeComesBackFromTheListedBackupsInTheModel) {
+  for (int seed = 1; seed <= seedCount(); seed++) {
+    Model model(static_cast<unsigned>(seed));
+    std::string steps;
+    for (int i = 0; i < 60 && model.m_Failure.empty(); i++) steps += model.step() + "; ";
+    ASSERT_EQ(model.m_Failure, "") << "seed " << seed << ": " << steps;
+  }
+}
+
+}  // namespace
