@@ -394,6 +394,9 @@ TEST_F(PageWindows, AMiddleClickPastesAtTheLetterClickedAndTakesTheFocus) {
   EXPECT_GE(pastedAt, 3) << edit->GetValue().utf8_string();
   EXPECT_LE(pastedAt, 5) << edit->GetValue().utf8_string();
   EXPECT_TRUE(drive::pumpUntil([&] { return wxWindow::FindFocus() == edit; }, 5000));
+  wxTheClipboard->UsePrimarySelection(true);
+  wxTheClipboard->Clear();  // the selection's text goes with it
+  wxTheClipboard->UsePrimarySelection(false);
 }
 
 TEST_F(PageWindows, WithoutBiosFactsTheLabelsAreDisabled) {
