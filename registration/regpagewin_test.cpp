@@ -5,6 +5,7 @@
 #include "regpagewin.h"
 
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
@@ -364,6 +365,38 @@ TEST_F(PageWindows, APasteLongerThanTheRoomLeftKeepsItsHead) {
   edit->SelectAll();
   EXPECT_TRUE(drive::paste(edit, "Zarnak Software"));
   EXPECT_EQ(controls.text(kContactCompany), "Zarnak");
+}
+
+// A middle click into a page's field of text beyond plain English pastes the PRIMARY selection
+// at the letter clicked (after the fourth of eight, a letter either way allowed for the field's
+// margin), not at the end, and takes the focus from the field the user was in.
+TEST_F(PageWindows, AMiddleClickPastesAtTheLetterClickedAndTakesTheFocus) {
+  zkui::Dialog dialog(kContactTemplate, nullptr);
+  ASSERT_EQ(dialog.create(), 0);
+  dialog.window()->Show();
+  CDialogControls controls(dialog);
+  controls.limitText(kContactCompany, 40);
+  auto* edit = dynamic_cast<wxTextCtrl*>(dialog.control(kContactCompany));
+  ASSERT_NE(edit, nullptr);
+  const wxString kText = wxString::FromUTF8("株式会社ザルナク");
+  edit->ChangeValue(kText);
+  ASSERT_TRUE(drive::focus(dialog.control(kContactEmail)));
+  wxTheClipboard->UsePrimarySelection(true);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject("X"));
+  wxTheClipboard->Close();
+  wxTheClipboard->UsePrimarySelection(false);
+  int margin = (edit->GetSize().y - edit->GetCharHeight()) / 2;
+  wxPoint at(margin + edit->GetTextExtent(kText.Left(4)).x, edit->GetClientSize().y / 2);
+  drive::mouseAt(edit, at, drive::Mouse::Middle);
+  EXPECT_TRUE(drive::pumpUntil([&] { return edit->GetValue() != kText; }, 20000));
+  long pastedAt = edit->GetValue().Find('X');
+  EXPECT_GE(pastedAt, 3) << edit->GetValue().utf8_string();
+  EXPECT_LE(pastedAt, 5) << edit->GetValue().utf8_string();
+  EXPECT_TRUE(drive::pumpUntil([&] { return wxWindow::FindFocus() == edit; }, 5000));
+  wxTheClipboard->UsePrimarySelection(true);
+  wxTheClipboard->Clear();  // the selection's text goes with it
+  wxTheClipboard->UsePrimarySelection(false);
 }
 
 TEST_F(PageWindows, WithoutBiosFactsTheLabelsAreDisabled) {

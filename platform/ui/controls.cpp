@@ -292,18 +292,70 @@ void pasteHead(wxTextCtrl* editP, wxClipboardTextEvent& event) {
   insertHead(editP, limit, from, to, clipboardText());
 }
 
+// The character at a byte offset of the edit's text. The toolkit's hit test of a one-line edit
+// on its text answers the offset into the text's UTF-8 bytes (its layout's index), not the
+// character that wxWidgets positions count: in text beyond plain English the two part.
+long characterAt(wxTextCtrl* editP, long byteOffset) {
+  if (editP->IsMultiLine()) return byteOffset;
+  const wxString value = editP->GetValue();
+  const wxScopedCharBuffer utf8 = value.utf8_str();
+  size_t bytes = std::min(static_cast<size_t>(std::max(byteOffset, 0L)), utf8.length());
+  long characters = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    if ((static_cast<unsigned char>(utf8.data()[i]) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
+// Gives a one-line edit the focus as the toolkit's own click does: without selecting its whole
+// text, which would also take the PRIMARY selection from its owner.
+void focusAsAClick(wxTextCtrl* editP) {
+  using GrabFocus = void (*)(void* entryP);
+  static auto grabFocus =
+      reinterpret_cast<GrabFocus>(dlsym(RTLD_DEFAULT, "gtk_entry_grab_focus_without_selecting"));
+  if (editP->HasFocus()) return;
+  if (editP->IsMultiLine() || grabFocus == nullptr) return editP->SetFocus();
+  grabFocus(editP->GetHandle());
+}
+
 // A middle click pastes the PRIMARY selection where it clicked, over the selection when inside
-// it: into a limited edit, the head that fits, where the toolkit would insert nothing.
+// it: into a limited edit, the head that fits, where the toolkit would insert nothing. The
+// click takes the focus, as the toolkit's own would: the next keys go where the paste went.
 void middlePasteHead(wxTextCtrl* editP, wxMouseEvent& event) {
   long at = 0;
-  if (limitOf(editP) == 0 || !editP->IsEditable() ||
-      editP->HitTest(event.GetPosition(), &at) == wxTE_HT_UNKNOWN) {
+  wxTextCtrlHitTestResult hit = limitOf(editP) != 0 && editP->IsEditable()
+                                    ? editP->HitTest(event.GetPosition(), &at)
+                                    : wxTE_HT_UNKNOWN;
+  if (hit == wxTE_HT_UNKNOWN) return event.Skip();
+  // Before or beyond the text the answer counts characters already.
+  if (hit == wxTE_HT_ON_TEXT) at = characterAt(editP, at);
+  auto* requestP = new PasteRequest{editP, at};
+  if (!requestSelectionText(true, pasteReceived, requestP)) {
+    delete requestP;
     return event.Skip();
   }
-  auto* requestP = new PasteRequest{editP, at};
-  if (requestSelectionText(true, pasteReceived, requestP)) return;
-  delete requestP;
-  event.Skip();
+  focusAsAClick(editP);
+}
+
+// The middle button's last press on an edit: a triple click's report comes as one more press at
+// the same time, without a release since the press it reports.
+struct MiddlePress {
+  bool down = false;
+  long time = 0;
+};
+
+// Each press of a double or triple middle click comes as a press of its own and pastes once;
+// the reports of the double and the triple click paste nothing more (the toolkit's own paste of
+// the double click's report included).
+void middlePress(wxTextCtrl* editP, MiddlePress& last, wxMouseEvent& event) {
+  bool report = last.down && last.time == event.GetTimestamp();
+  last = {true, event.GetTimestamp()};
+  if (report && limitOf(editP) != 0 && editP->IsEditable()) return;
+  middlePasteHead(editP, event);
+}
+
+void dropMiddleDoubleClick(wxTextCtrl* editP, wxMouseEvent& event) {
+  if (limitOf(editP) == 0 || !editP->IsEditable()) event.Skip();
 }
 
 }  // namespace
@@ -314,7 +366,13 @@ void limitEditText(wxTextCtrl* editP, unsigned long maxChars) {
   auto [it, added] = editLimits().insert_or_assign(editP, maxChars);
   if (!added) return;
   editP->Bind(wxEVT_TEXT_PASTE, [editP](wxClipboardTextEvent& e) { pasteHead(editP, e); });
-  editP->Bind(wxEVT_MIDDLE_DOWN, [editP](wxMouseEvent& e) { middlePasteHead(editP, e); });
+  auto last = std::make_shared<MiddlePress>();
+  editP->Bind(wxEVT_MIDDLE_DOWN, [editP, last](wxMouseEvent& e) { middlePress(editP, *last, e); });
+  editP->Bind(wxEVT_MIDDLE_UP, [last](wxMouseEvent& e) {
+    last->down = false;
+    e.Skip();
+  });
+  editP->Bind(wxEVT_MIDDLE_DCLICK, [editP](wxMouseEvent& e) { dropMiddleDoubleClick(editP, e); });
   editP->Bind(wxEVT_DESTROY, [editP](wxWindowDestroyEvent& e) {
     if (e.GetEventObject() == editP) editLimits().erase(editP);
     e.Skip();

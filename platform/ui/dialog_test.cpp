@@ -307,6 +307,73 @@ TEST_F(DialogWindow, APasteWaitingForItsTextLeavesTheWindowLiveAndKeepsItsHead) 
   }
 }
 
+// A middle click into text beyond plain English pastes where it clicked (the toolkit's hit test
+// answers in bytes, which three-byte letters make three times as far), and takes the focus from
+// the field the user was in, so that the next keys go where the paste went. The click falls
+// between the third and fourth letters; a letter's width either way is allowed for the edit's
+// margin.
+TEST_F(DialogWindow, AMiddleClickPastesAtTheLetterClickedAndTakesTheFocus) {
+  TempBundle bundle(kBundle);
+  Settings dlg;
+  const wxString kText = wxString::FromUTF8("日本語テキスト");
+  long pastedAt = -1;
+  bool focused = false;
+  drive::whenModal([&](wxDialog& d) {
+    auto* edit = static_cast<wxTextCtrl*>(drive::find(1001, &d));
+    edit->ChangeValue(kText);
+    EXPECT_TRUE(drive::focus(drive::find(1002, &d)));
+    SelectionOwner owner("PRIMARY");
+    ASSERT_TRUE(owner.owns());
+    int margin = (edit->GetSize().y - edit->GetCharHeight()) / 2;
+    wxPoint at(margin + edit->GetTextExtent(kText.Left(3)).x, edit->GetClientSize().y / 2);
+    drive::mouseAt(edit, at, drive::Mouse::Middle);
+    EXPECT_TRUE(drive::pumpUntil(
+        [&] {
+          owner.answer("X");
+          return edit->GetValue() != kText;
+        },
+        20000));
+    pastedAt = edit->GetValue().Find('X');
+    focused = edit->HasFocus();
+    drive::click(kIdCancel, &d);
+  });
+  dlg.doModal();
+  EXPECT_GE(pastedAt, 2);
+  EXPECT_LE(pastedAt, 4);
+  EXPECT_TRUE(focused);
+}
+
+// A triple middle click, played through the display as a user's, pastes once for each press:
+// the toolkit's own paste of the double click's report does not come on top.
+TEST_F(DialogWindow, ATripleMiddleClickPastesThreeTimes) {
+  TempBundle bundle(kBundle);
+  Settings dlg;
+  dlg.m_name = "";
+  std::string shown;
+  drive::whenModal([&](wxDialog& d) {
+    auto* edit = static_cast<wxTextCtrl*>(drive::find(1001, &d));
+    SelectionOwner owner("PRIMARY");
+    ASSERT_TRUE(owner.owns());
+    wxSize size = edit->GetClientSize();
+    if (!drive::displayClicks(edit, wxPoint(size.x / 2, size.y / 2), 2, 3)) {
+      drive::click(kIdCancel, &d);
+      GTEST_SKIP() << "the display takes no clicks";
+    }
+    EXPECT_TRUE(drive::pumpUntil(
+        [&] {
+          owner.answer("X");
+          return edit->GetValue().length() >= 3;
+        },
+        20000));
+    // Any further paste would come within the time the others took.
+    drive::pumpUntil([&] { return owner.answer("X") < 0; }, 1000);
+    shown = drive::text(edit);
+    drive::click(kIdCancel, &d);
+  });
+  dlg.doModal();
+  EXPECT_EQ(shown, "XXX");
+}
+
 TEST_F(DialogWindow, EscapeCancelsAndACloseCanBeVetoed) {
   TempBundle bundle(kBundle);
   Settings dlg;

@@ -79,7 +79,8 @@ class ModalWatch : public wxTimer {
   std::vector<wxWeakRef<wxWindow>> m_before;
 };
 
-void sendMouse(wxWindow* w, wxEventType type, const wxPoint& pt) {
+// True when the window handled the event (did not leave it to the toolkit).
+bool sendMouse(wxWindow* w, wxEventType type, const wxPoint& pt) {
   wxMouseEvent e(type);
   e.SetEventObject(w);
   e.SetId(w->GetId());
@@ -87,7 +88,7 @@ void sendMouse(wxWindow* w, wxEventType type, const wxPoint& pt) {
   e.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
   e.m_rightDown = type == wxEVT_RIGHT_DOWN;
   e.m_middleDown = type == wxEVT_MIDDLE_DOWN;
-  w->GetEventHandler()->ProcessEvent(e);
+  return w->GetEventHandler()->ProcessEvent(e);
 }
 
 bool sendKey(wxWindow* w, wxEventType type, int keyCode, int modifiers) {
@@ -287,6 +288,14 @@ bool spin(wxWindow* spinP, int delta) {
 }
 
 void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how) {
+  if (how == Mouse::Middle) {
+    // The toolkit's own handling of a press, which the window may keep to itself, gives the
+    // focus.
+    bool handled = sendMouse(windowP, wxEVT_MIDDLE_DOWN, pt);
+    if (!handled && windowP->AcceptsFocus() && !hasFocus(windowP)) focus(windowP);
+    sendMouse(windowP, wxEVT_MIDDLE_UP, pt);
+    return;
+  }
   // A press gives the window the focus before anything else happens.
   if (windowP->AcceptsFocus() && !hasFocus(windowP)) focus(windowP);
   if (how == Mouse::Right) {
@@ -298,16 +307,38 @@ void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how) {
     windowP->GetEventHandler()->ProcessEvent(menu);
     return;
   }
-  if (how == Mouse::Middle) {
-    sendMouse(windowP, wxEVT_MIDDLE_DOWN, pt);
-    sendMouse(windowP, wxEVT_MIDDLE_UP, pt);
-    return;
-  }
   sendMouse(windowP, wxEVT_LEFT_DOWN, pt);
   sendMouse(windowP, wxEVT_LEFT_UP, pt);
   if (how != Mouse::Double) return;
   sendMouse(windowP, wxEVT_LEFT_DCLICK, pt);
   sendMouse(windowP, wxEVT_LEFT_UP, pt);
+}
+
+bool displayClicks(wxWindow* windowP, const wxPoint& pt, int button, int clicks) {
+  // The display's input through the XTest extension, reached by name at run time: its headers
+  // and the toolkit's are not part of the build.
+  using GetDisplay = void* (*)();
+  using FakeMotion = int (*)(void*, int, int, int, unsigned long);
+  using FakeButton = int (*)(void*, unsigned, int, unsigned long);
+  static void* xtstP = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+  static auto getDisplay =
+      reinterpret_cast<GetDisplay>(dlsym(RTLD_DEFAULT, "gdk_x11_get_default_xdisplay"));
+  static auto fakeMotion =
+      reinterpret_cast<FakeMotion>(xtstP ? dlsym(xtstP, "XTestFakeMotionEvent") : nullptr);
+  static auto fakeButton =
+      reinterpret_cast<FakeButton>(xtstP ? dlsym(xtstP, "XTestFakeButtonEvent") : nullptr);
+  void* displayP = getDisplay != nullptr ? getDisplay() : nullptr;
+  if (displayP == nullptr || fakeMotion == nullptr || fakeButton == nullptr) return false;
+  wxPoint screen = windowP->ClientToScreen(pt);
+  if (fakeMotion(displayP, -1, screen.x, screen.y, 0) == 0) return false;
+  for (int i = 0; i < clicks; ++i) {
+    fakeButton(displayP, static_cast<unsigned>(button), 1, 0);
+    fakeButton(displayP, static_cast<unsigned>(button), 0, 0);
+  }
+  // The server has them once it answers; the toolkit reads them from the connection then.
+  XSync(static_cast<Display*>(displayP), False);
+  drain();
+  return true;
 }
 
 std::vector<std::string> childTexts(wxWindow* treeP, const wxTreeItemId& item) {

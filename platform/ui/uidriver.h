@@ -80,8 +80,14 @@ bool expand(wxWindow* treeP, const wxTreeItemId& item);
 // when it moved), a double click also sends its double-click event; `part` does not matter.
 bool clickRow(wxWindow* listP, long row, HitPart part = HitPart::Label, Mouse how = Mouse::Left);
 // Plays the gesture at a point of the window (client coordinates of the window that gets the
-// mouse events: a list view's row window for a list view).
+// mouse events: a list view's row window for a list view). A press the window leaves to the
+// toolkit gives it the focus, as the toolkit does.
 void mouseAt(wxWindow* windowP, const wxPoint& pt, Mouse how);
+// Presses and releases button (1 left, 2 middle, 3 right) `clicks` times in quick succession at
+// a point of the window through the display server's input (XTest), so that the toolkit sees
+// them as a user's: its double and triple clicks, its own handling of what the program leaves
+// to it. Waits until the display has taken them; false without a display that takes them.
+bool displayClicks(wxWindow* windowP, const wxPoint& pt, int button, int clicks);
 
 // Runs the event loop for `ms` milliseconds.
 void pump(int ms);

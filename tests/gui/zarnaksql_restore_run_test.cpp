@@ -101,14 +101,14 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     if (sales.IsOk() && !zkui::drive::expand(treeP, sales)) return wxTreeItemId();
     return sales;
   }
-  // The page's point in time: 1 December 2099, 10:30, chosen in its dialog.
-  static void stopAtHalfPastTen(DRestoreFrame* frameP) {
-    zkui::drive::whenModal([](wxDialog& d) {
+  // The page's point in time: 1 December 2099, 10:30 (or the hour given), chosen in its dialog.
+  static void stopAtHalfPastTen(DRestoreFrame* frameP, int hour = 10, int minute = 30) {
+    zkui::drive::whenModal([hour, minute](wxDialog& d) {
       zkui::drive::click(IDC_PIT_STOPAT, &d);
       for (int id : {IDC_PIT_STOPAT_DATE, IDC_PIT_STOPAT_TIME}) {
         auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(zkui::drive::find(id, &d));
         ASSERT_NE(pickerP, nullptr);
-        pickerP->setValue({2099, 12, 1, 10, 30, 0});
+        pickerP->setValue({2099, 12, 1, hour, minute, 0});
       }
       zkui::drive::click(zkui::kIdOk, &d);
     });
@@ -118,7 +118,7 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
   // The page's Restore, through the progress dialog to its end; its picture `shot`.
   // Restore, and the progress dialog's rows' results (newest first) into *rowsP when given.
   static void restore(DRestoreFrame* frameP, const std::string& shot,
-                      std::vector<std::string>* rowsP = nullptr) {
+                      std::vector<std::string>* rowsP = nullptr, std::string* lineP = nullptr) {
     zkui::drive::whenModal([&](wxDialog& dialog) {
       CStatus* statusP = DCommandWorker::statusDialog();
       ASSERT_NE(statusP, nullptr);
@@ -126,6 +126,8 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
       auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, &dialog));
       for (long row = 0; rowsP != nullptr && listP != nullptr && row < listP->GetItemCount(); ++row)
         rowsP->push_back(listP->GetItemText(row, 1).utf8_string());
+      if (lineP != nullptr)
+        *lineP = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &dialog));
       shoot(&dialog, shot);
       zkui::drive::click(IDC_STATUS_OK, &dialog);
     });
@@ -166,6 +168,18 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
       return treeP->GetItemImage(treeP->GetLastChild(sales)) != S_CLEAR;
     })) << "the row's click does not reach the tree";
     return listP;
+  }
+  // Sales' whole chain checked by the picture of its last log in the tree, and sales' rows
+  // shown on the page; the page's list.
+  static wxListCtrl* checkTheChain(DRestoreFrame* frameP, const wxTreeItemId& sales) {
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    wxTreeItemId lastLog = treeP->GetLastChild(sales);
+    EXPECT_TRUE(zkui::drive::clickItem(treeP, lastLog, zkui::HitPart::Picture));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(lastLog) == S_CHECK; }));
+    EXPECT_TRUE(zkui::drive::clickItem(treeP, sales));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; }));
+    EXPECT_TRUE(drain());
+    return list(frameP, IDC_RESTORE_LIST);
   }
   // The pop-up menu's command on the first row, whose dialog `script` answers.
   static void onTheFirstRow(wxListCtrl* listP, int command,
@@ -317,7 +331,7 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
     EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
     // The row of the log that reached the point in time says the database was recovered there.
     const std::string recovered =
-        messageText(zmsg::RESTORE_RECOVERED_AT_TIME, "sales", "20991201 10:30:00");
+        messageText(zmsg::RESTORE_RECOVERED_AT_TIME, "sales", "12/01/2099 10:30:00");
     EXPECT_EQ(rows.size(), 4u);
     size_t told = std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
       return row.find(recovered) != std::string::npos;
@@ -574,6 +588,86 @@ TEST_F(RestoreRunE2E, AClearedIntoNameAndEmptiedPathsRestoreIntoTheSource) {
   EXPECT_FALSE(has(statements[0], "MOVE")) << statements[0];
   EXPECT_EQ(sums("sales"), backedUp);
   EXPECT_EQ(sums("other_y"), other);
+}
+
+// Sales' chain restored into sales_x to a point after its last log: sales_x waits at it. The
+// databases' list shows what is kept for sales; a restore of sales while sales_x waits asks
+// first, and No sends nothing; once sales_x is online (recovered by other means), sales restored
+// again goes into sales, to the end of its log, without asking, and nothing is kept any more.
+TEST_F(RestoreRunE2E, WhatARestoreLeftWaitingIsShownAndCheckedAgainstSqlServer) {
+  ASSERT_NO_FATAL_FAILURE(backUpTheChain());
+  const std::vector<std::string> backedUp = sums("sales");
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  SalesPage page;
+  page.frameP = open(FRAME_RESTORE);
+  ASSERT_NE(page.frameP, nullptr);
+  page.sales = expandSales(page.frameP);
+  ASSERT_TRUE(page.sales.IsOk());
+  page.listP = checkTheChain(page.frameP, page.sales);
+  EXPECT_EQ(restoreInto(page.listP, "sales_x"), "");
+  const std::string folder = freshFolder("sales_x/");
+  relocate(page.listP, {folder + "sales_data.mdf", folder + "sales_log.ldf"});
+  ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(page.frameP, 12, 0));
+  std::vector<std::string> rows;
+  std::string line;
+  ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-left-waiting.png", &rows, &line));
+  // The closing line names the database left waiting.
+  EXPECT_TRUE(has(line, messageText(zmsg::RESTORE_STOP_POINT_NOT_REACHED, "sales_x"))) << line;
+  const std::string question =
+      messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
+                  messageText(zmsg::GUI_STATUS_ROW_INTO, "sales", "sales_x").c_str());
+  EXPECT_EQ(m_questions, std::vector<std::string>{question});
+  zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_x"});
+  EXPECT_TRUE(has(shown.out, "status=restoring")) << shown.out;
+  const size_t sent = restoreStatements(trace).size();
+
+  // The server's databases, with what is kept for sales beside it.
+  wxTreeCtrl* treeP = page.frameP->treeWindow();
+  wxTreeItemId server = item(page.frameP, {"SQL Servers", computerName()});
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, server));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == server; }));
+  EXPECT_TRUE(drain());
+  wxListCtrl* databasesP = list(page.frameP, IDC_RESTORE_LIST);
+  ASSERT_EQ(databasesP->GetItemCount(), 1);
+  EXPECT_EQ(databasesP->GetItemText(0, 1).utf8_string(),
+            messageText(zmsg::GUI_KEPT_INTO, "sales_x") + "; " +
+                messageText(zmsg::GUI_KEPT_STOP_AT, "12/01/2099 12:00:00") + "; " +
+                messageText(zmsg::GUI_KEPT_MOVES));
+  shoot(m_frameP, "zarnaksql-restore-kept.png");
+
+  // While sales_x waits, a restore of sales goes there and asks first; No sends nothing.
+  page.listP = checkTheChain(page.frameP, page.sales);
+  bool asked = false;
+  zkui::setMessageBoxHook(nullptr);
+  zkui::drive::whenModal([&](wxDialog& box) {
+    asked = true;
+    shoot(&box, "zarnaksql-restore-goes-elsewhere.png");
+    zkui::drive::click(zkui::kIdNo, &box);
+  });
+  EXPECT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, page.frameP));
+  EXPECT_TRUE(drain());
+  zkui::setMessageBoxHook(boxHook());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(restoreStatements(trace).size(), sent);
+
+  // Recovered by other means, sales_x no longer waits: sales goes into sales, whole.
+  sqlsim({"status", "MSSQLSERVER", "sales_x", "online"});
+  change("sales", 3);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(page.frameP));
+  ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-own-again.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  EXPECT_EQ(m_questions.size(), 1u);
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), sent + 4) << trace.text();
+  for (size_t i = sent; i < statements.size(); ++i) {
+    EXPECT_TRUE(has(statements[i], " [sales] ")) << statements[i];
+    EXPECT_FALSE(has(statements[i], "STOPAT")) << statements[i];
+  }
+  EXPECT_EQ(sums("sales"), backedUp);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, server));
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(databasesP->GetItemText(0, 1).utf8_string(), "");
 }
 
 }  // namespace

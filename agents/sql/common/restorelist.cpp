@@ -498,8 +498,10 @@ void CRestoreListRun::noteRecoveredAtStop(const CDestination& destination) {
   // A mark without a name puts no stop into the statement: the database was not stopped.
   if (!atTime && m_Parms.szMarkName[0] == '\0') return;
   if (atTime) {
+    char shown[SQL_DATE_TIME_SIZE];  // the point as the windowed program's page shows it
+    sqlShownStopTime(m_Parms.szDateTime, shown, sizeof shown);
     nlsprintf(m_ItemNote, sizeof m_ItemNote, zmsg::RESTORE_RECOVERED_AT_TIME, destination.name,
-              m_Parms.szDateTime);
+              shown);
   } else {
     nlsprintf(m_ItemNote, sizeof m_ItemNote,
               m_Parms.bStopAtMark == 1 ? zmsg::RESTORE_RECOVERED_AT_MARK

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "hublorapi.h"
@@ -70,6 +71,26 @@ struct SqlStopPoint {
 
 inline bool sqlStops(uint32_t bStopAt, uint32_t bStopAtMark, uint32_t bStopBeforeMark) {
   return bStopAt == 1 || bStopAtMark == 1 || bStopBeforeMark == 1;
+}
+
+// A point in time as the windowed program shows it: the options record's "YYYYMMDD HH:MM:SS"
+// becomes "MM/DD/YYYY HH:MM:SS"; any other text is copied as it stands (cut to the buffer).
+inline void sqlShownStopTime(const char* textP, char* outP, size_t size) {
+  auto digits = [textP](size_t from, size_t count) {
+    for (size_t i = from; i < from + count; ++i) {
+      if (textP[i] < '0' || textP[i] > '9') return false;
+    }
+    return true;
+  };
+  if (size == 0) return;
+  size_t length = std::strlen(textP);
+  if (length != 17 || !digits(0, 8) || textP[8] != ' ') {
+    size_t kept = length < size ? length : size - 1;
+    std::memcpy(outP, textP, kept);
+    outP[kept] = '\0';
+    return;
+  }
+  std::snprintf(outP, size, "%.2s/%.2s/%.4s%.9s", textP + 4, textP + 6, textP, textP + 8);
 }
 
 // The stop point the parameters carry.

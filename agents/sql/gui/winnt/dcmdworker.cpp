@@ -89,15 +89,19 @@ int runBackup(uint32_t command, const DBackupRecord* recordP, char* msgBufferP) 
                               recordP->filesP, nullptr);
 }
 
-// The sender's record runs with the worker's status callback and gets its own back afterwards:
-// the sender waits in its send meanwhile, and its lists stay its own.
+// The sender's record runs with the worker's status callback and message buffer, and gets its
+// own back afterwards: the sender waits in its send meanwhile, and its lists stay its own. The
+// request's text of a failure (a database left restoring, named) is the one the worker shows.
 template <class Parms>
-int runWithStatus(Parms* parmsP, int (*entryP)(Parms*)) {
+int runWithStatus(Parms* parmsP, int (*entryP)(Parms*), char* msgBufferP) {
   if (parmsP == nullptr) return RC_INTERNAL_ERROR;
   StatusFunction sendersP = parmsP->statusFunctionP;
+  char* sendersBufferP = parmsP->msgBufferP;
   parmsP->statusFunctionP = DCommandWorker::doCommandStatus;
+  parmsP->msgBufferP = msgBufferP;
   int rc = entryP(parmsP);
   parmsP->statusFunctionP = sendersP;
+  parmsP->msgBufferP = sendersBufferP;
   return rc;
 }
 
@@ -108,10 +112,12 @@ int runRequest(const commandInfo& info, char* msgBufferP) {
     return runBackup(command, static_cast<const DBackupRecord*>(info.parmsP), msgBufferP);
   }
   if (isInactivate(command)) {
-    return runWithStatus(static_cast<CInactivateBackupsParms*>(info.parmsP), eriInactivateBackups);
+    return runWithStatus(static_cast<CInactivateBackupsParms*>(info.parmsP), eriInactivateBackups,
+                         msgBufferP);
   }
   if (command == ERI_CMD_RESTORE_ANY) {
-    return runWithStatus(static_cast<CRestoreBackupsParms*>(info.parmsP), eriRestoreBackups);
+    return runWithStatus(static_cast<CRestoreBackupsParms*>(info.parmsP), eriRestoreBackups,
+                         msgBufferP);
   }
   TRACE_LINE(TRC_GUI,
              "An internal processing error has been detected.\nAn unknown command has been "

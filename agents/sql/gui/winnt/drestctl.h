@@ -52,8 +52,12 @@ class DRestorePageView {
   // The tree item of the list row last right-clicked (the row the pop-up menu's per-database
   // settings apply to); null for none.
   virtual HTREEITEM selectedItemData() const = 0;
-  // Clears the page's point-in-time summary back to zmsg::GUI_PIT_NONE and disables it.
+  // Clears the page's point-in-time summary back to zmsg::GUI_PIT_NONE and disables it, and
+  // forgets a choice of the whole log.
   virtual void resetPointInTime() = 0;
+  // Whether the user chose to restore the whole log (no point in time) in the point-in-time
+  // dialog for the next restore; false on the groups/files page, which has no such dialog.
+  virtual bool wholeLog() = 0;
 };
 
 // The dialogs of the per-database settings as the controller asks them: the program's are the
@@ -69,6 +73,17 @@ class DRestoreSettingsDialogs {
   // Shows the relocate entries of firstP's database (the run that follows it in the list) and
   // edits their physical names in place; firstP may be null (nothing to show).
   virtual void editRelocations(CLinkedList<DRelocateEntry>* listP, DRelocateEntry* firstP) = 0;
+};
+
+// SQL Server's databases with their states, as the restore controller reads them before it
+// uses what a restore left waiting in one of them: the program's own asks the SQL Server the
+// program logs on to, a test's answers without one.
+class DRestoreTargetStates {
+ public:
+  virtual ~DRestoreTargetStates() = default;
+  // Each database of the server with its state text ("Loading" while it restores, "Standby"):
+  // 0, or the query's code (nothing is known then).
+  virtual int read(std::vector<std::pair<std::string, std::string>>* statesP) = 0;
 };
 
 // The databases of a restore record whose last backup SQL Server restores without recovery
@@ -87,6 +102,9 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   DRestorePageView* restorePage(int which) const;
   // The window (0 database, 1 groups/files) of a tree view; -1 for none of the controller's.
   int whichTree(const DTreeView* viewP) const;
+
+  // What the restore windows keep for each database (drestkept.h).
+  DRestoreKept& kept() { return m_kept; }
 
   // The database whose standby file was chosen last, empty for none (set and cleared by the
   // restore); never null.
@@ -138,19 +156,26 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // --- Restore and per-database settings.
   // The page's Restore button (after the page copied its options into the options record):
   // the checked backups of the tree (a checked server not yet expanded is loaded first), in
-  // the order of the tree's backup list, with their per-database settings, as one restore
-  // (command 71) through the command worker. Afterwards, whatever the result, every check of
-  // the tree is cleared and the settings of the databases restored (each of their backups ended
-  // restored) are forgotten. A database not restored (a failure, Stop) keeps its settings, the
-  // point in time of the options record and the page's summary stay, and getName() stays when
-  // that database has the standby file; once every database was restored, the point in time and
-  // getName() are emptied and the database page's point-in-time summary is reset.
+  // the order of the tree's backup list, with what the controller keeps for their databases
+  // (kept()), as one restore (command 71) through the command worker. Before the run is built,
+  // what a restore left waiting for a checked database goes when SQL Server no longer waits in
+  // the database it left waiting (online, or gone), unless the user gave it again since; a run
+  // that would restore into another database than the one checked asks first
+  // (zmsg::GUI_RESTORE_GOES_ELSEWHERE). The database page's point in time goes with the
+  // databases checked; "restore the whole log" chosen on it (DRestorePageView::wholeLog) drops
+  // the points they kept; a point a database kept goes with it on either window. Afterwards,
+  // whatever the result, every check of the tree is cleared and the records of the databases the
+  // run finished are dropped; a database not finished (a failure, Stop, left restoring) keeps
+  // its record and the point in time it was to stop at; the database page's point in time and
+  // its summary are reset, and getName() is emptied unless an unfinished database has the
+  // standby file.
   // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
   // code when the file groups of a checked backup that needs them cannot be read (nothing is
   // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
   // cannot be built (its message shown); 419 for a view of another controller; 1501 when a
   // setting given for a checked backup's database could not be kept (nothing is sent;
-  // zmsg::GUI_RESTORE_SETTING_FAILED names the databases; the checks stay).
+  // zmsg::GUI_RESTORE_SETTING_FAILED names the databases; the checks stay); 415 when the user
+  // did not confirm a restore into other databases (nothing is sent; the checks stay).
   int cgProcessRestore(DRestoreTreeBase* viewP);
   // The pop-up menu's settings of the backup of the page's remembered row (nothing for a row
   // that shows no backup). Into and standby: 0; an empty or blank name or undo file takes the
@@ -164,8 +189,15 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int cgProcessRestoreInto(DRestoreTreeBase* viewP);
   int cgProcessRelocate(DRestoreTreeBase* viewP);
   int cgProcessStandby(DRestoreTreeBase* viewP);
+  // The record kept for the database of the page's remembered row when that row is a database
+  // of a server's list; null for none. cgForgetKept drops it in one step (the into name, the
+  // relocations, the standby file and the point in time), and both pages show that: 0.
+  DRestoreKeptRecord* keptFor(DRestoreTreeBase* viewP);
+  int cgForgetKept(DRestoreTreeBase* viewP);
   // The dialogs those operations show (null: none, the operations do nothing).
   static void setSettingsDialogs(DRestoreSettingsDialogs* dialogsP);
+  // Where the restore reads SQL Server's databases (null: the program's SQL Server).
+  static void setTargetStates(DRestoreTargetStates* statesP);
   // Shows a message of the repository in a message box with the restore windows' caption.
   static void restoreMessage(int msgNum, const char* insertP = "");
 
@@ -207,14 +239,20 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // Rebuilds the view once the event in hand has been handled.
   void postRefresh(DTreeView* viewP, int kind);
   void lvUpdate(int which, HTREEITEM item);
+  // The page's list for the item filled anew (its kept column too), also where it shows it.
+  void listAgain(int which, HTREEITEM item);
   bool groupsNotLoaded(DTreeNodeData* nodeP, DRestoreTreeBase* viewP);
   int treeDelete(int which);
   void resetWindow(int which);
   void post(std::function<void()> work);
   void afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
-                    const std::vector<const SqlHublorDbElement*>& notRestored);
+                    const std::vector<DRestoreKept::Key>& notRestored);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
+  void dropWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked);
+  bool confirmOtherDatabases(const CRestoreBackupsParms& parms);
+
+  DRestoreKept m_kept;
   std::string m_szName;
   // While the tree is held no refresh may free what it holds: one asked for meanwhile (from
   // posted work that a message box's or the progress dialog's loop runs) waits for the last

@@ -210,9 +210,12 @@ TEST_F(RestoreLists, ServersListTheirOwnDatabases) {
   EXPECT_EQ(list.itemCount(), 2);
   EXPECT_EQ(list.columnWidth(0), 130);
   // Each server lists only its own databases.
+  // Beside each, what is kept for its next restore: nothing here.
   select({kServers, "SRV1"});
-  EXPECT_EQ(list.rowTexts(0), (std::vector<std::string>{"Sales"}));
-  EXPECT_EQ(list.rowTexts(1), (std::vector<std::string>{"Stock"}));
+  EXPECT_EQ(list.headers(),
+            (std::vector<std::string>{"Databases", messageText(zmsg::GUI_KEPT_COLUMN)}));
+  EXPECT_EQ(list.rowTexts(0), (std::vector<std::string>{"Sales", ""}));
+  EXPECT_EQ(list.rowTexts(1), (std::vector<std::string>{"Stock", ""}));
   EXPECT_EQ(list.stateImage(1), S_NOSELECT + 1);
   select({kServers, "SRV2"});
   EXPECT_EQ(list.itemCount(), 2);

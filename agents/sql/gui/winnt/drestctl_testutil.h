@@ -42,7 +42,11 @@ class MemPage : public DControlledView, public DRestorePageView {
   }
   void ciUpdateListState() override { m_controller.cgUpdateListState(&list, &m_view); }
   HTREEITEM selectedItemData() const override { return rightClicked; }
-  void resetPointInTime() override { ++pointInTimeResets; }
+  void resetPointInTime() override {
+    ++pointInTimeResets;
+    wholeLogChosen = false;
+  }
+  bool wholeLog() override { return wholeLogChosen; }
 
   DMemListCtrl list;
   HTREEITEM node = nullptr;
@@ -52,6 +56,7 @@ class MemPage : public DControlledView, public DRestorePageView {
   int mountWait = 0;
   HTREEITEM rightClicked = nullptr;
   int pointInTimeResets = 0;
+  bool wholeLogChosen = false;
 
  private:
   DRestoreController& m_controller;
@@ -106,6 +111,11 @@ class RestoreBrowse : public StoredBackupFixture {
     db().view.OnInitialUpdate();
     gf().view.OnInitialUpdate();
     zkui::setMessageBoxHook([this](const zkui::MessageBoxRequest& r) {
+      // A question goes apart, answered as the test says.
+      if ((r.style & 0xF) == zkui::kMbYesNo) {
+        m_questions.push_back(r.text);
+        return m_answer;
+      }
       m_boxes.push_back(r.text);
       m_icons.push_back(r.style & 0xF0);
       return zkui::kIdBoxOk;
@@ -193,6 +203,8 @@ class RestoreBrowse : public StoredBackupFixture {
   Window<DRestoreGFTreeView>& gf() { return *m_gfWindow; }
   std::vector<std::string> m_boxes;
   std::vector<unsigned> m_icons;
+  std::vector<std::string> m_questions;  // the texts of the Yes/No boxes
+  int m_answer = zkui::kIdYes;
   std::deque<std::function<void()>> m_posted;
 };
 

@@ -2,6 +2,7 @@
 // tree item, and their check pictures kept in step with the tree.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agtrc.h"
@@ -29,6 +30,8 @@ constexpr ListColumn kFileColumns[] = {
     {"File Space Allocated", DListAlign::Right, 80},
     {"File Space Used", DListAlign::Right, 80},
 };
+
+constexpr int kKeptMargin = 16;  // pixels beside the longest text of the kept column
 
 const char* yesNo(uint32_t flag) {
   return flag != 0 ? "Yes" : "No";
@@ -114,6 +117,13 @@ void DRestoreController::lvUpdate(int which, HTREEITEM item) {
   if (DTreeNodeData* nodeP = viewP->ciGetItemData(item)) pageP->ciUpdateList(nodeP);
 }
 
+void DRestoreController::listAgain(int which, HTREEITEM item) {
+  DRestorePageView* pageP = restorePage(which);
+  if (pageP == nullptr) return;
+  pageP->setListNode(nullptr);
+  lvUpdate(which, item);
+}
+
 void DRestoreController::cgLVDelete(DListCtrl* listP) {
   listDeleteAll(listP);
 }
@@ -148,20 +158,30 @@ void DRestoreController::cgUpdateServerList(DTreeNodeData* nodeP, DRestoreTreeBa
   }
 }
 
-// One server's databases follow each other in the list, from the server's first on.
+// One server's databases follow each other in the list, from the server's first on. Beside
+// each, what the restore windows keep for its next restore (kept()); the column is as wide as
+// its longest text.
 void DRestoreController::cgUpdateDbList(DTreeNodeData* nodeP, DRestoreTreeBase* viewP,
                                         DListCtrl* listP) {
   cgSetDbHeader(listP);
+  std::string header = messageText(zmsg::GUI_KEPT_COLUMN);
+  int width = listP->textWidth(header);
+  std::vector<std::pair<int, std::string>> kept;
   bool matched = false;
   int row = 0;
   for (auto* dbP = static_cast<DbSummaryElement*>(nodeP->first); dbP != nullptr;
        dbP = viewP->m_dbList.getNext(dbP)) {
     bool same = dbP->firstP != nullptr && listServerOf(dbP->firstP->objName.fs) == nodeP->m_label;
-    if (!same && matched) return;
+    if (!same && matched) break;
     if (!same) continue;
     matched = true;
-    insertRow(listP, viewP, row++, dbP->szDbName, dbP);
+    int at = insertRow(listP, viewP, row++, dbP->szDbName, dbP);
+    std::string text = m_kept.describe({nodeP->m_label, dbP->szDbName});
+    if (at >= 0 && !text.empty()) kept.emplace_back(at, text);
+    width = std::max(width, listP->textWidth(text));
   }
+  listP->insertColumn(1, header, DListAlign::Left, width + kKeptMargin);
+  for (const auto& [at, text] : kept) listP->setItemText(at, 1, text);
 }
 
 void DRestoreController::cgUpdateSqlBackupList(DTreeNodeData* nodeP, DRestoreTreeBase* viewP,

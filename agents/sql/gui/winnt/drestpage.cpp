@@ -76,8 +76,10 @@ const zkui::HelpTable kGroupsFilesHelp = {
 DRestorePageBase::DRestorePageBase(const DRestorePageIds& ids, int which, wxWindow* parentP)
     : DFciDialog(ids.templateId, parentP), m_ids(ids), m_which(which) {
   setHelpTable(which == 0 ? kDatabaseHelp : kGroupsFilesHelp);
-  if (auto bundle = zkui::currentResources())
+  if (auto bundle = zkui::currentResources()) {
     m_menuP.reset(zkui::makePopupMenu(*bundle, DRESTORE_MENU_ID));
+    m_dbMenuP.reset(zkui::makePopupMenu(*bundle, DRESTORE_DB_MENU_ID));
+  }
 }
 
 DRestorePageBase::~DRestorePageBase() = default;
@@ -137,7 +139,7 @@ void DRestorePageBase::onInitDialog() {
   // The pop-up menu's commands come to the page as menu events.
   window()->Bind(
       wxEVT_MENU, [this](wxCommandEvent& e) { OnMenuCommand(zkui::menuCommandId(e.GetId())); },
-      zkui::menuItemId(ID_RESTORE_INTO), zkui::menuItemId(ID_RESTORE_STANDBY));
+      zkui::menuItemId(ID_RESTORE_INTO), zkui::menuItemId(ID_RESTORE_FORGET_KEPT));
 }
 
 void DRestorePageBase::doDataExchange(zkui::DataExchange& dx) {
@@ -318,6 +320,7 @@ void DRestorePageBase::setSummary(const std::string& text, bool enable) {
 }
 
 void DRestorePageBase::resetPointInTime() {
+  m_bWholeLog = false;
   if (m_ids.summary != 0) setSummary(messageText(zmsg::GUI_PIT_NONE), false);
 }
 
@@ -340,6 +343,7 @@ void DRestorePageBase::OnButtonPointInTime() {
     return;
   }
   DSqlPitDlg dialog(window(), &guiOptions());
+  m_bWholeLog = false;
   if (dialog.doModal() != zkui::kIdOk) {
     setSummary(messageText(zmsg::GUI_PIT_NONE), false);
     return;
@@ -361,8 +365,9 @@ void DRestorePageBase::OnButtonPointInTime() {
   } else if (o.bStopBeforeMark == 1) {
     text = messageText(zmsg::GUI_PIT_BEFORE_MARK, markP);
   } else {
-    text = messageText(zmsg::GUI_PIT_NONE);
-    enable = false;
+    // Chosen for this restore: the points in time its databases kept go too.
+    text = messageText(zmsg::GUI_PIT_WHOLE_LOG);
+    m_bWholeLog = true;
   }
   setSummary(text, enable);
 }
@@ -373,9 +378,18 @@ void DRestorePageBase::OnRclickListRestore(long row, const wxPoint& screenPt) {
   if (m_listP == nullptr || m_menuP == nullptr || m_listP->itemCount() == 0 || row < 0) return;
   m_nSelectedItem = static_cast<int>(row);
   m_selectedItemData = static_cast<HTREEITEM>(m_listP->itemParam(m_nSelectedItem));
-  if (m_listP->stateImage(m_nSelectedItem) != S_CHECK + 1) return;
   DRestoreTreeBase* treeP = getTreeView();
   DRestoreController* controllerP = restoreController();
+  // A database's row: what is kept for it, when there is something, goes in one step.
+  DTreeNodeData* rowP = treeP != nullptr && m_selectedItemData != nullptr
+                            ? treeP->ciGetItemData(m_selectedItemData)
+                            : nullptr;
+  if (rowP != nullptr && rowP->m_kind == RNODE_DATABASE) {
+    if (controllerP != nullptr && m_dbMenuP != nullptr && controllerP->keptFor(treeP) != nullptr)
+      zkui::trackPopupMenu(window(), *m_dbMenuP, screenPt);
+    return;
+  }
+  if (m_listP->stateImage(m_nSelectedItem) != S_CHECK + 1) return;
   if (treeP == nullptr || controllerP == nullptr || m_selectedItemData == nullptr) return;
   DTreeNodeData* itemP = treeP->ciGetItemData(m_selectedItemData);
   HTREEITEM selected =
@@ -432,6 +446,9 @@ void DRestorePageBase::OnMenuCommand(int id) {
     case ID_RESTORE_STANDBY:
       TRACE_LINE(TRC_GUI, m_which == 0 ? "Processing Undo\n" : "Processing Standby\n");
       controllerP->cgProcessStandby(treeP);
+      break;
+    case ID_RESTORE_FORGET_KEPT:
+      controllerP->cgForgetKept(treeP);
       break;
     default:
       break;

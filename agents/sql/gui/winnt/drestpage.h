@@ -15,7 +15,8 @@
 //
 // The pop-up menu of a checked backup row (menu 146) opens the controller's restore-into,
 // relocate and standby settings for that row's database; standby files are offered for one
-// database at a time (the controller's getName).
+// database at a time (the controller's getName). The pop-up menu of a database row (menu 147),
+// offered while something is kept for the database, drops all of it in one step.
 //
 // User-interface thread only; the page lives as long as its tab view.
 #pragma once
@@ -83,8 +84,10 @@ enum DRestoreMenuCommand : int {
   ID_RESTORE_INTO = 40070,
   ID_RESTORE_RELOCATE = 40071,
   ID_RESTORE_STANDBY = 40072,
+  ID_RESTORE_FORGET_KEPT = 40073,
 };
 constexpr int DRESTORE_MENU_ID = 146;
+constexpr int DRESTORE_DB_MENU_ID = 147;  // a database's row
 
 class DRestorePageBase : public DFciDialog, public DRestorePageView {
  public:
@@ -103,6 +106,7 @@ class DRestorePageBase : public DFciDialog, public DRestorePageView {
   void ciUpdateListState() override;
   HTREEITEM selectedItemData() const override { return m_selectedItemData; }
   void resetPointInTime() override;
+  bool wholeLog() override { return m_bWholeLog; }
 
   // Flips a row's check picture and sets its tree item's picture, which its subtree and its
   // ancestors follow.
@@ -151,9 +155,11 @@ class DRestorePageBase : public DFciDialog, public DRestorePageView {
   std::unique_ptr<DWxListCtrl> m_listP;
   HTREEITEM m_listNode = nullptr;
   std::unique_ptr<wxMenu> m_menuP;
+  std::unique_ptr<wxMenu> m_dbMenuP;
   int m_nSelectedItem = -1;
   HTREEITEM m_selectedItemData = nullptr;
   std::string m_szSummary;
+  bool m_bWholeLog = false;  // the point-in-time dialog's "whole log" was chosen
   int m_bShowInactive = 0;
   int m_bReplace = 0;
   int m_bDboOnly = 0;

@@ -371,14 +371,15 @@ std::vector<PitCase> pitCases() {
             IDC_PIT_BEFOREMARK_DATE, IDC_PIT_BEFOREMARK_TIME, true),
        messageText(zmsg::GUI_PIT_BEFORE_MARK_AFTER, "upgrade", "11/30/2002", "23:00:01"), true,
        "0011"},
-      // Cancel keeps the record; None clears it.
+      // Cancel keeps the record; the whole log clears it, and is said to hold also for a
+      // database that kept a point of its own.
       {[](wxDialog& d) { click(zkui::kIdCancel, &d); }, messageText(zmsg::GUI_PIT_NONE), false,
        "0011"},
       {[](wxDialog& d) {
          click(IDC_PIT_NONE, &d);
          click(zkui::kIdOk, &d);
        },
-       messageText(zmsg::GUI_PIT_NONE), false, "0000"},
+       messageText(zmsg::GUI_PIT_WHOLE_LOG), true, "0000"},
   };
 }
 
@@ -403,10 +404,13 @@ TEST_F(PointInTime, ShowsTheChoiceOnceALogIsChecked) {
     for (uint32_t flag : {o.bStopAt, o.bStopAtMark, o.bStopBeforeMark, o.bAfter})
       flags += std::to_string(flag);
     EXPECT_EQ(flags, c.flags) << c.summary;
+    EXPECT_EQ(page(frameP)->wholeLog(), c.summary == messageText(zmsg::GUI_PIT_WHOLE_LOG));
     if (o.bStopAt == 1) shoot(m_frameP, "zarnaksql-restore-pit.png");
+    if (page(frameP)->wholeLog()) shoot(m_frameP, "zarnaksql-restore-pit-whole-log.png");
   }
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   page(frameP)->resetPointInTime();
+  EXPECT_FALSE(page(frameP)->wholeLog());
   EXPECT_EQ(zkui::drive::text(summaryP), messageText(zmsg::GUI_PIT_NONE));
   EXPECT_FALSE(summaryP->IsEnabled());
 }

@@ -22,20 +22,6 @@ bool isFileBackup(int32_t kind) {
          kind == RNODE_SET_BACKUP;
 }
 
-// A kept entry back into its list for the owner record; a failed allocation marks the setting.
-template <class Entry>
-void giveBack(CLinkedList<Entry>& list, std::optional<Entry>& kept,
-              const SqlHublorDbElement* ownerP, Entry** entryPP, uint32_t setting,
-              uint32_t* failedP) {
-  if (!kept) return;
-  kept->dbInfoP = ownerP;
-  if (list.addTail(&*kept) != RC_OK) {
-    *failedP |= setting;
-    return;
-  }
-  *entryPP = list.getLast();
-}
-
 }  // namespace
 
 DRestoreTreeBase::DRestoreTreeBase(int frameKind) : m_frameKind(frameKind) {
@@ -66,67 +52,7 @@ HTREEITEM DRestoreTreeBase::itemOf(const void* recordP) const {
   return it == m_marks.end() ? nullptr : it->second.item;
 }
 
-DRestoreTreeBase::SettingsKey DRestoreTreeBase::settingsKey(const MoxtarMetaInfo& first) {
-  return {listServerOf(first.objName.fs), first.hublorDbElemP->szSqlDatabaseName};
-}
-
-// Each listed database's settings, from its owner's marks, into the kept settings.
-void DRestoreTreeBase::keepSettings() {
-  for (DbSummaryElement* dbP = m_dbList.getFirst(); dbP != nullptr; dbP = m_dbList.getNext(dbP)) {
-    MoxtarMetaInfo* firstP = dbP->firstP;
-    if (firstP == nullptr || firstP->hublorDbElemP == nullptr) continue;
-    auto it = m_marks.find(firstP->hublorDbElemP);
-    if (it == m_marks.end()) continue;
-    const DRestoreMarks& marks = it->second;
-    DKeptSettings kept;
-    if (marks.intoEntryP != nullptr) kept.into = *marks.intoEntryP;
-    if (marks.standbyEntryP != nullptr) kept.standby = *marks.standbyEntryP;
-    kept.relocated = marks.relocated;
-    for (DRelocateEntry* entryP = marks.firstRelocateEntryP;
-         entryP != nullptr && entryP->dbInfoP == firstP->hublorDbElemP;
-         entryP = m_relocateList.getNext(entryP)) {
-      kept.relocations.push_back(*entryP);
-    }
-    kept.failedSettings = marks.failedSettings;
-    kept.keptStop = marks.keptStop;
-    if (!kept.into && !kept.standby && !kept.relocated && kept.failedSettings == 0 &&
-        !kept.keptStop)
-      continue;
-    m_kept[settingsKey(*firstP)] = std::move(kept);
-  }
-}
-
-// The kept settings of the database whose first backup this is, onto its record; a setting
-// that cannot be allocated again is marked failed.
-void DRestoreTreeBase::giveBackSettings(const MoxtarMetaInfo& first) {
-  auto it = m_kept.find(settingsKey(first));
-  if (it == m_kept.end()) return;
-  DKeptSettings kept = std::move(it->second);
-  m_kept.erase(it);
-  const SqlHublorDbElement* ownerP = first.hublorDbElemP;
-  DRestoreMarks& marks = m_marks[ownerP];
-  marks.failedSettings |= kept.failedSettings;
-  marks.keptStop = kept.keptStop;
-  giveBack(m_intoList, kept.into, ownerP, &marks.intoEntryP, DRESTORE_SETTING_INTO,
-           &marks.failedSettings);
-  giveBack(m_standbyList, kept.standby, ownerP, &marks.standbyEntryP, DRESTORE_SETTING_STANDBY,
-           &marks.failedSettings);
-  marks.relocated = kept.relocated;
-  for (DRelocateEntry& entry : kept.relocations) {
-    entry.dbInfoP = ownerP;
-    if (m_relocateList.addTail(&entry) != RC_OK) {
-      removeEntriesOf(m_relocateList, ownerP);  // none, or all of them
-      marks.firstRelocateEntryP = nullptr;
-      marks.relocated = false;
-      marks.failedSettings |= DRESTORE_SETTING_RELOCATE;
-      break;
-    }
-    if (marks.firstRelocateEntryP == nullptr) marks.firstRelocateEntryP = m_relocateList.getLast();
-  }
-}
-
 void DRestoreTreeBase::freeResults() {
-  keepSettings();
   m_marks.clear();
   m_serverList.freeAll();
   m_dbList.freeAll();
@@ -134,38 +60,6 @@ void DRestoreTreeBase::freeResults() {
   m_backupList.freeAll();
   m_groupList.freeAll();
   m_fileList.freeAll();
-  m_intoList.freeAll();
-  m_relocateList.freeAll();
-  m_standbyList.freeAll();
-}
-
-void DRestoreTreeBase::forgetSettings(const SqlHublorDbElement* dbInfoP) {
-  removeEntriesOf(m_intoList, dbInfoP);
-  removeEntriesOf(m_relocateList, dbInfoP);
-  removeEntriesOf(m_standbyList, dbInfoP);
-  auto it = m_marks.find(dbInfoP);
-  if (it == m_marks.end()) return;
-  it->second.intoEntryP = nullptr;
-  it->second.firstRelocateEntryP = nullptr;
-  it->second.standbyEntryP = nullptr;
-  it->second.relocated = false;
-  it->second.failedSettings = 0;
-  it->second.keptStop.reset();
-}
-
-const SqlHublorDbElement* DRestoreTreeBase::settingsOwner(const SqlHublorDbElement* recordP) {
-  for (DbSummaryElement* dbP = m_dbList.getFirst(); dbP != nullptr; dbP = m_dbList.getNext(dbP)) {
-    const SqlHublorDbElement* ownerP = nullptr;
-    MoxtarMetaInfo* entryP = dbP->firstP;
-    for (uint32_t i = 0; i < dbP->count && entryP != nullptr;
-         ++i, entryP = m_backupList.getNext(entryP)) {
-      if (ownerP == nullptr) ownerP = entryP->hublorDbElemP;
-      if (entryP->hublorDbElemP != recordP) continue;
-      if (!m_kept.empty() && ownerP != nullptr) giveBackSettings(*dbP->firstP);
-      return ownerP;
-    }
-  }
-  return recordP;
 }
 
 std::string DRestoreTreeBase::serverAbove(HTREEITEM item) {

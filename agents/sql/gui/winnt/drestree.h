@@ -19,14 +19,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "dappctl.h"
+#include "drestkept.h"
 #include "dtreeview.h"
 #include "eriqryparms.h"
 #include "moxtarutil.h"
@@ -74,73 +71,12 @@ class DRestoreTreeFiller {
   virtual void cgGFLVUpdate(HTREEITEM item) = 0;
 };
 
-// The per-database settings of a restore, chosen from the page's pop-up menu. Each entry
-// belongs to the database of a backup, keyed by its owner record (dbInfoP, see
-// DRestoreTreeBase::settingsOwner); the entries of one owner follow each other in their list. The
-// edits that fill them refuse longer texts.
-constexpr size_t RESTORE_INTO_NAME_SIZE = 129;  // 128 characters
-constexpr size_t RESTORE_PATH_SIZE = 261;       // 260 characters
-struct DIntoEntry {
-  const SqlHublorDbElement* dbInfoP;
-  uint32_t bSet;  // 1 once a name is stored
-  char szIntoName[RESTORE_INTO_NAME_SIZE];
-};
-struct DRelocateEntry {
-  const SqlHublorDbElement* dbInfoP;
-  uint32_t changed;  // 1 while the physical name differs from the backup's own
-  char szLogicalName[RESTORE_INTO_NAME_SIZE];
-  char szPhysicalName[SQL_PHYSICAL_NAME_SIZE];        // as stored; edited to at most 260
-  char szBackupPhysicalName[SQL_PHYSICAL_NAME_SIZE];  // the backup's own, as stored
-};
-struct DStandbyEntry {
-  const SqlHublorDbElement* dbInfoP;
-  uint32_t bSet;
-  char szUndoFile[RESTORE_PATH_SIZE];
-};
-
-// Removes the entries of one database record from a settings list.
-template <class Entry>
-void removeEntriesOf(CLinkedList<Entry>& list, const SqlHublorDbElement* dbInfoP) {
-  Entry* entryP = list.getFirst();
-  while (entryP != nullptr) {
-    entryP = entryP->dbInfoP == dbInfoP ? list.remove(entryP) : list.getNext(entryP);
-  }
-}
-
-// The per-database settings, as bits of DRestoreMarks::failedSettings.
-constexpr uint32_t DRESTORE_SETTING_INTO = 1;
-constexpr uint32_t DRESTORE_SETTING_STANDBY = 2;
-constexpr uint32_t DRESTORE_SETTING_RELOCATE = 4;
-
-// What the view keeps beside one query record.
+// What the view keeps beside one query record. The per-database settings of a restore are
+// the restore controller's (drestkept.h), shared by both trees.
 struct DRestoreMarks {
   HTREEITEM item = nullptr;                 // the record's item; null when it has none
   SqlMetaGroupInfo* firstGroupP = nullptr;  // a database record: its first loaded group
   uint32_t groupCount = 0;                  // and how many
-  // A database record's settings, null for none; relocated once its files were fetched.
-  DIntoEntry* intoEntryP = nullptr;
-  DRelocateEntry* firstRelocateEntryP = nullptr;
-  DStandbyEntry* standbyEntryP = nullptr;
-  bool relocated = false;
-  // The settings the user gave that could not be kept (DRESTORE_SETTING_...): no restore of
-  // the database runs until each is given again.
-  uint32_t failedSettings = 0;
-  // A restore to a point in time did not finish the database (it failed, was stopped, or left
-  // it restoring): that point stays the database's own, which its next restores stop at until
-  // one finishes it; none for another database.
-  std::optional<SqlStopPoint> keptStop;
-};
-
-// A database's settings while the tree holds no record of it (the tree was built again, for
-// a refresh or "Show inactive backups"): given back to the database's owner record once the
-// tree lists the database again.
-struct DKeptSettings {
-  std::optional<DIntoEntry> into;
-  std::optional<DStandbyEntry> standby;
-  bool relocated = false;
-  std::vector<DRelocateEntry> relocations;
-  uint32_t failedSettings = 0;
-  std::optional<SqlStopPoint> keptStop;
 };
 
 class DRestoreTreeBase : public DTreeView, public DControlledView {
@@ -169,19 +105,8 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   // The marks of a record (made on first use); the item of a record, null for none.
   DRestoreMarks& marks(const void* recordP) { return m_marks[recordP]; }
   HTREEITEM itemOf(const void* recordP) const;
-  // Empties every result list, the settings' lists and the marks (the tree's items are the
-  // caller's). The settings belong to a database (its server and name), not to its records:
-  // they are kept aside and given back once the tree lists the database again (settingsOwner).
+  // Empties every result list and the marks (the tree's items are the caller's).
   void freeResults() override;
-  // Removes the settings of one database record (its entries and its marks' pointers).
-  void forgetSettings(const SqlHublorDbElement* dbInfoP);
-  // The record that keeps the per-database settings for a backup's record: the record of the
-  // first backup of its database (of its server) in the backup list, so that a setting made on
-  // any backup of a database holds for every backup of it; the record itself when no database
-  // lists it. The settings kept aside for the database come back on that record first.
-  const SqlHublorDbElement* settingsOwner(const SqlHublorDbElement* recordP);
-  // The settings kept aside for databases the tree does not list now (after freeResults).
-  size_t keptSettingsCount() const { return m_kept.size(); }
   // The name of the SQL server at or above the item, empty for none.
   std::string serverAbove(HTREEITEM item);
 
@@ -191,9 +116,6 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   CLinkedList<SqlHublorDbElement> m_dbInfoList;
   CLinkedList<SqlMetaGroupInfo> m_groupList;
   CLinkedList<SqlMetaFileInfo> m_fileList;
-  CLinkedList<DIntoEntry> m_intoList;
-  CLinkedList<DRelocateEntry> m_relocateList;
-  CLinkedList<DStandbyEntry> m_standbyList;
 
  protected:
   bool OnItemexpanding(HTREEITEM item, bool expand) override;
@@ -219,15 +141,8 @@ class DRestoreTreeBase : public DTreeView, public DControlledView {
   int listBackups(HTREEITEM item);
   void refreshList(HTREEITEM item);
 
-  // The key of a database's kept settings: its server and name, from its first backup.
-  using SettingsKey = std::pair<std::string, std::string>;
-  static SettingsKey settingsKey(const MoxtarMetaInfo& first);
-  void keepSettings();
-  void giveBackSettings(const MoxtarMetaInfo& first);
-
   int m_frameKind;
   std::unordered_map<const void*, DRestoreMarks> m_marks;
-  std::map<SettingsKey, DKeptSettings> m_kept;
 };
 
 class DRestoreTreeView : public DRestoreTreeBase {

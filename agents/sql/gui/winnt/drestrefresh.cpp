@@ -20,8 +20,8 @@ int DRestoreController::treeDelete(int which) {
   }
   TRACE_LINE(TRC_GUI, which == 0 ? "Deleting tree view\n" : "Deleting GF tree view\n");
   // The page's list and its node go with the items (a new item may take a deleted one's
-  // handle). The settings are kept for their databases (freeResults), and with them the
-  // standby database.
+  // handle). The settings are the controller's, kept for their databases (kept()), and with
+  // them the standby database.
   if (DRestorePageView* pageP = restorePage(which)) {
     cgLVDelete(pageP->listCtrl());
     pageP->setListNode(nullptr);

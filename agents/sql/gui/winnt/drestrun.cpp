@@ -1,22 +1,26 @@
 // The restore controller's Restore button: the checked backups of a restore tree, in the order
 // of the tree's backup list, sent as one restore (command 71) through the command worker, and
-// the selections cleared afterwards, with the settings of the databases it restored.
+// the selections cleared afterwards.
 //
 // The engine gets copies of what it reads: each checked backup's entry and database record,
 // the record with its own group and file lists carrying the tree's checks (a group/file or
-// partial restore), its relocation pairs, its into name and its undo file. The tree's records
-// stay as the queries filled them, so the next restore starts from the pictures alone.
+// partial restore), and the settings the controller keeps for its database (drestkept.h): its
+// relocation pairs, its into name, its undo file and the point in time a restore of it did not
+// reach. The tree's records stay as the queries filled them, so the next restore starts from
+// the pictures alone.
 //
 // The engine leaves each entry's outcome in its copy (nActionRc, restorelist.h). A database
-// whose backups did not all end restored (a failure, the user's Stop, a backup never reached)
-// keeps its settings and the point in time it was restored to, so that restoring it again goes
-// where the user chose, not into the database the backups were made of, and stops where its
-// restore was to stop. The point in time is a database's own: the database page's goes with
-// the databases checked when Restore sends it, a kept one with its database alone (on the
-// copy, pStopPoint), and the groups/files page, which shows none, sends none.
+// whose backups did not all end restored (a failure, the user's Stop, a backup never reached),
+// or that the run left restoring or on standby, keeps its record and the point in time it was
+// restored to, so that restoring it again, on either window, goes where the user chose and stops
+// where its restore was to stop. What a run left waiting holds only while SQL Server waits in
+// that database: the next run checks it first. The point in time is a database's own: the
+// database page's goes with the databases checked when Restore sends it, a kept one with its
+// database alone (on the copy, pStopPoint).
 #include <algorithm>
 #include <cstdio>
 #include <list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,15 +30,20 @@
 #include "agttrc.h"
 #include "dguiopts.h"
 #include "dlistcols.h"
+#include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestquery.h"
 #include "drestree.h"
+#include "dsqlaccess.h"
+#include "dwaitcursor.h"
 #include "errormsg.h"
 #include "msgids.h"
 #include "msgout.h"
+#include "nlstable.h"
 #include "objinfo.h"
 #include "objname.h"
 #include "restorelist.h"
+#include "sqlqueryeri.h"
 #include "sqlrestoreplan.h"
 
 namespace {
@@ -54,8 +63,8 @@ struct DRestoreRun {
   std::list<CLinkedList<SqlMetaFileInfo>> files;
   std::list<CLinkedList<SqlRelocatePair>> moves;
   std::list<SqlStopPoint> stops;  // the points in time the databases kept
-  // Each database copy with the tree's record that owns its database's settings.
-  std::vector<std::pair<const SqlHublorDbElement*, const SqlHublorDbElement*>> owners;
+  // Each database copy with the database whose record it carries.
+  std::vector<std::pair<const SqlHublorDbElement*, DRestoreKept::Key>> owners;
 };
 
 // The first-level item of the SQL servers; null when the tree has none.
@@ -125,28 +134,21 @@ int addGroupsAndFiles(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
   return RC_OK;
 }
 
-// The settings of the record's database as the RESTORE statement reads them: the into name,
-// the undo file, a MOVE for each file the user gave a new physical name, and the point in time
-// a restore of it did not reach, unless the page names one for this restore (stopsOwn). Every
-// backup of the database gets them, so that a chain goes whole into one database (the engine
-// recovers only the last backup restored into it).
-int addSettings(DRestoreTreeBase* viewP, const SqlHublorDbElement& record, bool stopsOwn,
-                SqlHublorDbElement* copyP, DRestoreRun* runP) {
-  const SqlHublorDbElement* ownerP = viewP->settingsOwner(&record);
-  const DRestoreMarks& marks = viewP->marks(ownerP);
-  if (!stopsOwn && marks.keptStop) copyP->pStopPoint = &runP->stops.emplace_back(*marks.keptStop);
-  if (marks.intoEntryP != nullptr && marks.intoEntryP->bSet) {
-    std::snprintf(copyP->szIntoDbName, sizeof copyP->szIntoDbName, "%s",
-                  marks.intoEntryP->szIntoName);
-  }
-  if (marks.standbyEntryP != nullptr && marks.standbyEntryP->bSet) {
-    std::snprintf(copyP->szStandbyFile, sizeof copyP->szStandbyFile, "%s",
-                  marks.standbyEntryP->szUndoFile);
-  }
+// The settings the controller keeps for the backup's database, as the RESTORE statement reads
+// them: the into name, the undo file, a MOVE for each file the user gave a new physical name,
+// and the point in time a restore of it did not reach, unless the page names one for this
+// restore (stopsOwn). Every backup of the database gets them, so that a chain goes whole into
+// one database (the engine recovers only the last backup restored into it).
+int addSettings(DRestoreKeptRecord* recordP, bool stopsOwn, SqlHublorDbElement* copyP,
+                DRestoreRun* runP) {
+  if (recordP == nullptr) return RC_OK;
+  if (!stopsOwn && recordP->stop) copyP->pStopPoint = &runP->stops.emplace_back(*recordP->stop);
+  std::snprintf(copyP->szIntoDbName, sizeof copyP->szIntoDbName, "%s", recordP->into.c_str());
+  std::snprintf(copyP->szStandbyFile, sizeof copyP->szStandbyFile, "%s", recordP->undoFile.c_str());
+  CLinkedList<DRelocateEntry>& relocations = recordP->relocations;
   CLinkedList<SqlRelocatePair>* movesP = nullptr;
-  for (DRelocateEntry* entryP = marks.firstRelocateEntryP;
-       entryP != nullptr && entryP->dbInfoP == ownerP;
-       entryP = viewP->m_relocateList.getNext(entryP)) {
+  for (DRelocateEntry* entryP = relocations.getFirst(); entryP != nullptr;
+       entryP = relocations.getNext(entryP)) {
     if (entryP->changed == 0) continue;
     if (movesP == nullptr) movesP = &runP->moves.emplace_back();
     SqlRelocatePair pair{};
@@ -272,24 +274,26 @@ int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP,
 
 // The databases of the checked backups with a setting that could not be kept, for a message;
 // empty for none.
-std::string databasesWithFailedSettings(DRestoreTreeBase* viewP,
+std::string databasesWithFailedSettings(DRestoreKept& kept,
                                         const std::vector<MoxtarMetaInfo*>& checked) {
   std::string names;
-  std::vector<const SqlHublorDbElement*> seen;
+  std::vector<DRestoreKept::Key> seen;
   for (MoxtarMetaInfo* entryP : checked) {
-    const SqlHublorDbElement* ownerP = viewP->settingsOwner(entryP->hublorDbElemP);
-    if (viewP->marks(ownerP).failedSettings == 0) continue;
-    if (std::find(seen.begin(), seen.end(), ownerP) != seen.end()) continue;
-    seen.push_back(ownerP);
-    names += (names.empty() ? "" : ", ") + listServerOf(entryP->objName.fs) + "\\" +
-             ownerP->szSqlDatabaseName;
+    DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
+    DRestoreKeptRecord* recordP = kept.find(key);
+    if (recordP == nullptr || recordP->failedSettings == 0) continue;
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    names += (names.empty() ? "" : ", ") + key.first + "\\" + key.second;
   }
   return names;
 }
 
 // The record of the restore of the checked backups. Group and file checks travel on the
-// backups that carry them (carriesSelection).
-int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
+// backups that carry them (carriesSelection). A point in time the database page gives for this
+// restore, or the whole log chosen on it, holds for every database of the run in place of the
+// points they kept.
+int fillRestore(DRestoreTreeBase* viewP, DRestoreKept& kept, bool groupsFiles, bool wholeLog,
                 const std::vector<MoxtarMetaInfo*>& checked, DRestoreRun* runP) {
   OptionsInfo& o = guiOptions();
   CRestoreBackupsParms& p = runP->request.parms;
@@ -306,6 +310,8 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
   p.sqlRestoreParms.bPartial = groupsFiles ? 0 : o.bPartial;
   p.command = ERI_CMD_RESTORE_ANY;
   p.qryBuListP = &runP->backups;
+  SqlRestoreParameters& flags = p.sqlRestoreParms;
+  flags.bRelocate = flags.bInto = flags.bStandby = 0;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     SqlHublorDbElement* recordP = entryP->hublorDbElemP;
@@ -313,20 +319,20 @@ int fillRestore(DRestoreTreeBase* viewP, bool groupsFiles,
     bool carries = nodeP != nullptr &&
                    carriesSelection(nodeP->m_kind, groupsFiles, p.sqlRestoreParms.bPartial != 0);
     SqlHublorDbElement* copyP = addElement(runP, *recordP);
+    DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
     int rc = carries ? addGroupsAndFiles(viewP, *recordP, copyP, runP) : RC_OK;
-    if (rc == RC_OK) rc = addSettings(viewP, *recordP, pageStops || groupsFiles, copyP, runP);
-    runP->owners.emplace_back(copyP, viewP->settingsOwner(recordP));
+    if (rc == RC_OK) rc = addSettings(kept.find(key), pageStops || wholeLog, copyP, runP);
+    runP->owners.emplace_back(copyP, key);
+    if (copyP->szIntoDbName[0] != '\0') flags.bInto = 1;
+    if (copyP->szStandbyFile[0] != '\0') flags.bStandby = 1;
+    if (copyP->pRelocateList != nullptr) flags.bRelocate = 1;
     MoxtarMetaInfo entry = *entryP;
     entry.hublorDbElemP = copyP;
     entry.nActionRc = kNotRestored;
     if (rc == RC_OK) rc = runP->backups.addTail(&entry);
     if (rc != RC_OK) return rc;
   }
-  if (int rc = nameTheRestore(runP); rc != RC_OK) return rc;
-  p.sqlRestoreParms.bRelocate = viewP->m_relocateList.getCount() != 0 ? 1 : 0;
-  p.sqlRestoreParms.bInto = viewP->m_intoList.getCount() != 0 ? 1 : 0;
-  p.sqlRestoreParms.bStandby = viewP->m_standbyList.getCount() != 0 ? 1 : 0;
-  return RC_OK;
+  return nameTheRestore(runP);
 }
 
 // Where a backup goes: its into name, else its own database.
@@ -360,12 +366,12 @@ void forEachLastInto(const CRestoreBackupsParms& parms, Visit visit) {
   }
 }
 
-// The owners of the databases of the run that it did not finish: a backup of theirs was not
+// The databases of the run that it did not finish: a backup of theirs was not
 // restored (it failed, was cancelled, skipped after a failure, never reached, or left out of
 // the list), or the run left the database restoring or on standby on purpose (recovery off, a
 // standby file, a group restored alone, a stop point its last log did not reach), to restore
 // more logs later into the same place.
-std::vector<const SqlHublorDbElement*> databasesNotFinished(DRestoreRun& run) {
+std::vector<DRestoreKept::Key> databasesNotFinished(DRestoreRun& run) {
   std::vector<const SqlHublorDbElement*> finishedCopies;
   std::vector<const SqlHublorDbElement*> unfinishedCopies;
   for (MoxtarMetaInfo* entryP = run.backups.getFirst(); entryP != nullptr;
@@ -381,12 +387,34 @@ std::vector<const SqlHublorDbElement*> databasesNotFinished(DRestoreRun& run) {
   auto has = [](const std::vector<const SqlHublorDbElement*>& copies, const void* copyP) {
     return std::find(copies.begin(), copies.end(), copyP) != copies.end();
   };
-  std::vector<const SqlHublorDbElement*> owners;
-  for (const auto& [copyP, ownerP] : run.owners) {
+  std::vector<DRestoreKept::Key> keys;
+  for (const auto& [copyP, key] : run.owners) {
     bool finished = has(finishedCopies, copyP) && !has(unfinishedCopies, copyP);
-    if (!finished && !has(owners, ownerP)) owners.push_back(ownerP);
+    if (!finished && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }
-  return owners;
+  return keys;
+}
+
+// The database a backup of the run went into, when the run restored it (it did not fail, was
+// not cancelled and was reached): its into name or its own; empty otherwise.
+std::string restoredInto(DRestoreRun& run, const SqlHublorDbElement* copyP) {
+  for (MoxtarMetaInfo* entryP = run.backups.getFirst(); entryP != nullptr;
+       entryP = run.backups.getNext(entryP)) {
+    if (entryP->hublorDbElemP != copyP) continue;
+    if (restoreOutcome(entryP->nActionRc) == RestoreOutcome::NotRestored) return "";
+    return destinationOf(entryP);
+  }
+  return "";
+}
+
+// The parts a record holds, as bits.
+uint32_t partsOf(DRestoreKeptRecord& record) {
+  uint32_t parts = 0;
+  if (!record.into.empty()) parts |= DRESTORE_SETTING_INTO;
+  if (!record.undoFile.empty()) parts |= DRESTORE_SETTING_STANDBY;
+  if (record.relocations.getCount() != 0) parts |= DRESTORE_SETTING_RELOCATE;
+  if (record.stop) parts |= DRESTORE_KEPT_STOP;
+  return parts;
 }
 
 }  // namespace
@@ -405,24 +433,148 @@ std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
   return waiting;
 }
 
+namespace {
+
+// SQL Server's databases as the SQL Server the program logs on to lists them.
+class DSqlServerStates : public DRestoreTargetStates {
+ public:
+  int read(std::vector<std::pair<std::string, std::string>>* statesP) override {
+    CLinkedList<SqlDatabaseElement> databases;
+    EriNameList names;
+    EriNameEntry all{};
+    std::snprintf(all.szName, sizeof all.szName, "*");
+    if (names.addTail(&all) != RC_OK) return RC_NO_MEMORY;
+    char msg[ERI_MESSAGE_SIZE] = "";
+    int rc = RC_OK;
+    {
+      DWaitCursor wait;
+      std::unique_lock<std::mutex> lock = lockSqlAccess();
+      rc = eriQuerySqlServerDb(&databases, msg, &names, 0);
+    }
+    if (rc != RC_OK) {
+      TRACE_LINE(TRC_GUI, "SQL Server's databases could not be listed, rc = %d: %s\n", rc, msg);
+      return rc;
+    }
+    for (SqlDatabaseElement* dbP = databases.getFirst(); dbP != nullptr;
+         dbP = databases.getNext(dbP)) {
+      statesP->emplace_back(dbP->szSqlDatabaseName, dbP->szSqlDatabaseStatus);
+    }
+    databases.freeAll();
+    return RC_OK;
+  }
+};
+
+DRestoreTargetStates* gTargetStatesP = nullptr;
+
+// Whether SQL Server waits in the database for more backups (restoring, or on standby); a
+// database it does not list is gone.
+bool waitsIn(const std::vector<std::pair<std::string, std::string>>& states,
+             const std::string& database) {
+  for (const auto& [name, state] : states) {
+    if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), database.c_str()) != 0) continue;
+    return state.find("Loading") != std::string::npos || state.find("Standby") != std::string::npos;
+  }
+  return false;
+}
+
+// The records of the run's databases once it has ended: those it finished go; the others stay
+// for their next restore, with the point in time the run was to stop each of them at, and what
+// a run that restored into a database left there is marked as waiting in it.
+void keepWhatWaits(DRestoreKept& kept, DRestoreRun& run,
+                   const std::vector<DRestoreKept::Key>& notRestored) {
+  for (const auto& [copyP, key] : run.owners) {
+    if (std::find(notRestored.begin(), notRestored.end(), key) == notRestored.end()) {
+      kept.drop(key);
+      continue;
+    }
+    SqlStopPoint stop = copyP->pStopPoint != nullptr
+                            ? *copyP->pStopPoint
+                            : sqlStopPointOf(run.request.parms.sqlRestoreParms);
+    DRestoreKeptRecord& record = kept.at(key);
+    record.stop.reset();
+    if (sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark)) record.stop = stop;
+    std::string into = restoredInto(run, copyP);
+    if (!into.empty()) {
+      record.fromWait = partsOf(record);
+      record.waitingIn = into;
+    }
+    if (record.empty()) kept.drop(key);
+  }
+}
+
+}  // namespace
+
+void DRestoreController::setTargetStates(DRestoreTargetStates* statesP) {
+  gTargetStatesP = statesP;
+}
+
+// What a restore left waiting for a checked database holds only while SQL Server waits in the
+// database it left waiting: once that database is online (finished on the other window, by
+// the command-line program, or recovered by hand) or gone, those parts go, so that nothing is
+// restored into it unless the user names it for this run. When SQL Server cannot tell, they stay
+// (the run that follows tells what SQL Server answers, and the user is asked before a restore
+// goes into another database).
+void DRestoreController::dropWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked) {
+  std::vector<DRestoreKept::Key> waiting;
+  for (MoxtarMetaInfo* entryP : checked) {
+    DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
+    DRestoreKeptRecord* recordP = m_kept.find(key);
+    if (recordP == nullptr || recordP->fromWait == 0) continue;
+    if (std::find(waiting.begin(), waiting.end(), key) == waiting.end()) waiting.push_back(key);
+  }
+  if (waiting.empty()) return;
+  static DSqlServerStates sqlServer;
+  DRestoreTargetStates* readerP = gTargetStatesP != nullptr ? gTargetStatesP : &sqlServer;
+  std::vector<std::pair<std::string, std::string>> states;
+  if (readerP->read(&states) != RC_OK) return;
+  for (const DRestoreKept::Key& key : waiting) {
+    DRestoreKeptRecord* recordP = m_kept.find(key);
+    if (waitsIn(states, recordP->waitingIn)) continue;
+    TRACE_LINE(TRC_GUI, "%s no longer waits: what %s kept for it goes.\n",
+               recordP->waitingIn.c_str(), key.second.c_str());
+    m_kept.dropParts(key, recordP->fromWait);
+  }
+}
+
+// A run that restores a checked database into another one says so before it starts, each
+// database once: "A → X". True when there is none, or the user chose to go on.
+bool DRestoreController::confirmOtherDatabases(const CRestoreBackupsParms& parms) {
+  std::string pairs;
+  std::vector<std::string> seen;
+  for (MoxtarMetaInfo* entryP = parms.qryBuListP->getFirst(); entryP != nullptr;
+       entryP = parms.qryBuListP->getNext(entryP)) {
+    const SqlHublorDbElement* copyP = entryP->hublorDbElemP;
+    if (copyP->szIntoDbName[0] == '\0' ||
+        nlsActiveFuncTable()->m_StrICmp(copyP->szIntoDbName, copyP->szSqlDatabaseName) == 0) {
+      continue;
+    }
+    std::string pair =
+        messageText(zmsg::GUI_STATUS_ROW_INTO, copyP->szSqlDatabaseName, copyP->szIntoDbName);
+    if (std::find(seen.begin(), seen.end(), pair) != seen.end()) continue;
+    seen.push_back(pair);
+    pairs += (pairs.empty() ? "" : ", ") + pair;
+  }
+  if (pairs.empty()) return true;
+  return showMessageNumber(zmsg::GUI_RESTORE_GOES_ELSEWHERE, DMSG_YESNO, pairs.c_str()) == 1;
+}
+
 // After a restore has been sent: every check of the tree cleared and the page's list shown
 // again. The remembered standby database goes unless the run left it unfinished with its
 // standby file; the database page's point in time goes after a restore from that page (a
 // database the restore did not finish keeps it as its own).
 void DRestoreController::afterRestore(DRestoreTreeBase* viewP, bool groupsFiles,
-                                      const std::vector<const SqlHublorDbElement*>& notRestored) {
+                                      const std::vector<DRestoreKept::Key>& notRestored) {
   DTreeCtrl* ctrlP = viewP->GetTreeCtrl();
   HTREEITEM servers = serversItem(viewP);
   HTREEITEM first = servers != nullptr ? ctrlP->getChild(servers) : nullptr;
   if (first != nullptr) viewP->ciPropogateImageDown(first, S_CLEAR);
-  HTREEITEM selected = ctrlP->getSelection();
-  if (groupsFiles) {
-    cgGFLVUpdate(selected);
-  } else {
-    cgLVUpdate(selected);
-  }
-  bool standbyKept = std::any_of(notRestored.begin(), notRestored.end(), [viewP](auto* ownerP) {
-    return viewP->marks(ownerP).standbyEntryP != nullptr;
+  // Both pages' lists are filled anew: they show what is kept for each database now.
+  int which = groupsFiles ? 1 : 0;
+  listAgain(which, ctrlP->getSelection());
+  if (DRestorePageView* otherP = restorePage(1 - which)) listAgain(1 - which, otherP->listNode());
+  bool standbyKept = std::any_of(notRestored.begin(), notRestored.end(), [this](auto& key) {
+    DRestoreKeptRecord* recordP = m_kept.find(key);
+    return recordP != nullptr && !recordP->undoFile.empty();
   });
   if (!standbyKept) m_szName.clear();
   if (groupsFiles) return;
@@ -452,7 +604,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
-  std::string failed = databasesWithFailedSettings(viewP, checked);
+  dropWhatNoLongerWaits(checked);
+  std::string failed = databasesWithFailedSettings(m_kept, checked);
   if (!failed.empty()) {
     restoreMessage(zmsg::GUI_RESTORE_SETTING_FAILED, failed.c_str());
     TRACE_RETURN(RC_SETTING_NOT_KEPT);  // nothing was sent: the checks stay
@@ -460,31 +613,23 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   int rc = loadGroupsAndFiles(this, viewP, groupsFiles, !groupsFiles && guiOptions().bPartial != 0,
                               checked);
   if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
+  DRestorePageView* pageP = restorePage(which);
+  bool wholeLog = pageP != nullptr && pageP->wholeLog();
   DRestoreRun run(guiOptions());
-  rc = fillRestore(viewP, groupsFiles, checked, &run);
+  rc = fillRestore(viewP, m_kept, groupsFiles, wholeLog, checked, &run);
   if (rc != RC_OK) {
     restoreMessage(agentRcMessage(rc));
     TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   }
+  if (!confirmOtherDatabases(run.request.parms)) {
+    TRACE_RETURN(RC_CANCELED_BY_USER);  // nothing was sent: the checks stay
+  }
   commandInfo info{ERI_CMD_RESTORE_ANY, &run.request.parms};
   uint32_t sent = informController(this, INFORM_DO_COMMAND, &info);
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
-  // The hold kept the owners alive across the progress dialog. The settings of the databases
-  // the run finished go; the others' stay for the next restore of them, with the point in time
-  // the run was to stop each of them at.
-  std::vector<const SqlHublorDbElement*> notRestored = databasesNotFinished(run);
-  for (const auto& [copyP, ownerP] : run.owners) {
-    if (std::find(notRestored.begin(), notRestored.end(), ownerP) == notRestored.end()) {
-      viewP->forgetSettings(ownerP);
-      continue;
-    }
-    SqlStopPoint stop = copyP->pStopPoint != nullptr
-                            ? *copyP->pStopPoint
-                            : sqlStopPointOf(run.request.parms.sqlRestoreParms);
-    std::optional<SqlStopPoint>& kept = viewP->marks(ownerP).keptStop;
-    kept.reset();
-    if (sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark)) kept = stop;
-  }
+  // The hold kept the tree's records alive across the progress dialog.
+  std::vector<DRestoreKept::Key> notRestored = databasesNotFinished(run);
+  keepWhatWaits(m_kept, run, notRestored);
   afterRestore(viewP, groupsFiles, notRestored);
   TRACE_RETURN(RC_OK);
 }

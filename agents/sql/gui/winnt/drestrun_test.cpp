@@ -177,17 +177,35 @@ class ScriptedDialogs : public DRestoreSettingsDialogs {
   std::vector<std::string> shown;
 };
 
+// SQL Server's databases as the test gives them; without an answer, SQL Server cannot tell.
+class ScriptedStates : public DRestoreTargetStates {
+ public:
+  int read(std::vector<std::pair<std::string, std::string>>* statesP) override {
+    ++reads;
+    if (rc == RC_OK) *statesP = states;
+    return rc;
+  }
+  int rc = RC_SQL_API_FAILURE;
+  std::vector<std::pair<std::string, std::string>> states;
+  int reads = 0;
+};
+
 class RestoreRun : public RestoreBrowse {
  protected:
   void SetUp() override {
     RestoreBrowse::SetUp();
     m_controller.setParent(&m_catcher);
     DRestoreController::setSettingsDialogs(&m_dialogs);
+    DRestoreController::setTargetStates(&m_states);
   }
   void TearDown() override {
+    DRestoreController::setTargetStates(nullptr);
     DRestoreController::setSettingsDialogs(nullptr);
     RestoreBrowse::TearDown();
   }
+  // How many databases the controller keeps the part for (DRESTORE_SETTING_...,
+  // DRESTORE_KEPT_STOP).
+  size_t keptWith(uint32_t part) { return m_controller.kept().countWith(part); }
   // Books on SRV1: full, differential and two logs, each with PRIMARY, the log's group and G2;
   // and the fixture's backups.
   void books() {
@@ -247,8 +265,26 @@ class RestoreRun : public RestoreBrowse {
     EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   }
 
+  // Books' chain, the tree built anew, restored into BooksCopy to the point on the database
+  // page; its logs end with the outcome.
+  void booksChainIntoBooksCopy(const std::string& point, int logOutcome) {
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM booksItem = open(db(), "Books");
+    db().page.rightClicked = child(db(), booksItem, 0);
+    m_dialogs.into = "BooksCopy";
+    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", point.c_str());
+    click(db(), child(db(), booksItem, 3));
+    m_catcher.outcomes = {{"Books log", logOutcome}};
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+    m_catcher.outcomes.clear();
+  }
+
   CommandCatcher m_catcher;
   ScriptedDialogs m_dialogs;
+  ScriptedStates m_states;
 };
 
 // The record follows the tree's checks and the page's options; afterwards the checks, the
@@ -396,8 +432,8 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_EQ(s.bStandby, 1u);
   EXPECT_EQ(s.bRelocate, 1u);
   // Staff's name stays; so do Books' settings, as Books is left on standby for more logs.
-  EXPECT_EQ(db().view.m_intoList.getCount(), 2u);
-  EXPECT_EQ(db().view.m_standbyList.getCount(), 1u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO), 2u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_STANDBY), 1u);
   EXPECT_STREQ(m_controller.getName(), "Books");
   // Restored with recovery, Books lets them go.
   db().page.rightClicked = full;
@@ -405,14 +441,14 @@ TEST_F(RestoreRun, PerDatabaseSettingsReachTheirBackupAndGoAfterItsRestore) {
   EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
   click(db(), full);
   EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
-  EXPECT_EQ(db().view.m_intoList.getCount(), 1u);
-  EXPECT_STREQ(db().view.m_intoList.getFirst()->szIntoName, "StaffCopy");
-  EXPECT_EQ(db().view.m_relocateList.getCount() + db().view.m_standbyList.getCount(), 0u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO), 1u);
+  ASSERT_NE(m_controller.kept().find({"SRV2", "Staff"}), nullptr);
+  EXPECT_EQ(m_controller.kept().find({"SRV2", "Staff"})->into, "StaffCopy");
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_RELOCATE) + keptWith(DRESTORE_SETTING_STANDBY), 0u);
   EXPECT_STREQ(m_controller.getName(), "");
-  // A refresh keeps Staff's name aside for its database while the tree holds no record of it.
+  // A refresh keeps Staff's name for its database: the record is the controller's.
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-  EXPECT_EQ(db().view.m_intoList.getCount(), 0u);
-  EXPECT_EQ(db().view.keptSettingsCount(), 1u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO), 1u);
 }
 
 // A refresh keeps the standby database with its settings, and leaves neither page a node of the
@@ -446,9 +482,9 @@ TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
   for (int inactive : {1, 0}) {
     db().page.inactive = inactive;
     m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount() +
-                  db().view.m_relocateList.getCount(),
-              0u);
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_STANDBY) +
+                  keptWith(DRESTORE_SETTING_RELOCATE),
+              3u);
   }
   EXPECT_STREQ(m_controller.getName(), "Books");
   booksItem = open(db(), "Books");
@@ -512,7 +548,7 @@ TEST_F(RestoreRun, ASettingTooLongForItsEntryStopsTheRestore) {
     db().page.rightClicked = child(db(), booksItem, 0);
     *c.answerP = c.tooLong;
     EXPECT_EQ((m_controller.*c.give)(&db().view), 419);
-    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount(), 0u);
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_STANDBY), 0u);
     click(db(), child(db(), booksItem, 0));
     EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 1501);
     EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, 0)), S_CHECK);  // the checks stay
@@ -539,7 +575,7 @@ TEST_F(RestoreRun, AnEmptyUndoFileForgetsTheStandbyDatabase) {
   m_dialogs.undo = "";
   m_controller.cgProcessStandby(&db().view);
   EXPECT_STREQ(m_controller.getName(), "");
-  EXPECT_EQ(db().view.m_standbyList.getCount(), 0u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_STANDBY), 0u);
   db().page.rightClicked = booksItem;
   m_dialogs.into = "Other";
   EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
@@ -773,7 +809,7 @@ TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
                                       "Books log" + settings}));
   EXPECT_EQ(m_catcher.sent[0].bInto, 1u);
   EXPECT_EQ(m_catcher.sent[0].bRelocate, 1u);
-  EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount(), 0u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_RELOCATE), 0u);
 }
 
 // A restore that did not restore a database (stopped inside it, failed, or ended before it)
@@ -831,8 +867,8 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
       m_catcher.outcomes.clear();
     };
     checkAndRestore(c.outcomes);
-    EXPECT_EQ(db().view.m_intoList.getCount(), (c.booksKept ? 1u : 0u) + (c.staffKept ? 1u : 0u));
-    EXPECT_EQ(db().view.m_relocateList.getCount() != 0, c.booksKept);
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO), (c.booksKept ? 1u : 0u) + (c.staffKept ? 1u : 0u));
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_RELOCATE) != 0, c.booksKept);
     EXPECT_STREQ(m_controller.getName(), "");
     EXPECT_EQ(o.bStopAt, 0u);
     EXPECT_EQ(db().page.pointInTimeResets, resets + 1);
@@ -847,8 +883,8 @@ TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
         sorted({"Books full" + books, "Books difffull" + books,
                 c.staffKept ? "Staff full into=StaffCopy stop=20010405 11:42:30" : "Staff full"}));
     EXPECT_EQ(m_catcher.sent[1].bStopAt, 0u);
-    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount() +
-                  db().view.m_standbyList.getCount(),
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_RELOCATE) +
+                  keptWith(DRESTORE_SETTING_STANDBY),
               0u);
     EXPECT_STREQ(m_controller.getName(), "");
   }
@@ -888,9 +924,9 @@ TEST_F(RestoreRun, ADatabaseLeftWaitingForLogsKeepsItsSettingsUntilRecovered) {
     m_catcher.outcomes = c.outcomes;
     EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
     m_catcher.outcomes.clear();
-    EXPECT_EQ(db().view.m_intoList.getCount(), 1u);
-    EXPECT_NE(db().view.m_relocateList.getCount(), 0u);
-    EXPECT_EQ(db().view.m_standbyList.getCount(), c.standby ? 1u : 0u);
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO), 1u);
+    EXPECT_NE(keptWith(DRESTORE_SETTING_RELOCATE), 0u);
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_STANDBY), c.standby ? 1u : 0u);
     EXPECT_STREQ(m_controller.getName(), c.standby ? "Books" : "");
 
     // The next log goes into BooksCopy; recovered, Books lets its settings go.
@@ -905,8 +941,8 @@ TEST_F(RestoreRun, ADatabaseLeftWaitingForLogsKeepsItsSettingsUntilRecovered) {
     ASSERT_EQ(m_catcher.sent.size(), 2u);
     EXPECT_EQ(m_catcher.sent[1].backups.back(),
               "Books log into=BooksCopy move=books_g2a>/new/books_g2a.ndf");
-    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_relocateList.getCount() +
-                  db().view.m_standbyList.getCount(),
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_RELOCATE) +
+                  keptWith(DRESTORE_SETTING_STANDBY),
               0u);
   }
   EXPECT_TRUE(m_boxes.empty());
@@ -931,19 +967,9 @@ TEST_F(RestoreRun, APointInTimeStaysWithTheDatabaseItsRestoreDidNotFinish) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     m_catcher.sent.clear();
-    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-    HTREEITEM booksItem = open(db(), "Books");
-    db().page.rightClicked = child(db(), booksItem, 0);
-    m_dialogs.into = "BooksCopy";
-    EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
-    OptionsInfo& o = guiOptions();
-    o.bStopAt = 1;
-    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", kPoint.c_str());
     int resets = db().page.pointInTimeResets;
-    click(db(), child(db(), booksItem, 3));
-    m_catcher.outcomes = {{"Books log", c.booksLogOutcome}};
-    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
-    m_catcher.outcomes.clear();
+    booksChainIntoBooksCopy(kPoint, c.booksLogOutcome);
+    OptionsInfo& o = guiOptions();
     // The page's point in time went with the restore it was set for.
     EXPECT_EQ(o.bStopAt, 0u);
     EXPECT_STREQ(o.szStopAt, "");
@@ -983,6 +1009,178 @@ TEST_F(RestoreRun, APointInTimeStaysWithTheDatabaseItsRestoreDidNotFinish) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
+// What a restore left waiting for a database is one record that both windows share, checked
+// against SQL Server before a run uses it. Books' chain went into BooksCopy to a point after its
+// last log (BooksCopy waits at it); then, by case:
+// - its next log on the groups/files window goes into BooksCopy and stops at Books' own point,
+//   and once that finished BooksCopy, Books restored again on the database window goes into
+//   Books with no point (the record went with the run that finished it);
+// - "restore the whole log" on the database window drops the point for that run and after it;
+// - BooksCopy is online or gone by the time Books is restored again: the run goes into Books,
+//   with no point, unless the user names BooksCopy for it again;
+// - BooksCopy still waits: the run goes there, and asks first; No sends nothing.
+TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
+  books();
+  const std::string kPoint = "20010405 11:42:30";
+  const std::string kInto = " into=BooksCopy";
+  const std::string kStop = " stop=" + kPoint;
+  const std::string kQuestion =
+      messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
+                  messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
+  using States = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* what;
+    bool groupsFilesFirst;  // Books' next log on the groups/files window first
+    bool wholeLog;          // the whole log chosen for the run on the database window
+    int sqlRc;              // SQL Server's answer for BooksCopy
+    States states;
+    bool nameAgain;                 // BooksCopy given again before the run
+    int answer;                     // to the question before a run into BooksCopy
+    std::vector<std::string> sent;  // the last log of each run after the first
+  };
+  const Case kCases[] = {
+      {"finished on the groups/files window, then restored again",
+       true,
+       false,
+       RC_SQL_API_FAILURE,
+       {},
+       false,
+       zkui::kIdYes,
+       {"Books log" + kInto + kStop, "Books log"}},
+      {"the whole log",
+       false,
+       true,
+       RC_SQL_API_FAILURE,
+       {},
+       false,
+       zkui::kIdYes,
+       {"Books log" + kInto, "Books log" + kInto}},
+      {"BooksCopy online",
+       false,
+       false,
+       RC_OK,
+       {{"Books", "Normal"}, {"BooksCopy", "Normal"}},
+       false,
+       zkui::kIdYes,
+       {"Books log"}},
+      {"BooksCopy gone",
+       false,
+       false,
+       RC_OK,
+       {{"Books", "Normal"}},
+       false,
+       zkui::kIdYes,
+       {"Books log"}},
+      {"BooksCopy online, named again",
+       false,
+       false,
+       RC_OK,
+       {{"booksCOPY", "Normal"}},
+       true,
+       zkui::kIdYes,
+       {"Books log" + kInto}},
+      {"BooksCopy still waits",
+       false,
+       false,
+       RC_OK,
+       {{"BooksCopy", "Loading"}},
+       false,
+       zkui::kIdYes,
+       {"Books log" + kInto + kStop}},
+      {"BooksCopy still waits, the user says No",
+       false,
+       false,
+       RC_OK,
+       {{"BooksCopy", "Standby"}},
+       false,
+       zkui::kIdNo,
+       {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_questions.clear();
+    m_states.rc = RC_SQL_API_FAILURE;
+    booksChainIntoBooksCopy(kPoint, RC_STOP_NOT_REACHED);
+    ASSERT_EQ(keptWith(DRESTORE_KEPT_STOP), 1u);
+    // The database page lists what is kept beside Books.
+    m_controller.cgLVUpdate(find(db(), {kServers, "SRV1"}));
+    std::string shown = messageText(zmsg::GUI_KEPT_INTO, "BooksCopy") + "; " +
+                        messageText(zmsg::GUI_KEPT_STOP_AT, "04/05/2001 11:42:30");
+    std::map<std::string, std::string> keptShown;
+    for (int row = 0; row < db().page.list.itemCount(); ++row)
+      keptShown[db().page.list.itemText(row, 0)] = db().page.list.itemText(row, 1);
+    EXPECT_EQ(keptShown,
+              (std::map<std::string, std::string>{{"Books", shown}, {"Sales", ""}, {"Stock", ""}}));
+    m_states.rc = c.sqlRc;
+    m_states.states = c.states;
+    m_answer = c.answer;
+
+    if (c.groupsFilesFirst) {
+      // Books' last log alone, checked on the other window's tree.
+      m_controller.cgRefreshView(&gf().view, FRAME_RESTORE_GF);
+      HTREEITEM gfBooks = open(gf(), "Books");
+      HTREEITEM lastLog = child(gf(), gfBooks, 2);
+      gf().ctrlP->setImage(lastLog, S_CHECK, S_CHECK);
+      EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+    }
+    if (c.nameAgain) {
+      db().page.rightClicked = child(db(), open(db(), "Books"), 0);
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
+    db().page.wholeLogChosen = c.wholeLog;
+    // Not finished again when the whole log is chosen: the point goes all the same.
+    if (c.wholeLog) m_catcher.outcomes = {{"Books log", RC_SQL_REQUEST_FAILED}};
+    for (int run = 0; run < (c.wholeLog ? 2 : 1); ++run) {
+      click(db(), child(db(), open(db(), "Books"), 3));
+      int rc = m_controller.cgProcessRestore(&db().view);
+      EXPECT_EQ(rc, c.answer == zkui::kIdYes ? 0 : RC_CANCELED_BY_USER);
+      if (c.wholeLog) {
+        EXPECT_EQ(keptWith(DRESTORE_KEPT_STOP), 0u);
+      }
+    }
+    m_catcher.outcomes.clear();
+    std::vector<std::string> lastLogs;
+    for (size_t i = 1; i < m_catcher.sent.size(); ++i)
+      lastLogs.push_back(m_catcher.sent[i].backups.back());
+    EXPECT_EQ(lastLogs, c.sent);
+    for (size_t i = 1; i < m_catcher.sent.size(); ++i) {
+      bool stops = m_catcher.sent[i].backups.back().find(kStop) != std::string::npos;
+      EXPECT_EQ(m_catcher.sent[i].stops.back(), stops ? kPoint : "");
+    }
+    // Asked before each run into BooksCopy, and only then.
+    size_t intoRuns = 1 + (c.answer == zkui::kIdNo ? 1 : 0);
+    for (const std::string& log : c.sent) intoRuns += log.find(kInto) != std::string::npos;
+    EXPECT_EQ(m_questions, std::vector<std::string>(intoRuns, kQuestion));
+    // Nothing sent keeps the checks for another try; a run lets them go.
+    EXPECT_EQ(db().ctrlP->getImage(child(db(), open(db(), "Books"), 3)),
+              c.answer == zkui::kIdYes ? S_CLEAR : S_CHECK);
+    m_controller.kept().records().clear();
+    m_answer = zkui::kIdYes;
+  }
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
+
+// What is kept for a database goes in one step from the pop-up menu of its row in the server's
+// list, on either page; its next restore goes into itself, to the end of its logs.
+TEST_F(RestoreRun, WhatIsKeptForADatabaseGoesInOneStep) {
+  HTREEITEM booksItem = standbyForBooks();
+  giveBooksSettings(child(db(), booksItem, 0));
+  m_controller.kept().at({"SRV1", "Books"}).stop = SqlStopPoint{1, 0, 0, 0, "20010405 11:42:30"};
+  gf().page.rightClicked = child(gf(), open(gf(), "Books"), 0);
+  EXPECT_EQ(m_controller.keptFor(&gf().view), nullptr);  // a backup's row
+  gf().page.rightClicked = find(gf(), {kServers, "SRV1", "Books"});
+  ASSERT_NE(m_controller.keptFor(&gf().view), nullptr);
+  EXPECT_EQ(m_controller.cgForgetKept(&gf().view), 0);
+  EXPECT_EQ(m_controller.kept().records().size(), 0u);
+  EXPECT_STREQ(m_controller.getName(), "");
+  click(db(), child(db(), booksItem, 3));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups.back(), "Books log");
+  EXPECT_TRUE(m_questions.empty());
+}
+
 // A query of the files that fails is told with the storage server's reason, opens no empty
 // relocation list, and is made again at the next choice, which then shows every file.
 TEST_F(RestoreRun, AFailedFileQueryIsToldAndMadeAgainNextTime) {
@@ -998,7 +1196,7 @@ TEST_F(RestoreRun, AFailedFileQueryIsToldAndMadeAgainNextTime) {
   EXPECT_GT(m_boxes[0].size(), messageText(zmsg::GUI_RELOCATE_FILES_UNREADABLE, "Books", "").size())
       << "no reason: " << m_boxes[0];
   EXPECT_TRUE(m_dialogs.shown.empty());
-  EXPECT_EQ(db().view.m_relocateList.getCount(), 0u);
+  EXPECT_EQ(keptWith(DRESTORE_SETTING_RELOCATE), 0u);
 
   EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   EXPECT_EQ(m_dialogs.shown.size(), 4u);
@@ -1022,7 +1220,7 @@ TEST_F(RestoreRun, NoNameTakesTheIntoSettingAway) {
     EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
     m_dialogs.undo = none;
     EXPECT_EQ(m_controller.cgProcessStandby(&db().view), 0);
-    EXPECT_EQ(db().view.m_intoList.getCount() + db().view.m_standbyList.getCount(), 0u);
+    EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_STANDBY), 0u);
     EXPECT_STREQ(m_controller.getName(), "");
     m_dialogs.shownInto.clear();
     m_dialogs.confirm = false;

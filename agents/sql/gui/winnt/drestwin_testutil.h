@@ -35,10 +35,7 @@ class RestoreWindowsFixture : public Base {
     std::string why;
     ASSERT_EQ(zkui::ResourceBundle::load(ZK_GUI_BUNDLE, m_bundle, &why), 0) << why;
     m_previous = zkui::setCurrentResources(m_bundle);
-    zkui::setMessageBoxHook([this](const zkui::MessageBoxRequest& r) {
-      m_boxes.push_back(r.text);
-      return zkui::kIdBoxOk;
-    });
+    zkui::setMessageBoxHook(boxHook());
     zkui::setScreenArea({0, 0, 1024, 768});
     // The application's pictures, as its start-up makes them.
     ASSERT_TRUE(m_app.imageList().Create(16, 16, true, DSQLGUI_IMAGE_COUNT));
@@ -95,6 +92,18 @@ class RestoreWindowsFixture : public Base {
     listP->GetItem(info);
     return info.GetImage();
   }
+  // The boxes are recorded and answered for the user: a question (Yes and No) apart, with
+  // m_answer.
+  zkui::MessageBoxHook boxHook() {
+    return [this](const zkui::MessageBoxRequest& r) {
+      if ((r.style & 0xF) == zkui::kMbYesNo) {
+        m_questions.push_back(r.text);
+        return m_answer;
+      }
+      m_boxes.push_back(r.text);
+      return zkui::kIdBoxOk;
+    };
+  }
   // A PNG of the window in $ZARNAK_SCREENSHOTS, when that is set.
   static void shoot(wxWindow* windowP, const std::string& name) {
     const char* dirP = std::getenv("ZARNAK_SCREENSHOTS");
@@ -110,4 +119,6 @@ class RestoreWindowsFixture : public Base {
   std::unique_ptr<zkui::Profile> m_profile;
   DMainFrame* m_frameP = nullptr;
   std::vector<std::string> m_boxes;
+  std::vector<std::string> m_questions;
+  int m_answer = zkui::kIdYes;
 };

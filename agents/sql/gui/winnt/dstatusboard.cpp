@@ -170,6 +170,11 @@ std::string DStatusBoard::closingLine(const StatusFinish& f, uint32_t command, i
   if (f.rc != RC_OK)
     return messageText(
         backup ? zmsg::GUI_STATUS_BACKUP_FAILED_RC : zmsg::GUI_STATUS_RESTORE_FAILED_RC, f.rc);
+  if (!backup && m_leftOutCount != 0) {
+    return messageText(zmsg::GUI_STATUS_RESTORE_DONE_LEFT_OUT, bytesText(f.totalBytes).c_str(),
+                       twoDecimals(f.elapsedSeconds).c_str(),
+                       rateText(f.totalBytes, f.elapsedSeconds).c_str(), m_leftOutCount);
+  }
   if (!backup) return doneText(zmsg::GUI_STATUS_RESTORE_DONE, f.totalBytes, f.elapsedSeconds);
   if (f.skipped == 0) return doneText(zmsg::GUI_STATUS_BACKUP_DONE, f.totalBytes, f.elapsedSeconds);
   return messageText(zmsg::GUI_STATUS_BACKUP_DONE_SKIPPED, f.skipped,
@@ -235,6 +240,9 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
     for (const std::string& database : m_recoveredAtStop) {
       warning += (warning.empty() ? "" : " ") +
                  messageText(zmsg::GUI_STATUS_RECOVERED_AT_STOP, database.c_str());
+    }
+    for (const std::string& reason : m_leftOut) {
+      warning += (warning.empty() ? "" : " ") + statusBlankLineFeeds(reason);
     }
   }
   if (command == RESTORE_ONE_LOG) {
@@ -321,9 +329,18 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
     static const int kFailed[] = {0, zmsg::GUI_STATUS_BACKUP_FAILED,
                                   zmsg::GUI_STATUS_INACTIVATE_FAILED,
                                   zmsg::GUI_STATUS_RESTORE_FAILED};
-    text = e.rc == RC_SKIPPED ? messageText(zmsg::GUI_STATUS_SKIPPED, textOrEmpty(e.nameP))
-                              : messageText(kFailed[c]);
-    text += failureDetail(e);
+    if (c == CLASS_RESTORE && e.rc == RC_SKIPPED) {
+      // A restore's row names its database; the reason, which says it was skipped, follows
+      // alone, and the finish says it again on the message line, which shows it whole.
+      text = e.textP != nullptr && e.textP[0] != '\0' ? e.textP : messageText(agentRcMessage(e.rc));
+      ++m_leftOutCount;
+      if (std::find(m_leftOut.begin(), m_leftOut.end(), text) == m_leftOut.end())
+        m_leftOut.push_back(text);
+    } else {
+      text = e.rc == RC_SKIPPED ? messageText(zmsg::GUI_STATUS_SKIPPED, textOrEmpty(e.nameP))
+                                : messageText(kFailed[c]);
+      text += failureDetail(e);
+    }
   }
   // A restore's row names the database, also for a log backup (whose object names its time
   // below the database), and where it went when that is another database: the end names its

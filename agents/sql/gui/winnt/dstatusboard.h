@@ -91,6 +91,8 @@ class DStatusBoard {
   std::vector<std::string> m_notes;            // the message reports' texts
   std::vector<std::string> m_recoveredAtStop;  // the databases recovered at a stop point
   std::string m_leftRestoring;                 // the database whose restore was cancelled
+  std::vector<std::string> m_leftOut;          // why restore items were left out, each reason once
+  uint32_t m_leftOutCount = 0;                 // and how many
   std::string m_itemName;                      // the object of the restore begun last
   std::string m_itemInto;                      // and the database it goes into
   std::string m_finishWarning;                 // the message line of a finish that warned

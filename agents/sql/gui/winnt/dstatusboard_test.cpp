@@ -392,6 +392,30 @@ TEST_F(StatusBoard, ARestoreRecoveredAtAStopPointSaysSoOnItsRowAndAtTheFinish) {
   }
 }
 
+// A backup a restore left out (a log on a recovery path a restore of its database left) is
+// listed under its database, not its object, with its reason; the closing line says that
+// backups were left out, and the message line, which shows it whole, gives the reason once.
+TEST_F(StatusBoard, BackupsARestoreLeftOutAreNamedByTheirDatabaseAndTheFinishSaysSo) {
+  DStatusBoard board;
+  board.setCommand(71);
+  board.expectItems({"sales"});
+  DStatusChange change;
+  ASSERT_EQ(board.report(end(0, nullptr, 2048, 1.0), &change), 0);
+  char reason[512];
+  nlsprintf(reason, sizeof reason, zmsg::SKIPPED_LOG_OTHER_PATH);
+  for (const char* objectP : {"sales\\20991201100000", "sales\\20991201110000"}) {
+    StatusInfo e = end(RC_SKIPPED, reason);
+    e.end.nameP = objectP;
+    ASSERT_EQ(board.report(e, &change), 0);
+    EXPECT_EQ(change.rowName, "sales");
+    EXPECT_EQ(change.rowText, reason);
+  }
+  ASSERT_EQ(board.report(finish(0, 2048, 1.0, 2), &change), 0);
+  EXPECT_EQ(board.operationLine(),
+            messageText(zmsg::GUI_STATUS_RESTORE_DONE_LEFT_OUT, "2,048", "1.00", "2.00", 2u));
+  EXPECT_EQ(board.messageLine(), reason);
+}
+
 // Every number of a row and of the closing line follows the number format: byte counts,
 // seconds and rates alike.
 TEST_F(StatusBoard, EveryNumberFollowsTheNumberFormat) {
