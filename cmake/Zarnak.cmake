@@ -25,9 +25,11 @@ function(zarnak_test name)
   endif()
   # Tests of real windows share one display: run one at a time, so that no window of another
   # test covers the one a screenshot reads or takes its keyboard focus.
+  # Without a display their program runs no test and ends with 77, saying why: CTest counts
+  # them skipped.
   set(lock "")
   if(T_DISPLAY)
-    set(lock RESOURCE_LOCK display)
+    set(lock RESOURCE_LOCK display SKIP_RETURN_CODE 77)
   endif()
   # Each test program keeps the files it writes in a folder of its own in the build tree
   # (testing::TempDir() reads TEST_TMPDIR), so that two builds testing at once on one machine

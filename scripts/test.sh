@@ -62,6 +62,8 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
   if [ -s "$display_file" ]; then export DISPLAY=":$(head -n1 "$display_file")"; fi
   rm -f "$display_file"
+  # Without a display the window tests would be skipped, and the run would pass without them.
+  if [ -z "${DISPLAY:-}" ]; then echo "scripts/test.sh: Xvfb gave no display" >&2; exit 1; fi
 fi
 
 # The GUI toolkit keeps caches for the life of the process; the leak check leaves them out.

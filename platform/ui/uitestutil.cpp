@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <wx/log.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "uiapp.h"
@@ -12,6 +14,10 @@ namespace zkui {
 namespace {
 bool gHaveDisplay = false;
 }
+
+// The exit status of a window test program that ran no test for want of a display: CTest's
+// SKIP_RETURN_CODE of every window test (zarnak_test in cmake/Zarnak.cmake).
+constexpr int kSkippedStatus = 77;
 
 bool uiTestHaveDisplay() {
   return gHaveDisplay;
@@ -38,11 +44,28 @@ TempBundle::~TempBundle() {
 
 }  // namespace zkui
 
-// Starts the layer unless the run only lists the tests.
+// Starts the layer unless the run only lists the tests. Without a display it runs no test and
+// ends at once with the status CTest counts as skipped, saying why.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   bool listing = ::testing::GTEST_FLAG(list_tests);
-  if (!listing) zkui::gHaveDisplay = zkui::uiStart(argc, argv) == zkui::kUiOk;
+  if (!listing) {
+    int started = zkui::uiStart(argc, argv);
+    if (started == zkui::kUiNoDisplay) {
+      const char* display = std::getenv("DISPLAY");
+      std::fprintf(stderr,
+                   "window tests skipped: %s%s (scripts/test.sh runs them on a display of Xvfb)\n",
+                   display == nullptr || display[0] == '\0' ? "no display, DISPLAY is not set"
+                                                            : "cannot open display ",
+                   display == nullptr ? "" : display);
+      return zkui::kSkippedStatus;
+    }
+    if (started != zkui::kUiOk) {
+      std::fprintf(stderr, "window tests: the windowing layer did not start\n");
+      return 1;
+    }
+    zkui::gHaveDisplay = true;
+  }
   // A failed check of the toolkit fails the test that caused it.
   wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
                         const wxString& msg) {
@@ -52,7 +75,6 @@ int main(int argc, char** argv) {
   // The toolkit's own messages (an image it cannot read, say) go to standard error: shown in a
   // box, the first of them would wait for a click that never comes, and the run would hang.
   if (zkui::gHaveDisplay) delete wxLog::SetActiveTarget(new wxLogStderr);
-  if (!listing && !zkui::gHaveDisplay) std::fprintf(stderr, "no display: window tests skipped\n");
   int rc = RUN_ALL_TESTS();
   if (zkui::gHaveDisplay) zkui::uiStop();
   return rc;

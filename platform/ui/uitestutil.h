@@ -1,7 +1,7 @@
-// For tests of windows: the test program's main starts the layer when a display is there
-// (scripts/test.sh provides one under Xvfb); UiTest skips its tests when there is none. A
-// TempBundle writes a bundle (and PNG images made from wxImages) into a fresh folder, loads it
-// and makes it the current resource source until it goes.
+// For tests of windows: the test program's main starts the layer on the display (scripts/test.sh
+// provides one under Xvfb); without one it runs no test and ends with 77, which CTest counts as
+// skipped, saying why. A TempBundle writes a bundle (and PNG images made from wxImages) into a
+// fresh folder, loads it and makes it the current resource source until it goes.
 #pragma once
 
 #include <gtest/gtest.h>

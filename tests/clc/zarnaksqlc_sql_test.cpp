@@ -5,9 +5,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,36 +86,52 @@ TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {
   EXPECT_EQ(sums("sales"), backedUp);
 }
 
-// A backup waits for a time stamp of its own when it ends in the second it began, as a small one
-// mostly does; SQL Server has ended its statement by then. Each run that shows the wait gets the
-// signal there (a run that ends without showing it is run again at once: on a loaded machine
-// most backups cross a second) and is handed to check; true when at least one run was.
-bool signalWhileWaitingForATimeStamp(const fs::path& out, int signo,
-                                     const std::function<void(Background&)>& check) {
-  bool signalled = false;
-  for (int attempt = 0; attempt < 40 && !signalled; attempt++) {
-    Background program({"backup", "sales", "full", "/traceflags=engine", "/hublorpassword=secret"},
-                       out);
-    if (!program.shows("Waiting for a unique backup timestamp.")) continue;
-    program.signal(signo);
-    check(program);
-    signalled = true;
+// The program's wall clock, stopped at the machine's second when made: a file that
+// ZARNAK_CLOCK_FILE names for the program. A backup run on it ends in the second it began, as a
+// small one mostly does, whatever the machine's speed, and then waits for a time stamp of its
+// own (SQL Server has ended its statement by then) until the clock moves on.
+class StoppedClock {
+ public:
+  explicit StoppedClock(fs::path file) : m_File(std::move(file)), m_Second(std::time(nullptr)) {
+    set(m_Second);
   }
-  return signalled;
-}
+  std::string variable() const { return "ZARNAK_CLOCK_FILE=" + m_File.string(); }
+  void moveOn() { set(m_Second + 1); }
+  // Waits until the machine's clock has left the stopped second too, so that a backup run after
+  // this one on the machine's clock gets a later identity.
+  void waitForTheMachineToPassIt() const {
+    while (std::time(nullptr) <= m_Second)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+ private:
+  // Written whole and renamed into place: the program never reads half a number.
+  void set(std::time_t second) {
+    fs::path next = m_File.string() + ".new";
+    std::ofstream(next) << second << '\n';
+    fs::rename(next, m_File);
+  }
+  fs::path m_File;
+  std::time_t m_Second;
+};
 
 // Ctrl-C while a backup waits for a time stamp of its own comes after the backup was stored and
 // SQL Server ended its statement: it stops nothing, and the run ends done (0), the backup active.
 TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredAndEndedReportsItDone) {
-  fs::path out = m_Root.path() / "out.txt";
-  EXPECT_TRUE(signalWhileWaitingForATimeStamp(out, SIGINT, [&](Background& program) {
-    ASSERT_EQ(program.exitCode(), 0) << program.out();
-    expectInOrder(program.out(), {"Backup of sales done.", "completed successfully"});
-    EXPECT_FALSE(has(program.out(), "return code 415")) << program.out();
-    zkrun::ProgramRun query = run({"q", "hublor", "sales"});
-    EXPECT_EQ(query.exitCode, 0) << query.out;
-    expectInOrder(query.out, {"Database            sales", "Backup type         Full"});
-  }));
+  StoppedClock clock(m_Root.path() / "clock");
+  Background program(
+      {"backup", "sales", "full", "/traceflags=engine,eri", "/hublorpassword=secret"},
+      m_Root.path() / "out.txt", {clock.variable()});
+  ASSERT_TRUE(program.shows("Waiting for a unique backup timestamp.")) << program.out();
+  program.signal(SIGINT);
+  ASSERT_TRUE(program.shows("Exit eriCancelRequest()")) << program.out();
+  clock.moveOn();
+  ASSERT_EQ(program.exitCode(), 0) << program.out();
+  expectInOrder(program.out(), {"Backup of sales done.", "completed successfully"});
+  EXPECT_FALSE(has(program.out(), "return code 415")) << program.out();
+  zkrun::ProgramRun query = run({"q", "hublor", "sales"});
+  EXPECT_EQ(query.exitCode, 0) << query.out;
+  expectInOrder(query.out, {"Database            sales", "Backup type         Full"});
 }
 
 // A backup killed while it waits for a time stamp of its own has had SQL Server end its
@@ -124,9 +140,13 @@ TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredAndEndedReportsItDone) {
 TEST_F(ZarnaksqlcSql, ABackupKilledWhileWaitingForATimeStampIsTheBaseOfDifferentials) {
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
   change("sales", 2);
-  fs::path out = m_Root.path() / "out.txt";
-  EXPECT_TRUE(signalWhileWaitingForATimeStamp(out, SIGKILL,
-                                              [](Background& program) { program.exitCode(); }));
+  StoppedClock clock(m_Root.path() / "clock");
+  Background program({"backup", "sales", "full", "/traceflags=engine", "/hublorpassword=secret"},
+                     m_Root.path() / "out.txt", {clock.variable()});
+  ASSERT_TRUE(program.shows("Waiting for a unique backup timestamp.")) << program.out();
+  program.signal(SIGKILL);
+  program.exitCode();
+  clock.waitForTheMachineToPassIt();
   change("sales", 3);
   ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
   std::vector<std::string> backedUp = sums("sales");

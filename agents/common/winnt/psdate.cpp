@@ -2,6 +2,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -26,6 +28,22 @@ int64_t msPastNextSecond() {
   return 1000 - now.tv_nsec / 1000000 + kPastTheTurnMs;
 }
 
+// The machine's wall clock, or the one a test sets for a whole program: the file that
+// ZARNAK_CLOCK_FILE names holds the seconds since 1970 that the clock stands at, read afresh at
+// each reading; while the file holds no number, the machine's clock stands.
+time_t machineTime() {
+  static const char* const kClockFileP = std::getenv("ZARNAK_CLOCK_FILE");
+  if (kClockFileP != nullptr && kClockFileP[0] != '\0') {
+    if (FILE* fileP = std::fopen(kClockFileP, "r")) {
+      long long seconds = 0;
+      bool read = std::fscanf(fileP, "%lld", &seconds) == 1;
+      std::fclose(fileP);
+      if (read) return static_cast<time_t>(seconds);
+    }
+  }
+  return time(nullptr);
+}
+
 // The local broken-down time of a file time; false when it has none or it does not fit a
 // record. As on the original platform, a file time with its highest bit set is not valid.
 bool localTimeOf(psFileTime fileTime, struct tm* tmP) {
@@ -46,7 +64,7 @@ void psDateSetClock(psWallClock clockP) {
 
 void dateGetNow(agentDateTime* nowP) {
   psWallClock clockP = gWallClockP.load(std::memory_order_acquire);
-  time_t now = clockP != nullptr ? clockP() : time(nullptr);
+  time_t now = clockP != nullptr ? clockP() : machineTime();
   struct tm tm;
   localtime_r(&now, &tm);
   dateFromTm(&tm, nowP);

@@ -18,7 +18,8 @@ struct psClock {
 void psTimerSetClock(const psClock* clockP);
 
 // The wall clock the dates read (dateGetNow), in seconds since 1970 as time() gives them. A
-// benchmark or a test injects its own; null restores the machine's clock.
+// benchmark or a test injects its own; null restores the machine's clock. A test that runs a
+// whole program sets its clock through the file that $ZARNAK_CLOCK_FILE names instead.
 using psWallClock = time_t (*)();
 void psDateSetClock(psWallClock clockP);
 

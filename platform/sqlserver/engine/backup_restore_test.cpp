@@ -56,6 +56,7 @@ Medium withHeaderLine(Medium m, const std::string& key, const std::string& value
 class BackupRestoreTest : public ::testing::Test {
  protected:
   void SetUp() override { open(serverVersion()); }
+  void TearDown() override { fixSqlTime(0); }
   virtual int serverVersion() const { return 8; }
   void open(int version) {
     ASSERT_TRUE(Instance::create(kDefaultInstance, version).ok());
@@ -475,13 +476,24 @@ TEST_F(BackupRestoreTest, AStopPointBeforeALogBackupWasTakenStopsInThatLog) {
     ASSERT_TRUE(e.ok()) << e.text;
   };
   auto dataSum = [&] { return sums("clock").front(); };
+  // The server's clock stands where the test sets it, each step at a millisecond of its own:
+  // the stop point comes after the writes before it and before the log backup is taken,
+  // however fast the machine runs them.
+  const std::int64_t start = sqlTimeNow();
+  auto at = [&](std::int64_t ms) { fixSqlTime(start + ms); };
+  at(0);
   change(1);
+  at(10);
   std::vector<Medium> full = backup("DATABASE [clock]", 1);
+  at(20);
   change(2);
   std::uint64_t atStop = dataSum();
-  std::string stop = "RECOVERY, STOPAT = N'" + formatSqlTime(sqlTimeNow()) + "'";
+  std::string stop = "RECOVERY, STOPAT = N'" + formatSqlTime(start + 30) + "'";
+  at(40);
   std::vector<Medium> log1 = backup("LOG [clock]", 1);
+  at(50);
   change(3);
+  at(60);
   std::vector<Medium> log2 = backup("LOG [clock]", 1);
   ASSERT_TRUE(restore("DATABASE [clock]", {full}, "REPLACE, NORECOVERY").ok());
   SqlError e = restore("LOG [clock]", {log1}, stop);

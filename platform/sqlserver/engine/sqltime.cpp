@@ -1,5 +1,6 @@
 #include "sqltime.h"
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,8 @@ namespace sqlengine {
 namespace {
 
 using namespace std::chrono;
+
+std::atomic<std::int64_t> gFixedTime{0};
 
 std::optional<std::int64_t> compose(int y, int mo, int d, int h, int mi, int s, int ms) {
   year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
@@ -84,7 +87,12 @@ std::string formatSqlTime(std::int64_t ms) {
   return out;
 }
 
+void fixSqlTime(std::int64_t ms) {
+  gFixedTime.store(ms);
+}
+
 std::int64_t sqlTimeNow() {
+  if (std::int64_t fixed = gFixedTime.load(); fixed != 0) return fixed;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
   std::tm local{};

@@ -14,7 +14,9 @@ namespace sqlengine {
 std::optional<std::int64_t> parseSqlTime(std::string_view text);
 // "YYYY-MM-DD HH:MM:SS.fff".
 std::string formatSqlTime(std::int64_t ms);
-// The machine's local time now.
+// The machine's local time now, or the time fixSqlTime set.
 std::int64_t sqlTimeNow();
+// For tests: sqlTimeNow gives `ms` from now on; 0 returns to the machine's clock.
+void fixSqlTime(std::int64_t ms);
 
 }  // namespace sqlengine
