@@ -293,6 +293,15 @@ TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen
   ok(run({"restore", db, "full", "/into=pitcopy", "/recovery=no",
           "/relocate=" + db + "_data," + db + "_log",
           "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
+  // The same point in a form SQL Server reads but the chain choice does not: no log is
+  // restored, saying so, and the copy waits for the next restore as it did.
+  char otherForm[32];
+  std::strftime(otherForm, sizeof otherForm, "%m/%d/%Y %H:%M:%S", std::localtime(&now));
+  zkrun::ProgramRun unplaced =
+      run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + otherForm});
+  EXPECT_NE(unplaced.exitCode, 0) << unplaced.out;
+  EXPECT_TRUE(has(unplaced.out, "Give it as yyyy-mm-dd hh:mm:ss")) << unplaced.out;
+  EXPECT_TRUE(has(show("pitcopy"), "status=restoring")) << show("pitcopy");
   zkrun::ProgramRun logs =
       run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + stop});
   ASSERT_EQ(logs.exitCode, 0) << logs.out;

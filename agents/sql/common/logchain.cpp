@@ -85,6 +85,20 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
+bool chainCrossesRestore(const std::vector<ChainSet>& sets, const ChainChoice& choice) {
+  if (!choice.linked) return false;
+  // Logs made before the full or differential backup the logs go on from hold nothing the
+  // restore needs, whichever path they were on.
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < sets.size(); i++)
+    if (sets[i].kind != ChainKind::Log) from = i + 1;
+  for (std::size_t i = from; i < sets.size(); i++) {
+    if (sets[i].kind != ChainKind::Log || !sets[i].inList) continue;
+    if (choice.leftOut[i] ? !choice.held[i] : sets[i].forked) return true;
+  }
+  return false;
+}
+
 namespace {
 
 ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agentDateTime>& stopAt) {

@@ -66,6 +66,13 @@ struct ChainChoice {
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<agentDateTime>& stopAt);
 
+// Whether the chain chosen without a stop time passes a restore that changed the database's
+// path after the full or differential backup it goes on from (a later log of the list left
+// out as of another path, or a log on the chain that began on the path a restore left). A stop time
+// given in a form chainStopTime does not read cannot be placed on either path there, so such a
+// restore must not guess.
+bool chainCrossesRestore(const std::vector<ChainSet>& sets, const ChainChoice& choice);
+
 // A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
 struct ChainLsn {
   std::string digits;  // without leading zeros; empty for zero

@@ -149,6 +149,31 @@ TEST(LogChain, ALogMadeBeforeABackupOfTheListIsHeldByIt) {
             (std::vector<bool>{false, false, false, false}));
 }
 
+// A stop time in a form the chain choice does not read is placed on no path: where the chain
+// passes a restore that changed the path (a log left out as of another path, or one on the
+// chain that began on the path left), the restore must not guess; elsewhere it need not.
+TEST(LogChain, AChainThatPassesARestoreIsToldFromOneThatDoesNot) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    bool crosses;
+  } cases[] = {
+      {"one path", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, false},
+      {"a log made before the full", {{'L', 5}, {'F', 10}, {'L', 20}}, false},
+      {"logs of another path before the full",
+       {{'F', 2}, {'L', 5}, {'L', 6, 0, true}, {'F', 10}, {'L', 20}},
+       false},
+      {"logs of the path left", {{'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}}, true},
+      {"a forked log alone on the chain", {{'F', 10}, {'L', 50, 0, true}, {'L', 60, 50}}, true},
+      {"earlier versions' logs", {{'F', 10}, {'L', 20, 0, false, false}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    EXPECT_EQ(chainCrossesRestore(sets, chooseRestoreChain(sets, std::nullopt)), c.crosses)
+        << c.what;
+  }
+}
+
 // A stop time restores along the path the database was on then: the chain to the log that
 // holds it, made after it from a log made before it on one path; where only logs that a
 // restore forked hold it, which records the database held is not known.

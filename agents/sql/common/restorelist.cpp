@@ -263,9 +263,18 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
   std::optional<agentDateTime> stopAt;
   if (stop.bStopAt == 1) stopAt = chainStopTime(stop.szDateTime);
   ChainChoice choice = chooseRestoreChain(made, stopAt);
+  // SQL Server reads stop times in more forms than the chain choice does: where the chain
+  // passes a restore that changed the path, such a time cannot be placed, and no log goes.
+  bool unplaced = stop.bStopAt == 1 && stop.szDateTime[0] != '\0' && !stopAt &&
+                  chainCrossesRestore(made, choice);
   for (std::size_t k = 0; k < order.size(); k++) {
     MoxtarMetaInfo* entryP = of[order[k]];
-    if (entryP == nullptr || !choice.leftOut[k]) continue;
+    if (entryP == nullptr) continue;
+    if (unplaced && made[k].kind == ChainKind::Log) {
+      m_OffPath.push_back({entryP, RC_STOP_FORM_UNPLACED});
+      continue;
+    }
+    if (!choice.leftOut[k]) continue;
     int rc = choice.stopUnknown        ? RC_STOP_PATH_UNKNOWN
              : stopAt && choice.linked ? RC_LOG_PAST_STOP_LINE
                                        : RC_LOG_OTHER_PATH;
@@ -301,17 +310,21 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
   auto off = std::find_if(m_OffPath.begin(), m_OffPath.end(),
                           [&](const auto& o) { return o.first == entryP; });
   if (off == m_OffPath.end()) return RC_OK;
-  if (off->second == RC_STOP_PATH_UNKNOWN) {
+  const int failRc = off->second;
+  if (failRc == RC_STOP_PATH_UNKNOWN || failRc == RC_STOP_FORM_UNPLACED) {
     // Said once: the destination's later logs are skipped after this failure.
     std::erase_if(m_OffPath, [&](const auto& o) {
       CDestination other;
-      return o.second == RC_STOP_PATH_UNKNOWN && o.first != entryP &&
-             other.split(o.first) == RC_OK && other.same(destination);
+      return o.second == failRc && o.first != entryP && other.split(o.first) == RC_OK &&
+             other.same(destination);
     });
-    TRACE_LINE(TRC_ENGINE, "The stop point of %s lies where a restore changed its path.\n",
-               destination.name);
-    nlsprintf(m_ItemText, sizeof m_ItemText, zmsg::RESTORE_STOP_PATH_UNKNOWN, destination.name);
-    return RC_STOP_PATH_UNKNOWN;
+    TRACE_LINE(TRC_ENGINE, "The stop point of %s cannot be placed on its paths, rc = %d.\n",
+               destination.name, failRc);
+    nlsprintf(m_ItemText, sizeof m_ItemText,
+              failRc == RC_STOP_PATH_UNKNOWN ? zmsg::RESTORE_STOP_PATH_UNKNOWN
+                                             : zmsg::RESTORE_STOP_FORM_UNPLACED,
+              destination.name);
+    return failRc;
   }
   TRACE_LINE(TRC_ENGINE, "The log %s%s is not on the chain the restore applies: skipped.\n",
              entryP->objName.hl, entryP->objName.ll);
@@ -611,7 +624,7 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
   int skipRc = m_ActionRc == RC_OK ? checkOnPath(entryP, destination) : RC_OK;
-  if (skipRc == RC_STOP_PATH_UNKNOWN) {
+  if (skipRc == RC_STOP_PATH_UNKNOWN || skipRc == RC_STOP_FORM_UNPLACED) {
     m_ActionRc = skipRc;
     skipRc = RC_OK;
   }
