@@ -127,7 +127,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 91);
+  EXPECT_EQ(gAgentRcMessageCount, 93);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {
