@@ -15,11 +15,16 @@
 //     it wait for a time stamp of its own, beyond the same process doing nothing;
 //   - the cancel latency, SIGINT to the process's end, of 4-stripe backups cancelled at random
 //     instants after start-up; only runs that end with 415 and leave the store as it was count;
-//   - the peak resident memory of the whole process in the 4-stripe backup and restore.
+//   - the peak resident memory of the whole process in the 4-stripe backup and restore;
+//   - a log backup of a database whose backup history holds 1,000 sets (its full backup and the
+//     log backups after it, all listed), which reads the whole history and the listed backups
+//     before SQL Server's statement, against the same log backup of a database whose history
+//     holds little more than its full backup.
 // Before every timed run the store has removed the data earlier runs discarded and the machine's
 // dirty data is written out. The data of versions a backup made inactive is dropped from the
 // store, so repeated runs keep it at its size.
-//   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--repeats N] [--header]
+//   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--history N]
+//             [--repeats N] [--header]
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +84,14 @@ std::string computerName() {
   name = name.substr(0, 15);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
+}
+
+// zarnaksqlc run with the stepping clock preloaded: no backup waits for a time stamp of its own.
+BenchProcess steppingRun(const std::vector<std::string>& args) {
+  ::setenv("LD_PRELOAD", STEPPING_CLOCK_PATH, 1);
+  BenchProcess done = benchRunProcess(ZARNAKSQLC_PATH, args);
+  ::unsetenv("LD_PRELOAD");
+  return done;
 }
 
 std::string stripesText(int n) {
@@ -142,6 +155,19 @@ class Machine {
     tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", "one", "one_data", "0", "1", "--seed", "1"});
   }
 
+  // Databases "hist", whose backup history holds `sets` sets (a full backup, then log backups,
+  // each listed by the storage server), and "ref", whose history holds its full backup; both of
+  // 128 pages. Made by zarnaksqlc's own backups, run with the stepping clock.
+  void makeHistories(int sets) {
+    for (const std::string db : {"hist", "ref"}) {
+      tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
+                         "--log", db + "_log:1024"});
+      tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+      historyBackup(db, "full");
+    }
+    for (int i = 1; i < sets; ++i) historyBackup("hist", "log");
+  }
+
   // zarnaksqlc with the storage server's password and the ring's shape.
   static std::vector<std::string> command(std::vector<std::string> args) {
     args.push_back("/buffers=" + std::to_string(kBuffers));
@@ -201,6 +227,12 @@ class Machine {
   }
 
  private:
+  void historyBackup(const std::string& db, const std::string& type) {
+    BenchProcess run = steppingRun(command({"backup", db, type}));
+    if (run.exitCode != 0)
+      fail("the " + type + " backup of " + db + " ended " + std::to_string(run.exitCode));
+  }
+
   // The checksum lines of the database's data files.
   std::string dataSums(const std::string& db) {
     std::istringstream in(sqlsimOut({"checksum", "MSSQLSERVER", db}));
@@ -349,25 +381,33 @@ void printWithBeyond(const BenchRow& row, const char* beyondWhat) {
 // pruning of the activity log costs a run on a machine without a configuration file, where it
 // is pruned at every start: doing nothing against doing nothing with /logprune=no.
 void fixedCostRows(int repeats) {
-  auto stepping = [](const std::vector<std::string>& args) {
-    ::setenv("LD_PRELOAD", STEPPING_CLOCK_PATH, 1);
-    BenchProcess done = benchRunProcess(ZARNAKSQLC_PATH, args);
-    ::unsetenv("LD_PRELOAD");
-    return done;
-  };
   // The usage ends with a status of its own: any run that ended normally counts.
   auto ended = [](const BenchProcess& run) { return run.exitCode >= 0 ? run.wallSeconds : -1; };
-  auto backup = [&] { return wallOf(stepping(Machine::command({"backup", "one", "full"}))); };
-  auto nothing = [&] { return ended(stepping({"?"})); };
+  auto backup = [&] { return wallOf(steppingRun(Machine::command({"backup", "one", "full"}))); };
+  auto nothing = [&] { return ended(steppingRun({"?"})); };
   printWithBeyond(benchPairRun("zarnaksqlc 1-page backup, no time-stamp wait, vs doing nothing",
                                "(the fixed cost)", repeats, backup, nothing),
                   "  the same: s of the backup beyond doing nothing");
   printWithBeyond(benchPairRun("zarnaksqlc doing nothing vs the same with /logprune=no",
                                "(the pruning)", repeats, nothing,
                                [&] {
-                                 return ended(stepping({"?", "/logprune=no"}));
+                                 return ended(steppingRun({"?", "/logprune=no"}));
                                }),
                   "  the same: s of the pruning");
+}
+
+// The log backup of "hist" (`sets` sets in its history) against that of "ref", with the stepping
+// clock; each run adds a set to its database's history.
+void historyRow(Machine& m, int sets, int repeats) {
+  auto logBackup = [&](const std::string& db) {
+    m.settle();
+    return wallOf(steppingRun(Machine::command({"backup", db, "log"})));
+  };
+  std::string what = "zarnaksqlc log backup, " + std::to_string(sets) + " sets in the history";
+  printWithBeyond(benchPairRun(
+                      what + ", vs 1 set", "(the history's cost)", repeats,
+                      [&] { return logBackup("hist"); }, [&] { return logBackup("ref"); }),
+                  "  the same: s of the log backup beyond that of 1 set");
 }
 
 // Whether the process has blocked SIGINT, as zarnaksqlc does when it sets up its handling of
@@ -464,17 +504,20 @@ std::vector<int> stripeCounts(const std::string& list) {
 int main(int argc, char** argv) {
   BenchOptions options = benchParseOptions(
       argc, argv,
-      "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N] [--listing N]\n"
+      "usage: clc_bench [--mb N] [--stripes LIST] [--cancels N] [--listing N] [--history N]\n"
       "  zarnaksqlc, process start to end, against a durable copy and n streaming writers.\n"
       "  --mb N        database size in MiB (default 1024)\n"
       "  --stripes L   stripe counts (default 1,2,4,8)\n"
       "  --cancels N   cancelled backups the cancel row counts (default 4 per repeat)\n"
       "  --listing N   the growth row's instances: N and 2N databases (default 1000; 0: no "
-      "growth row)",
+      "growth row)\n"
+      "  --history N   the sets in the history of the log backup's row (default 1000; 0: no "
+      "such row)",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
   int listing = 1000;
+  int history = 1000;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < options.rest.size(); ++i) {
     if (options.rest[i] == "--stripes" && i + 1 < options.rest.size()) {
@@ -485,6 +528,9 @@ int main(int argc, char** argv) {
     } else if (options.rest[i] == "--listing" && i + 1 < options.rest.size()) {
       listing = std::atoi(options.rest[++i].c_str());
       if (listing < 0 || listing > 5000) fail("--listing needs a number from 0 to 5000");
+    } else if (options.rest[i] == "--history" && i + 1 < options.rest.size()) {
+      history = std::atoi(options.rest[++i].c_str());
+      if (history < 0 || history > 5000) fail("--history needs a number from 0 to 5000");
     } else {
       rest.push_back(options.rest[i]);
     }
@@ -513,6 +559,10 @@ int main(int argc, char** argv) {
   cancelRow(machine, cancels);
   machine.makeOnePage();
   fixedCostRows(options.repeats);
+  if (history > 0) {
+    machine.makeHistories(history);
+    historyRow(machine, history, options.repeats);
+  }
   machine.makeInstance("MANY", kManyDatabases);
   machine.makeInstance("FEW", kFewDatabases);
   listingRow(machine, options.repeats);
