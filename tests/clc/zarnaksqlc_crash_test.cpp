@@ -232,7 +232,9 @@ TEST_F(ZarnaksqlcCrash, ARestoreKilledInsideAStorageReadLosesNoFileOfTheDatabase
     bool online = has(show.out, "status=online");
     EXPECT_TRUE(online || has(show.out, "status=restoring")) << show.out;
     std::vector<std::string> now = sums("sales");  // every file there to read
-    if (online) EXPECT_EQ(now, changed);
+    if (online) {
+      EXPECT_EQ(now, changed);
+    }
     zkrun::ProgramRun restore = run({"restore", "sales", "full", "/replace"});
     ASSERT_EQ(restore.exitCode, 0) << restore.out;
     EXPECT_EQ(sums("sales"), backedUp);

@@ -122,7 +122,9 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialOnAnyOtherBaseThanTheListedFullIsRefused
     m.move();
     if (!m.salesReplaced) change("sales", seed++);
     expectDiffRefused();
-    if (m.salesReplaced) ASSERT_EQ(run({"restore", "sales", "full", "/replace"}).exitCode, 0);
+    if (m.salesReplaced) {
+      ASSERT_EQ(run({"restore", "sales", "full", "/replace"}).exitCode, 0);
+    }
 
     ASSERT_EQ(backup("full").exitCode, 0);
     change("sales", seed++);
@@ -184,7 +186,9 @@ TEST_F(ZarnaksqlcDiffBase, AFullBackupInactivatesTheDifferentialsOfAnotherBase) 
     zkrun::ProgramRun full = backup("full");
     ASSERT_EQ(full.exitCode, 0) << full.out;
     EXPECT_EQ(has(listed(false), "DiffFull"), !c.inactivated) << listed(true);
-    if (!c.inactivated) ASSERT_EQ(run({"inactivate", "sales", "diff"}).exitCode, 0);
+    if (!c.inactivated) {
+      ASSERT_EQ(run({"inactivate", "sales", "diff"}).exitCode, 0);
+    }
   }
 }
 
