@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,15 @@
 #include "outputcheck.h"
 
 extern char** environ;
+
+// Waits until the condition holds; false after 60 seconds (a loaded machine).
+inline bool waitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1200; i++) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 // The program started in the background with a pipe for its standard input and a file for its
 // standard output.

@@ -5,21 +5,28 @@
 // backups made at once after a restore, with no change in between. After every backup that ends
 // 0 the ordinary restore of what is listed into a copy holds the database's bytes at that backup;
 // a refused backup stores nothing; a restore to a stop time that ends 0, over the database or
-// into a copy, holds the bytes the database held then. ZARNAK_HISTORY_SEEDS gives the number of
-// histories (two by default), ZARNAK_HISTORY_SEED one history alone, ZARNAK_HISTORY_STEPS their
-// length.
+// into a copy, holds the bytes the database held then. Now and then the storage server's side
+// comes in: a listed backup whose stored media header is damaged is refused by SQL Server's
+// message, never by a crash; a log backup held between its checks and SQL Server's statement
+// while the database is restored over ends by the same rules as any other backup.
+// ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
+// history alone, ZARNAK_HISTORY_STEPS their length.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "outputcheck.h"
 #include "sqlmachine.h"
 
@@ -41,8 +48,10 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::string listed() { return run({"q", "hublor", m_Db, "/all"}).out; }
   bool diffListed() { return std::regex_search(listed(), std::regex(R"(DiffFull\nActive)")); }
   // The ordinary restore of what is listed into a fresh copy, with a stop time when given;
-  // the copy's bytes, or empty when a step did not end 0 (the text then in *whyP).
-  std::vector<std::string> restoreCopy(const std::string& stop, std::string* whyP) {
+  // the copy's bytes, or empty when a step did not end 0 (the text then in *whyP, the step in
+  // *lastP when given).
+  std::vector<std::string> restoreCopy(const std::string& stop, std::string* whyP,
+                                       zkrun::ProgramRun* lastP = nullptr) {
     std::string copy = "copy" + std::to_string(++m_Copies);
     fs::path folder = m_Root.path() / copy;
     fs::create_directories(folder);
@@ -68,6 +77,7 @@ class ZarnaksqlcHistory : public SqlMachine {
       runs.push_back(run(restore));
     }
     *whyP = runs.back().out;
+    if (lastP != nullptr) *lastP = runs.back();
     if (runs.back().exitCode != 0) return {};
     return sums(copy);
   }
@@ -140,6 +150,10 @@ class ZarnaksqlcHistory : public SqlMachine {
     bool restored = false;
     for (int step = 0; step < steps; step++) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
+      if (std::string done = storageStep(random); !done.empty()) {
+        m_Done += done + "; ";
+        continue;
+      }
       // Right after a restore, half the time a backup follows at once (a quiet database).
       int what = restored && pick(2) == 0 ? 3 + pick(5) : pick(12);
       restored = false;
@@ -177,6 +191,168 @@ class ZarnaksqlcHistory : public SqlMachine {
       }
     }
   }
+  // Now and then, a step where the storage server's side meets the history: a stored backup
+  // damaged (restoreDamagedSet) or a log backup held while the database is restored over
+  // (logAcrossRestore); empty when this step is none of them.
+  std::string storageStep(std::mt19937& random) {
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    switch (pick(6)) {
+      case 0:
+        return restoreDamagedSet(pick(2) == 0, pick(3));
+      case 1:
+        return logAcrossRestore(1 + pick(3), pick(kRestoreWays));
+      default:
+        return "";
+    }
+  }
+
+  // The data object the storage stand-in keeps for the listed full or differential backup: its
+  // file and its bytes, and the checksum kept of them (none for the stores made before they were
+  // kept, which are read unchecked).
+  struct StoredSet {
+    sqlite3_int64 id = 0;
+    fs::path file;
+    std::string bytes;
+    std::optional<sqlite3_int64> sum;
+  };
+  // Runs the statement on the stand-in's catalogue, its ? bound to the texts; the first row's
+  // columns as texts, NULL as nullopt.
+  std::vector<std::optional<std::string>> catalogue(const std::string& sql,
+                                                    const std::vector<std::string>& texts) {
+    sqlite3* db = nullptr;
+    std::vector<std::optional<std::string>> row;
+    std::string path = (m_Root.path() / "hublor" / "catalog.db").string();
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 60000);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    for (std::size_t i = 0; i < texts.size(); i++)
+      sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(stmt);
+    EXPECT_TRUE(rc == SQLITE_ROW || rc == SQLITE_DONE) << sqlite3_errmsg(db);
+    for (int i = 0; rc == SQLITE_ROW && i < sqlite3_column_count(stmt); i++) {
+      const unsigned char* text = sqlite3_column_text(stmt, i);
+      row.push_back(text == nullptr
+                        ? std::nullopt
+                        : std::optional<std::string>(reinterpret_cast<const char*>(text)));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return row;
+  }
+  StoredSet storedSet(const char* ll) {
+    StoredSet set;
+    std::vector<std::optional<std::string>> row = catalogue(
+        "SELECT id, file, checksum FROM versions WHERE hl = ? AND ll = ? AND state = 1 "
+        "AND fs LIKE '%\\data\\%'",
+        {"\\" + m_Db, ll});
+    EXPECT_EQ(row.size(), 3u) << ll;
+    if (row.size() != 3) return set;
+    set.id = std::stoll(*row[0]);
+    set.file = m_Root.path() / "hublor" / "data" / *row[1];
+    set.bytes = fileText(set.file.string());
+    if (row[2]) set.sum = std::stoll(*row[2]);
+    return set;
+  }
+  // The set's file made to hold bytes, with the checksum sum kept of them (none: read unchecked).
+  void putBack(const StoredSet& set, const std::string& bytes, std::optional<sqlite3_int64> sum) {
+    std::ofstream(set.file, std::ios::binary | std::ios::trunc) << bytes;
+    if (sum) {
+      catalogue("UPDATE versions SET checksum = ? WHERE id = ?",
+                {std::to_string(*sum), std::to_string(set.id)});
+    } else {
+      catalogue("UPDATE versions SET checksum = NULL WHERE id = ?", {std::to_string(set.id)});
+    }
+  }
+  // The stored set with the lineage line of both its media headers (the one it begins with and
+  // the trailer's) holding point as its last entry's point, or as the point of the path the set
+  // begins on where its lineage is empty.
+  static std::string withLineagePoint(std::string bytes, const std::string& point) {
+    std::smatch size;
+    std::regex_search(bytes.cbegin(), bytes.cbegin() + 4096, size,
+                      std::regex(R"(\nfamily-bytes=(\d+)\n)"));
+    std::size_t trailer = std::stoull(size[1].str());
+    for (std::size_t at : {std::size_t{0}, trailer}) {
+      std::size_t header = bytes.find('\0', at) - at;
+      std::string text = bytes.substr(at, header);
+      std::smatch fork, lineage;
+      std::regex_search(text, fork, std::regex(R"(\nfirst-fork=([^\n]*)\n)"));
+      std::regex_search(text, lineage, std::regex(R"(\nlineage=([^\n]*)\n)"));
+      std::string value = lineage[1].str();
+      std::size_t colon = value.rfind(':');
+      value = colon == std::string::npos ? fork[1].str() + ":" + point
+                                         : value.substr(0, colon + 1) + point;
+      text = lineage.prefix().str() + "\nlineage=" + value + "\n" + lineage.suffix().str();
+      text.resize(std::max(text.size(), header), '\0');
+      bytes.replace(at, text.size(), text);
+    }
+    return bytes;
+  }
+  // The listed full backup, or the listed differential, with a lineage point in its stored media
+  // headers that is no number or too large for one: the ordinary restore of what is listed into
+  // a copy stops there, SQL Server refusing the set as damaged (3241, the statement terminating
+  // abnormally: 3013), and ends non-zero with its message, never by a signal. The stored bytes
+  // are put back after.
+  std::string restoreDamagedSet(bool diff, int how) {
+    const char* points[] = {"x", "18446744073709551616", "12x"};
+    diff = diff && diffListed();
+    StoredSet set = storedSet(diff ? "\\difffull" : "\\full");
+    if (set.bytes.empty()) return "(no stored set found)";
+    std::string done = std::string("restore damaged ") + (diff ? "diff" : "full") + " (lineage " +
+                       points[how] + ")";
+    putBack(set, withLineagePoint(set.bytes, points[how]), std::nullopt);
+    std::string why;
+    zkrun::ProgramRun restore;
+    restoreCopy("", &why, &restore);
+    putBack(set, set.bytes, set.sum);
+    EXPECT_EQ(restore.signal, 0) << done << "\n" << restore.out << restore.err;
+    EXPECT_NE(restore.exitCode, 0) << done << "\n" << restore.out;
+    expectInOrder(restore.out,
+                  {"is incorrectly formed. SQL Server cannot process this media family.",
+                   "is terminating abnormally."});
+    return done;
+  }
+
+  // A log backup held at its nth query of the storage server after it read where its log begins
+  // (three queries of what is listed come before SQL Server's statement) while the database is
+  // restored over in one of kRestoreWays, then let go. Whatever it ended with, the rules of every
+  // backup hold: refused, it stored nothing; ended 0, what is listed restores the bytes it took.
+  // Held elsewhere (a backup refused before those queries), it is let go before the restore.
+  std::string logAcrossRestore(int nth, int way) {
+    fs::path folder = m_Root.path() / ("held" + std::to_string(++m_Copies));
+    fs::create_directories(folder);
+    fs::path release = folder / "release", trace = folder / "trace";
+    std::string before = listed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a second of its own, as backup
+    Background held({"backup", m_Db, "log", "/traceflags=api,sqlapi",
+                     "/tracefile=" + trace.string(), "/hublorpassword=secret"},
+                    folder / "out",
+                    {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
+                     " delay=120000 until=" + release.string()});
+    auto traced = [&] { return fileText(trace.string()); };
+    EXPECT_TRUE(waitUntil([&] {
+      return countOf(traced(), "Enter dpelkBeginQuery") >= nth || has(held.out(), "return code");
+    })) << held.out();
+    bool between = countOf(traced(), "Enter dpelkBeginQuery") >= nth &&
+                   has(traced(), "ReadLogBegin <<<<< exit") && !has(traced(), "BACKUP LOG");
+    std::string done = "log held at query " + std::to_string(nth);
+    if (between) done += " across [" + restoreOver(way) + "]";
+    std::ofstream(release.string()) << "go";
+    int code = held.exitCode();
+    EXPECT_EQ(held.endSignal(), 0) << done << "\n" << held.out();
+    done += code == 0 ? "" : " (refused)";
+    if (code != 0) {
+      EXPECT_EQ(listed(), before) << done << "\n" << held.out();
+    } else {
+      std::vector<std::string> backedUp = sums(m_Db);
+      std::string why;
+      EXPECT_EQ(restoreCopy("", &why), backedUp) << done << "\n" << why;
+    }
+    if (!between) done += ", then [" + restoreOver(way) + "]";
+    return done;
+  }
+
   std::string m_Db;
   std::string m_Stop;
   std::vector<std::string> m_AtStop;

@@ -502,15 +502,6 @@ TEST_F(ZarnaksqlcSql, TheSqlLoginIsCompletedFromTheStoredOne) {
                   "does not match the stored login"));
 }
 
-// Waits until the condition holds; false after 60 seconds (a loaded machine).
-bool waitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1200; i++) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // A console event at an instant that the storage stand-in holds (HUBLOR_FAULTS: the call, at its
 // nth time, waits until the test lets it go), let go once the console thread has done its part.
 // While the program starts up, before any request runs: it ends with 415 and frees nothing its
