@@ -215,4 +215,34 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialAndAFullBackupTogetherLeaveWhatRestores)
   }
 }
 
+// A full backup whose inactivation of the older backups fails leaves the differential made on
+// the full backup before it listed beside it. A log backup after it ends 0 and comes back from
+// the ordinary restore of what is listed: the restore of the listed differential passes over the
+// one made on another full backup, saying why, and the logs go on from the listed full backup.
+TEST_F(ZarnaksqlcDiffBase, ADifferentialOfAnotherBaseListedBesideTheFullIsPassedOver) {
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change("sales", 60);
+  ASSERT_EQ(backup("diff").exitCode, 0);
+  change("sales", 61);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  zkrun::ProgramRun full =
+      run({"backup", "sales", "full"}, {"HUBLOR_FAULTS=pelkEndTxn nth=3 abort"});
+  ASSERT_EQ(full.exitCode, 402 & 0xFF) << full.out;
+  ASSERT_TRUE(has(listed(false), "DiffFull")) << listed(true);
+  change("sales", 62);
+  zkrun::ProgramRun log = backup("log");
+  ASSERT_EQ(log.exitCode, 0) << log.out;
+  std::vector<std::string> backedUp = sums("sales");
+
+  change("sales", 63);
+  zkrun::ProgramRun restored = run({"restore", "sales", "full", "/replace", "/recovery=no"});
+  ASSERT_EQ(restored.exitCode, 0) << restored.out;
+  zkrun::ProgramRun diff = run({"restore", "sales", "diff", "/recovery=no"});
+  EXPECT_EQ(diff.exitCode, 0) << diff.out;
+  EXPECT_TRUE(has(diff.out, "made on another full backup")) << diff.out;
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*"});
+  EXPECT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_EQ(sums("sales"), backedUp);
+}
+
 }  // namespace

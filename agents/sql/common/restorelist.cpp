@@ -112,9 +112,16 @@ class CRestoreListRun {
 
   void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
   bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainSet>* setsP);
+  bool listedOfType(const MoxtarMetaInfo* entryP, uint32_t type, std::vector<objInfo>* infosP);
+  void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
+  bool offPath(const MoxtarMetaInfo* entryP) const {
+    return std::any_of(m_OffPath.begin(), m_OffPath.end(),
+                       [&](const auto& o) { return o.first == entryP; });
+  }
 
   RestoreListJob& m_Job;
-  // The logs left out, with the skip's code (1920, 1921), or the failure's (1323).
+  // The logs left out, with the skip's code (1920, 1921), or the failure's (1323); the listed
+  // differentials passed over as made on another full backup (1922).
   std::vector<std::pair<MoxtarMetaInfo*, int>> m_OffPath;
   SqlRestoreParameters m_Parms;  // the copy each run reads; the job's stays as the caller gave it
   CRestoreDb m_Db;
@@ -181,6 +188,12 @@ ChainKind chainKind(uint32_t type) {
                                         : ChainKind::Log;
 }
 
+// The entry's backup type and attributes; false when either cannot be read.
+bool readEntry(const MoxtarMetaInfo* entryP, uint32_t* typeP, objInfo* infoP) {
+  return extractBackupType(entryP->objName.ll, typeP) == RC_OK &&
+         objInfoFromResp(*entryP, OBJINFO_META_SIZE, infoP) == RC_OK;
+}
+
 ChainSet chainSet(ChainKind kind, const objInfo& info) {
   ChainSet set;
   set.kind = kind;
@@ -201,24 +214,69 @@ ChainSet chainSet(ChainKind kind, const objInfo& info) {
 // the logs of a list go on from when the list holds none of them. False when they cannot be
 // queried.
 bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainSet>* setsP) {
-  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
-  char other[OBJ_NAME_MAX_HL_LENGTH + 1];
-  if (extractHlNames(entryP->objName.hl, db, other) != RC_OK) return false;
-  const HublorSessionInfo& session = *m_Job.sessionsP->getFirst();
-  if (session.connected != 1) return false;
+  std::optional<zarnakObjId> fullId;
   for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL}) {
     std::vector<objInfo> infos;
-    char text[MOXTAR_ERROR_TEXT_SIZE] = "";
-    if (qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
-                         entryP->objName.fs, db, type, m_Job.cancelP, &infos, text) != RC_OK)
-      return false;
+    if (!listedOfType(entryP, type, &infos)) return false;
     for (const objInfo& info : infos) {
+      if (type == BACKUP_TYPE_FULL && !fullId) fullId = info.id;
+      // A differential made on another full backup is not restored (findDiffsOffBase).
+      if (type == BACKUP_TYPE_DIFFFULL && fullId && zarnakObjIdKnown(info.baseId) &&
+          compareZarnakObjIds(info.baseId, *fullId) != 0)
+        continue;
       ChainSet set = chainSet(chainKind(type), info);
       set.inList = false;
       setsP->push_back(set);
     }
   }
   return true;
+}
+
+// The backups of a type of the entry's database that the storage server lists. False when they
+// cannot be queried.
+bool CRestoreListRun::listedOfType(const MoxtarMetaInfo* entryP, uint32_t type,
+                                   std::vector<objInfo>* infosP) {
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char other[OBJ_NAME_MAX_HL_LENGTH + 1];
+  if (extractHlNames(entryP->objName.hl, db, other) != RC_OK) return false;
+  const HublorSessionInfo& session = *m_Job.sessionsP->getFirst();
+  if (session.connected != 1) return false;
+  char text[MOXTAR_ERROR_TEXT_SIZE] = "";
+  return qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
+                          entryP->objName.fs, db, type, m_Job.cancelP, infosP, text) == RC_OK;
+}
+
+// SQL Server restores a differential only onto the full backup it was made on, which the
+// differential names. A listed (active) differential that names another full backup than the
+// one it would be restored onto (the last full backup of the list into its destination before
+// it, else the full backup the storage server lists) is passed over, saying why, and the logs
+// go on from that full backup: such a one stays listed beside a newer full backup whose
+// inactivation of the older backups did not end. A differential named by its object (inactive),
+// one of an earlier version (no base named), and one where no full backup can be told restore
+// as before.
+void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries) {
+  std::optional<zarnakObjId> onto;
+  bool queried = false;
+  for (MoxtarMetaInfo* entryP : entries) {
+    uint32_t type = 0;
+    objInfo info;
+    if (!readEntry(entryP, &type, &info)) continue;
+    if (type == BACKUP_TYPE_FULL) onto = info.id;
+    if (type != BACKUP_TYPE_DIFFFULL || entryP->objState != PELK_ACTIVE ||
+        !zarnakObjIdKnown(info.baseId))
+      continue;
+    if (!onto && !queried) {
+      queried = true;
+      std::vector<objInfo> fulls;
+      if (listedOfType(entryP, BACKUP_TYPE_FULL, &fulls) && !fulls.empty()) onto = fulls.front().id;
+    }
+    if (!onto || compareZarnakObjIds(info.baseId, *onto) == 0) continue;
+    TRACE_LINE(TRC_ENGINE,
+               "The differential %s%s was made on another full backup than the one it would be "
+               "restored onto: passed over.\n",
+               entryP->objName.hl, entryP->objName.ll);
+    m_OffPath.push_back({entryP, RC_DIFF_OTHER_BASE});
+  }
 }
 
 // One destination's entries: the chain the ordinary restore applies, from what the list holds
@@ -230,11 +288,10 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
   for (MoxtarMetaInfo* entryP : entries) {
     uint32_t type = 0;
     objInfo info;
-    if (extractBackupType(entryP->objName.ll, &type) != RC_OK ||
-        objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) != RC_OK)
-      continue;
+    if (!readEntry(entryP, &type, &info)) continue;
     if (type != BACKUP_TYPE_LOG && type != BACKUP_TYPE_FULL && type != BACKUP_TYPE_DIFFFULL)
       continue;
+    if (offPath(entryP)) continue;  // a differential passed over: the logs go on without it
     starts = starts || type != BACKUP_TYPE_LOG;
     ChainSet set = chainSet(chainKind(type), info);
     set.named = type == BACKUP_TYPE_LOG && isNamedLog(entryP, m_Job.namedLogs);
@@ -298,6 +355,7 @@ void CRestoreListRun::findLogsOffPath() {
     byDestination[d].push_back(entryP);
   }
   for (const std::vector<MoxtarMetaInfo*>& entries : byDestination) {
+    findDiffsOffBase(entries);
     bool logs = std::any_of(entries.begin(), entries.end(), isLogBackup);
     if (logs) chooseChain(entries);
   }
@@ -326,11 +384,12 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
               destination.name);
     return failRc;
   }
-  TRACE_LINE(TRC_ENGINE, "The log %s%s is not on the chain the restore applies: skipped.\n",
+  TRACE_LINE(TRC_ENGINE, "The backup %s%s is not on the chain the restore applies: skipped.\n",
              entryP->objName.hl, entryP->objName.ll);
   nlsprintf(m_ItemText, sizeof m_ItemText,
-            off->second == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
-                                                 : zmsg::SKIPPED_LOG_OTHER_PATH);
+            failRc == RC_DIFF_OTHER_BASE      ? zmsg::SKIPPED_DIFF_OTHER_BASE
+            : failRc == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
+                                              : zmsg::SKIPPED_LOG_OTHER_PATH);
   m_Job.skipped++;
   return off->second;
 }
@@ -577,7 +636,8 @@ void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   if (m_ActionRc == RC_OK && m_ItemNote[0] != '\0') gLogP->LogActivityLog(m_ItemNote);
   if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER) return;
   if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326 &&
-      skipRc != RC_LOG_OTHER_PATH && skipRc != RC_LOG_PAST_STOP_LINE) {
+      skipRc != RC_LOG_OTHER_PATH && skipRc != RC_LOG_PAST_STOP_LINE &&
+      skipRc != RC_DIFF_OTHER_BASE) {
     gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
   }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
@@ -663,6 +723,7 @@ RestoreOutcome restoreOutcome(int actionRc) {
     case RC_SQL_RESTORE_4326:
     case RC_LOG_OTHER_PATH:
     case RC_LOG_PAST_STOP_LINE:
+    case RC_DIFF_OTHER_BASE:
       return RestoreOutcome::NotNeeded;
     case RC_STOP_NOT_REACHED:
       return RestoreOutcome::LeftRestoring;

@@ -221,13 +221,16 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
                  "fork_point_lsn"};
   std::vector<std::string> ids;
   if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
-    std::vector<std::string> row;
-    for (const char* field : {"description", "type", "firstfork", "lsns"}) {
-      std::string value;
-      if (SqlError e = instance.property(kHistoryDb, setKey(*id, field), value); !e.ok()) return e;
-      row.push_back(value);
-    }
+  // Every field of every set in one read of msdb's properties.
+  const char* const fields[] = {"description", "type", "firstfork", "lsns"};
+  std::vector<std::string> keys;
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id)
+    for (const char* field : fields) keys.push_back(setKey(*id, field));
+  std::vector<std::string> values;
+  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    auto at = values.begin() + static_cast<std::ptrdiff_t>(i * std::size(fields));
+    std::vector<std::string> row(at, at + std::size(fields));
     std::istringstream lsns(row[3]);
     std::uint64_t first = 0, last = 0, fork = 0;
     std::string lastFork;

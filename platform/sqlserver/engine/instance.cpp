@@ -103,7 +103,10 @@ Database systemDatabase(const std::string& name, int versionMajor) {
 // ---- lifetime and locking ----
 
 Instance::Instance(std::string name, std::filesystem::path dir)
-    : m_name(std::move(name)), m_dir(std::move(dir)), m_fileLock(m_dir / "instance.lock") {}
+    : m_name(std::move(name)),
+      m_dir(std::move(dir)),
+      m_fileLock(m_dir / "instance.lock"),
+      m_faultsMarker(m_dir / "faults.armed") {}
 
 Instance::~Instance() = default;
 

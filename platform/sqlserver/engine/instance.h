@@ -183,6 +183,11 @@ class Instance {
   };
   SqlError catalogueUnchanged(ChangeMarks& marks, bool& unchanged);
   SqlError armedFaults(std::vector<Fault>& out);  // read once until the catalogue changes
+  // Whether the instance's marker of armed faults is there (or cannot be told): read without
+  // the lock, so that a call with no fault armed takes neither the lock nor a catalogue read.
+  bool faultsMayBeArmed() const;
+  // Removes the marker when the table holds no fault. Called with an exclusive hold.
+  SqlError removeMarkerWhenNoFault();
   SqlError loadDatabase(const std::vector<SqlValue>& row, Database& out);
   SqlError loadDatabases(std::vector<Database>& out);
   SqlError findDatabase(const std::string& name, Database& out);
@@ -214,6 +219,7 @@ class Instance {
   const std::string m_name;
   const std::filesystem::path m_dir;
   FileLock m_fileLock;
+  const std::filesystem::path m_faultsMarker;  // there while a fault may be armed
   Sqlite m_catalog;
   std::recursive_mutex m_use;  // serialises the threads of this process on this object
   int m_depth = 0;             // guarded by m_use: nested holds on this thread

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <system_error>
 
 #include "instance_internal.h"
 #include "machine.h"
@@ -10,8 +12,29 @@ namespace sqlengine {
 
 // ---- faults ----
 
+// The marker is made before a fault goes into the table and removed once the table is empty,
+// both under the exclusive lock: a process that finds no marker finds no fault armed before its
+// look began, as a look under the lock would.
+bool Instance::faultsMayBeArmed() const {
+  std::error_code ec;
+  return std::filesystem::exists(m_faultsMarker, ec) || ec;
+}
+
+SqlError Instance::removeMarkerWhenNoFault() {
+  std::vector<std::vector<SqlValue>> rows;
+  ZK_RUN("SELECT EXISTS(SELECT 1 FROM fault)", {}, &rows);
+  if (rows.empty() || asInt(rows[0][0]) != 0) return {};
+  std::error_code ec;
+  std::filesystem::remove(m_faultsMarker, ec);
+  return {};
+}
+
 SqlError Instance::addFault(Fault& fault) {
   ZK_HOLD(true);
+  if (!std::ofstream(m_faultsMarker)) {
+    return sqlMessage(kMsgEngineFailure, {"cannot mark faults armed in",
+                                          m_faultsMarker.string() + ":", std::strerror(errno)});
+  }
   ZK_RUN(
       "INSERT INTO fault(kind, target, hresult, message, text, skip, times) "
       "VALUES(?, ?, ?, ?, ?, ?, ?)",
@@ -35,7 +58,7 @@ SqlError Instance::faults(std::vector<Fault>& out) {
   return {};
 }
 
-// Every call of the object model looks here: the table is read again only when the catalogue
+// A call that finds the marker looks here: the table is read again only when the catalogue
 // changed, which an armed fault (from any process) or a firing does.
 SqlError Instance::armedFaults(std::vector<Fault>& out) {
   ZK_HOLD(false);
@@ -54,12 +77,14 @@ SqlError Instance::armedFaults(std::vector<Fault>& out) {
 SqlError Instance::clearFaults() {
   ZK_HOLD(true);
   ZK_RUN("DELETE FROM fault");
-  return {};
+  return removeMarkerWhenNoFault();
 }
 
 SqlError Instance::takeFault(const std::string& kind, const std::string& target,
                              std::optional<Fault>& fired) {
   fired.reset();
+  // Most calls of most runs find nothing armed: the marker tells without the lock.
+  if (!faultsMayBeArmed()) return {};
   std::vector<Fault> armed;
   {
     // Most calls find nothing armed: a shared look first keeps them from queueing.
@@ -81,6 +106,7 @@ SqlError Instance::takeFault(const std::string& kind, const std::string& target,
     }
     if (f.times == 1) {
       ZK_RUN("DELETE FROM fault WHERE id = ?", {f.id});
+      if (SqlError e = removeMarkerWhenNoFault(); !e.ok()) return e;
     } else if (f.times > 1) {
       ZK_RUN("UPDATE fault SET times = times - 1 WHERE id = ?", {f.id});
     }

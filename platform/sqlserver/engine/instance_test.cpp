@@ -404,6 +404,41 @@ TEST_F(InstanceTest, AFaultArmedAfterTheFirstLookFiresAtTheNextCall) {
   EXPECT_FALSE(fired);
 }
 
+// A call finds no fault without the lock while none is armed: a fault used up, through either
+// connection, leaves the others armed and firing, and the last one used up leaves none.
+TEST_F(InstanceTest, AFaultUsedUpLeavesTheOthersArmed) {
+  SqlError e;
+  auto other = Instance::open("INST1", e);
+  ASSERT_TRUE(other) << e.text;
+  Fault once;
+  once.kind = "call";
+  once.target = "Database.GetName";
+  once.times = 1;
+  Fault twice = once;
+  twice.target = "Server.Connect";
+  twice.times = 2;
+  ASSERT_TRUE(other->addFault(once).ok());
+  ASSERT_TRUE(other->addFault(twice).ok());
+  const struct {
+    Instance* connection;
+    const char* call;
+    bool fires;
+  } kCalls[] = {
+      {m_instance.get(), "Database.GetName", true}, {other.get(), "Database.GetName", false},
+      {other.get(), "Server.Connect", true},        {m_instance.get(), "Server.Connect", true},
+      {m_instance.get(), "Server.Connect", false},  {other.get(), "Server.Connect", false},
+  };
+  for (const auto& c : kCalls) {
+    SCOPED_TRACE(c.call);
+    std::optional<Fault> fired;
+    ASSERT_TRUE(c.connection->takeFault("call", c.call, fired).ok());
+    EXPECT_EQ(fired.has_value(), c.fires);
+  }
+  std::vector<Fault> left;
+  ASSERT_TRUE(m_instance->faults(left).ok());
+  EXPECT_TRUE(left.empty());
+}
+
 TEST_F(InstanceTest, FaultsSkipFireAndRunOut) {
   Fault f;
   f.kind = "call";
