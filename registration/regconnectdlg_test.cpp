@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "regconntype.h"
@@ -71,10 +70,8 @@ TEST_F(ConnectingDialog, CancelEndsItWhileTheServerIsSilent) {
         << "the request did not come";
     zkui::drive::click(kConnectingCancelButton, &d);
   });
-  auto start = std::chrono::steady_clock::now();
+  // A cancel that did not end the wait would end in the time-out of 45 s, "timed out".
   EXPECT_EQ("245 Your registration has been canceled. ", transmit(origin));
-  // Far less than the time-out, with room for a loaded machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

@@ -393,7 +393,7 @@ TEST_F(PageWindows, AMiddleClickPastesAtTheLetterClickedAndTakesTheFocus) {
   long pastedAt = edit->GetValue().Find('X');
   EXPECT_GE(pastedAt, 3) << edit->GetValue().utf8_string();
   EXPECT_LE(pastedAt, 5) << edit->GetValue().utf8_string();
-  EXPECT_TRUE(drive::pumpUntil([&] { return wxWindow::FindFocus() == edit; }, 5000));
+  EXPECT_TRUE(drive::pumpUntil([&] { return wxWindow::FindFocus() == edit; }));
   wxTheClipboard->UsePrimarySelection(true);
   wxTheClipboard->Clear();  // the selection's text goes with it
   wxTheClipboard->UsePrimarySelection(false);

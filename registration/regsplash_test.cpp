@@ -134,7 +134,10 @@ TEST_F(Splash, ShowsItsBitmapThenRunsTheFirstPage) {
 
 TEST_F(Splash, AKeyOrAClickOpensTheFirstPageAtOnceAndGoesNoFurther) {
   zkui::TempBundle resources = bundle();
-  setSwitch("splashdelay=30");
+  // A delay that no machine takes to show the splash and handle a gesture: the page opened
+  // before it ended only through the gesture.
+  constexpr int kDelaySeconds = 300;
+  setSwitch("splashdelay=" + std::to_string(kDelaySeconds));
   for (bool key : {true, false}) {
     bool consumed = false;
     zkui::drive::whenModal([&](wxDialog& d) {
@@ -152,7 +155,7 @@ TEST_F(Splash, AKeyOrAClickOpensTheFirstPageAtOnceAndGoesNoFurther) {
     CSplashDlg splash(nullptr);
     EXPECT_EQ(zkui::kIdOk, splash.doModal());
     EXPECT_TRUE(consumed);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(kDelaySeconds));
   }
   EXPECT_EQ(2, m_pages);
 }

@@ -107,7 +107,7 @@ TEST_F(SheetWindow, EscapeClosesTheSheetAfterApply) {
     drive::type(1401, "node7", &d);
     ASSERT_TRUE(drive::focus(drive::find(kIdApply, &d)));
     drive::click(kIdApply, &d);
-    drive::pumpUntil([] { return wxWindow::FindFocus() != nullptr; }, 1000);
+    drive::pumpUntil([] { return wxWindow::FindFocus() != nullptr; });
     wxWindow* focusP = wxWindow::FindFocus();
     if (focusP != nullptr && focusP->IsEnabled()) focusAfterApply = focusP->GetId();
     drive::key(WXK_ESCAPE);

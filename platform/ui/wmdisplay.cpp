@@ -92,6 +92,51 @@ bool viewable(Display* display, Window window) {
          attributes.map_state == IsViewable;
 }
 
+// The frame the window manager put the client in: the client's ancestor that is a child of the
+// root window (the client itself while it has no frame).
+Window frameOf(Display* display, Window client) {
+  Window window = client;
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+// Sends the client a _NET_WM_PING and waits until its answer reaches the root window.
+bool pingAnswered(Display* display, Window client, std::chrono::steady_clock::time_point deadline) {
+  Window root = DefaultRootWindow(display);
+  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  static long stamp = 1;
+  const long mine = ++stamp;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = client;
+  event.xclient.message_type = protocols;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(ping);
+  event.xclient.data.l[1] = mine;
+  event.xclient.data.l[2] = static_cast<long>(client);
+  XSendEvent(display, client, False, NoEventMask, &event);
+  XFlush(display);
+  while (std::chrono::steady_clock::now() < deadline) {
+    while (XPending(display) > 0) {
+      XEvent answer;
+      XNextEvent(display, &answer);
+      if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+          static_cast<Atom>(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == mine)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::string& windowManagerDisplay() {
@@ -177,6 +222,30 @@ bool waitForWindow(const std::string& display, const std::string& title, int ms)
   }
   XCloseDisplay(x);
   return shown;
+}
+
+bool waitForPlacement(const std::string& display, const std::string& title, int x, int y, int width,
+                      int height, int ms) {
+  Display* xDisplay = XOpenDisplay(display.c_str());
+  if (xDisplay == nullptr) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  Window client = 0;
+  bool placed = false;
+  while (!placed && std::chrono::steady_clock::now() < deadline) {
+    {
+      IgnoreXErrors ignore(xDisplay);
+      client = findTitled(xDisplay, DefaultRootWindow(xDisplay), title);
+      Window frame = client != 0 ? frameOf(xDisplay, client) : 0;
+      XWindowAttributes at;
+      placed = frame != 0 && frame != client && XGetWindowAttributes(xDisplay, frame, &at) != 0 &&
+               at.map_state == IsViewable && at.x == x && at.y == y && at.width == width &&
+               at.height == height;
+    }
+    if (!placed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  bool answered = placed && pingAnswered(xDisplay, client, deadline);
+  XCloseDisplay(xDisplay);
+  return answered;
 }
 
 bool closeWindow(const std::string& display, const std::string& title) {

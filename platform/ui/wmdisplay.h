@@ -33,6 +33,12 @@ class Background {
 
 // Waits at most `ms` for a top-level window with the title to show on the display.
 bool waitForWindow(const std::string& display, const std::string& title, int ms);
+// Waits at most `ms` until the window manager has framed the window with the title and the
+// frame (the window as a user sees it) lies at x, y with the width and height, then until the
+// program has read every event up to then (a _NET_WM_PING answered): what it learns of its
+// placement comes before anything the test sends it next. False when that did not come.
+bool waitForPlacement(const std::string& display, const std::string& title, int x, int y, int width,
+                      int height, int ms);
 // Asks the window with the title to close (WM_DELETE_WINDOW); false when there is none.
 bool closeWindow(const std::string& display, const std::string& title);
 

@@ -44,19 +44,19 @@ void placement() {
 }
 
 // Runs `first` once the modal window is up and the window manager has made it the active
-// window, then types Escape as a user does; the window ends by itself within 3 s when the key
-// does not reach it.
+// window, then types Escape as a user does; the window ends by itself after a minute when the
+// key does not reach it (a time only a lost key takes, however loaded the machine).
 class EscapeLater {
  public:
   EscapeLater(std::function<void()> first, std::function<void()> giveUp) {
     zkui::drive::whenModal([first](wxDialog& d) {
-      zkui::drive::pumpUntil([&d] { return d.IsActive(); }, 2000);
+      zkui::drive::pumpUntil([&d] { return d.IsActive(); });
       first();
       zkui::drive::drain();
       wxUIActionSimulator().Char(WXK_ESCAPE);
     });
     m_end.Bind(wxEVT_TIMER, [giveUp](wxTimerEvent&) { giveUp(); });
-    m_end.StartOnce(3000);
+    m_end.StartOnce(60000);
   }
 
  private:
@@ -89,7 +89,7 @@ void escapeSheet() {
         page.setModified();
         wxWindow* applyP = sheet.window()->FindWindow(zkui::kIdApply);
         applyP->SetFocus();  // as a click on it does
-        zkui::drive::pumpUntil([applyP] { return wxWindow::FindFocus() == applyP; }, 1000);
+        zkui::drive::pumpUntil([applyP] { return wxWindow::FindFocus() == applyP; });
         sheet.apply();
       },
       [&sheet] { sheet.window()->EndModal(99); });

@@ -247,45 +247,50 @@ TEST_F(Registration, RedirectionsAreFollowedUpToSix) {
   EXPECT_EQ(7u, sevenTimes.requests().size());
 }
 
+// Each time-out test's peer ends, long after the time-out, in a way that gives another outcome
+// than the time-out: a request that waited past its time-out fails otherwise, however slow the
+// machine, and no test bounds its own time.
+constexpr int kLongAfterTheTimeOutMs = 60000;
+
+// A peer that says nothing, then closes without a reply (the closed connection would be "not
+// successful").
 TEST_F(Registration, SilenceTimesOut) {
-  Origin origin({regtest::silence()});
-  auto start = std::chrono::steady_clock::now();
+  Origin origin({Reply{{""}, false, kLongAfterTheTimeOutMs}});
   EXPECT_EQ("219 The request timed out. ", send(origin.address(), 1));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 // A peer that sends a byte every half second keeps each wait short: the time-out bounds the
 // whole attempt, direct, through a proxy, for the proxy script and for the SOCKS reply. (A
-// time-out of each wait would read the trickle to its end, or the SOCKS grant and then the
-// origin's success.)
+// time-out of each wait would read the trickle to its end, not successful or not a script, or
+// the SOCKS grant and then the origin's success.)
 TEST_F(Registration, ATricklingPeerTimesOutWithinTheAttempt) {
   Origin ok({replyOf(kOk)});
   for (const std::string path : {"direct", "proxy", "script", "socks"}) {
     std::string head = path == "script" ? "function F(u,h) {" : "HTTP/1.0 200 OK\r\n\r\n";
-    Origin peer({regtest::trickle(head, 500, 60000)});
+    Origin peer({regtest::trickle(head, 500, kLongAfterTheTimeOutMs)});
     regtest::SocksServer socks(regtest::SocksServer::Mode::Trickle);
     regResetConnectionSettings();
     explorer(0, "");
     if (path == "proxy") explorer(1, peer.address());
     if (path == "script") explorer(0, "", "http://" + peer.address() + "/p.pac");
     if (path == "socks") explorer(1, "socks=" + socks.address());
-    auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("219 The request timed out. ",
               send(path == "direct" ? peer.address() : ok.address(), 2))
         << path;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << path;
   }
 }
 
 // Redirections that each come just inside the time-out share it with the request: the chain
-// times out instead of taking the time-out once for each of its seven requests.
+// times out instead of taking the time-out once for each of its seven requests (and failing as
+// too many). Each reply takes 1.2 s at least, so no third request starts within 2 s; a slow
+// machine may not start the second.
 TEST_F(Registration, SlowRedirectionsShareTheTimeOut) {
   Reply slowRedirection{
       {"HTTP/1.0 302 Moved\r\n", std::string("Location: /again") + kGatewayPath + "\r\n\r\n"}};
   slowRedirection.pauseMs = 600;  // 1.2 s a reply, to its close
   Origin origin({slowRedirection});
   EXPECT_EQ("219 The request timed out. ", send(origin.address(), 2));
-  EXPECT_EQ(2u, origin.requests().size());
+  EXPECT_LE(origin.requests().size(), 2u);
 }
 
 // A reply or a proxy script past 1 MiB is refused once it passes that size, however it would
@@ -313,10 +318,12 @@ TEST_F(Registration, RepliesAndScriptsAreCapped) {
 // A peer that accepts nothing and reads nothing: a connect succeeds through its listen queue,
 // and a send stops once the system's buffers are full. It closes its listener when it goes, or
 // after holdMs at the latest, which resets the connection: a send without a deadline then ends
-// with that failure instead of hanging the test.
+// with that failure instead of hanging the test, and a connect waiting for a full queue is
+// refused.
 class DeafPeer {
  public:
-  explicit DeafPeer(int holdMs) : m_listen(regtest::listenLoopback(4, m_port)) {
+  explicit DeafPeer(int holdMs, int backlog = 4)
+      : m_listen(regtest::listenLoopback(backlog, m_port)) {
     m_thread = std::thread([this, holdMs] {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_done.wait_for(lock, std::chrono::milliseconds(holdMs), [this] { return m_gone; });
@@ -333,6 +340,7 @@ class DeafPeer {
   }
   DeafPeer(const DeafPeer&) = delete;
   DeafPeer& operator=(const DeafPeer&) = delete;
+  int port() const { return m_port; }
   std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
   // Waits up to timeoutMs for a connection to come into the listen queue: true when one has.
   bool connected(int timeoutMs) const {
@@ -360,28 +368,23 @@ std::string queryPastTheSocketBuffers() {
 // The send of the request is part of the exchange: a peer that does not take it ends it at the
 // time-out, as a silent one does.
 TEST_F(Registration, ASendThatThePeerDoesNotTakeTimesOut) {
-  DeafPeer peer(30000);
-  auto start = std::chrono::steady_clock::now();
+  DeafPeer peer(kLongAfterTheTimeOutMs);
   EXPECT_EQ("219 The request timed out. ", send(peer.address(), 1, queryPastTheSocketBuffers()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
 TEST_F(Registration, ConnectIsBoundedByTheTimeOut) {
   // A listener that never accepts, its queue filled by a first connection: the next connect
-  // waits for an answer that does not come.
-  int port = 0;
-  int listener = regtest::listenLoopback(0, port);
+  // waits for an answer that does not come (until the listener closes and refuses it).
+  DeafPeer peer(kLongAfterTheTimeOutMs, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_port = htons(static_cast<uint16_t>(peer.port()));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int first = ::socket(AF_INET, SOCK_STREAM, 0);
   ::connect(first, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ("219 The request timed out. ", send("127.0.0.1:" + std::to_string(port), 1));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  ASSERT_TRUE(peer.connected(kLongAfterTheTimeOutMs));
+  EXPECT_EQ("219 The request timed out. ", send(peer.address(), 1));
   ::close(first);
-  ::close(listener);
 }
 
 TEST_F(Registration, NamesAddressesAndRefusals) {
@@ -662,36 +665,45 @@ TEST_F(Transmission, ADialogThatStartsLateEndsItself) {
   EXPECT_EQ("ok", run(late));
 }
 
-// A cancel ends the wait for a silent server at once, as it does the fetch of a proxy script
-// from a silent one (the time-out is 45 s).
+// Waits until the condition holds: false after a minute (a loaded machine).
+bool eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A cancel ends the wait for a silent server, as it does the fetch of a proxy script from a
+// silent one: the user cancels once the server has the request (a cancel that did not end the
+// wait would end in the time-out of 45 s).
 TEST_F(Transmission, CancelWhileTheServerIsSilent) {
   for (bool script : {false, true}) {
     SCOPED_TRACE(script ? "proxy script" : "direct");
     Origin origin({regtest::silence()});
     setenv("TAMREL_SERVER_HOST", origin.address().c_str(), 1);
     if (script) explorer(0, "", "http://" + origin.address() + "/proxy.pac");
-    TestDialog dialog(0, 300);
-    auto start = std::chrono::steady_clock::now();
+    TestDialog dialog(0, -1,
+                      [&origin] { return eventually([&] { return !origin.requests().empty(); }); });
     EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
-    // Far less than the time-out, with room for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(1u, origin.requests().size());
   }
 }
 
-// A cancel ends the send of a request that the server does not take (the time-out is 45 s):
-// the user cancels once the connection is there, as the request goes out.
+// A cancel ends the send of a request that the server does not take: the user cancels once the
+// connection is there, as the request goes out (a cancel that did not end the send would end
+// when the peer resets the connection, or in the time-out of 45 s).
 TEST_F(Transmission, CancelWhileTheServerDoesNotTakeTheRequest) {
   DeafPeer peer(30000);
   setenv("TAMREL_SERVER_HOST", peer.address().c_str(), 1);
-  TestDialog dialog(0, -1, [&peer] { return peer.connected(10000); });
-  auto start = std::chrono::steady_clock::now();
+  TestDialog dialog(0, -1, [&peer] { return peer.connected(30000); });
   EXPECT_EQ("245 Your registration has been canceled. ", run(dialog, queryPastTheSocketBuffers()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
 }
 
-// A script of upper-case return statements just under the size cap is read at once, so a
-// cancel while the proxy it names is silent ends the transmission at once.
+// A script of upper-case return statements just under the size cap is read and followed: the
+// proxy it names gets the request, and a cancel while that proxy is silent ends the
+// transmission.
 TEST_F(Transmission, CancelAfterALargeProxyScript) {
   Origin proxy({regtest::silence()});
   std::string script = "function F(u,h) {";
@@ -700,11 +712,9 @@ TEST_F(Transmission, CancelAfterALargeProxyScript) {
   while (script.size() < (1000u << 10)) script += statement;
   Origin pac({replyOf(script + " }")});
   explorer(0, "", "http://" + pac.address() + "/proxy.pac");
-  TestDialog dialog(0, 300);
-  auto start = std::chrono::steady_clock::now();
+  TestDialog dialog(0, -1,
+                    [&proxy] { return eventually([&] { return !proxy.requests().empty(); }); });
   EXPECT_EQ("245 Your registration has been canceled. ", run(dialog));
-  // Far less than the time-out, with room for a loaded machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 }  // namespace

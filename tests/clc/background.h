@@ -31,6 +31,11 @@ inline bool waitUntil(const std::function<bool()>& condition) {
   return false;
 }
 
+// The trace line (categories eri) the console thread writes once it has set the running
+// request's cancel flag. The parentheses matter: every request traces SetCancelPtr() as it
+// starts, and a wait for the name alone would end before the cancel was seen.
+inline constexpr char kCancelFlagSet[] = "Exit DBaseEri::SetCancel()";
+
 // The program started in the background with a pipe for its standard input and a file for its
 // standard output.
 class Background {

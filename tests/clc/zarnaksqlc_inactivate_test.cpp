@@ -302,8 +302,11 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
   std::vector<std::string> backedUp = sums("sales");
   HeldRun full(m_Root.path(), {"backup", "sales", "full"}, 3);
   ASSERT_TRUE(full.held()) << full.program().out();
+  // Let go only once the cancel is set: let go before, the inactivation could commit first and
+  // the cancel then stop nothing (the run ends 0).
+  ASSERT_FALSE(has(fileText(full.trace().string()), kCancelFlagSet));
   full.program().signal(SIGINT);
-  ASSERT_TRUE(waitForCount(full.trace(), "Exit DBaseEri::SetCancel", 1)) << full.program().out();
+  ASSERT_TRUE(waitForCount(full.trace(), kCancelFlagSet, 1)) << full.program().out();
   full.letGo();
   EXPECT_EQ(full.program().exitCode(), 402 & 0xFF) << full.program().out();
   std::string out = full.program().out();

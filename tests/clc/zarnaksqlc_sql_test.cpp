@@ -556,11 +556,12 @@ TEST_F(ZarnaksqlcSql, AConsoleEventAtAHeldInstantEndsTheCommandAsItsWorkStands) 
         return countOf(fileText(trace.string()), std::string("Enter d") + c.heldCall) >= c.nth;
       })) << program.out();
     }
+    ASSERT_FALSE(has(fileText(trace.string()), kCancelFlagSet));
     program.signal(c.signo);
     // The console thread has set the running request's cancel flag, or waits for the process's
     // end.
     EXPECT_TRUE(waitUntil([&] {
-      return fs::exists(held) || has(fileText(trace.string()), "Exit DBaseEri::SetCancel");
+      return fs::exists(held) || has(fileText(trace.string()), kCancelFlagSet);
     })) << program.out();
     std::ofstream{release};
     EXPECT_EQ(program.exitCode(), c.said == nullptr ? 415 & 0xFF : 0) << program.out();

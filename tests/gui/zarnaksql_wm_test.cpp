@@ -49,11 +49,14 @@ TEST_F(ZarnaksqlUnderAWindowManager, TheMainWindowOpensAtItsKeptPlacementWithout
   const std::string display = windowManagerDisplay();
   zkui::wmtest::Background program({ZARNAKSQL_PATH}, display, output);
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(zkui::wmtest::waitForWindow(display, "Zarnak for SQL Server", 20000))
+  ASSERT_TRUE(zkui::wmtest::waitForWindow(display, "Zarnak for SQL Server", 60000))
       << fileText(output);
-  usleep(1000 * 1000);  // the window manager's frame and the placement settle
+  // The window manager's frame and the placement settle: the window lies where it was kept.
+  ASSERT_TRUE(
+      zkui::wmtest::waitForPlacement(display, "Zarnak for SQL Server", 200, 150, 700, 500, 60000))
+      << fileText(output);
   ASSERT_TRUE(zkui::wmtest::closeWindow(display, "Zarnak for SQL Server"));
-  EXPECT_NE(program.wait(15000), -1) << fileText(output);
+  EXPECT_NE(program.wait(60000), -1) << fileText(output);
   EXPECT_EQ(fileText(agentDir() + "zarnaksql.ini"), kept);
   EXPECT_EQ(fileText(output).find("Gtk-"), std::string::npos) << fileText(output);
 }

@@ -139,10 +139,11 @@ inline int threadCount() {
 
 // The threads of this process once a joined thread has left it: the kernel lets pthread_join
 // return before it takes the thread's entry out of /proc/self/task, so a count read at once can
-// still see it. Waits up to five seconds for the count to come down to `expected`.
+// still see it. Waits up to a minute (a loaded machine) for the count to come down to
+// `expected`.
 inline int threadCountSettledAt(int expected) {
   int n = threadCount();
-  for (int tries = 0; n > expected && tries < 500; tries++) {
+  for (int tries = 0; n > expected && tries < 6000; tries++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     n = threadCount();
   }

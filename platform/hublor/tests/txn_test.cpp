@@ -1,6 +1,7 @@
 // Transactions: visibility at commit, votes, limits, server aborts, deletes and renames.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <iterator>
 
 #include "fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -188,23 +191,61 @@ TEST_F(TxnTest, DeletedVersionsDataGoes) {
   EXPECT_TRUE(eventually([&] { return std::filesystem::is_empty(staging); }));
 }
 
-// The remover of this process's discarded data, found among its children by its name.
-pid_t removerOfThisProcess() {
+// The remover of this process's discarded data in the store, found among its children by its
+// name and the store's folder in its arguments: the remover of an earlier test's store may not
+// have ended yet.
+pid_t removerOfThisProcess(const std::filesystem::path& store) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::ifstream stat(entry.path() / "stat");
     std::string pid, name, state, parent;
     if (stat >> pid >> name >> state >> parent && parent == std::to_string(getpid())) {
       std::ifstream cmdline(entry.path() / "cmdline");
       std::string words((std::istreambuf_iterator<char>(cmdline)), {});
-      if (words.find("remover") != std::string::npos) return std::stoi(pid);
+      if (words.find(std::string("remover") + '\0' + store.string() + '/') != std::string::npos)
+        return std::stoi(pid);
     }
   }
   return -1;
 }
 
+// A child of this process that looks like the remover of another store, as an earlier test's
+// remover still ending does: it waits until the object goes.
+class OtherStoresRemover {
+ public:
+  OtherStoresRemover() {
+    int ends[2];
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+    std::vector<std::string> words = {
+        "sh", "-c", "read line", "remover", "/other/staging/1/discarded", "/other/staging/1"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&m_pid, "/bin/sh", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    m_input = ends[1];
+  }
+  ~OtherStoresRemover() {
+    ::close(m_input);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  OtherStoresRemover(const OtherStoresRemover&) = delete;
+  OtherStoresRemover& operator=(const OtherStoresRemover&) = delete;
+  bool running() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t m_pid = 0;
+  int m_input = -1;
+};
+
 // A remover that is killed costs the client nothing: the next discarded file is removed in place
-// (a write to the remover that has gone must not end the client with SIGPIPE).
+// (a write to the remover that has gone must not end the client with SIGPIPE). The remover of
+// another store of this process is not the one killed.
 TEST_F(TxnTest, ARemoverThatIsGoneLeavesTheRemovalToTheClient) {
+  OtherStoresRemover other;
   auto dropLarge = [&](const std::string& hl) {
     pelkObjName name = objName(kFs, hl, "\\full");
     ASSERT_EQ(a().pelkBeginTxn(h), PELK_RC_OK);
@@ -212,7 +253,7 @@ TEST_F(TxnTest, ARemoverThatIsGoneLeavesTheRemovalToTheClient) {
     EXPECT_EQ(endTxn(h, PELK_VOTE_ABORT), PELK_RC_CHECK_REASON);
   };
   dropLarge("\\first");
-  pid_t remover = removerOfThisProcess();
+  pid_t remover = removerOfThisProcess(m_root.path() / "hublor");
   ASSERT_GT(remover, 0);
   ::kill(remover, SIGKILL);
   ::waitpid(remover, nullptr, 0);
@@ -220,6 +261,7 @@ TEST_F(TxnTest, ARemoverThatIsGoneLeavesTheRemovalToTheClient) {
   EXPECT_EQ(dataFiles(), 0u);
   // The first file stays for the next open's clean-up, as after a crash; the others are gone.
   EXPECT_LE(filesBelow(m_root.path() / "hublor/staging"), 2u);
+  EXPECT_TRUE(other.running());
 }
 
 TEST_F(TxnTest, TheNodesObjectLimitAbortsTheTransaction) {

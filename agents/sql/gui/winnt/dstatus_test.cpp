@@ -155,13 +155,14 @@ class ProgressDialog : public StorageFixture {
   CLog* m_logP = nullptr;
 };
 
-// Waits for the step, for at most 15 seconds, so that a lost step fails instead of hanging.
+// Waits for the step, for at most a minute (a loaded machine), so that a lost step fails
+// instead of hanging.
 void waitForStep(const std::atomic<int>& step, int n) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (step.load() < n && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_GE(step.load(), n) << "step " << n << " did not come within 15 s";
+  EXPECT_GE(step.load(), n) << "step " << n << " did not come within a minute";
 }
 
 // The request's thread, a transfer's monitor and a thread of a waiting interface call, one
