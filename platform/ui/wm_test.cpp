@@ -11,6 +11,7 @@
 namespace {
 
 using zkui::wmtest::windowManagerDisplay;
+using zkui::wmtest::windowManagerInstalled;
 
 zkrun::ProgramRun probe(const std::string& mode) {
   return zkrun::runProgram(WMPROBE_PATH, {mode}, "", {"DISPLAY=" + windowManagerDisplay()});
@@ -19,7 +20,8 @@ zkrun::ProgramRun probe(const std::string& mode) {
 class UnderAWindowManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (windowManagerDisplay().empty()) GTEST_SKIP() << "no Xvfb or openbox";
+    if (!windowManagerInstalled()) GTEST_SKIP() << "no Xvfb or openbox";
+    ASSERT_FALSE(windowManagerDisplay().empty()) << "Xvfb or openbox did not start";
   }
 };
 

@@ -139,10 +139,14 @@ bool pingAnswered(Display* display, Window client, std::chrono::steady_clock::ti
 
 }  // namespace
 
+bool windowManagerInstalled() {
+  return onPath("Xvfb") && onPath("openbox");
+}
+
 const std::string& windowManagerDisplay() {
   static std::unique_ptr<Background> xvfb, openbox;
   static const std::string display = []() -> std::string {
-    if (!onPath("Xvfb") || !onPath("openbox")) return {};
+    if (!windowManagerInstalled()) return {};
     // Xvfb picks a free display and writes its number, a line of digits, to its output.
     const std::filesystem::path output =
         std::filesystem::temp_directory_path() / ("zkui-xvfb-" + std::to_string(getpid()));
@@ -151,7 +155,7 @@ const std::string& windowManagerDisplay() {
                                  "-nolisten", "tcp"},
         "", output.string());
     std::string name;
-    for (int i = 0; i < 200 && name.empty(); ++i) {
+    for (int i = 0; i < 1200 && name.empty(); ++i) {
       usleep(50 * 1000);
       std::ifstream in(output);
       for (std::string line; name.empty() && std::getline(in, line) && !in.eof();) {
@@ -162,7 +166,7 @@ const std::string& windowManagerDisplay() {
     std::filesystem::remove(output);
     if (name.empty()) return {};
     openbox = std::make_unique<Background>(std::vector<std::string>{"openbox"}, name);
-    for (int i = 0; i < 200 && !windowManagerRuns(name); ++i) usleep(50 * 1000);
+    for (int i = 0; i < 1200 && !windowManagerRuns(name); ++i) usleep(50 * 1000);
     return windowManagerRuns(name) ? name : std::string();
   }();
   return display;

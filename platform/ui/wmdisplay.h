@@ -10,8 +10,11 @@
 
 namespace zkui::wmtest {
 
+// Whether Xvfb and openbox are installed: a test without them is skipped.
+bool windowManagerInstalled();
 // ":N", kept for the whole test program; empty when Xvfb or openbox is not installed or the
-// display did not come.
+// display or its window manager did not come within a minute each (a loaded machine starts
+// them slowly; a test that has them installed fails on that rather than pass unseen).
 const std::string& windowManagerDisplay();
 
 // A program started on the display with its standard output and error into `outputFile`

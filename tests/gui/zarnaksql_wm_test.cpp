@@ -17,6 +17,7 @@
 namespace {
 
 using zkui::wmtest::windowManagerDisplay;
+using zkui::wmtest::windowManagerInstalled;
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path);
@@ -26,7 +27,8 @@ std::string fileText(const std::string& path) {
 class ZarnaksqlUnderAWindowManager : public StorageFixture {
  protected:
   void SetUp() override {
-    if (windowManagerDisplay().empty()) GTEST_SKIP() << "no Xvfb or openbox";
+    if (!windowManagerInstalled()) GTEST_SKIP() << "no Xvfb or openbox";
+    ASSERT_FALSE(windowManagerDisplay().empty()) << "Xvfb or openbox did not start";
     StorageFixture::SetUp();
     std::filesystem::copy_file(ZK_MESSAGE_REPOSITORY, agentDir() + "sqlAMENG.txt");
     char computer[64] = "";
