@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -150,11 +151,15 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     wxListCtrl* listP = nullptr;
   };
   void openSales(SalesPage* pageP) {
+    ASSERT_NO_FATAL_FAILURE(expandSalesIn(pageP));
+    pageP->listP = checkTheFirstRow(pageP->frameP, pageP->sales);
+  }
+  // The restore window with sales expanded, nothing checked.
+  void expandSalesIn(SalesPage* pageP) {
     pageP->frameP = open(FRAME_RESTORE);
     ASSERT_NE(pageP->frameP, nullptr);
     pageP->sales = expandSales(pageP->frameP);
     ASSERT_TRUE(pageP->sales.IsOk());
-    pageP->listP = checkTheFirstRow(pageP->frameP, pageP->sales);
   }
   // Sales' rows on the page with the first one checked; its list.
   static wxListCtrl* checkTheFirstRow(DRestoreFrame* frameP, const wxTreeItemId& sales) {
@@ -252,12 +257,16 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     });
     return shown;
   }
-  static void replaceOn(DRestoreFrame* frameP) {
-    wxWindow* boxP = zkui::drive::find(IDC_RESTORE_REPLACE, frameP);
-    if (zkui::drive::checked(boxP) == 0) {
-      ASSERT_TRUE(zkui::drive::click(boxP));
+  // The page's check boxes `ids` checked, each clicked where it is not.
+  static void boxesOn(DRestoreFrame* frameP, std::initializer_list<int> ids) {
+    for (int id : ids) {
+      wxWindow* boxP = zkui::drive::find(id, frameP);
+      if (zkui::drive::checked(boxP) == 0) {
+        ASSERT_TRUE(zkui::drive::click(boxP));
+      }
     }
   }
+  static void replaceOn(DRestoreFrame* frameP) { boxesOn(frameP, {IDC_RESTORE_REPLACE}); }
 };
 
 // Each restore is driven on the page: the four rows checked by their pictures, the options
@@ -307,12 +316,8 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
          b = treeP->GetNextChild(sales, cookie)) {
       EXPECT_EQ(treeP->GetItemImage(b), S_CHECK) << treeP->GetItemText(b);
     }
-    for (int id : {IDC_RESTORE_REPLACE, IDC_RESTORE_DBO_ONLY, IDC_RESTORE_RECOVERY}) {
-      wxWindow* boxP = zkui::drive::find(id, frameP);
-      if (zkui::drive::checked(boxP) == 0) {
-        ASSERT_TRUE(zkui::drive::click(boxP));
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        boxesOn(frameP, {IDC_RESTORE_REPLACE, IDC_RESTORE_DBO_ONLY, IDC_RESTORE_RECOVERY}));
     ASSERT_TRUE(zkui::drive::type(IDC_RESTORE_STRIPES, "2", frameP));
 
     if (c.pointInTime) {
@@ -668,6 +673,62 @@ TEST_F(RestoreRunE2E, WhatARestoreLeftWaitingIsShownAndCheckedAgainstSqlServer) 
   ASSERT_TRUE(zkui::drive::clickItem(treeP, server));
   EXPECT_TRUE(drain());
   EXPECT_EQ(databasesP->GetItemText(0, 1).utf8_string(), "");
+}
+
+// Sales' listed full restored over it in place, then a log and a newer differential and log:
+// the database checked whole in the tree and restored in place applies the full, the
+// differential and the last log, leaving out the log the differential holds, and the database
+// is online with the bytes of the last log backup.
+TEST_F(RestoreRunE2E, TheWholeDatabaseRestoresAfterAnInPlaceRestoreOfItsFull) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  change("sales", 2);
+  zkrun::ProgramRun inPlace = run({"restore", "sales", "full", "/replace"});
+  ASSERT_EQ(inPlace.exitCode, 0) << inPlace.out;
+  const std::pair<int, const char*> steps[] = {{3, "log"}, {5, "diff"}, {6, "log"}};
+  for (const auto& [seed, type] : steps) {
+    change("sales", seed);
+    zkrun::ProgramRun backup = run({"backup", "sales", type});
+    ASSERT_EQ(backup.exitCode, 0) << type << ": " << backup.out;
+  }
+  const std::vector<std::string> backedUp = sums("sales");
+  change("sales", 7);
+  ASSERT_NE(sums("sales"), backedUp);
+
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
+  DRestoreFrame* frameP = page.frameP;
+  const wxTreeItemId sales = page.sales;
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  ASSERT_EQ(treeP->GetChildrenCount(sales, false), 4u);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, sales, zkui::HitPart::Picture));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(treeP->GetLastChild(sales)) == S_CHECK; }))
+      << "the database's check does not reach its backups";
+  ASSERT_NO_FATAL_FAILURE(boxesOn(frameP, {IDC_RESTORE_REPLACE, IDC_RESTORE_RECOVERY}));
+  std::vector<std::string> rows;
+  std::string line;
+  ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-whole-db.png", &rows, &line));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  EXPECT_FALSE(has(line, messageText(zmsg::GUI_STATUS_RESTORE_FAILED))) << line;
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const std::string& row) {
+                            return has(row, messageText(zmsg::SKIPPED_LOG_OTHER_PATH));
+                          }),
+            1)
+      << ::testing::PrintToString(rows);
+
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), 3u) << trace.text();
+  const char* expected[] = {"RESTORE DATABASE [sales]", "RESTORE DATABASE [sales]",
+                            "RESTORE LOG [sales]"};
+  for (size_t i = 0; i < statements.size(); ++i) {
+    EXPECT_TRUE(has(statements[i], expected[i])) << statements[i];
+    EXPECT_EQ(has(statements[i], "NORECOVERY"), i < 2) << statements[i];
+  }
+  EXPECT_EQ(sums("sales"), backedUp);
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
 }
 
 }  // namespace

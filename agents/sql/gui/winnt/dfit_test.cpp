@@ -258,23 +258,34 @@ TEST_F(WindowsFit, EveryDialogShowsItsTextsWhole) {
   }
 }
 
-// The message line holds a message of two lines, as a failure's text often is.
+// The message line holds a message of two lines, as a failure's text often is, and the
+// operation line a restore's closing line with large counts and backups left out.
 TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
-  CStatus status;
-  status.setStatusCommand(3);
-  checkModal(
-      "fit-progress.png", [&] { status.doModal(); }, IDC_STATUS_OK,
-      [&](wxDialog& d) {
-        wxWindow* lineP = zkui::drive::find(IDC_STATUS_MESSAGE, &d);
-        ASSERT_NE(lineP, nullptr);
-        std::string text =
-            "ZUD0419E The storage server refused the session: the network connection failed. "
-            "The server at host backup-server-01 did not answer within 60 seconds.";
-        lineP->SetLabel(wxString::FromUTF8(text));
-        EXPECT_GE(wrappedLines(lineP, lineP->GetLabel(), lineP->GetSize().x), 2);
-        EXPECT_EQ(clippedIn(&d), "");
-        status.enableOkButton();
-      });
+  const struct {
+    int id;
+    std::string text;
+  } lines[] = {
+      {IDC_STATUS_MESSAGE,
+       "ZUD0419E The storage server refused the session: the network connection failed. "
+       "The server at host backup-server-01 did not answer within 60 seconds."},
+      {IDC_STATUS_OPERATION, messageText(zmsg::GUI_STATUS_RESTORE_DONE_LEFT_OUT, "2,495,488,512",
+                                         "1,234.17", "14,769.70", 12u)},
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.text);
+    CStatus status;
+    status.setStatusCommand(3);
+    checkModal(
+        "fit-progress.png", [&] { status.doModal(); }, IDC_STATUS_OK,
+        [&](wxDialog& d) {
+          wxWindow* lineP = zkui::drive::find(line.id, &d);
+          ASSERT_NE(lineP, nullptr);
+          lineP->SetLabel(wxString::FromUTF8(line.text));
+          EXPECT_GE(wrappedLines(lineP, lineP->GetLabel(), lineP->GetSize().x), 2);
+          EXPECT_EQ(clippedIn(&d), "");
+          status.enableOkButton();
+        });
+  }
 }
 
 // The reports of a restore of database "big" that ends with rc, as the engine sends them from
