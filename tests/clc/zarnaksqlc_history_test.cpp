@@ -5,10 +5,14 @@
 // backups made at once after a restore, with no change in between. After every backup that ends
 // 0 the ordinary restore of what is listed into a copy holds the database's bytes at that backup;
 // a refused backup stores nothing; a restore to a stop time that ends 0, over the database or
-// into a copy, holds the bytes the database held then. Now and then the storage server's side
-// comes in: a listed backup whose stored media header is damaged is refused by SQL Server's
-// message, never by a crash; a log backup held between its checks and SQL Server's statement
-// while the database is restored over ends by the same rules as any other backup.
+// into a copy, holds the bytes the database held then. Rarer steps, more often right after a
+// restore: the stored backups made to look as earlier versions of the agent wrote them (no link
+// of the log chain kept), and a backup set that another tool records in SQL Server's history
+// with a description of over 255 bytes in UTF-8 or a zero character inside. Now and then the
+// storage server's side comes in: a listed backup whose stored media header is damaged is
+// refused by SQL Server's message, never by a crash; a log backup held between its checks and
+// SQL Server's statement while the database is restored over ends by the same rules as any other
+// backup. Every second history is of a database whose name has 128 characters.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
 // history alone, ZARNAK_HISTORY_STEPS their length.
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <regex>
@@ -27,12 +32,16 @@
 #include <vector>
 
 #include "background.h"
+#include "objinfo.h"
 #include "outputcheck.h"
+#include "sqldmo.h"
 #include "sqlmachine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace std::string_literals;
 
 int fromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
@@ -44,6 +53,11 @@ class ZarnaksqlcHistory : public SqlMachine {
   zkrun::ProgramRun backup(const std::string& type) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     return run({"backup", m_Db, type});
+  }
+  // New contents for the first pages of the database's data file, which is named after m_Files.
+  void change(const std::string& name, int seed) {
+    sqlsim({"pages", "MSSQLSERVER", name, m_Files + "_data", "0", "128", "--seed",
+            std::to_string(seed)});
   }
   std::string listed() { return run({"q", "hublor", m_Db, "/all"}).out; }
   bool diffListed() { return std::regex_search(listed(), std::regex(R"(DiffFull\nActive)")); }
@@ -65,7 +79,7 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::vector<zkrun::ProgramRun> runs;
     runs.push_back(run({"restore", m_Db, "full", "/into=" + copy,
                         std::string("/recovery=") + (diff || logs ? "no" : "yes"),
-                        "/relocate=" + m_Db + "_data," + m_Db + "_log",
+                        "/relocate=" + m_Files + "_data," + m_Files + "_log",
                         "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
     if (runs.back().exitCode == 0 && diff) {
       runs.push_back(run({"restore", m_Db, "diff", "/into=" + copy,
@@ -138,19 +152,117 @@ class ZarnaksqlcHistory : public SqlMachine {
     m_Stop = text;
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   }
+  // One of the rarer steps, or none (an empty text): what was done, for the trace. Right after a
+  // restore over the database they come more often: the next log backup reads the history of
+  // the path the restore started, and goes on from what the restore left listed.
+  std::string storeOrHistoryStep(const std::function<int(int)>& pick, bool restored) {
+    switch (pick(restored ? 4 : 14)) {
+      case 0:
+        return asEarlierVersion();
+      case 1:
+        return otherToolsBackup(pick(2) == 0 ? std::u16string(200, u'\u00e9')
+                                             : u"made\0by another tool"s);
+      default:
+        return "";
+    }
+  }
+  // The database's stored backups as earlier versions of the agent wrote them: the bytes of the
+  // meta-data objects' attributes that keep the link of the log chain (and its version word)
+  // back to zeros, in the storage stand-in's catalogue. A full or differential backup's
+  // high-level name is the database's, a log backup's goes on with its identity.
+  std::string asEarlierVersion() {
+    constexpr size_t kLinkOffset = OBJINFO_META_SIZE - ZARNAK_OBJ_ID_SIZE - 4;
+    std::string catalog = (m_Root.path() / "hublor" / "catalog.db").string();
+    sqlite3* dbP = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(catalog.c_str(), &dbP, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(dbP, 60000);
+    std::string hl = "\\" + m_Db;
+    std::vector<std::pair<sqlite3_int64, std::string>> infos;
+    sqlite3_stmt* selectP = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(dbP,
+                           "SELECT id, info FROM versions WHERE length(info) = ?1 AND (hl = ?2 "
+                           "OR substr(hl, 1, length(?2) + 1) = ?2 || '\\')",
+                           -1, &selectP, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(dbP);
+    sqlite3_bind_int(selectP, 1, int(OBJINFO_META_SIZE));
+    sqlite3_bind_text(selectP, 2, hl.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(selectP)) == SQLITE_ROW) {
+      const char* infoP = static_cast<const char*>(sqlite3_column_blob(selectP, 1));
+      std::string info(infoP, OBJINFO_META_SIZE);
+      std::fill(info.begin() + kLinkOffset, info.end(), '\0');
+      infos.emplace_back(sqlite3_column_int64(selectP, 0), info);
+    }
+    EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(dbP);
+    sqlite3_finalize(selectP);
+    sqlite3_stmt* updateP = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(dbP, "UPDATE versions SET info = ?1 WHERE id = ?2", -1, &updateP,
+                                 nullptr),
+              SQLITE_OK);
+    for (const auto& [id, info] : infos) {
+      sqlite3_bind_blob(updateP, 1, info.data(), int(info.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(updateP, 2, id);
+      EXPECT_EQ(sqlite3_step(updateP), SQLITE_DONE) << sqlite3_errmsg(dbP);
+      sqlite3_reset(updateP);
+    }
+    sqlite3_finalize(updateP);
+    sqlite3_close(dbP);
+    return "stored as earlier versions (" + std::to_string(infos.size()) + ")";
+  }
+  // A differential backup of the database that another tool makes into a file, recorded in SQL
+  // Server's history with the description given. It changes neither the database's
+  // differential base nor its log chain.
+  std::string otherToolsBackup(const std::u16string& description) {
+    EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    com::Ptr<ISQLDMOServer2> server;
+    EXPECT_EQ(CoCreateInstance(CLSID_SQLDMOServer2, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_ISQLDMOServer2, server.putVoid()),
+              S_OK);
+    server->SetName(u"(local)");
+    server->SetLoginSecure(FALSE);
+    server->SetLogin(u"sa");
+    server->SetPassword(u"");
+    EXPECT_EQ(server->Connect(), S_OK);
+    fs::path file = m_Root.path() / ("other" + std::to_string(++m_Copies) + ".bak");
+    std::u16string backup = u"BACKUP DATABASE [" + com::toUtf16(m_Db) + u"] TO DISK='" +
+                            com::toUtf16(file.string()) + u"' WITH DIFFERENTIAL, DESCRIPTION=N'" +
+                            description + u"'";
+    HRESULT hr = server->ExecuteImmediate(backup.c_str(), SQLDMOExec_Default, LONG(backup.size()));
+    // Only a database left restoring by a restore that did not end 0 cannot be backed up.
+    zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", m_Db});
+    if (show.out.find("status=online") != std::string::npos) {
+      EXPECT_EQ(hr, S_OK) << com::toUtf8(backup);
+    }
+    server->DisConnect();
+    server = nullptr;
+    CoUninitialize();
+    return std::string("another tool's backup (") +
+           (description.size() == 200 ? "200 \u00e9" : "a zero inside") +
+           (hr == S_OK ? ")" : ", refused)");
+  }
   // One random history: its steps are added to m_Done as they are made.
   void history(int seed, int steps) {
     std::mt19937 random(static_cast<unsigned>(seed));
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    m_Db = "hist" + std::to_string(seed);
+    m_Files = "hist" + std::to_string(seed);
+    m_Db = m_Files;
+    // Every second one a name of 128 characters, as long as a database name can be.
+    if (seed % 2 == 0) m_Db = (m_Db + "-long-name-") + std::string(128 - m_Db.size() - 11, 'n');
     m_Stop.clear();
-    makeDatabase(m_Db);
-    ASSERT_EQ(backup("full").exitCode, 0);
+    sqlsim({"database", "MSSQLSERVER", m_Db, "--file", "PRIMARY:" + m_Files + "_data:2048", "--log",
+            m_Files + "_log:512"});
+    change(m_Db, 1);
+    zkrun::ProgramRun first = backup("full");
+    ASSERT_EQ(first.exitCode, 0) << first.out;
     m_Done = "full; ";
     bool restored = false;
     for (int step = 0; step < steps; step++) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
-      if (std::string done = storageStep(random); !done.empty()) {
+      std::string done = storageStep(random);
+      if (done.empty()) done = storeOrHistoryStep(pick, restored);
+      if (!done.empty()) {
         m_Done += done + "; ";
         continue;
       }
@@ -354,6 +466,7 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
 
   std::string m_Db;
+  std::string m_Files;  // the start of the database's logical file names
   std::string m_Stop;
   std::vector<std::string> m_AtStop;
   std::string m_Done;

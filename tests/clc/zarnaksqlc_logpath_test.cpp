@@ -252,6 +252,21 @@ TEST_F(ZarnaksqlcLogPath, BackupsAfterRestoresComeBackFromWhatIsListed) {
          ok(backup(db, "diff"));
        },
        true},
+      {"sixteen differentials after the full backup was restored in place, then a log: SQL "
+       "Server's history names the full backup the path forked at after all sixteen",
+       [&](const std::string& db) {
+         ok(backup(db, "full"));
+         change(db, 2);
+         ok(backup(db, "log"));
+         ok(run({"restore", db, "full", "/replace"}));
+         for (int diff = 0; diff < 16; diff++) {
+           change(db, 10 + diff);
+           ok(backup(db, "diff"));
+         }
+         change(db, 3);
+         ok(backup(db, "log"));
+       },
+       true},
   };
   int n = 0;
   for (const History& h : histories) {
