@@ -22,10 +22,23 @@ struct QueryRun {
   const void* filterP;
 };
 
+// Where the answers a query keeps go: each is handed to takeP with contextP.
+template <class Response>
+struct QuerySink {
+  int (*takeP)(const Response& answer, void* contextP);
+  void* contextP;
+};
+
+template <class Response>
+int addToList(const Response& answer, void* listP) {
+  return static_cast<CLinkedList<Response>*>(listP)->addTail(&answer);
+}
+
 template <class Response>
 struct QueryContext {
   const QueryRun<Response>* runP;
-  CLinkedList<Response>* listP;
+  QuerySink<Response> sink;
+  uint32_t taken;
 };
 
 template <class Response>
@@ -37,18 +50,18 @@ int takeAnswer(void* respP, void* contextP) {
     TRACE_LINE(TRC_API, "Ignoring non-matching filespace.\n");
     return RC_OK;
   }
-  return contextOfP->listP->addTail(answerP);
+  ++contextOfP->taken;
+  return contextOfP->sink.takeP(*answerP, contextOfP->sink.contextP);
 }
 
 // Runs the query and turns its codes into the routines' result: no answer at all is 112 or
 // 113; the first failure's text stays in the error buffer.
 template <class Response>
 int runQuery(DPelkApiStatus* statusP, pelkUint32_t handle, const QueryRun<Response>& run,
-             uint32_t* cancelP, CLinkedList<Response>* listP, char* errorTextP) {
+             uint32_t* cancelP, QuerySink<Response> sink, char* errorTextP) {
   errorTextP[0] = '\0';
-  uint32_t countAtEntry = listP->getCount();
   Response response;
-  QueryContext<Response> context{&run, listP};
+  QueryContext<Response> context{&run, sink, 0};
   MoxtarQuery query{run.queryType,   run.queryP,           &response, sizeof response,
                     run.respVersion, takeAnswer<Response>, &context,  cancelP};
   MoxtarQueryCodes codes;
@@ -69,7 +82,7 @@ int runQuery(DPelkApiStatus* statusP, pelkUint32_t handle, const QueryRun<Respon
     rc = moxtarApiFailure(statusP, errorTextP, handle, codes.answersRc, "dpelkGetNextQObj");
   }
   bool cancelled = eriIsCancelled(cancelP) != 0;
-  if (rc == RC_OK && !cancelled && listP->getCount() <= countAtEntry) {
+  if (rc == RC_OK && !cancelled && context.taken == 0) {
     TRACE_LINE(TRC_API, "%s\n",
                run.noMatchRc == RC_NO_FILESPACE_MATCH ? "No matching filespaces found."
                                                       : "No matching backup objects found.");
@@ -82,13 +95,54 @@ int runQuery(DPelkApiStatus* statusP, pelkUint32_t handle, const QueryRun<Respon
   return rc;
 }
 
+// Runs the query into the caller's list.
+template <class Response>
+int runQuery(DPelkApiStatus* statusP, pelkUint32_t handle, const QueryRun<Response>& run,
+             uint32_t* cancelP, CLinkedList<Response>* listP, char* errorTextP) {
+  return runQuery(statusP, handle, run, cancelP, QuerySink<Response>{addToList<Response>, listP},
+                  errorTextP);
+}
+
+void traceBackup(const qryRespBackupData& resp) {
+  TRACE_LINE(TRC_API, "  %s%s%s state %u id %u.%u\n", resp.objName.fs, resp.objName.hl,
+             resp.objName.ll, resp.objState, resp.objId.hi, resp.objId.lo);
+}
+
 void traceBackupList(MoxtarBackupList* listP) {
   if (!gTrace.isOn(TRC_API)) return;
   for (qryRespBackupData* respP = listP->getFirst(); respP != nullptr;
-       respP = listP->getNext(respP)) {
-    TRACE_LINE(TRC_API, "  %s%s%s state %u id %u.%u\n", respP->objName.fs, respP->objName.hl,
-               respP->objName.ll, respP->objState, respP->objId.hi, respP->objId.lo);
-  }
+       respP = listP->getNext(respP))
+    traceBackup(*respP);
+}
+
+// The query record of qryBackupObjects, asking for *objNameP.
+qryBackupData backupQuery(uint8_t objState, const agentDateTime& pointInTime, pelkObjName* objNameP,
+                          const char* ownerP) {
+  qryBackupData query;
+  std::memset(&query, 0, sizeof query);
+  query.stVersion = PELK_QRYBACKUP_VERSION;
+  query.objName = objNameP;
+  query.owner = const_cast<char*>(ownerP);
+  query.objState = objState;
+  query.pitDate.year = dateYear(&pointInTime);
+  query.pitDate.month = pointInTime.month;
+  query.pitDate.day = pointInTime.day;
+  query.pitDate.hour = pointInTime.hour;
+  query.pitDate.minute = pointInTime.minute;
+  query.pitDate.second = pointInTime.second;
+  return query;
+}
+
+// Each answer traced, then handed on to the caller's take.
+struct TracedTake {
+  int (*takeP)(const qryRespBackupData& answer, void* contextP);
+  void* contextP;
+};
+
+int takeTraced(const qryRespBackupData& answer, void* contextP) {
+  const TracedTake* take = static_cast<const TracedTake*>(contextP);
+  if (gTrace.isOn(TRC_API)) traceBackup(answer);
+  return take->takeP(answer, take->contextP);
 }
 
 struct FilespaceFilter {
@@ -169,22 +223,28 @@ int qryBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint8_t o
              pelkHandle, objState, objName.fs, objName.hl, objName.ll,
              ownerP != nullptr ? ownerP : "<NULL>", listP->getCount(),
              eriIsCancelled(cancelP) ? "True" : "False");
-  qryBackupData query;
-  std::memset(&query, 0, sizeof query);
-  query.stVersion = PELK_QRYBACKUP_VERSION;
-  query.objName = &objName;
-  query.owner = const_cast<char*>(ownerP);
-  query.objState = objState;
-  query.pitDate.year = dateYear(&pointInTime);
-  query.pitDate.month = pointInTime.month;
-  query.pitDate.day = pointInTime.day;
-  query.pitDate.hour = pointInTime.hour;
-  query.pitDate.minute = pointInTime.minute;
-  query.pitDate.second = pointInTime.second;
+  qryBackupData query = backupQuery(objState, pointInTime, &objName, ownerP);
   QueryRun<qryRespBackupData> run{PELK_QRY_BACKUP,    &query,  PELK_QRYRESPBACKUP_VERSION,
                                   RC_NO_BACKUP_MATCH, nullptr, nullptr};
   int rc = runQuery(statusP, pelkHandle, run, cancelP, listP, errorTextP);
   traceBackupList(listP);
+  TRACE_RETURN(rc);
+}
+
+int qryBackupObjectsEach(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint8_t objState,
+                         pelkObjName objName, uint32_t* cancelP,
+                         int (*takeP)(const qryRespBackupData& answer, void* contextP),
+                         void* contextP, char* errorTextP) {
+  TRACE_ENTRY(TRC_API, "qryBackupObjectsEach()");
+  TRACE_LINE(TRC_API, "  pelkHandle: %u\n  objState  : %u\n  objName   : %s%s%s\n", pelkHandle,
+             objState, objName.fs, objName.hl, objName.ll);
+  agentDateTime none{};
+  qryBackupData query = backupQuery(objState, none, &objName, "");
+  QueryRun<qryRespBackupData> run{PELK_QRY_BACKUP,    &query,  PELK_QRYRESPBACKUP_VERSION,
+                                  RC_NO_BACKUP_MATCH, nullptr, nullptr};
+  TracedTake take{takeP, contextP};
+  int rc = runQuery(statusP, pelkHandle, run, cancelP,
+                    QuerySink<qryRespBackupData>{takeTraced, &take}, errorTextP);
   TRACE_RETURN(rc);
 }
 

@@ -75,6 +75,13 @@ int qryActiveBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, pel
 int qryBackupObjects(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint8_t objState,
                      agentDateTime pointInTime, pelkObjName objName, const char* ownerP,
                      uint32_t* cancelP, MoxtarBackupList* listP, char* errorTextP);
+// The same query of the objects of any owner at no point in time, handing each answer to takeP
+// (with contextP) in place of keeping its whole record: 112 when none came; takeP's first code
+// other than 0 ends the query and is the result.
+int qryBackupObjectsEach(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, uint8_t objState,
+                         pelkObjName objName, uint32_t* cancelP,
+                         int (*takeP)(const qryRespBackupData& answer, void* contextP),
+                         void* contextP, char* errorTextP);
 // A pattern with "*" asks the server for every filespace and keeps those it matches
 // (patternMatch with caseSensitive); without "*" the server is asked for the name. Only
 // filespaces of the given type are kept.

@@ -159,16 +159,16 @@ int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char d
                    hlHoldsIdentity(backupType) ? nullptr : &any);
   if (rc != RC_OK) return rc;
   snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[backupType]);
-  MoxtarBackupList list;
-  agentDateTime none{};
-  rc = qryBackupObjects(apiStatusP, pelkHandle, PELK_ACTIVE, none, name, "", cancelled, &list,
-                        moxtarErrorMsg);
-  if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
-  if (rc != RC_OK) return rc;
-  for (qryRespBackupData* entryP = list.getFirst(); entryP != nullptr;
-       entryP = list.getNext(entryP)) {
+  // Each answer's attributes are read as it comes, so that no answer record is kept.
+  auto take = [](const qryRespBackupData& answer, void* contextP) {
     objInfo info;
-    if (objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) == RC_OK) infosP->push_back(info);
-  }
-  return RC_OK;
+    if (objInfoFromResp(answer, OBJINFO_META_SIZE, &info) == RC_OK)
+      static_cast<std::vector<objInfo>*>(contextP)->push_back(info);
+    return RC_OK;
+  };
+  rc = qryBackupObjectsEach(apiStatusP, pelkHandle, PELK_ACTIVE, name, cancelled, take, infosP,
+                            moxtarErrorMsg);
+  if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
+  if (rc != RC_OK) infosP->clear();
+  return rc;
 }
