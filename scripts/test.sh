@@ -59,7 +59,12 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap stop_xvfb EXIT
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  # A loaded machine can take a while; an Xvfb that ended will not write.
+  for _ in $(seq 600); do
+    [ -s "$display_file" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   if [ -s "$display_file" ]; then export DISPLAY=":$(head -n1 "$display_file")"; fi
   rm -f "$display_file"
   # Without a display the window tests would be skipped, and the run would pass without them.

@@ -143,33 +143,92 @@ bool windowManagerInstalled() {
   return onPath("Xvfb") && onPath("openbox");
 }
 
-const std::string& windowManagerDisplay() {
-  static std::unique_ptr<Background> xvfb, openbox;
-  static const std::string display = []() -> std::string {
-    if (!windowManagerInstalled()) return {};
-    // Xvfb picks a free display and writes its number, a line of digits, to its output.
-    const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / ("zkui-xvfb-" + std::to_string(getpid()));
-    xvfb = std::make_unique<Background>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"},
-        "", output.string());
-    std::string name;
-    for (int i = 0; i < 1200 && name.empty(); ++i) {
-      usleep(50 * 1000);
-      std::ifstream in(output);
-      for (std::string line; name.empty() && std::getline(in, line) && !in.eof();) {
-        bool digits = !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
-        if (digits) name = ":" + line;
-      }
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The display number Xvfb wrote to its output once ready (a line of digits), or empty.
+std::string readyDisplay(const std::filesystem::path& output) {
+  std::ifstream in(output);
+  for (std::string line; std::getline(in, line) && !in.eof();) {
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+      return ":" + line;
+  }
+  return {};
+}
+
+}  // namespace
+
+WindowManagerDisplay::WindowManagerDisplay(int attempts) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("zkui-wm-" + std::to_string(getpid()) + "-" +
+                                                std::to_string(reinterpret_cast<uintptr_t>(this)));
+  std::filesystem::create_directories(folder);
+  for (int attempt = 1; attempt <= attempts && m_name.empty(); ++attempt) {
+    if (attempt > 1) m_failure += "\n";
+    m_failure += "attempt " + std::to_string(attempt) + ": ";
+    if (start(folder)) m_failure.clear();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+bool WindowManagerDisplay::start(const std::filesystem::path& folder) {
+  using Clock = std::chrono::steady_clock;
+  m_openbox.reset();
+  m_xvfb.reset();
+  // Xvfb picks a free display and writes its number to its output when it accepts clients.
+  const std::filesystem::path xvfbOutput = folder / "xvfb", openboxOutput = folder / "openbox";
+  m_xvfb =
+      std::make_unique<Background>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen",
+                                                            "0", "1024x768x24", "-nolisten", "tcp"},
+                                   "", xvfbOutput.string());
+  std::string name;
+  for (auto deadline = Clock::now() + kWait; name.empty(); usleep(50 * 1000)) {
+    name = readyDisplay(xvfbOutput);
+    if (name.empty() && (m_xvfb->wait(0) != -1 || !m_xvfb->started())) {
+      m_failure += "Xvfb ended: " + fileText(xvfbOutput);
+      return false;
     }
-    std::filesystem::remove(output);
-    if (name.empty()) return {};
-    openbox = std::make_unique<Background>(std::vector<std::string>{"openbox"}, name);
-    for (int i = 0; i < 1200 && !windowManagerRuns(name); ++i) usleep(50 * 1000);
-    return windowManagerRuns(name) ? name : std::string();
-  }();
+    if (name.empty() && Clock::now() > deadline) {
+      m_failure += "Xvfb gave no display in a minute: " + fileText(xvfbOutput);
+      return false;
+    }
+  }
+  m_openbox = std::make_unique<Background>(std::vector<std::string>{"openbox"}, name,
+                                           openboxOutput.string());
+  for (auto deadline = Clock::now() + kWait; !windowManagerRuns(name); usleep(50 * 1000)) {
+    if (m_openbox->wait(0) != -1 || !m_openbox->started()) {
+      m_failure += "openbox ended on " + name + ": " + fileText(openboxOutput);
+      return false;
+    }
+    if (Clock::now() > deadline) {
+      m_failure += "openbox did not manage " + name + " in a minute: " + fileText(openboxOutput);
+      return false;
+    }
+  }
+  m_name = name;
+  return true;
+}
+
+namespace {
+
+const WindowManagerDisplay& windowManagerDisplayOfProcess() {
+  static const WindowManagerDisplay display =
+      windowManagerInstalled() ? WindowManagerDisplay() : WindowManagerDisplay(0);
   return display;
+}
+
+}  // namespace
+
+const std::string& windowManagerDisplay() {
+  return windowManagerDisplayOfProcess().name();
+}
+
+const std::string& windowManagerFailure() {
+  return windowManagerDisplayOfProcess().failure();
 }
 
 Background::Background(std::vector<std::string> args, const std::string& display,

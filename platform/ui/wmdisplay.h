@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,10 @@ namespace zkui::wmtest {
 // Whether Xvfb and openbox are installed: a test without them is skipped.
 bool windowManagerInstalled();
 // ":N", kept for the whole test program; empty when Xvfb or openbox is not installed or the
-// display or its window manager did not come within a minute each (a loaded machine starts
-// them slowly; a test that has them installed fails on that rather than pass unseen).
+// display with its window manager did not come (a test that has them installed fails on that
+// rather than pass unseen), and then windowManagerFailure() says what each attempt saw.
 const std::string& windowManagerDisplay();
+const std::string& windowManagerFailure();
 
 // A program started on the display with its standard output and error into `outputFile`
 // (/dev/null when empty); ended (SIGTERM) when the object goes, unless it ended before.
@@ -32,6 +36,23 @@ class Background {
 
  private:
   pid_t m_pid = 0;
+};
+
+// A display of Xvfb with openbox managing it, for as long as the object lives. Each attempt
+// starts both afresh; one fails when either ends before openbox manages the display, or that
+// takes over a minute (a loaded machine starts them slowly).
+class WindowManagerDisplay {
+ public:
+  explicit WindowManagerDisplay(int attempts = 3);
+  const std::string& name() const { return m_name; }        // ":N", empty when no attempt succeeded
+  const std::string& failure() const { return m_failure; }  // what each failed attempt saw
+
+ private:
+  static constexpr std::chrono::seconds kWait{60};
+  bool start(const std::filesystem::path& folder);
+  std::unique_ptr<Background> m_xvfb;  // declared first: openbox ends before its display
+  std::unique_ptr<Background> m_openbox;
+  std::string m_name, m_failure;
 };
 
 // Waits at most `ms` for a top-level window with the title to show on the display.

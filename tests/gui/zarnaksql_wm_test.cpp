@@ -28,7 +28,8 @@ class ZarnaksqlUnderAWindowManager : public StorageFixture {
  protected:
   void SetUp() override {
     if (!windowManagerInstalled()) GTEST_SKIP() << "no Xvfb or openbox";
-    ASSERT_FALSE(windowManagerDisplay().empty()) << "Xvfb or openbox did not start";
+    ASSERT_FALSE(windowManagerDisplay().empty()) << "Xvfb or openbox did not start:\n"
+                                                 << zkui::wmtest::windowManagerFailure();
     StorageFixture::SetUp();
     std::filesystem::copy_file(ZK_MESSAGE_REPOSITORY, agentDir() + "sqlAMENG.txt");
     char computer[64] = "";
