@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +169,11 @@ WindowManagerDisplay::WindowManagerDisplay(int attempts) {
                                                 std::to_string(reinterpret_cast<uintptr_t>(this)));
   std::filesystem::create_directories(folder);
   for (int attempt = 1; attempt <= attempts && m_name.empty(); ++attempt) {
-    if (attempt > 1) m_failure += "\n";
+    if (attempt > 1) {
+      // Said at once: a test that gets its display on a later attempt shows it in its output.
+      std::fprintf(stderr, "window-manager display, %s; starting afresh\n", m_failure.c_str());
+      m_failure += "\n";
+    }
     m_failure += "attempt " + std::to_string(attempt) + ": ";
     if (start(folder)) m_failure.clear();
   }
