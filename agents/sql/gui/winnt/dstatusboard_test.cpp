@@ -301,7 +301,7 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   DStatusChange change;
   ASSERT_EQ(board.report(finish(0, 0, 1.0, 2), &change), 0);
   EXPECT_EQ(board.operationLine(),
-            "The backups were inactivated, except 2 left as they are (their rows say why).");
+            "The backups were inactivated. Left as they were: 2 (their rows say why).");
 }
 
 // A database SQL Server keeps restoring after its last backup (a file group restored alone) is
@@ -393,7 +393,7 @@ TEST_F(StatusBoard, ARestoreRecoveredAtAStopPointSaysSoOnItsRowAndAtTheFinish) {
 }
 
 // A backup a restore left out (a log on a recovery path a restore of its database left) is
-// listed under its database, not its object, with its reason; the closing line says that
+// listed under its database, not its object, with its reason; the closing line says how many
 // backups were left out, and the message line, which shows it whole, gives the reason once.
 TEST_F(StatusBoard, BackupsARestoreLeftOutAreNamedByTheirDatabaseAndTheFinishSaysSo) {
   DStatusBoard board;
