@@ -56,7 +56,9 @@ xvfb_pid=""
 stop_xvfb() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
 if [ -z "${DISPLAY:-}" ]; then
   display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+  # -noreset: an X server resets when its last client leaves, and a window test program that
+  # connects meanwhile (the next one, as the one before ends) is refused.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   trap stop_xvfb EXIT
   # A loaded machine can take a while; an Xvfb that ended will not write.

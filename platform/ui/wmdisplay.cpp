@@ -185,11 +185,13 @@ bool WindowManagerDisplay::start(const std::filesystem::path& folder) {
   m_openbox.reset();
   m_xvfb.reset();
   // Xvfb picks a free display and writes its number to its output when it accepts clients.
+  // -noreset: without it the server resets when its last client leaves, and openbox, connecting
+  // while the look for it below has just closed its connection, is refused and ends.
   const std::filesystem::path xvfbOutput = folder / "xvfb", openboxOutput = folder / "openbox";
-  m_xvfb =
-      std::make_unique<Background>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen",
-                                                            "0", "1024x768x24", "-nolisten", "tcp"},
-                                   "", xvfbOutput.string());
+  m_xvfb = std::make_unique<Background>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                               "-nolisten", "tcp", "-noreset"},
+      "", xvfbOutput.string());
   std::string name;
   for (auto deadline = Clock::now() + kWait; name.empty(); usleep(50 * 1000)) {
     name = readyDisplay(xvfbOutput);
