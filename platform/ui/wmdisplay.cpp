@@ -318,6 +318,27 @@ bool waitForPlacement(const std::string& display, const std::string& title, int 
   return answered;
 }
 
+bool frameExtentsSet(const std::string& display, const std::string& title) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  unsigned long count = 0;
+  {
+    IgnoreXErrors ignore(x);
+    Window window = findTitled(x, DefaultRootWindow(x), title);
+    Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (window != 0)
+      XGetWindowProperty(x, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data);
+    if (data != nullptr) XFree(data);
+  }
+  XCloseDisplay(x);
+  return count == 4;
+}
+
 bool closeWindow(const std::string& display, const std::string& title) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return false;

@@ -63,6 +63,9 @@ bool waitForWindow(const std::string& display, const std::string& title, int ms)
 // placement comes before anything the test sends it next. False when that did not come.
 bool waitForPlacement(const std::string& display, const std::string& title, int x, int y, int width,
                       int height, int ms);
+// Whether the window manager has told the window with the title the size of its frame
+// (_NET_FRAME_EXTENTS), which the toolkit then takes into its window's outer rectangle.
+bool frameExtentsSet(const std::string& display, const std::string& title);
 // Asks the window with the title to close (WM_DELETE_WINDOW); false when there is none.
 bool closeWindow(const std::string& display, const std::string& title);
 

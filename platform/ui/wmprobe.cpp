@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "resbundle.h"
 #include "uiapp.h"
 #include "uidriver.h"
+#include "wmdisplay.h"
 
 namespace {
 
@@ -35,8 +37,20 @@ void placement() {
     kept.normal = zkui::Rect{300, 200, 500, 400};
     tracker.apply(kept);
     frameP->Show();
-    zkui::drive::pumpUntil([frameP] { return frameP->IsShownOnScreen(); });
-    zkui::drive::pump(500);
+    // The window manager frames the window after it shows and then tells it the frame's size,
+    // on which the toolkit resizes it for a moment: wait until the frame's size is told and
+    // taken, and the window stands where it was placed again (a minute each at most).
+    const char* display = std::getenv("DISPLAY");
+    zkui::drive::pumpUntil(
+        [frameP, display] {
+          return frameP->IsShownOnScreen() &&
+                 zkui::wmtest::frameExtentsSet(display != nullptr ? display : "", "placed");
+        },
+        60000);
+    zkui::drive::drain();
+    const wxRect wanted(300, 200, 500, 400);
+    zkui::drive::pumpUntil([frameP, wanted] { return frameP->GetRect() == wanted; }, 60000);
+    zkui::drive::drain();
     wxRect r = frameP->GetRect();
     std::printf("%d %d %d %d\n", r.x, r.y, r.width, r.height);
   }
