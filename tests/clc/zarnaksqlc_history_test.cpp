@@ -5,9 +5,10 @@
 // backups made at once after a restore, with no change in between. After every backup that ends
 // 0 the ordinary restore of what is listed into a copy holds the database's bytes at that backup;
 // a refused backup stores nothing; a restore to a stop time that ends 0, over the database or
-// into a copy, holds the bytes the database held then. Rarer steps, more often right after a
-// restore: the stored backups made to look as earlier versions of the agent wrote them (no link
-// of the log chain kept), and a backup set that another tool records in SQL Server's history
+// into a copy (also from the backups made to look as the version before the links were kept
+// wrote them, at the end), holds the bytes the database held then. Rarer steps, more often right
+// after a restore: the stored backups made to look as earlier versions of the agent wrote them (no
+// link of the log chain kept), and a backup set that another tool records in SQL Server's history
 // with a description of over 255 bytes in UTF-8 or a zero character inside. Now and then the
 // storage server's side comes in: a listed backup whose stored media header is damaged is
 // refused by SQL Server's message, never by a crash; a log backup held between its checks and
@@ -169,19 +170,27 @@ class ZarnaksqlcHistory : public SqlMachine {
   // The database's stored backups as earlier versions of the agent wrote them: the bytes of the
   // meta-data objects' attributes that keep the link of the log chain (and its version word)
   // back to zeros, in the storage stand-in's catalogue. A full or differential backup's
-  // high-level name is the database's, a log backup's goes on with its identity.
-  std::string asEarlierVersion() {
+  // high-level name is the database's, a log backup's goes on with its identity. With
+  // namingForks, as the version before the links were kept: a log that began on the path a
+  // restore left names the backup the restore stood at (the listed log it goes on from, else
+  // the newest full or differential backup made before it).
+  std::string asEarlierVersion(bool namingForks = false) {
     constexpr size_t kLinkOffset = OBJINFO_META_SIZE - ZARNAK_OBJ_ID_SIZE - 4;
     std::string catalog = (m_Root.path() / "hublor" / "catalog.db").string();
     sqlite3* dbP = nullptr;
     EXPECT_EQ(sqlite3_open_v2(catalog.c_str(), &dbP, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     sqlite3_busy_timeout(dbP, 60000);
     std::string hl = "\\" + m_Db;
-    std::vector<std::pair<sqlite3_int64, std::string>> infos;
+    struct Stored {
+      sqlite3_int64 row;
+      std::string info;
+      bool log;
+    };
+    std::vector<Stored> stored;
     sqlite3_stmt* selectP = nullptr;
     EXPECT_EQ(
         sqlite3_prepare_v2(dbP,
-                           "SELECT id, info FROM versions WHERE length(info) = ?1 AND (hl = ?2 "
+                           "SELECT id, info, ll FROM versions WHERE length(info) = ?1 AND (hl = ?2 "
                            "OR substr(hl, 1, length(?2) + 1) = ?2 || '\\')",
                            -1, &selectP, nullptr),
         SQLITE_OK)
@@ -191,19 +200,41 @@ class ZarnaksqlcHistory : public SqlMachine {
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(selectP)) == SQLITE_ROW) {
       const char* infoP = static_cast<const char*>(sqlite3_column_blob(selectP, 1));
-      std::string info(infoP, OBJINFO_META_SIZE);
-      std::fill(info.begin() + kLinkOffset, info.end(), '\0');
-      infos.emplace_back(sqlite3_column_int64(selectP, 0), info);
+      std::string ll = reinterpret_cast<const char*>(sqlite3_column_text(selectP, 2));
+      stored.push_back(
+          {sqlite3_column_int64(selectP, 0), std::string(infoP, OBJINFO_META_SIZE), ll == "\\log"});
     }
     EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(dbP);
     sqlite3_finalize(selectP);
+    // A stored identity's time, ordered as the backups were made.
+    auto made = [](const std::string& info, size_t at) { return info.substr(at + 4, 7); };
+    const std::string none(ZARNAK_OBJ_ID_SIZE, '\0');
+    std::vector<std::string> infos;
+    for (const Stored& s : stored) {
+      std::string info = s.info;
+      std::fill(info.begin() + kLinkOffset, info.end(), '\0');
+      bool forked =
+          (static_cast<unsigned char>(s.info[OBJINFO_META_SIZE - 2]) & OBJINFO_CHAIN_FORKED) != 0;
+      if (namingForks && s.log && forked) {
+        const std::string after = s.info.substr(kLinkOffset, ZARNAK_OBJ_ID_SIZE);
+        std::string fork = after;
+        for (const Stored& base : stored) {
+          std::string at = made(base.info, OBJINFO_ID_OFFSET);
+          if (after == none && !base.log && at < made(s.info, OBJINFO_ID_OFFSET) &&
+              (fork == none || at > made(fork, 0)))
+            fork = base.info.substr(OBJINFO_ID_OFFSET, ZARNAK_OBJ_ID_SIZE);
+        }
+        info.replace(kLinkOffset, fork.size(), fork);
+      }
+      infos.push_back(info);
+    }
     sqlite3_stmt* updateP = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(dbP, "UPDATE versions SET info = ?1 WHERE id = ?2", -1, &updateP,
                                  nullptr),
               SQLITE_OK);
-    for (const auto& [id, info] : infos) {
-      sqlite3_bind_blob(updateP, 1, info.data(), int(info.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(updateP, 2, id);
+    for (std::size_t i = 0; i < stored.size(); i++) {
+      sqlite3_bind_blob(updateP, 1, infos[i].data(), int(infos[i].size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(updateP, 2, stored[i].row);
       EXPECT_EQ(sqlite3_step(updateP), SQLITE_DONE) << sqlite3_errmsg(dbP);
       sqlite3_reset(updateP);
     }
@@ -295,11 +326,16 @@ class ZarnaksqlcHistory : public SqlMachine {
       m_Done += restoreOver(pick(kRestoreWays)) + "; ";
       restored = true;
     }
+    // The stop time restored from what is listed, then from the same backups as the version
+    // before the links were kept wrote them: ended 0, either holds the bytes held then.
     if (!m_Stop.empty()) {
-      std::string why;
-      std::vector<std::string> copy = restoreCopy(m_Stop, &why);
-      if (!copy.empty()) {
-        EXPECT_EQ(copy, m_AtStop) << "seed " << seed << ": " << m_Done << why;
+      for (bool earlier : {false, true}) {
+        if (earlier) m_Done += asEarlierVersion(true) + "; ";
+        std::string why;
+        std::vector<std::string> copy = restoreCopy(m_Stop, &why);
+        if (!copy.empty()) {
+          EXPECT_EQ(copy, m_AtStop) << "seed " << seed << ": " << m_Done << why;
+        }
       }
     }
   }
@@ -472,6 +508,42 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::string m_Done;
   int m_Copies = 0;
 };
+
+// Backups stored as the version before the links were kept wrote them, a log naming the full
+// backup restored in place before it: a stop time on the path that restore left restores the
+// bytes the database held then, from the logs of that path; one between that path's last log
+// and the restore cannot be placed, and no log is restored, saying why.
+TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsBackupsIsPlacedOnItsPath) {
+  m_Db = m_Files = "earlier";
+  sqlsim({"database", "MSSQLSERVER", m_Db, "--file", "PRIMARY:" + m_Files + "_data:2048", "--log",
+          m_Files + "_log:512"});
+  change(m_Db, 1);
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  markStop();
+  const std::string onLeftPath = m_Stop;
+  const std::vector<std::string> heldThen = m_AtStop;
+  change(m_Db, 3);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 4);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 5);
+  markStop();
+  const std::string beforeRestore = m_Stop;
+  ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+  change(m_Db, 6);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 7);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  asEarlierVersion(true);
+  std::string why;
+  EXPECT_EQ(restoreCopy(onLeftPath, &why), heldThen) << why;
+  zkrun::ProgramRun unplaced;
+  EXPECT_TRUE(restoreCopy(beforeRestore, &why, &unplaced).empty()) << why;
+  EXPECT_NE(unplaced.exitCode, 0);
+  EXPECT_TRUE(has(unplaced.out, "what the database held at that time cannot be told from them"))
+      << unplaced.out;
+}
 
 TEST_F(ZarnaksqlcHistory, EveryBackupMadeComesBackFromWhatIsListed) {
   int steps = fromEnvironment("ZARNAK_HISTORY_STEPS", 10);

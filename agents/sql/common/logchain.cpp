@@ -24,26 +24,54 @@ std::optional<std::size_t> findSet(const std::vector<ChainSet>& sets, const zarn
   return std::nullopt;
 }
 
-// As earlier versions restore: every log, less those made between the backup a later log kept
-// names as its fork and that log (going from the newest to the oldest; a log left out names no
-// fork that counts).
-std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets) {
-  std::vector<bool> off(sets.size(), false);
-  for (std::size_t i = sets.size(); i-- > 0;) {
-    const ChainSet& s = sets[i];
-    if (s.kind != ChainKind::Log || s.named || !s.inList) continue;
-    for (std::size_t k = i + 1; k < sets.size() && !off[i]; k++) {
-      const ChainSet& later = sets[k];
-      off[i] = later.kind == ChainKind::Log && !off[k] && zarnakObjIdKnown(later.legacyFork) &&
-               madeBefore(later.legacyFork, s.id) && madeBefore(s.id, later.id);
-    }
-  }
-  return off;
-}
-
 // The seconds of a backup's identity against a stop time: -1 earlier, 0 the same second, 1 later.
 int againstStop(const zarnakObjId& id, const agentDateTime& stop) {
   return dateCompare(&id.backupTime, &stop);
+}
+
+// Where a stop time lies against the restore that forked a log of an earlier version (the log
+// names the backup at whose end its path forked). The logs made between that backup and the
+// forked log were made before the restore, on the path it left.
+enum class ForkSide {
+  Shared,   // at or before the backup it forked at: on the records both paths hold
+  Left,     // held by a log of the path the restore left
+  New,      // after the forked log was made: on the path the restore began
+  Unknown,  // after the path left's last log and before the forked log: the restore lies between
+};
+
+ForkSide stopSide(const std::vector<ChainSet>& sets, std::size_t forked,
+                  const agentDateTime& stop) {
+  const zarnakObjId& at = sets[forked].legacyFork;
+  if (againstStop(at, stop) >= 0) return ForkSide::Shared;
+  for (std::size_t i = 0; i < forked; i++)
+    if (sets[i].kind == ChainKind::Log && madeBefore(at, sets[i].id) &&
+        againstStop(sets[i].id, stop) >= 0)
+      return ForkSide::Left;
+  return againstStop(sets[forked].id, stop) >= 0 ? ForkSide::Unknown : ForkSide::New;
+}
+
+// As earlier versions restore: every log, less those made between the backup a later log names
+// as its fork and that log (going from the newest to the oldest; a log left out names no fork
+// that counts). With a stop time that lies on the path such a fork left, its logs are the ones
+// that hold it and are kept; *unknownP when a fork leaves the stop time's path unknown.
+std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets,
+                                      const std::optional<agentDateTime>& stopAt, bool* unknownP) {
+  *unknownP = false;
+  std::vector<bool> off(sets.size(), false);
+  std::vector<bool> forks(sets.size(), false);  // a log whose fork leaves out the logs before it
+  for (std::size_t i = sets.size(); i-- > 0;) {
+    const ChainSet& s = sets[i];
+    if (s.kind != ChainKind::Log) continue;
+    if (!s.named && s.inList) {
+      for (std::size_t k = i + 1; k < sets.size() && !off[i]; k++)
+        off[i] = forks[k] && madeBefore(sets[k].legacyFork, s.id) && madeBefore(s.id, sets[k].id);
+    }
+    if (off[i] || !zarnakObjIdKnown(s.legacyFork)) continue;
+    ForkSide side = stopAt ? stopSide(sets, i, *stopAt) : ForkSide::New;
+    *unknownP = *unknownP || side == ForkSide::Unknown;
+    forks[i] = side != ForkSide::Left;
+  }
+  return off;
 }
 
 // With a stop time: the log whose records hold it along the path the database was on then: a
@@ -86,7 +114,6 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
 }
 
 bool chainCrossesRestore(const std::vector<ChainSet>& sets, const ChainChoice& choice) {
-  if (!choice.linked) return false;
   // Logs made before the full or differential backup the logs go on from hold nothing the
   // restore needs, whichever path they were on.
   std::size_t from = 0;
@@ -94,7 +121,9 @@ bool chainCrossesRestore(const std::vector<ChainSet>& sets, const ChainChoice& c
     if (sets[i].kind != ChainKind::Log) from = i + 1;
   for (std::size_t i = from; i < sets.size(); i++) {
     if (sets[i].kind != ChainKind::Log || !sets[i].inList) continue;
-    if (choice.leftOut[i] ? !choice.held[i] : sets[i].forked) return true;
+    const ChainSet& s = sets[i];
+    bool forked = s.known ? s.forked : zarnakObjIdKnown(s.legacyFork);
+    if (choice.leftOut[i] ? !choice.held[i] : forked) return true;
   }
   return false;
 }
@@ -106,9 +135,16 @@ ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agent
   choice.leftOut.assign(sets.size(), false);
   if (sets.empty()) return choice;
   choice.target = sets.size() - 1;
-  if (!sets[choice.target].known) {
-    choice.leftOut = unlinkedLogsLeftOut(sets);
+  auto stopUnknown = [&] {
+    choice.stopUnknown = true;
+    for (std::size_t i = 0; i < sets.size(); i++)
+      choice.leftOut[i] = sets[i].kind == ChainKind::Log && sets[i].inList;
     return choice;
+  };
+  if (!sets[choice.target].known) {
+    bool unknown = false;
+    choice.leftOut = unlinkedLogsLeftOut(sets, stopAt, &unknown);
+    return unknown ? stopUnknown() : choice;
   }
   choice.linked = true;
   if (stopAt) {
@@ -117,10 +153,7 @@ ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agent
     if (target) {
       choice.target = *target;
     } else if (unknown) {
-      choice.stopUnknown = true;
-      for (std::size_t i = 0; i < sets.size(); i++)
-        choice.leftOut[i] = sets[i].kind == ChainKind::Log && sets[i].inList;
-      return choice;
+      return stopUnknown();
     }
   }
   std::vector<bool> onChain(sets.size(), false);

@@ -60,7 +60,9 @@ struct ChainChoice {
 // The logs the ordinary restore applies and those it leaves out, for one database's listed
 // backups: the chain that leads to the newest (or, with a stop time, to the log that holds that
 // time on the path the database was on then). Backups that keep no link (earlier versions)
-// restore as they did: every log, less those made between a later log's named fork and it.
+// restore as they did: every log, less those made between a later log's named fork and it;
+// with a stop time on the path such a fork left, those logs are the ones that hold it, and one
+// that lies between that path's last log and the forked log is placed on neither.
 // The list restores in the order the backups were made: a log made before a full or
 // differential backup of the list is left out as that backup holds it.
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,

@@ -166,6 +166,9 @@ TEST(LogChain, AChainThatPassesARestoreIsToldFromOneThatDoesNot) {
       {"logs of the path left", {{'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}}, true},
       {"a forked log alone on the chain", {{'F', 10}, {'L', 50, 0, true}, {'L', 60, 50}}, true},
       {"earlier versions' logs", {{'F', 10}, {'L', 20, 0, false, false}}, false},
+      {"earlier versions' logs past a restore they name",
+       {{'F', 10}, {'L', 20, 0, false, false}, {'L', 50, 0, false, false, 10}},
+       true},
   };
   for (const Case& c : cases) {
     std::vector<ChainSet> sets = setsOf(c.made);
@@ -186,6 +189,54 @@ TEST(LogChain, AStopTimeLeadsTheChainToTheLogThatHoldsIt) {
   EXPECT_EQ(chosen(made, 55), "-xx..");  // after the first log of the new path
   EXPECT_EQ(chosen(made, 70), "-xx..");  // after every log: SQL Server tells
   EXPECT_EQ(chosen(made, 5), "-.xxx");   // before every backup: SQL Server tells
+}
+
+// Earlier versions' backups keep no link; a log that went on along the path a restore started
+// names the backup it went on from. A stop time on the path that restore left restores the
+// logs of that path; one after the path left's last log and before the log that names the
+// fork may lie before or after the restore, and is placed on no path.
+TEST(LogChain, AStopTimeOverEarlierVersionsBackupsKeepsThePathItLiesOn) {
+  auto earlier = [](char kind, int at, int fork = 0) {
+    return Made{kind, at, 0, false, false, fork};
+  };
+  // full 10; log 20, log 30; full restored in place; log 50 naming the full, log 60.
+  std::vector<Made> inPlace = {earlier('F', 10), earlier('L', 20), earlier('L', 30),
+                               earlier('L', 50, 10), earlier('L', 60)};
+  // The same, then the full restored in place once more; log 80 naming it, log 90.
+  std::vector<Made> twice = inPlace;
+  twice.push_back(earlier('L', 80, 10));
+  twice.push_back(earlier('L', 90));
+  // full 10; log 20, log 30; restored to the end of log 20; log 50 naming it, log 60.
+  std::vector<Made> toLog = {earlier('F', 10), earlier('L', 20), earlier('L', 30),
+                             earlier('L', 50, 20), earlier('L', 60)};
+  // No restore: every log, whatever the stop time.
+  std::vector<Made> onePath = {earlier('F', 10), earlier('L', 20), earlier('L', 30)};
+  struct Case {
+    const char* what;
+    const std::vector<Made>& made;
+    int stopAt;
+    const char* expected;
+  } cases[] = {
+      {"no stop time: the path left is left out", inPlace, 0, "-xx.."},
+      {"inside the first log, before the restore", inPlace, 15, "-...."},
+      {"inside the path left's last log", inPlace, 25, "-...."},
+      {"between the path left's last log and the fork", inPlace, 40, "?"},
+      {"at the log that names the fork", inPlace, 50, "?"},
+      {"after the log that names the fork", inPlace, 55, "-xx.."},
+      {"after every log: SQL Server tells", inPlace, 70, "-xx.."},
+      {"before every backup: SQL Server tells", inPlace, 5, "-xx.."},
+      {"two restores: no stop time", twice, 0, "-xxxx.."},
+      {"two restores: on the first path", twice, 25, "-......"},
+      {"two restores: on the second path", twice, 55, "-xx...."},
+      {"two restores: before the second fork", twice, 70, "?"},
+      {"two restores: on the third path", twice, 85, "-xxxx.."},
+      {"restored to a log: inside it", toLog, 15, "-.x.."},
+      {"restored to a log: on the path left", toLog, 25, "-...."},
+      {"restored to a log: before the fork", toLog, 40, "?"},
+      {"one path, inside a log", onePath, 15, "-.."},
+      {"one path, after every log", onePath, 40, "-.."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chosen(c.made, c.stopAt), c.expected) << c.what;
 }
 
 TEST(LogChain, SequenceNumbersAreReadWholeOrNotAtAll) {
@@ -253,6 +304,7 @@ class Model {
     bool known = true;
     zarnakObjId after{};
     bool forked = false;
+    int legacyFork = 0;  // a forked log: the backup an earlier version named as its fork
     bool listed = true;
   };
 
@@ -268,30 +320,11 @@ class Model {
   // After a backup that ends 0: the ordinary restore of what is listed into a copy stands at
   // the point the database was at when that backup was made.
   std::string checkListedRestores(Pt expected) {
-    std::optional<std::size_t> fullI, diffI;
-    for (std::size_t i = 0; i < m_Sets.size(); i++) {
-      if (!m_Sets[i].listed) continue;
-      if (m_Sets[i].kind == ChainKind::Full) fullI = i;
-      if (m_Sets[i].kind == ChainKind::Diff) diffI = i;
-    }
-    if (!fullI) return "no full listed";
-    Pt at = m_Sets[*fullI].last;
-    if (diffI && m_Sets[*diffI].base == static_cast<int>(*fullI)) at = m_Sets[*diffI].last;
-    std::vector<ChainSet> sets;
+    std::optional<std::size_t> start = listedStart();
+    if (!start) return "no full listed";
+    Pt at = m_Sets[*start].last;
     std::vector<std::size_t> index;
-    for (std::size_t i = 0; i < m_Sets.size(); i++) {
-      const Set& s = m_Sets[i];
-      if (!s.listed) continue;
-      ChainSet c;
-      c.kind = s.kind;
-      c.id = madeAt(s.at);
-      c.known = s.known;
-      c.after = s.after;
-      c.forked = s.forked;
-      c.inList = s.kind == ChainKind::Log;
-      sets.push_back(c);
-      index.push_back(i);
-    }
+    std::vector<ChainSet> sets = listedSets(true, &index);
     ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
     for (std::size_t k = 0; k < sets.size(); k++) {
       if (sets[k].kind != ChainKind::Log || choice.leftOut[k]) continue;
@@ -318,9 +351,83 @@ class Model {
     return "";
   }
 
+  // With the stop time marked: the ordinary restore of what is listed to that time, over the
+  // backups as they keep their links (known) or as earlier versions kept them. Where it ends 0
+  // (SQL Server stops inside a log at the time), the copy stands where the database stood then.
+  std::string checkStopRestores(bool known) {
+    std::optional<std::size_t> start = listedStart();
+    // The stop time before the backups restored: SQL Server refuses it.
+    if (m_StopAt == 0 || !start || m_Sets[*start].at > m_StopAt) return "";
+    Pt at = m_Sets[*start].last;
+    std::vector<std::size_t> index;
+    std::vector<ChainSet> sets = listedSets(known, &index);
+    ChainChoice choice = chooseRestoreChain(sets, timeAt(m_StopAt));
+    if (choice.stopUnknown) return "";
+    for (std::size_t k = 0; k < sets.size(); k++) {
+      if (sets[k].kind != ChainKind::Log || choice.leftOut[k]) continue;
+      const Set& l = m_Sets[index[k]];
+      if (!applies(l, at)) {
+        if (held(l, at)) continue;
+        return "";  // refused by SQL Server: the restore ends non-zero
+      }
+      // SQL Server applies the log's records written up to the stop time.
+      for (long n = at.lsn + 1; n <= l.last.lsn; n++) {
+        Pt record{l.first.path != l.last.path && n <= l.forkLsn ? l.first.path : l.last.path, n};
+        Pt wrote = canonical(record);
+        if (m_Written[{wrote.path, wrote.lsn}] > m_StopAt) return stoppedAt(at, known);
+        at = record;
+      }
+      if (l.at > m_StopAt) return stoppedAt(at, known);
+    }
+    return "";  // the stop time not reached: the copy is left restoring
+  }
+
   std::string m_Failure;
 
  private:
+  std::string stoppedAt(Pt at, bool known) const {
+    if (same(at, m_AtStop)) return "";
+    return std::string("the stop time restores to ") + std::to_string(at.path) + ":" +
+           std::to_string(at.lsn) + ", not " + std::to_string(m_AtStop.path) + ":" +
+           std::to_string(m_AtStop.lsn) + (known ? "" : " (earlier versions' backups)");
+  }
+
+  // The listed backups as the restore sees them (the index of each in *indexP): with the links
+  // they keep (known), or as earlier versions kept them.
+  std::vector<ChainSet> listedSets(bool known, std::vector<std::size_t>* indexP) const {
+    std::vector<ChainSet> sets;
+    for (std::size_t i = 0; i < m_Sets.size(); i++) {
+      const Set& s = m_Sets[i];
+      if (!s.listed) continue;
+      ChainSet c;
+      c.kind = s.kind;
+      c.id = madeAt(s.at);
+      c.known = known && s.known;
+      if (c.known) {
+        c.after = s.after;
+        c.forked = s.forked;
+      } else {
+        c.legacyFork = madeAt(s.legacyFork);
+      }
+      c.inList = s.kind == ChainKind::Log;
+      sets.push_back(c);
+      indexP->push_back(i);
+    }
+    return sets;
+  }
+
+  // The full backup the ordinary restore begins with, or the differential made on it.
+  std::optional<std::size_t> listedStart() const {
+    std::optional<std::size_t> fullI, diffI;
+    for (std::size_t i = 0; i < m_Sets.size(); i++) {
+      if (!m_Sets[i].listed) continue;
+      if (m_Sets[i].kind == ChainKind::Full) fullI = i;
+      if (m_Sets[i].kind == ChainKind::Diff) diffI = i;
+    }
+    if (fullI && diffI && m_Sets[*diffI].base == static_cast<int>(*fullI)) return diffI;
+    return fullI;
+  }
+
   struct Path {
     int parent;
     long forkLsn;
@@ -341,6 +448,14 @@ class Model {
 
   std::string change() {
     m_Db.lsn++;
+    m_Written[{m_Db.path, m_Db.lsn}] = ++m_Second;
+    if (m_StopAt == 0 && pick(4) == 0) {
+      // A stop time in a second of its own, with the point the database stands at then.
+      m_StopAt = ++m_Second;
+      m_AtStop = m_Db;
+      m_Second++;
+      return "change; stop time";
+    }
     return "change";
   }
 
@@ -427,6 +542,14 @@ class Model {
     s.forkLsn = m_Chain.lsn;
     s.after = link.after;
     s.forked = link.forked;
+    // Earlier versions named the backup the restore of what is listed stood at: the log the
+    // new one goes on from, else the listed full or differential backup.
+    if (s.forked) {
+      for (const Set& from : m_Sets)
+        if (from.listed && compareZarnakObjIds(madeAt(from.at), link.after) == 0)
+          s.legacyFork = from.at;
+      if (s.legacyFork == 0 && listedStart()) s.legacyFork = m_Sets[*listedStart()].at;
+    }
     m_Sets.push_back(s);
     m_Chain = m_Db;
     return finish("log");
@@ -434,8 +557,10 @@ class Model {
 
   std::string finish(const char* what) {
     m_Second++;
-    std::string why = checkListedRestores(m_Sets.back().last);
-    if (!why.empty() && m_Failure.empty()) m_Failure = std::string(what) + ": " + why;
+    for (std::string why : {checkListedRestores(m_Sets.back().last), checkStopRestores(true),
+                            checkStopRestores(false)}) {
+      if (!why.empty() && m_Failure.empty()) m_Failure = std::string(what) + ": " + why;
+    }
     return what;
   }
 
@@ -471,6 +596,9 @@ class Model {
   bool m_HasChain = false;
   int m_Base = -1;
   int m_Second = 0;
+  std::map<std::pair<int, long>, int> m_Written;  // the second each record was written
+  int m_StopAt = 0;                               // the stop time's second; 0: none yet
+  Pt m_AtStop;
 };
 
 int seedCount() {
@@ -479,7 +607,9 @@ int seedCount() {
 }
 
 // Over random histories of changes, backups and restores, every backup that ends 0 comes back
-// from the ordinary restore of what is listed, as the model of SQL Server applies its logs.
+// from the ordinary restore of what is listed, as the model of SQL Server applies its logs; a
+// restore to a stop time that ends 0 stands where the database stood then, whether the backups
+// keep their links or are earlier versions'.
 TEST(LogChain, EveryBackupMadeComesBackFromTheListedBackupsInTheModel) {
   for (int seed = 1; seed <= seedCount(); seed++) {
     Model model(static_cast<unsigned>(seed));
