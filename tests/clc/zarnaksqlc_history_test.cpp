@@ -13,9 +13,13 @@
 // storage server's side comes in: a listed backup whose stored media header is damaged is
 // refused by SQL Server's message, never by a crash; a log backup held between its checks and
 // SQL Server's statement while the database is restored over ends by the same rules as any other
-// backup. Every second history is of a database whose name has 128 characters.
+// backup. Every second history is of a database whose name has 128 characters; the others open
+// with a differential and a log, an earlier version's stores of them restored over the
+// database, a change and a log, four of their steps, before the random ones.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
-// history alone, ZARNAK_HISTORY_STEPS their length.
+// history alone, ZARNAK_HISTORY_STEPS their length. A build configured with the CMake variable
+// ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere (an earlier commit's) runs the
+// histories against that program in place of its own.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -273,6 +277,37 @@ class ZarnaksqlcHistory : public SqlMachine {
            (description.size() == 200 ? "200 \u00e9" : "a zero inside") +
            (hr == S_OK ? ")" : ", refused)");
   }
+  // A backup of the type, checked: refused, it stored nothing; ended 0, the ordinary restore of
+  // what is listed gives the database's bytes. What was done, for the trace.
+  std::string checkedBackup(const char* type) {
+    std::string before = listed();
+    zkrun::ProgramRun b = backup(type);
+    if (b.exitCode != 0) {
+      EXPECT_EQ(listed(), before) << type << " refused\n" << b.out;
+      return type + " (refused)"s;
+    }
+    std::vector<std::string> backedUp = sums(m_Db);
+    std::string why;
+    EXPECT_EQ(restoreCopy("", &why), backedUp) << "after the " << type << "\n" << why;
+    return type;
+  }
+  // The opening of every second history (the odd seeds), before its random steps: a
+  // differential and a log on the database's path, its stores made to look as an earlier
+  // version wrote them, the listed full and differential restored over the database, a change
+  // and a log. Nothing stored tells that log's path from the one the restore left, where a log
+  // of the left path goes on from the same differential; random steps alone rarely line these
+  // up before the next full backup, after which the shape is gone. Its backups and restore
+  // count among the history's steps: how many they are.
+  int earlierVersionsFullAndDiffRestored(int seed) {
+    change(m_Db, 100 * seed);
+    m_Done += "change; " + checkedBackup("diff") + "; ";
+    change(m_Db, 100 * seed + 1);
+    m_Done += "change; " + checkedBackup("log") + "; " + asEarlierVersion() + "; " +
+              restoreOver(1) + "; ";
+    change(m_Db, 100 * seed + 2);
+    m_Done += "change; " + checkedBackup("log") + "; ";
+    return 4;
+  }
   // One random history: its steps are added to m_Done as they are made.
   void history(int seed, int steps) {
     std::mt19937 random(static_cast<unsigned>(seed));
@@ -288,8 +323,13 @@ class ZarnaksqlcHistory : public SqlMachine {
     zkrun::ProgramRun first = backup("full");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     m_Done = "full; ";
+    int step = 0;
+    if (seed % 2 == 1) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", its opening");
+      step = earlierVersionsFullAndDiffRestored(seed);
+    }
     bool restored = false;
-    for (int step = 0; step < steps; step++) {
+    for (; step < steps; step++) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
       std::string done = storageStep(random);
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
@@ -310,17 +350,7 @@ class ZarnaksqlcHistory : public SqlMachine {
         continue;
       }
       if (what < 9) {
-        const char* type = what < 6 ? "log" : what < 8 ? "diff" : "full";
-        std::string before = listed();
-        zkrun::ProgramRun b = backup(type);
-        m_Done += std::string(type) + (b.exitCode == 0 ? "; " : " (refused); ");
-        if (b.exitCode != 0) {
-          EXPECT_EQ(listed(), before) << type << " refused\n" << b.out;
-          continue;
-        }
-        std::vector<std::string> backedUp = sums(m_Db);
-        std::string why;
-        EXPECT_EQ(restoreCopy("", &why), backedUp) << "after the " << type << "\n" << why;
+        m_Done += checkedBackup(what < 6 ? "log" : what < 8 ? "diff" : "full") + "; ";
         continue;
       }
       m_Done += restoreOver(pick(kRestoreWays)) + "; ";
