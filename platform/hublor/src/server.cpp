@@ -127,12 +127,23 @@ std::vector<Filespace> listFilespaces(Catalog& catalog, const std::string& node,
 }
 
 std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter) {
+  // Names without a pattern, the type and the state are matched by the catalogue, so that the
+  // rows of other objects are passed over before their columns are read; passes() checks all.
+  bool exactHl = !hasWildcard(filter.hlPattern), exactLl = !hasWildcard(filter.llPattern);
+  bool oneType = filter.type != PELK_OBJ_ANY, oneState = filter.state != PELK_ANYMATCH;
   std::string sql = std::string("SELECT ") + kVersionColumns +
                     " FROM versions WHERE (node = ? OR ? = '')" + (filter.fs ? " AND fs = ?" : "") +
+                    (exactHl ? " AND hl = ?" : "") + (exactLl ? " AND ll = ?" : "") +
+                    (oneType ? " AND type = ?" : "") + (oneState ? " AND state = ?" : "") +
                     " ORDER BY fs, hl, ll, type, id";
   Stmt stmt = catalog.prepare(sql);
   stmt.bind(1, filter.node).bind(2, filter.node);
-  if (filter.fs) stmt.bind(3, *filter.fs);
+  int at = 2;
+  if (filter.fs) stmt.bind(++at, *filter.fs);
+  if (exactHl) stmt.bind(++at, filter.hlPattern);
+  if (exactLl) stmt.bind(++at, filter.llPattern);
+  if (oneType) stmt.bind(++at, int64_t{filter.type});
+  if (oneState) stmt.bind(++at, int64_t{filter.state});
   std::vector<Version> result;
   while (stmt.step()) {
     Version v = readVersion(stmt);

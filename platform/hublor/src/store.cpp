@@ -198,16 +198,23 @@ void Store::removeOrphanDataFiles() {
   while (stmt.step()) named.insert(dataPath(stmt.integer(0), stmt.text(1)).string());
   std::error_code ec;
   fs::path data = m_dir / "data";
+  // The folders that keep a file cannot be removed: they are passed over below, where a store of
+  // many backups would otherwise ask for each whether its process runs and try to remove it.
+  std::unordered_set<std::string> keepingFiles;
   for (const auto& entry : fs::recursive_directory_iterator(data, ec)) {
     if (!entry.is_regular_file()) continue;
     const fs::path& path = entry.path();
     std::string owner = path.lexically_relative(data).begin()->string();
-    if (named.count(path.string()) != 0 || ownerRuns(owner)) continue;
+    if (named.count(path.string()) != 0 || ownerRuns(owner)) {
+      keepingFiles.insert(std::move(owner));
+      continue;
+    }
     fs::remove(path, ec);
   }
   for (const auto& entry : fs::directory_iterator(data, ec)) {
-    if (entry.is_directory() && !ownerRuns(entry.path().filename().string()))
-      fs::remove(entry.path(), ec);  // only when empty
+    std::string owner = entry.path().filename().string();
+    if (keepingFiles.count(owner) != 0) continue;
+    if (entry.is_directory() && !ownerRuns(owner)) fs::remove(entry.path(), ec);  // only when empty
   }
 }
 

@@ -28,13 +28,14 @@ class ProcessTest : public FilespaceTest {
       count += entry.is_regular_file();
     return count;
   }
-  size_t stagingFolders() {
+  size_t foldersIn(const char* area) {
     size_t count = 0;
-    for (auto& entry : std::filesystem::directory_iterator(m_root.path() / "hublor/staging")) {
+    for (auto& entry : std::filesystem::directory_iterator(m_root.path() / "hublor" / area)) {
       count += entry.is_directory();
     }
     return count;
   }
+  size_t stagingFolders() { return foldersIn("staging"); }
 };
 
 TEST_F(ProcessTest, ThreadsWithSessionsOfTheirOwn) {
@@ -116,7 +117,11 @@ TEST_F(ProcessTest, KilledProcessLeavesNothingBehind) {
   EXPECT_EQ(runSim({"node", "list"}).status, 0);  // a new process cleans the dead one's files
   EXPECT_EQ(stagingFolders(), 1u);
   EXPECT_EQ(filesBelow(m_root.path() / "hublor/data"), 0u);
+  EXPECT_EQ(foldersIn("data"), 1u);  // this process's: the dead one's went with its files
   EXPECT_EQ(sendObject(h, objName(kFs, "\\after", "\\full"), "x"), PELK_RC_OK);
+  EXPECT_EQ(runSim({"node", "list"}).status, 0);
+  EXPECT_EQ(filesBelow(m_root.path() / "hublor/data"), 1u);
+  EXPECT_EQ(foldersIn("data"), 1u);
 }
 
 // A process that drops a large object and ends at once leaves its removal to a process of its

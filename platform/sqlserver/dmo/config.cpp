@@ -116,20 +116,25 @@ class NameList final : public com::Object<ISQLDMONameList> {
   const std::vector<std::string> m_names;
 };
 
+// Whether a fault may be armed is looked up once, when the result is made: a result of
+// thousands of cells would otherwise look for the instance's marker at every cell. A fault armed
+// after the query ran does not fire on its result; one armed before fires as on any call.
 class QueryResults final : public com::Object<ISQLDMOQueryResults> {
  public:
   QueryResults(SessionPtr session, sqlengine::QueryRows rows)
-      : m_session(std::move(session)), m_rows(std::move(rows)) {}
+      : m_session(std::move(session)),
+        m_rows(std::move(rows)),
+        m_faultsMayBeArmed(m_session->faultsMayBeArmed()) {}
   HRESULT GetRows(LONG* rows) override {
-    DMO_CHECK("QueryResults.GetRows");
+    if (HRESULT hr = check("QueryResults.GetRows"); FAILED(hr)) return hr;
     return putLong(rows, static_cast<long long>(m_rows.rows.size()));
   }
   HRESULT GetColumns(LONG* columns) override {
-    DMO_CHECK("QueryResults.GetColumns");
+    if (HRESULT hr = check("QueryResults.GetColumns"); FAILED(hr)) return hr;
     return putLong(columns, static_cast<long long>(m_rows.columns.size()));
   }
   HRESULT GetColumnString(LONG row, LONG column, BSTR* value) override {
-    DMO_CHECK("QueryResults.GetColumnString");
+    if (HRESULT hr = check("QueryResults.GetColumnString"); FAILED(hr)) return hr;
     if (row < 1 || static_cast<std::size_t>(row) > m_rows.rows.size())
       return ordinalOutOfRange(row, "QueryResults");
     if (column < 1 || static_cast<std::size_t>(column) > m_rows.columns.size())
@@ -141,8 +146,10 @@ class QueryResults final : public com::Object<ISQLDMOQueryResults> {
   void* interfaceFor(REFIID riid) override {
     return riid == IID_ISQLDMOQueryResults ? static_cast<ISQLDMOQueryResults*>(this) : nullptr;
   }
+  HRESULT check(const char* method) { return m_faultsMayBeArmed ? m_session->check(method) : S_OK; }
   const SessionPtr m_session;
   const sqlengine::QueryRows m_rows;
+  const bool m_faultsMayBeArmed;
 };
 
 }  // namespace

@@ -41,8 +41,9 @@ std::shared_ptr<sqlengine::Instance> Session::faultInstance() {
     if (m_instance) return m_instance;
     name = m_name;
   }
+  // Before Connect, the instance is opened only when a fault may be armed on it.
   auto resolved = sqlengine::resolveServerName(name);
-  if (!resolved) return nullptr;
+  if (!resolved || !sqlengine::Instance::faultsMayBeArmedOn(*resolved)) return nullptr;
   SqlError error;
   return sqlengine::Instance::open(*resolved, error);
 }
@@ -53,6 +54,11 @@ HRESULT Session::check(const char* method) {
   std::optional<sqlengine::Fault> fault;
   if (!instance->takeFault("call", method, fault).ok() || !fault) return S_OK;
   return failFault(*fault, std::string(method) + " failed (armed fault).");
+}
+
+bool Session::faultsMayBeArmed() {
+  std::shared_ptr<sqlengine::Instance> instance = faultInstance();
+  return instance && instance->faultsMayBeArmed();
 }
 
 HRESULT Session::checkConnected(const char* method) {

@@ -28,6 +28,9 @@ class Session {
   HRESULT check(const char* method);
   // As check, and SQLDMO_E_NOTCONNECTED when the connection is gone.
   HRESULT checkConnected(const char* method);
+  // False when no fault can fire for a call now: not connected, or no fault armed on the
+  // instance before this look began.
+  bool faultsMayBeArmed();
 
  private:
   std::shared_ptr<sqlengine::Instance> faultInstance();

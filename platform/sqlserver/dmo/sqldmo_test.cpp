@@ -689,6 +689,14 @@ TEST_F(SqlDmoTest, ArmedFaultsFailConnectCallsAndStatements) {
   EXPECT_EQ(connect(s.get(), u"(local)", u"sa", u"", false), SQLDMO_SERVER_MESSAGE(17));
   EXPECT_EQ(s->Connect(), S_OK);  // the fault fired once
 
+  // Before Connect, a call fault fires on the instance the server's name resolves to.
+  Fault early{0, "call", "Server.SetLoginTimeout", 0, 0, "", 0, 1};
+  ASSERT_TRUE(m_instance->addFault(early).ok());
+  auto unconnected = server();
+  EXPECT_EQ(unconnected->SetName(u"(local)"), S_OK);
+  EXPECT_EQ(unconnected->SetLoginTimeout(10), E_FAIL);
+  EXPECT_EQ(unconnected->SetLoginTimeout(10), S_OK);  // fired once
+
   Fault call{0, "call", "Database.GetName", 0, 0, "", 1, 1};
   ASSERT_TRUE(m_instance->addFault(call).ok());
   com::Ptr<ISQLDMODatabase> db;
@@ -697,6 +705,24 @@ TEST_F(SqlDmoTest, ArmedFaultsFailConnectCallsAndStatements) {
   EXPECT_EQ(db->GetName(name.put()), S_OK);  // skipped once
   EXPECT_EQ(db->GetName(name.put()), E_FAIL);
   EXPECT_EQ(lastError(), "Database.GetName failed (armed fault).");
+
+  // A fault armed before a query fires on its result's cells, counted cell by cell.
+  Fault cell{0, "call", "QueryResults.GetColumnString", 0, 0, "", 2, 1};
+  ASSERT_TRUE(m_instance->addFault(cell).ok());
+  com::Ptr<ISQLDMOQueryResults> results;
+  ASSERT_EQ(
+      s->ExecuteWithResults(u"SELECT recovery_fork_guid, first_recovery_fork_guid, "
+                            u"fork_point_lsn, last_log_backup_lsn FROM "
+                            u"sys.database_recovery_status WHERE database_id = DB_ID(N'sales')",
+                            results.put()),
+      S_OK)
+      << lastError();
+  std::vector<HRESULT> cells;
+  for (LONG column = 1; column <= 4; ++column) {
+    com::Bstr text;
+    cells.push_back(results->GetColumnString(1, column, text.put()));
+  }
+  EXPECT_EQ(cells, (std::vector<HRESULT>{S_OK, S_OK, E_FAIL, S_OK}));
 
   Fault statement{0, "statement", "restore", 0, 4306, "", 0, 0};
   ASSERT_TRUE(m_instance->addFault(statement).ok());

@@ -106,7 +106,7 @@ Instance::Instance(std::string name, std::filesystem::path dir)
     : m_name(std::move(name)),
       m_dir(std::move(dir)),
       m_fileLock(m_dir / "instance.lock"),
-      m_faultsMarker(m_dir / "faults.armed") {}
+      m_faultsMarker(faultsMarkerIn(m_dir)) {}
 
 Instance::~Instance() = default;
 

@@ -168,8 +168,14 @@ class Instance {
   // one skip) of the first matching fault.
   SqlError takeFault(const std::string& kind, const std::string& target,
                      std::optional<Fault>& fired);
+  // Whether the instance's marker of armed faults is there (or cannot be told): read without
+  // the lock, so that a call with no fault armed takes neither the lock nor a catalogue read.
+  bool faultsMayBeArmed() const;
+  // As faultsMayBeArmed, for the instance of this name without opening it.
+  static bool faultsMayBeArmedOn(const std::string& name);
 
  private:
+  static std::filesystem::path faultsMarkerIn(const std::filesystem::path& dir);
   Instance(std::string name, std::filesystem::path dir);
   SqlError build(const std::filesystem::path& catalog, int versionMajor);
   bool lockFor(bool exclusive);
@@ -183,9 +189,6 @@ class Instance {
   };
   SqlError catalogueUnchanged(ChangeMarks& marks, bool& unchanged);
   SqlError armedFaults(std::vector<Fault>& out);  // read once until the catalogue changes
-  // Whether the instance's marker of armed faults is there (or cannot be told): read without
-  // the lock, so that a call with no fault armed takes neither the lock nor a catalogue read.
-  bool faultsMayBeArmed() const;
   // Removes the marker when the table holds no fault. Called with an exclusive hold.
   SqlError removeMarkerWhenNoFault();
   SqlError loadDatabase(const std::vector<SqlValue>& row, Database& out);

@@ -15,9 +15,25 @@ namespace sqlengine {
 // The marker is made before a fault goes into the table and removed once the table is empty,
 // both under the exclusive lock: a process that finds no marker finds no fault armed before its
 // look began, as a look under the lock would.
-bool Instance::faultsMayBeArmed() const {
+namespace {
+
+bool markerMayBeThere(const std::filesystem::path& marker) {
   std::error_code ec;
-  return std::filesystem::exists(m_faultsMarker, ec) || ec;
+  return std::filesystem::exists(marker, ec) || ec;
+}
+
+}  // namespace
+
+std::filesystem::path Instance::faultsMarkerIn(const std::filesystem::path& dir) {
+  return dir / "faults.armed";
+}
+
+bool Instance::faultsMayBeArmed() const {
+  return markerMayBeThere(m_faultsMarker);
+}
+
+bool Instance::faultsMayBeArmedOn(const std::string& name) {
+  return markerMayBeThere(faultsMarkerIn(instanceDir(name)));
 }
 
 SqlError Instance::removeMarkerWhenNoFault() {
