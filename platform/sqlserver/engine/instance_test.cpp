@@ -16,6 +16,15 @@ namespace {
 
 using namespace sqlengine;
 
+// A fault on a call of the object model that fires `times` times (0: until it is cleared).
+Fault callFault(const char* target, int times) {
+  Fault f;
+  f.kind = "call";
+  f.target = target;
+  f.times = times;
+  return f;
+}
+
 class InstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -388,10 +397,7 @@ TEST_F(InstanceTest, AFaultArmedAfterTheFirstLookFiresAtTheNextCall) {
   SqlError e;
   auto other = Instance::open("INST1", e);
   ASSERT_TRUE(other) << e.text;
-  Fault f;
-  f.kind = "call";
-  f.target = "Database.GetName";
-  f.times = 1;
+  Fault f = callFault("Database.GetName", 1);
   ASSERT_TRUE(other->addFault(f).ok());
   ASSERT_TRUE(m_instance->takeFault("call", "Database.GetName", fired).ok());
   EXPECT_TRUE(fired);
@@ -410,13 +416,8 @@ TEST_F(InstanceTest, AFaultUsedUpLeavesTheOthersArmed) {
   SqlError e;
   auto other = Instance::open("INST1", e);
   ASSERT_TRUE(other) << e.text;
-  Fault once;
-  once.kind = "call";
-  once.target = "Database.GetName";
-  once.times = 1;
-  Fault twice = once;
-  twice.target = "Server.Connect";
-  twice.times = 2;
+  Fault once = callFault("Database.GetName", 1);
+  Fault twice = callFault("Server.Connect", 2);
   ASSERT_TRUE(other->addFault(once).ok());
   ASSERT_TRUE(other->addFault(twice).ok());
   const struct {
@@ -440,12 +441,9 @@ TEST_F(InstanceTest, AFaultUsedUpLeavesTheOthersArmed) {
 }
 
 TEST_F(InstanceTest, FaultsSkipFireAndRunOut) {
-  Fault f;
-  f.kind = "call";
-  f.target = "Database.GetName";
+  Fault f = callFault("Database.GetName", 2);
   f.message = 50001;
   f.skip = 1;
-  f.times = 2;
   ASSERT_TRUE(m_instance->addFault(f).ok());
   std::optional<Fault> fired;
   std::vector<bool> pattern;
