@@ -34,7 +34,7 @@ class InstanceTest : public ::testing::Test {
     ASSERT_TRUE(m_instance) << e.text;
   }
   // A database with PRIMARY (2 files), an empty group, a group with one file, and two logs.
-  Database salesSpec() {
+  Database salesDatabase() {
     Database db;
     db.name = "sales";
     db.groups = {{kPrimaryGroup, {{0, "sales_data", "", 256}, {0, "sales_data2", "", 64}}},
@@ -65,7 +65,7 @@ TEST_F(InstanceTest, CreatesTheSystemDatabasesAndLogins) {
 }
 
 TEST_F(InstanceTest, DatabaseKeepsGroupsFilesAndOrder) {
-  Database definition = salesSpec();
+  Database definition = salesDatabase();
   ASSERT_TRUE(m_instance->createDatabase(definition).ok());
   Database db;
   ASSERT_TRUE(m_instance->database("SALES", db).ok());
@@ -78,9 +78,9 @@ TEST_F(InstanceTest, DatabaseKeepsGroupsFilesAndOrder) {
   EXPECT_EQ(db.logFiles.size(), 2u);
   EXPECT_EQ(std::filesystem::file_size(m_instance->filePath(db.groups[0].files[0])), 256u * 1024);
 
-  Database again = salesSpec();
+  Database again = salesDatabase();
   EXPECT_EQ(m_instance->createDatabase(again).number, 1801);
-  Database clash = salesSpec();
+  Database clash = salesDatabase();
   clash.name = "other";
   clash.groups[2].files[0].logicalName = "sales_data";
   EXPECT_EQ(m_instance->createDatabase(clash).number, 1828);
@@ -115,7 +115,7 @@ TEST_F(InstanceTest, DatabaseListFollowsEveryChange) {
   ASSERT_TRUE(m_instance->databaseList(before).ok());
   ASSERT_EQ(before->size(), 4u);
   auto create = [&](Instance& i) {
-    Database d = salesSpec();
+    Database d = salesDatabase();
     return i.createDatabase(d);
   };
   auto nextLsn = [](Instance& i) {
@@ -194,7 +194,7 @@ TEST_F(InstanceTest, TwoFilesOfADatabaseOnOneFileAreRefused) {
 // file's bytes. A replace that is stored makes the replaced database's files it names anew (its
 // log), keeps those it reuses with their bytes, and deletes the others.
 TEST_F(InstanceTest, AReplacedDatabasesFilesChangeOnlyOnceTheNewOneIsStored) {
-  Database sales = salesSpec();
+  Database sales = salesDatabase();
   ASSERT_TRUE(m_instance->createDatabase(sales).ok());
   ASSERT_TRUE(m_instance->writeTestPages("sales", "sales_data", 0, 16, {true, 3, ""}).ok());
   std::vector<LogRecord> records(3, LogRecord{0, 1000, ""});
@@ -210,7 +210,7 @@ TEST_F(InstanceTest, AReplacedDatabasesFilesChangeOnlyOnceTheNewOneIsStored) {
   std::filesystem::path blocker = m_root.path() / "blocker";
   std::ofstream(blocker) << "a file where a folder would be";
   std::filesystem::path dir = m_root.path() / "new";
-  Database definition = salesSpec();
+  Database definition = salesDatabase();
   for (auto& g : definition.groups)
     for (auto& f : g.files) f.physicalName = (dir / f.logicalName).string();
   definition.logFiles[0].physicalName = (dir / "log").string();
@@ -238,7 +238,7 @@ TEST_F(InstanceTest, AReplacedDatabasesFilesChangeOnlyOnceTheNewOneIsStored) {
 
   Database old;
   ASSERT_TRUE(m_instance->database("sales", old).ok());
-  Database d = salesSpec();
+  Database d = salesDatabase();
   d.groups[0].files[1].physicalName = (dir / "data2").string();
   d.groups[2].files[0].physicalName = (dir / "g2").string();
   d.logFiles[1].physicalName = (dir / "log2").string();
@@ -259,10 +259,10 @@ TEST_F(InstanceTest, NamesCountCharacters) {
     for (int i = 0; i < n; ++i) text += "\xc3\xa9";  // two bytes each
     return text;
   };
-  Database db = salesSpec();
+  Database db = salesDatabase();
   db.name = repeated(100);  // 200 bytes
   EXPECT_TRUE(m_instance->createDatabase(db).ok());
-  Database longer = salesSpec();
+  Database longer = salesDatabase();
   longer.name = repeated(129);
   SqlError e = m_instance->createDatabase(longer);
   EXPECT_EQ(e.number, kMsgIdentifierTooLong);
@@ -270,9 +270,9 @@ TEST_F(InstanceTest, NamesCountCharacters) {
 }
 
 TEST_F(InstanceTest, PagesCarryTheirSequenceNumberAndChecksumsFollowContent) {
-  Database definition = salesSpec();
+  Database definition = salesDatabase();
   ASSERT_TRUE(m_instance->createDatabase(definition).ok());
-  Database twin = salesSpec();
+  Database twin = salesDatabase();
   twin.name = "twin";
   for (auto& g : twin.groups)
     for (auto& f : g.files) f.logicalName = "t" + f.logicalName;
@@ -310,7 +310,7 @@ TEST_F(InstanceTest, PagesCarryTheirSequenceNumberAndChecksumsFollowContent) {
 }
 
 TEST_F(InstanceTest, LogRecordsSpanLogFilesTruncateAndFill) {
-  Database definition = salesSpec();
+  Database definition = salesDatabase();
   ASSERT_TRUE(m_instance->createDatabase(definition).ok());
   // Two log files of 8 KB: 16 slots of 512 bytes each, 32 in all.
   std::vector<LogRecord> records(20);
@@ -349,7 +349,7 @@ TEST_F(InstanceTest, LogRecordsSpanLogFilesTruncateAndFill) {
 // files its own lookup gives, in the same order; a change shows in the next list.
 TEST_F(InstanceTest, TheListGivesEachDatabaseItsOwnGroupsAndFiles) {
   for (const char* name : {"sales", "hr", "stock"}) {
-    Database definition = salesSpec();
+    Database definition = salesDatabase();
     definition.name = name;
     for (auto& group : definition.groups)
       for (auto& file : group.files) file.logicalName = name + file.logicalName.substr(5);
@@ -466,7 +466,7 @@ TEST_F(InstanceTest, FaultsSkipFireAndRunOut) {
 }
 
 TEST_F(InstanceTest, PropertiesStayWithTheirDatabase) {
-  Database definition = salesSpec();
+  Database definition = salesDatabase();
   ASSERT_TRUE(m_instance->createDatabase(definition).ok());
   ASSERT_TRUE(m_instance->setProperty("sales", "diff-base", "17").ok());
   std::string value;
@@ -510,7 +510,7 @@ TEST_F(InstanceTest, PropertiesStayWithTheirDatabase) {
 // Writers in several threads and processes, each with its own Instance: every record and every
 // logged page write lands once, with a sequence number of its own.
 TEST_F(InstanceTest, ConcurrentWritersNeverLoseOrShareRecords) {
-  Database definition = salesSpec();
+  Database definition = salesDatabase();
   definition.logFiles = {{0, "sales_log", "", 512}};
   ASSERT_TRUE(m_instance->createDatabase(definition).ok());
   auto writer = [] {
