@@ -28,8 +28,8 @@ class Session {
   HRESULT check(const char* method);
   // As check, and SQLDMO_E_NOTCONNECTED when the connection is gone.
   HRESULT checkConnected(const char* method);
-  // False when no fault can fire for a call now: not connected, or no fault armed on the
-  // instance before this look began.
+  // False when no fault can fire for a call now: the server's name names no instance, or no
+  // fault was armed on the instance before this look began.
   bool faultsMayBeArmed();
 
  private:
