@@ -2,8 +2,8 @@
 # Builds and runs every test.
 #   scripts/test.sh             plain build, every test
 #   scripts/test.sh --sanitize  AddressSanitizer and UndefinedBehaviorSanitizer, every test
-#   scripts/test.sh --tsan      ThreadSanitizer, the threaded tests (it builds every program,
-#                               library and benchmark as well, optimised, for the warnings)
+#   scripts/test.sh --tsan      ThreadSanitizer, the threaded tests (it builds them and what
+#                               they run; the plain build compiles the rest optimised)
 # With --werror, or when CI=true, compiler warnings fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,8 +23,13 @@ for arg in "$@"; do
 done
 
 jobs=${ZARNAK_JOBS:-$(nproc)}
+# The end-to-end test programs spend most of their time waiting on the programs they drive (a
+# backup's time stamp of its own, the storage server, a held instant): three test programs a
+# core keep the cores busy.
+test_jobs=${ZARNAK_TEST_JOBS:-$((jobs * 3))}
 flags=()
 labels=()
+targets=()
 case "$mode" in
   plain) dir=build ;;
   # Clang compiles a sanitized debug build in little more than half the time GCC takes, and its
@@ -34,10 +39,10 @@ case "$mode" in
                                -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   # Line tables (-g1) are all a ThreadSanitizer report needs for its file and line, and leave
   # out the optimised build's variable tracking, a fifth of its compile time.
-  tsan) dir=build-tsan; flags=(-DZARNAK_TSAN=ON -DZARNAK_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  tsan) dir=build-tsan; flags=(-DZARNAK_TSAN=ON -DZARNAK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
                                "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
                                "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
-        labels=(-L threaded) ;;
+        labels=(-L threaded); targets=(--target zk_threaded_tests) ;;
 esac
 
 # A build folder configured for another compiler starts afresh: CMake would otherwise drop the
@@ -49,7 +54,7 @@ fi
 # One CTest test per test program: a sanitized test program takes a fifth of a second to start
 # and end, one that opens windows more than a second, and there are ten times as many cases.
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" -DZARNAK_WERROR=$werror -DZARNAK_TEST_PROGRAMS=ON >/dev/null
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" "${targets[@]}"
 
 # Window tests need a display: without one, this run starts its own Xvfb on a free display.
 xvfb_pid=""
@@ -83,4 +88,4 @@ run=()
 # ThreadSanitizer's runtime cannot map its shadow memory under the kernel's widest address
 # randomisation; running without randomisation is the usual remedy.
 if [ "$mode" = tsan ] && command -v setarch >/dev/null; then run=(setarch "$(uname -m)" -R); fi
-"${run[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${labels[@]}"
+"${run[@]}" ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "${labels[@]}"
