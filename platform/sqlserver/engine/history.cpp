@@ -1,7 +1,11 @@
 #include "history.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 
 #include "backup_restore.h"
 #include "bstr.h"
@@ -232,16 +236,27 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
                  "fork_point_lsn"};
   std::vector<std::string> ids;
   if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
-  // Every field of every set in one read of msdb's properties.
+  // Every field of every set in one read along msdb's properties: the keys of the sets' fields
+  // begin with the set's number and lie together, apart from the indexes' keys, which go on
+  // with a word. A look-up of each field cost as much as reading every set's.
   const char* const fields[] = {"description", "type", "firstfork", "lsns"};
-  std::vector<std::string> keys;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id)
-    for (const char* field : fields) keys.push_back(setKey(*id, field));
-  std::vector<std::string> values;
-  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    auto at = values.begin() + static_cast<std::ptrdiff_t>(i * std::size(fields));
-    std::vector<std::string> row(at, at + std::size(fields));
+  std::unordered_map<std::string, std::array<std::string, std::size(fields)>> sets;
+  for (const std::string& id : ids) sets[id];
+  std::vector<std::pair<std::string, std::string>> properties;
+  if (SqlError e = instance.propertiesBetween(kHistoryDb, "backupset.0", "backupset.:", properties);
+      !e.ok())
+    return e;
+  for (auto& [key, value] : properties) {
+    std::string_view rest = std::string_view(key).substr(std::strlen("backupset."));
+    std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos) continue;
+    auto set = sets.find(std::string(rest.substr(0, dot)));
+    if (set == sets.end()) continue;
+    auto field = std::find(std::begin(fields), std::end(fields), rest.substr(dot + 1));
+    if (field != std::end(fields)) set->second[field - std::begin(fields)] = std::move(value);
+  }
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    const auto& row = sets[*id];
     std::istringstream lsns(row[3]);
     std::uint64_t first = 0, last = 0, fork = 0;
     std::string lastFork;
