@@ -129,16 +129,20 @@ std::vector<Filespace> listFilespaces(Catalog& catalog, const std::string& node,
 std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter) {
   // Names without a pattern, the type and the state are matched by the catalogue, so that the
   // rows of other objects are passed over before their columns are read; passes() checks all.
+  // The node is named only when there is one: the index of the versions' names begins with it,
+  // and a condition that may hold for any node kept the catalogue from using the index, so that
+  // each query read every version and sorted those it kept.
+  bool oneNode = !filter.node.empty();
   bool exactHl = !hasWildcard(filter.hlPattern), exactLl = !hasWildcard(filter.llPattern);
   bool oneType = filter.type != PELK_OBJ_ANY, oneState = filter.state != PELK_ANYMATCH;
-  std::string sql = std::string("SELECT ") + kVersionColumns +
-                    " FROM versions WHERE (node = ? OR ? = '')" + (filter.fs ? " AND fs = ?" : "") +
+  std::string sql = std::string("SELECT ") + kVersionColumns + " FROM versions WHERE " +
+                    (oneNode ? "node = ?" : "1") + (filter.fs ? " AND fs = ?" : "") +
                     (exactHl ? " AND hl = ?" : "") + (exactLl ? " AND ll = ?" : "") +
                     (oneType ? " AND type = ?" : "") + (oneState ? " AND state = ?" : "") +
                     " ORDER BY fs, hl, ll, type, id";
   Stmt stmt = catalog.prepare(sql);
-  stmt.bind(1, filter.node).bind(2, filter.node);
-  int at = 2;
+  int at = 0;
+  if (oneNode) stmt.bind(++at, filter.node);
   if (filter.fs) stmt.bind(++at, *filter.fs);
   if (exactHl) stmt.bind(++at, filter.hlPattern);
   if (exactLl) stmt.bind(++at, filter.llPattern);

@@ -193,19 +193,23 @@ void Store::removeDeadStagingAreas() {
 void Store::removeOrphanDataFiles() {
   auto catalog = connect();
   WriteTxn lock(*catalog);
+  // Names below data/, compared as text: a store of many backups spent more on making and
+  // taking apart the paths of its files than on reading its folders.
   std::unordered_set<std::string> named;
   Stmt stmt = catalog->prepare("SELECT id, file FROM versions");
-  while (stmt.step()) named.insert(dataPath(stmt.integer(0), stmt.text(1)).string());
+  while (stmt.step()) named.insert(dataName(stmt.integer(0), stmt.text(1)));
   std::error_code ec;
   fs::path data = m_dir / "data";
+  std::size_t below = data.native().size() + 1;  // past data/
   // The folders that keep a file cannot be removed: they are passed over below, where a store of
   // many backups would otherwise ask for each whether its process runs and try to remove it.
   std::unordered_set<std::string> keepingFiles;
   for (const auto& entry : fs::recursive_directory_iterator(data, ec)) {
     if (!entry.is_regular_file()) continue;
     const fs::path& path = entry.path();
-    std::string owner = path.lexically_relative(data).begin()->string();
-    if (named.count(path.string()) != 0 || ownerRuns(owner)) {
+    std::string name = path.native().substr(below);
+    std::string owner = name.substr(0, name.find('/'));
+    if (named.count(name) != 0 || ownerRuns(owner)) {
       keepingFiles.insert(std::move(owner));
       continue;
     }
@@ -218,11 +222,15 @@ void Store::removeOrphanDataFiles() {
   }
 }
 
-fs::path Store::dataPath(int64_t id, const std::string& file) const {
-  if (!file.empty()) return m_dir / "data" / file;
+std::string Store::dataName(int64_t id, const std::string& file) {
+  if (!file.empty()) return file;
   char bucket[8];
   std::snprintf(bucket, sizeof bucket, "%02x", static_cast<unsigned>(id & 0xff));
-  return m_dir / "data" / bucket / (std::to_string(id) + ".dat");
+  return std::string(bucket) + "/" + std::to_string(id) + ".dat";
+}
+
+fs::path Store::dataPath(int64_t id, const std::string& file) const {
+  return m_dir / "data" / dataName(id, file);
 }
 
 std::string Store::newDataName() {

@@ -51,6 +51,8 @@ class Store {
   std::unique_ptr<Catalog> connect() const;
   // The data of a version: its file named in the catalogue, or the place by id when none is.
   std::filesystem::path dataPath(int64_t id, const std::string& file = "") const;
+  // The same below data/: a path relative to it, '/' between its names.
+  static std::string dataName(int64_t id, const std::string& file);
   // A new data file's name below data/, in this process's folder.
   std::string newDataName();
   // Removes data files no version needs any more (an aborted object's, a deleted version's)

@@ -119,6 +119,36 @@ TEST_F(QueryTest, QueryLoopAnswersAndRefusals) {
   EXPECT_EQ(a().pelkBeginQuery(h, 9, &bad), PELK_RC_BAD_PARAMETER);
 }
 
+// A session's query answers its own node's versions only, whatever names another node has; the
+// tool lists every node's, or one node's when asked.
+TEST_F(QueryTest, QueriesAnswerTheSessionsNodeAndTheToolAnyNode) {
+  sim({"node", "add", "NODE2", "pw2"});
+  uint32_t other = 0;
+  ASSERT_EQ(logon(other, "NODE2", "pw2"), PELK_RC_OK);
+  ASSERT_EQ(registerFs(other, kFs), PELK_RC_OK);
+  ASSERT_EQ(sendObject(h, objName(kFs, "\\Sales", "\\full"), "mine"), PELK_RC_OK);
+  ASSERT_EQ(sendObject(other, objName(kFs, "\\Sales", "\\full"), "theirs"), PELK_RC_OK);
+  ASSERT_EQ(sendObject(other, objName(kFs, "\\HR", "\\full"), "theirs"), PELK_RC_OK);
+  auto mine = query(h, objName(kFs, "\\Sales", "\\full"), PELK_ANYMATCH);
+  auto theirs = query(other, objName(kFs, "\\Sales", "\\full"), PELK_ANYMATCH);
+  ASSERT_EQ(mine.size(), 1u);
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_NE(std::memcmp(&mine[0].objId, &theirs[0].objId, sizeof mine[0].objId), 0);
+  EXPECT_EQ(names(query(h, objName(kFs, "\\*", "\\full"), PELK_ANYMATCH)),
+            (std::vector<std::string>{"\\Sales\\full"}));
+  EXPECT_EQ(names(query(other, objName(kFs, "\\*", "\\full"), PELK_ANYMATCH)),
+            (std::vector<std::string>{"\\HR\\full", "\\Sales\\full"}));
+  a().pelkTerminate(other);
+  SimResult every = runSim({"objects", "--hl", "\\Sales"});
+  ASSERT_EQ(every.status, 0);
+  EXPECT_NE(every.output.find("NODE1"), std::string::npos) << every.output;
+  EXPECT_NE(every.output.find("NODE2"), std::string::npos) << every.output;
+  SimResult one = runSim({"objects", "--hl", "\\Sales", "--node", "node2"});
+  ASSERT_EQ(one.status, 0);
+  EXPECT_NE(one.output.find("NODE2"), std::string::npos) << one.output;
+  EXPECT_EQ(one.output.find("NODE1"), std::string::npos) << one.output;
+}
+
 TEST_F(QueryTest, ToolListsEveryVersionWithItsState) {
   pelkObjName name = objName(kFs, "\\Sales", "\\full");
   ASSERT_EQ(sendObject(h, name, "v1"), PELK_RC_OK);

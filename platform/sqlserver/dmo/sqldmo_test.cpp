@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "instance.h"
@@ -679,6 +680,160 @@ TEST_F(SqlDmoTest, HistoryTextsOfEveryLegalLengthComeBackWhole) {
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path[0][2], c.description);
     EXPECT_EQ(path[0][3], c.database);
+  }
+}
+
+// The history queries are read as the server reads SQL: keywords and names in any case, any
+// blanks (tabs and line ends too) where the words stay apart and none needed beside punctuation,
+// one closing semicolon; the name's quotes doubled inside its literal. Each query taken gives
+// what its plain spelling gives; any other text is refused with message 102.
+TEST_F(SqlDmoTest, HistoryQueriesAreReadWithTheServersSpacingAndCase) {
+  auto s = connected();
+  Database quoted;
+  quoted.name = "o'brien";
+  quoted.groups = {{kPrimaryGroup, {{0, "ob_data", "", 256}}}};
+  quoted.logFiles = {{0, "ob_log", "", 256}};
+  ASSERT_TRUE(m_instance->createDatabase(quoted).ok());
+  ASSERT_EQ(
+      s->ExecuteImmediate(u"BACKUP DATABASE [o'brien] TO DISK='ob.bak' WITH DESCRIPTION=N'x'"),
+      S_OK)
+      << lastError();
+  // The rows of a query, cells joined by '|' and rows by '/', or the failure.
+  auto answer = [&](const std::u16string& query) {
+    com::Ptr<ISQLDMOQueryResults> results;
+    HRESULT hr = s->ExecuteWithResults(query.c_str(), results.put());
+    if (hr != S_OK) return "failed " + std::to_string(hr);
+    LONG rows = 0, columns = 0;
+    results->GetRows(&rows);
+    results->GetColumns(&columns);
+    std::string text;
+    for (LONG row = 1; row <= rows; ++row) {
+      for (LONG column = 1; column <= columns; ++column) {
+        com::Bstr cell;
+        EXPECT_EQ(results->GetColumnString(row, column, cell.put()), S_OK);
+        text += cell.utf8() + (column < columns ? "|" : "/");
+      }
+    }
+    return text;
+  };
+  const std::u16string plain[] = {
+      u"SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+      u"(SELECT differential_base_guid FROM sys.master_files WHERE database_id = "
+      u"DB_ID(N'o''brien') AND file_id = 1)",
+      u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, "
+      u"b.database_name, b.type, b.first_recovery_fork_guid FROM sys.database_recovery_status r "
+      u"LEFT JOIN msdb.dbo.backupset b ON (b.last_recovery_fork_guid = "
+      u"r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) OR "
+      u"(b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) WHERE "
+      u"r.database_id = DB_ID(N'o''brien') ORDER BY b.backup_finish_date DESC",
+      u"SELECT recovery_fork_guid, first_recovery_fork_guid, fork_point_lsn, last_log_backup_lsn "
+      u"FROM sys.database_recovery_status WHERE database_id = DB_ID(N'o''brien')",
+      u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+      u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+      u"N'o''brien' ORDER BY backup_finish_date",
+  };
+  std::string expected[std::size(plain)];
+  for (std::size_t i = 0; i < std::size(plain); ++i) {
+    expected[i] = answer(plain[i]);
+    EXPECT_EQ(std::count(expected[i].begin(), expected[i].end(), '/'), 1) << expected[i];  // a row
+  }
+  const std::string refused = "failed " + std::to_string(SQLDMO_SERVER_MESSAGE(102));
+  struct Case {
+    std::size_t query;  // in plain
+    std::u16string text;
+    bool taken;
+  } cases[] = {
+      {0,
+       u"select database_name, description from MSDB.dbo.BackupSet where backup_set_uuid = "
+       u"(select differential_base_guid from sys.master_files where database_id = "
+       u"db_id(n'o''brien') and file_id = 1)",
+       true},
+      {0,
+       u" \t\r\nSELECT database_name,description\tFROM\nmsdb.dbo.backupset WHERE "
+       u"backup_set_uuid=(SELECT differential_base_guid FROM sys.master_files WHERE "
+       u"database_id=DB_ID(N'o''brien')\r\nAND file_id=1) ; \n",
+       true},
+      {0,
+       u"SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+       u"(SELECT differential_base_guid FROM sys.master_files WHERE database_id = "
+       u"DB_ID(N'o''brien')AND file_id = 1)",
+       false},
+      {0,
+       u"SELECT database_name, description FROM msdb.dbo.backupset WHERE backup_set_uuid = "
+       u"(SELECT differential_base_guid FROM sys.master_files WHERE database_id = "
+       u"DB_ID(N'o''brien') AND file_id = 1);;",
+       false},
+      {1,
+       u"SELECT r.first_recovery_fork_guid,r.recovery_fork_guid,b.description,b.database_name,"
+       u"b.type,b.first_recovery_fork_guid FROM sys.database_recovery_status r LEFT JOIN "
+       u"msdb.dbo.backupset b ON(b.last_recovery_fork_guid=r.first_recovery_fork_guid AND "
+       u"b.last_lsn=r.fork_point_lsn) OR(b.first_recovery_fork_guid=r.recovery_fork_guid AND "
+       u"b.type IN('d','i')) WHERE r.database_id=DB_ID(N'o''brien') ORDER BY "
+       u"b.backup_finish_date DESC;",
+       true},
+      {1,
+       u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, "
+       u"b.database_name, b.type, b.first_recovery_fork_guid FROM sys.database_recovery_status r "
+       u"LEFT JOIN msdb.dbo.backupset b ON (b.last_recovery_fork_guid = "
+       u"r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn)OR "
+       u"(b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'I')) WHERE "
+       u"r.database_id = DB_ID(N'o''brien') ORDER BY b.backup_finish_date DESC",
+       false},
+      {1,
+       u"SELECT r.first_recovery_fork_guid, r.recovery_fork_guid, b.description, "
+       u"b.database_name, b.type, b.first_recovery_fork_guid FROM sys.database_recovery_status r "
+       u"LEFT JOIN msdb.dbo.backupset b ON (b.last_recovery_fork_guid = "
+       u"r.first_recovery_fork_guid AND b.last_lsn = r.fork_point_lsn) OR "
+       u"(b.first_recovery_fork_guid = r.recovery_fork_guid AND b.type IN ('D', 'L')) WHERE "
+       u"r.database_id = DB_ID(N'o''brien') ORDER BY b.backup_finish_date DESC",
+       false},
+      {2,
+       u"  SELECT  recovery_fork_guid ,first_recovery_fork_guid , fork_point_lsn,"
+       u"last_log_backup_lsn FROM sys.database_recovery_status WHERE database_id = "
+       u"DB_ID ( N'o''brien' ) ;",
+       true},
+      {2,
+       u"SELECT recovery_fork_guid, first_recovery_fork_guid, fork_point_lsn, last_log_backup_lsn "
+       u"FROM sys.database_recovery_status WHERE database_id = DB_ID(N 'o''brien')",
+       false},
+      {2,
+       u"SELECT recovery_fork_guid, first_recovery_fork_guid, fork_point_lsn, last_log_backup_lsn "
+       u"FROM sys.database_recovery_status WHERE database_id = DB_ID(N'o''brien') x",
+       false},
+      {3,
+       u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+       u"N'o''brien'\tORDER\n\nBY backup_finish_date",
+       true},
+      {3,
+       u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+       u"N'o''brien'ORDER BY backup_finish_date",
+       false},
+      {3,
+       u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+       u"N'o'brien' ORDER BY backup_finish_date",
+       false},
+      {3,
+       u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+       u"N'o''brien ORDER BY backup_finish_date",
+       false},
+      {3,
+       u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+       u"N'o''brien' ORDER BY backup_finish_dates",
+       false},
+      {3,
+       u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = "
+       u"N'o''brien' ORDER BY",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(com::toUtf8(c.text));
+    EXPECT_EQ(answer(c.text), c.taken ? expected[c.query] : refused);
   }
 }
 

@@ -1,8 +1,11 @@
 #include "history.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
-#include <regex>
 #include <sstream>
+#include <unordered_map>
 
 #include "backup_restore.h"
 #include "bstr.h"
@@ -14,24 +17,73 @@ namespace {
 
 constexpr const char* kHistoryDb = "msdb";
 
-// The database's name in group 1, its quotes doubled.
-const std::regex& baseQuery() {
-  static const std::regex query(
-      R"(\s*SELECT\s+database_name\s*,\s*description\s+FROM\s+msdb\.dbo\.backupset\s+WHERE\s+)"
-      R"(backup_set_uuid\s*=\s*\(\s*SELECT\s+differential_base_guid\s+FROM\s+sys\.master_files\s+)"
-      R"(WHERE\s+database_id\s*=\s*DB_ID\s*\(\s*N'((?:[^']|'')*)'\s*\)\s+AND\s+file_id\s*=\s*1\s*)"
-      R"(\)\s*;?\s*)",
-      std::regex::icase | std::regex::optimize);
-  return query;
+// The history queries the engine answers, written as patterns: a blank stands for one or more
+// blanks of the query, '~' for any number, '@' for a quoted text (a quote inside written twice);
+// every other character is itself, in any case, and a query may end with a semicolon. A
+// pattern is matched character by character: compiling regular expressions for them cost a
+// process more than the queries themselves.
+constexpr const char* kBaseQuery =
+    "SELECT database_name~,~description FROM msdb.dbo.backupset WHERE backup_set_uuid~=~(~"
+    "SELECT differential_base_guid FROM sys.master_files WHERE database_id~=~DB_ID~(~N@~) AND "
+    "file_id~=~1~)";
+constexpr const char* kForkQuery =
+    "SELECT r.first_recovery_fork_guid~,~r.recovery_fork_guid~,~b.description~,~"
+    "b.database_name~,~b.type~,~b.first_recovery_fork_guid FROM sys.database_recovery_status r "
+    "LEFT JOIN msdb.dbo.backupset b ON~(~b.last_recovery_fork_guid~=~r.first_recovery_fork_guid "
+    "AND b.last_lsn~=~r.fork_point_lsn~) OR~(~b.first_recovery_fork_guid~=~r.recovery_fork_guid "
+    "AND b.type IN~(~'D'~,~'I'~)~) WHERE r.database_id~=~DB_ID~(~N@~) "
+    "ORDER BY b.backup_finish_date DESC";
+constexpr const char* kRecoveryStatusQuery =
+    "SELECT recovery_fork_guid~,~first_recovery_fork_guid~,~fork_point_lsn~,~last_log_backup_lsn "
+    "FROM sys.database_recovery_status WHERE database_id~=~DB_ID~(~N@~)";
+constexpr const char* kSetsQuery =
+    "SELECT description~,~type~,~first_lsn~,~last_lsn~,~first_recovery_fork_guid~,~"
+    "last_recovery_fork_guid~,~fork_point_lsn FROM msdb.dbo.backupset WHERE database_name~=~N@ "
+    "ORDER BY backup_finish_date";
+
+// SQL Server's blanks between words: ASCII white space, whatever the locale.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-std::string unquoted(const std::string& quoted) {
-  std::string text;
-  for (std::size_t i = 0; i < quoted.size(); i++) {
-    text += quoted[i];
-    if (quoted[i] == '\'') i++;  // '' stands for one quote
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::size_t skipBlanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && isBlank(text[at])) ++at;
+  return at;
+}
+
+// Whether the query is the pattern; the quoted text in `quoted`, its quotes single again.
+bool matchQuery(std::string_view query, std::string_view pattern, std::string& quoted) {
+  std::size_t at = skipBlanks(query, 0);
+  for (char p : pattern) {
+    if (p == '~' || p == ' ') {
+      std::size_t past = skipBlanks(query, at);
+      if (p == ' ' && past == at) return false;
+      at = past;
+    } else if (p == '@') {
+      if (at == query.size() || query[at++] != '\'') return false;
+      quoted.clear();
+      for (;; ++at) {
+        if (at == query.size()) return false;
+        if (query[at] != '\'') {
+          quoted += query[at];
+        } else if (at + 1 < query.size() && query[at + 1] == '\'') {
+          quoted += query[++at];  // '' stands for one quote
+        } else {
+          break;
+        }
+      }
+      ++at;  // the closing quote
+    } else if (at == query.size() || lowerAscii(query[at++]) != lowerAscii(p)) {
+      return false;
+    }
   }
-  return text;
+  at = skipBlanks(query, at);
+  if (at < query.size() && query[at] == ';') at = skipBlanks(query, at + 1);
+  return at == query.size();
 }
 
 std::string setKey(const std::string& setId, const char* field) {
@@ -55,43 +107,6 @@ const char* typeLetter(BackupKind kind) {
 
 std::string endKey(const std::string& fork, std::uint64_t lsn) {
   return "backupset.end." + fork + "." + std::to_string(lsn);
-}
-
-// The database's name in group 1, its quotes doubled.
-const std::regex& forkQuery() {
-  static const std::regex query(
-      R"(\s*SELECT\s+r\.first_recovery_fork_guid\s*,\s*r\.recovery_fork_guid\s*,\s*)"
-      R"(b\.description\s*,\s*b\.database_name\s*,\s*b\.type\s*,\s*)"
-      R"(b\.first_recovery_fork_guid\s+FROM\s+sys\.database_recovery_status\s+r\s+LEFT\s+JOIN\s+)"
-      R"(msdb\.dbo\.backupset\s+b\s+ON\s*\(\s*b\.last_recovery_fork_guid\s*=\s*)"
-      R"(r\.first_recovery_fork_guid\s+AND\s+b\.last_lsn\s*=\s*r\.fork_point_lsn\s*\)\s+)"
-      R"(OR\s*\(\s*b\.first_recovery_fork_guid\s*=\s*r\.recovery_fork_guid\s+AND\s+)"
-      R"(b\.type\s+IN\s*\(\s*'D'\s*,\s*'I'\s*\)\s*\)\s+)"
-      R"(WHERE\s+r\.database_id\s*=\s*DB_ID\s*\(\s*N'((?:[^']|'')*)'\s*\)\s+)"
-      R"(ORDER\s+BY\s+b\.backup_finish_date\s+DESC\s*;?\s*)",
-      std::regex::icase | std::regex::optimize);
-  return query;
-}
-
-// The database's name in group 1, its quotes doubled.
-const std::regex& recoveryStatusQuery() {
-  static const std::regex query(
-      R"(\s*SELECT\s+recovery_fork_guid\s*,\s*first_recovery_fork_guid\s*,\s*fork_point_lsn\s*,)"
-      R"(\s*last_log_backup_lsn\s+FROM\s+sys\.database_recovery_status\s+WHERE\s+)"
-      R"(database_id\s*=\s*DB_ID\s*\(\s*N'((?:[^']|'')*)'\s*\)\s*;?\s*)",
-      std::regex::icase | std::regex::optimize);
-  return query;
-}
-
-// The database's name in group 1, its quotes doubled.
-const std::regex& setsQuery() {
-  static const std::regex query(
-      R"(\s*SELECT\s+description\s*,\s*type\s*,\s*first_lsn\s*,\s*last_lsn\s*,\s*)"
-      R"(first_recovery_fork_guid\s*,\s*last_recovery_fork_guid\s*,\s*fork_point_lsn\s+)"
-      R"(FROM\s+msdb\.dbo\.backupset\s+WHERE\s+database_name\s*=\s*N'((?:[^']|'')*)'\s+)"
-      R"(ORDER\s+BY\s+backup_finish_date\s*;?\s*)",
-      std::regex::icase | std::regex::optimize);
-  return query;
 }
 
 std::string lsnText(std::uint64_t lsn) {
@@ -221,16 +236,27 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
                  "fork_point_lsn"};
   std::vector<std::string> ids;
   if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
-  // Every field of every set in one read of msdb's properties.
+  // Every field of every set in one read along msdb's properties: the keys of the sets' fields
+  // begin with the set's number and lie together, apart from the indexes' keys, which go on
+  // with a word. A look-up of each field cost as much as reading every set's.
   const char* const fields[] = {"description", "type", "firstfork", "lsns"};
-  std::vector<std::string> keys;
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id)
-    for (const char* field : fields) keys.push_back(setKey(*id, field));
-  std::vector<std::string> values;
-  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    auto at = values.begin() + static_cast<std::ptrdiff_t>(i * std::size(fields));
-    std::vector<std::string> row(at, at + std::size(fields));
+  std::unordered_map<std::string, std::array<std::string, std::size(fields)>> sets;
+  for (const std::string& id : ids) sets[id];
+  std::vector<std::pair<std::string, std::string>> properties;
+  if (SqlError e = instance.propertiesBetween(kHistoryDb, "backupset.0", "backupset.:", properties);
+      !e.ok())
+    return e;
+  for (auto& [key, value] : properties) {
+    std::string_view rest = std::string_view(key).substr(std::strlen("backupset."));
+    std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos) continue;
+    auto set = sets.find(std::string(rest.substr(0, dot)));
+    if (set == sets.end()) continue;
+    auto field = std::find(std::begin(fields), std::end(fields), rest.substr(dot + 1));
+    if (field != std::end(fields)) set->second[field - std::begin(fields)] = std::move(value);
+  }
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+    const auto& row = sets[*id];
     std::istringstream lsns(row[3]);
     std::uint64_t first = 0, last = 0, fork = 0;
     std::string lastFork;
@@ -246,15 +272,11 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out) {
   out = QueryRows{};
   std::string utf8 = com::toUtf8(text);
-  std::smatch match;
-  if (std::regex_match(utf8, match, baseQuery()))
-    return differentialBase(instance, unquoted(match[1].str()), out);
-  if (std::regex_match(utf8, match, forkQuery()))
-    return forkPointSets(instance, unquoted(match[1].str()), out);
-  if (std::regex_match(utf8, match, recoveryStatusQuery()))
-    return recoveryStatus(instance, unquoted(match[1].str()), out);
-  if (std::regex_match(utf8, match, setsQuery()))
-    return setsOf(instance, unquoted(match[1].str()), out);
+  std::string db;
+  if (matchQuery(utf8, kBaseQuery, db)) return differentialBase(instance, db, out);
+  if (matchQuery(utf8, kForkQuery, db)) return forkPointSets(instance, db, out);
+  if (matchQuery(utf8, kRecoveryStatusQuery, db)) return recoveryStatus(instance, db, out);
+  if (matchQuery(utf8, kSetsQuery, db)) return setsOf(instance, db, out);
   return sqlMessage(kMsgIncorrectSyntax, {utf8.substr(0, 20)});
 }
 

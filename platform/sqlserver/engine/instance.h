@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_identity.h"
@@ -153,6 +154,11 @@ class Instance {
   // there), with one look-up of the database for them all.
   SqlError properties(const std::string& db, const std::vector<std::string>& keys,
                       std::vector<std::string>& values);
+  // The properties whose keys lie in [first, past), key and value, in the order of the keys:
+  // one read along the table's index, where a look-up a key costs as much as that read's row.
+  SqlError propertiesBetween(const std::string& db, const std::string& first,
+                             const std::string& past,
+                             std::vector<std::pair<std::string, std::string>>& out);
   // A property that holds a whole number: 0 when the key is not there; a value that is not a
   // number of the type's range (a damaged catalogue) fails with a message, never an exception.
   SqlError numberProperty(const std::string& db, const std::string& key, std::uint64_t& value);

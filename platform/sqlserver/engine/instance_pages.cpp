@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unordered_map>
 
 #include "instance_internal.h"
 #include "machine.h"
@@ -227,24 +226,33 @@ SqlError Instance::properties(const std::string& dbName, const std::vector<std::
   ZK_HOLD(false);
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
-  // A few hundred keys a statement, well inside SQLite's limit on bound values.
-  constexpr std::size_t kKeysPerStatement = 400;
-  std::unordered_map<std::string, std::string> found;
-  for (std::size_t first = 0; first < keys.size(); first += kKeysPerStatement) {
-    std::size_t n = std::min(kKeysPerStatement, keys.size() - first);
-    std::string sql = "SELECT key, value FROM db_property WHERE db_id = ? AND key IN (?";
-    for (std::size_t i = 1; i < n; ++i) sql += ", ?";
-    std::vector<SqlValue> bound{db.id};
-    bound.insert(bound.end(), keys.begin() + first, keys.begin() + first + n);
-    std::vector<std::vector<SqlValue>> rows;
-    ZK_RUN(sql + ")", bound, &rows);
-    for (const auto& row : rows) found.emplace(asText(row[0]), asText(row[1]));
-  }
+  // Each key looked up by one statement prepared once: a statement that named hundreds of keys
+  // cost more to parse than its look-ups.
+  SqliteStatement lookup(m_catalog, "SELECT value FROM db_property WHERE db_id = ? AND key = ?");
+  if (!lookup.ok()) return catalogError();
   values.clear();
+  values.reserve(keys.size());
+  std::vector<std::vector<SqlValue>> rows;
   for (const std::string& key : keys) {
-    auto at = found.find(key);
-    values.push_back(at == found.end() ? std::string() : at->second);
+    rows.clear();
+    if (!lookup.run({db.id, key}, &rows)) return catalogError();
+    values.push_back(rows.empty() ? std::string() : asText(rows[0][0]));
   }
+  return {};
+}
+
+SqlError Instance::propertiesBetween(const std::string& dbName, const std::string& first,
+                                     const std::string& past,
+                                     std::vector<std::pair<std::string, std::string>>& out) {
+  ZK_HOLD(false);
+  Database db;
+  if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
+  std::vector<std::vector<SqlValue>> rows;
+  ZK_RUN("SELECT key, value FROM db_property WHERE db_id = ? AND key >= ? AND key < ? ORDER BY key",
+         {db.id, first, past}, &rows);
+  out.clear();
+  out.reserve(rows.size());
+  for (auto& row : rows) out.emplace_back(asText(row[0]), asText(row[1]));
   return {};
 }
 

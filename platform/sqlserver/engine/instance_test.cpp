@@ -492,6 +492,25 @@ TEST_F(InstanceTest, PropertiesStayWithTheirDatabase) {
   ASSERT_TRUE(m_instance->properties("sales", keys, values).ok());
   EXPECT_EQ(values, expected);
   EXPECT_EQ(m_instance->properties("nosuch", keys, values).number, kMsgDatabaseNotFound);
+  // A range of keys, its first key in and its end out, in the order of the keys; another
+  // database's keys of the range are not its.
+  ASSERT_TRUE(m_instance->setProperty("master", "k15", "other").ok());
+  std::vector<std::pair<std::string, std::string>> range;
+  ASSERT_TRUE(m_instance->propertiesBetween("sales", "k1", "k11", range).ok());
+  EXPECT_EQ(range, (std::vector<std::pair<std::string, std::string>>{{"k1", "vk1"},
+                                                                     {"k10", "vk10"},
+                                                                     {"k100", "vk100"},
+                                                                     {"k101", "vk101"},
+                                                                     {"k103", "vk103"},
+                                                                     {"k104", "vk104"},
+                                                                     {"k106", "vk106"},
+                                                                     {"k107", "vk107"},
+                                                                     {"k109", "vk109"}}));
+  for (auto [first, past] : {std::pair{"k15", "k151"}, std::pair{"k2", "k2"}}) {
+    ASSERT_TRUE(m_instance->propertiesBetween("sales", first, past, range).ok());
+    EXPECT_TRUE(range.empty()) << first;
+  }
+  EXPECT_EQ(m_instance->propertiesBetween("nosuch", "k", "l", range).number, kMsgDatabaseNotFound);
   ASSERT_TRUE(m_instance->setFileOffline("sales", "SALES_G2", true).ok());
   for (const char* key : {"file.offline", "file.offline;", "file.offlinf:sales_g2"})
     ASSERT_TRUE(m_instance->setProperty("sales", key, "1").ok());

@@ -45,39 +45,56 @@ bool Sqlite::exec(const std::string& sql) {
 
 bool Sqlite::run(const std::string& sql, const std::vector<SqlValue>& values,
                  std::vector<std::vector<SqlValue>>* rows) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return fail();
+  SqliteStatement statement(*this, sql);
+  return statement.ok() && statement.run(values, rows);
+}
+
+SqliteStatement::SqliteStatement(Sqlite& db, const std::string& sql) : m_db(db) {
+  if (sqlite3_prepare_v2(m_db.m_db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) {
+    m_db.fail();
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+  }
+}
+
+SqliteStatement::~SqliteStatement() {
+  sqlite3_finalize(m_stmt);
+}
+
+bool SqliteStatement::run(const std::vector<SqlValue>& values,
+                          std::vector<std::vector<SqlValue>>* rows) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     int at = static_cast<int>(i + 1);
     if (auto* n = std::get_if<std::int64_t>(&values[i])) {
-      sqlite3_bind_int64(stmt, at, *n);
+      sqlite3_bind_int64(m_stmt, at, *n);
     } else if (auto* s = std::get_if<std::string>(&values[i])) {
-      sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(m_stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
     } else {
-      sqlite3_bind_null(stmt, at);
+      sqlite3_bind_null(m_stmt, at);
     }
   }
   int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
     std::vector<SqlValue>& row = rows->emplace_back();
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      switch (sqlite3_column_type(stmt, c)) {
+    for (int c = 0; c < sqlite3_column_count(m_stmt); ++c) {
+      switch (sqlite3_column_type(m_stmt, c)) {
         case SQLITE_NULL:
           row.emplace_back(nullptr);
           break;
         case SQLITE_INTEGER:
-          row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, c)));
+          row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, c)));
           break;
         default:
-          row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                       sqlite3_column_bytes(stmt, c)));
+          row.emplace_back(
+              std::string(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
+                          sqlite3_column_bytes(m_stmt, c)));
       }
     }
   }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return fail();
-  return true;
+  bool done = rc == SQLITE_DONE || m_db.fail();
+  sqlite3_reset(m_stmt);  // ready for the next run
+  return done;
 }
 
 std::int64_t Sqlite::lastInsertId() const {

@@ -43,10 +43,31 @@ class Sqlite {
   const std::string& error() const { return m_error; }
 
  private:
+  friend class SqliteStatement;
   bool fail();
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_dataVersion = nullptr;  // PRAGMA data_version, prepared at its first use
   std::string m_error;
+};
+
+// One statement prepared once and run as often as asked, each time with its own bound values:
+// a look-up made for each of many keys costs the parse of its text once.
+class SqliteStatement {
+ public:
+  // Prepares the statement; ok() is false when that fails, with the reason in the
+  // connection's error().
+  SqliteStatement(Sqlite& db, const std::string& sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+  bool ok() const { return m_stmt != nullptr; }
+  // Runs it with bound values; its rows are added to `rows` when given.
+  bool run(const std::vector<SqlValue>& values = {},
+           std::vector<std::vector<SqlValue>>* rows = nullptr);
+
+ private:
+  Sqlite& m_db;
+  sqlite3_stmt* m_stmt = nullptr;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when destroyed without commit(). Begun inside
