@@ -16,7 +16,7 @@ namespace {
 // folders they leave empty; a file a version names stays, in a process's folder or, in an older
 // store, in the folder of its id's last byte under its id.
 TEST(Store, OpeningRemovesOnlyTheDataNoVersionNames) {
-  fs::path dir = fs::temp_directory_path() / ("store_test-" + std::to_string(getpid()));
+  fs::path dir = fs::path(testing::TempDir()) / ("store_test-" + std::to_string(getpid()));
   fs::remove_all(dir);
   {
     auto store = Store::open(dir);
