@@ -253,8 +253,11 @@ TEST_F(TxnTest, ARemoverThatIsGoneLeavesTheRemovalToTheClient) {
     EXPECT_EQ(endTxn(h, PELK_VOTE_ABORT), PELK_RC_CHECK_REASON);
   };
   dropLarge("\\first");
-  pid_t remover = removerOfThisProcess(m_root.path() / "hublor");
-  ASSERT_GT(remover, 0);
+  // The remover's command line shows once its exec has ended, which can be after posix_spawn
+  // has returned to the store.
+  pid_t remover = -1;
+  ASSERT_TRUE(
+      eventually([&] { return (remover = removerOfThisProcess(m_root.path() / "hublor")) > 0; }));
   ::kill(remover, SIGKILL);
   ::waitpid(remover, nullptr, 0);
   for (const char* hl : {"\\second", "\\third"}) dropLarge(hl);
