@@ -683,10 +683,12 @@ TEST_F(SqlDmoTest, HistoryTextsOfEveryLegalLengthComeBackWhole) {
   }
 }
 
-// The history queries are read as the server reads SQL: keywords and names in any case, any
-// blanks (tabs and line ends too) where the words stay apart and none needed beside punctuation,
-// one closing semicolon; the name's quotes doubled inside its literal. Each query taken gives
-// what its plain spelling gives; any other text is refused with message 102.
+// The history queries are read in any case, with blanks (tabs and line ends too) of any length
+// where the plain spelling has one, any or none beside its parentheses, commas and equals signs,
+// and one closing semicolon; the name's quotes are doubled inside its literal. Where the plain
+// spelling has a blank, at least one is needed (")AND" is refused, as the emulated server has
+// always read it). Each query taken gives what its plain spelling gives; any other text is
+// refused with message 102.
 TEST_F(SqlDmoTest, HistoryQueriesAreReadWithTheServersSpacingAndCase) {
   auto s = connected();
   Database quoted;
