@@ -173,9 +173,13 @@ int compareRestoreOrderP(const qryRespBackupData* const* aPP, const qryRespBacku
   return compareRestoreOrder(*aPP, *bPP);
 }
 
+uint64_t objIdNumber(const qryRespBackupData& answer) {
+  return (static_cast<uint64_t>(answer.objId.hi) << 32) | answer.objId.lo;
+}
+
 int compareObjId(const qryRespBackupData* aP, const qryRespBackupData* bP) {
-  uint64_t a = (static_cast<uint64_t>(aP->objId.hi) << 32) | aP->objId.lo;
-  uint64_t b = (static_cast<uint64_t>(bP->objId.hi) << 32) | bP->objId.lo;
+  uint64_t a = objIdNumber(*aP);
+  uint64_t b = objIdNumber(*bP);
   if (a == b) return 0;
   return a > b ? 1 : -1;
 }

@@ -66,6 +66,10 @@ int writeServerLogMessages(DPelkApiStatus* statusP, char* errorTextP, pelkUint32
 int compareRestoreOrder(const qryRespBackupData* aP, const qryRespBackupData* bP);
 int compareRestoreOrderP(const qryRespBackupData* const* aPP, const qryRespBackupData* const* bPP);
 int compareObjId(const qryRespBackupData* aP, const qryRespBackupData* bP);
+// The number the storage server gave an object as it took it: no two share one, and a later
+// object has a higher one, so it orders a database's backups as they were made (a backup's
+// meta-data object is stored as the backup completes).
+uint64_t objIdNumber(const qryRespBackupData& answer);
 
 // The queries append every answer to the caller's list (which may already hold elements) and
 // give 112 (113 for filespaces) when the list did not grow; 415 when cancelled.

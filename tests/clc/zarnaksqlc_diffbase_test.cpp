@@ -161,7 +161,9 @@ TEST_F(ZarnaksqlcDiffBase, AfterARestoreSequenceTheNextDifferentialIsOnItsFullBa
 // A full backup inactivates the differentials made on another full backup, whatever their
 // time says (one of the same second as the full backup's, made on the full backup before it,
 // would otherwise stay listed beside it); a differential stored by an earlier version, which
-// does not name its base, goes by its time.
+// does not name its base, goes by the order the backups were made, not by the local time in its
+// name (the clock goes back): one stored before the full backup is older, though its name
+// says 2099.
 TEST_F(ZarnaksqlcDiffBase, AFullBackupInactivatesTheDifferentialsOfAnotherBase) {
   struct Case {
     const char* what;
@@ -169,7 +171,7 @@ TEST_F(ZarnaksqlcDiffBase, AFullBackupInactivatesTheDifferentialsOfAnotherBase) 
     bool inactivated;
   } cases[] = {
       {"a differential of another base", 0x77, true},
-      {"an earlier version's differential", 0, false},
+      {"an earlier version's differential", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -303,27 +303,26 @@ TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen
   ok(backup(db, "log"));
   change(db, 55);
   ok(backup(db, "log"));
-  fs::path folder = m_Root.path() / "pitcopy";
-  fs::create_directories(folder);
-  ok(run({"restore", db, "full", "/into=pitcopy", "/recovery=no",
-          "/relocate=" + db + "_data," + db + "_log",
-          "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
-  // The same point in a form SQL Server reads but the chain choice does not: no log is
-  // restored, saying so, and the copy waits for the next restore as it did.
+  // The same point in SQL Server's month-first form, the agent's one reading of it placing it
+  // on the same path: each restores into a copy of its own what the database held then.
   char otherForm[32];
   std::strftime(otherForm, sizeof otherForm, "%m/%d/%Y %H:%M:%S", std::localtime(&now));
-  zkrun::ProgramRun unplaced =
-      run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + otherForm});
-  EXPECT_NE(unplaced.exitCode, 0) << unplaced.out;
-  EXPECT_TRUE(has(unplaced.out, "Give it as yyyy-mm-dd hh:mm:ss")) << unplaced.out;
-  EXPECT_TRUE(has(show("pitcopy"), "status=restoring")) << show("pitcopy");
-  zkrun::ProgramRun logs =
-      run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + stop});
-  ASSERT_EQ(logs.exitCode, 0) << logs.out;
-  EXPECT_TRUE(has(show("pitcopy"), "status=online")) << show("pitcopy");
-  EXPECT_EQ(sums("pitcopy"), atStop);
-  EXPECT_EQ(countOf(logs.out, "not on the line of logs that leads to the stop point"), 3)
-      << logs.out;
+  for (const char* form : {stop, otherForm}) {
+    SCOPED_TRACE(form);
+    const std::string copy = "pitcopy" + std::to_string(form == stop ? 1 : 2);
+    fs::path folder = m_Root.path() / copy;
+    fs::create_directories(folder);
+    ok(run({"restore", db, "full", "/into=" + copy, "/recovery=no",
+            "/relocate=" + db + "_data," + db + "_log",
+            "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
+    zkrun::ProgramRun logs =
+        run({"restore", db, "log=*", "/into=" + copy, std::string("/stopat=") + form});
+    ASSERT_EQ(logs.exitCode, 0) << logs.out;
+    EXPECT_TRUE(has(show(copy), "status=online")) << show(copy);
+    EXPECT_EQ(sums(copy), atStop);
+    EXPECT_EQ(countOf(logs.out, "not on the line of logs that leads to the stop point"), 3)
+        << logs.out;
+  }
 }
 
 // A restore that recovers the database while a log backup waits between its read of where the

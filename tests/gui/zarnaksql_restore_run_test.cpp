@@ -711,12 +711,13 @@ TEST_F(RestoreRunE2E, TheWholeDatabaseRestoresAfterAnInPlaceRestoreOfItsFull) {
   ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-whole-db.png", &rows, &line));
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   EXPECT_FALSE(has(line, messageText(zmsg::GUI_STATUS_RESTORE_FAILED))) << line;
-  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                          [](const std::string& row) {
-                            return has(row, messageText(zmsg::SKIPPED_LOG_OTHER_PATH));
-                          }),
-            1)
-      << ::testing::PrintToString(rows);
+  // The log the differential holds is left out saying so, not as of a path a restore left.
+  auto rowsSaying = [&](int message) {
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const std::string& row) { return has(row, messageText(message)); });
+  };
+  EXPECT_EQ(rowsSaying(zmsg::SKIPPED_LOG_HELD), 1) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rowsSaying(zmsg::SKIPPED_LOG_OTHER_PATH), 0) << ::testing::PrintToString(rows);
 
   std::vector<std::string> statements = restoreStatements(trace);
   ASSERT_EQ(statements.size(), 3u) << trace.text();

@@ -57,6 +57,10 @@ void dateToTm(struct tm* tmP, const agentDateTime* dateP);
 void dateFromNative(const agentNativeDateTime* nativeP, agentDateTime* dateP);
 void dateCopy(const agentDateTime* sourceP, agentDateTime* destP);
 
+// Whether the machine's time zone shows this local time twice: it lies in the hour the clock
+// repeats when daylight saving time ends.
+bool dateLocalTimeRepeats(const agentDateTime* dateP);
+
 // 1 when a is later, -1 when earlier, 0 when equal: year, month, day, hour, minute, second.
 int dateCompare(const agentDateTime* aP, const agentDateTime* bP);
 

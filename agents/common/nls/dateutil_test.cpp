@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -366,3 +368,35 @@ TEST_F(DateUtil, TimeValuesAndFileTimes) {
 }
 
 }  // namespace
+
+// The local times a time zone shows twice: the hour repeated when daylight saving time ends,
+// and no other. The zone is the process's own, set for the test and put back after it.
+TEST_F(DateUtil, TheHourRepeatedAtTheEndOfSummerTimeIsToldApart) {
+  const char* before = std::getenv("TZ");
+  const std::string saved = before != nullptr ? before : "";
+  const struct {
+    const char* zone;
+    agentDateTime time;
+    bool repeats;
+  } cases[] = {
+      {"Europe/Berlin", makeDate(2026, 10, 25, 2, 30), true},
+      {"Europe/Berlin", makeDate(2026, 10, 25, 2, 0), true},
+      {"Europe/Berlin", makeDate(2026, 10, 25, 1, 59, 59), false},
+      {"Europe/Berlin", makeDate(2026, 10, 25, 3, 0), false},
+      {"Europe/Berlin", makeDate(2026, 3, 29, 2, 30), false},  // skipped, not repeated
+      {"America/New_York", makeDate(2026, 11, 1, 1, 10), true},
+      {"America/New_York", makeDate(2026, 11, 1, 2, 10), false},
+      {"UTC", makeDate(2026, 10, 25, 2, 30), false},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    EXPECT_EQ(dateLocalTimeRepeats(&c.time), c.repeats) << c.zone << " " << show(c.time);
+  }
+  if (before != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}

@@ -79,6 +79,25 @@ void dateWaitForSecondAfter(const agentDateTime* sinceP) {
   }
 }
 
+bool dateLocalTimeRepeats(const agentDateTime* dateP) {
+  // The local time as standard time and as daylight saving time: two instants that both read
+  // back as that local time.
+  time_t instants[2];
+  for (int dst = 0; dst < 2; dst++) {
+    struct tm tm;
+    dateToTm(&tm, dateP);
+    tm.tm_isdst = dst;
+    instants[dst] = mktime(&tm);
+    struct tm back;
+    agentDateTime read;
+    if (instants[dst] == static_cast<time_t>(-1) || localtime_r(&instants[dst], &back) == nullptr)
+      return false;
+    dateFromTm(&back, &read);
+    if (dateCompare(&read, dateP) != 0) return false;
+  }
+  return instants[0] != instants[1];
+}
+
 psFileTime psFileTimeFromTime(time_t time) {
   int64_t seconds = static_cast<int64_t>(time) + kSecondsFrom1601To1970;
   uint64_t ticks = seconds < 0 ? 0 : static_cast<uint64_t>(seconds) * kTicksPerSecond;

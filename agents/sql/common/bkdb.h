@@ -45,6 +45,7 @@
 #include "metaxfer.h"
 #include "moxtarutil.h"
 #include "msgformat.h"
+#include "qrydataobj.h"
 #include "sqlvdi.h"
 #include "stripewalk.h"
 
@@ -133,8 +134,7 @@ class CBackupDb : public CPcm {
   // The base of a differential (bkdbbase.cpp).
   int checkDifferentialBase();
   int listedFullId(zarnakObjId* idP, bool* foundP);
-  int listedIds(uint32_t backupType, std::vector<zarnakObjId>* idsP);
-  int listedInfos(uint32_t backupType, std::vector<objInfo>* infosP);
+  int listedBackups(uint32_t backupType, std::vector<ListedBackup>* listedP);
   // The link of the backup's log chain, and for a log whether it restores from what is listed
   // (bkdbpath.cpp, a step before SQL Server's statement); the same begin read again during the
   // statement, before the commit (confirmLogBegin).
@@ -215,8 +215,8 @@ class CBackupDb : public CPcm {
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
   zarnakObjId m_BaseId{};  // a differential's full backup, once checked; zeros: not known
-  // The backup's link of its log chain (objInfo::forkId, chainFacts, chainFlags), once read.
-  zarnakObjId m_ForkId{};
+  // The backup's link of its log chain (objInfo::linkId, chainFacts, chainFlags), once read.
+  zarnakObjId m_LinkId{};
   uint16_t m_ChainFacts = 0;
   uint16_t m_ChainFlags = 0;
   // A log's begin as SQL Server told it before the statement (path, first path, fork point,

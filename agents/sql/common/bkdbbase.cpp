@@ -17,6 +17,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "bkdb.h"
+#include "logchain.h"
 #include "moxtarutil.h"
 #include "msgids.h"
 #include "msgout.h"
@@ -76,28 +77,23 @@ int CBackupDb::checkDifferentialBase() {
   return RC_DIFF_BASE_NOT_LISTED;
 }
 
-// The identity of the database's active full backup on the storage server, as its meta-data
-// object carries it. *foundP stays false when there is none, or its attributes are unreadable.
+// The identity of the database's active full backup on the storage server that the ordinary
+// restore begins from, as its meta-data object carries it. *foundP stays false when there is
+// none, or its attributes are unreadable.
 int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
-  std::vector<zarnakObjId> ids;
-  int rc = listedIds(BACKUP_TYPE_FULL, &ids);
-  *foundP = rc == RC_OK && !ids.empty();
-  if (*foundP) *idP = ids.front();
+  std::vector<ListedBackup> fulls;
+  int rc = listedBackups(BACKUP_TYPE_FULL, &fulls);
+  std::vector<ChainSet> sets;
+  for (const ListedBackup& full : fulls) sets.push_back(chainSetOf(BACKUP_TYPE_FULL, full.info));
+  std::optional<std::size_t> start = chooseChainStart(sets).full;
+  *foundP = rc == RC_OK && start;
+  if (*foundP) *idP = sets[*start].id;
   return rc;
 }
 
-// The identities of the database's active backups of a type on the storage server, as their
-// meta-data objects carry them; those whose attributes are unreadable are left out.
-int CBackupDb::listedIds(uint32_t backupType, std::vector<zarnakObjId>* idsP) {
-  std::vector<objInfo> infos;
-  int rc = listedInfos(backupType, &infos);
-  idsP->clear();
-  for (const objInfo& info : infos) idsP->push_back(info.id);
-  return rc;
-}
-
-// Their attributes whole.
-int CBackupDb::listedInfos(uint32_t backupType, std::vector<objInfo>* infosP) {
+// The database's active backups of a type on the storage server, in the order they were made;
+// those whose attributes are unreadable are left out.
+int CBackupDb::listedBackups(uint32_t backupType, std::vector<ListedBackup>* listedP) {
   const HublorSessionInfo& session = *m_StripeDataList.getFirst()->hublorSessionInfoP;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   char fs[sizeof(pelkObjName::fs)];
@@ -106,7 +102,7 @@ int CBackupDb::listedInfos(uint32_t backupType, std::vector<objInfo>* infosP) {
   m_ConsumerApiStatus.apiNameP = "HUBLOR";
   rc = qryListedBackups(&m_ConsumerApiStatus, session.pelkHandle, session.apiSessInfo.hldelim, fs,
                         m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName, backupType,
-                        m_ProcessCancelledP, infosP, text);
+                        m_ProcessCancelledP, listedP, text);
   m_ConsumerApiStatus.apiNameP = "Sql";
   if (rc != RC_OK) {
     snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);

@@ -234,7 +234,7 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.sqlDbInfoP = m_SqlDbInfoP;
     meta.zarnakObjIdP = &m_ZarnakObjId;
     meta.baseIdP = &m_BaseId;
-    meta.forkIdP = &m_ForkId;
+    meta.linkIdP = &m_LinkId;
     meta.chainFacts = m_ChainFacts;
     meta.chainFlags = m_ChainFlags;
     meta.pelkHandle = handle;

@@ -17,6 +17,7 @@
 // keeping none, as earlier versions' do. During the statement, before the commit, a log backup
 // reads its begin again (confirmLogBegin): a restore that recovered the database between the
 // first read and the statement makes it vote abort and refuse.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -107,33 +108,39 @@ int CBackupDb::checkLogPath() {
     if (rc != RC_OK) whyP = "SQL Server's backup history cannot be read";
   }
   // The ordinary restore begins its logs from the listed differential made on the listed full
-  // backup, else from that full backup.
+  // backup, else from that full backup (chooseChainStart, over both in the order made).
   std::map<std::string, objInfo> listed;
-  std::string startId;
-  zarnakObjId fullId{};
+  std::vector<std::pair<uint64_t, ChainSet>> starts;
   for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG}) {
     if (whyP != nullptr) break;
-    std::vector<objInfo> infos;
-    rc = listedInfos(type, &infos);
-    if (rc != RC_OK) return rc;
-    for (const objInfo& info : infos) {
-      listed[idText(info.id)] = info;
-      if (type == BACKUP_TYPE_FULL && startId.empty()) {
-        startId = idText(info.id);
-        fullId = info.id;
-      }
-      if (type == BACKUP_TYPE_DIFFFULL && !startId.empty() &&
-          (!zarnakObjIdKnown(info.baseId) || compareZarnakObjIds(info.baseId, fullId) == 0))
-        startId = idText(info.id);
+    std::vector<ListedBackup> backups;
+    rc = listedBackups(type, &backups);
+    if (rc == RC_CANCELED_BY_USER || (rc != RC_OK && log)) return rc;
+    // A full or differential backup needs its link only for the logs after it: without the
+    // list it goes on keeping none, as the header says.
+    if (rc != RC_OK) {
+      whyP = "the storage server's list of the database's backups cannot be read";
+      m_ConsumerErrorMsg[0] = '\0';
+      m_ResultMsgP = nullptr;
+    }
+    for (const ListedBackup& backup : backups) {
+      listed[idText(backup.info.id)] = backup.info;
+      if (type != BACKUP_TYPE_LOG) starts.emplace_back(backup.made, chainSetOf(type, backup.info));
     }
   }
+  std::sort(starts.begin(), starts.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ChainSet> startSets;
+  for (const auto& start : starts) startSets.push_back(start.second);
+  std::optional<std::size_t> from = chooseChainStart(startSets).from();
+  std::string startId = from ? idText(startSets[*from].id) : "";
   std::vector<HistorySet> sets;
   std::optional<std::size_t> start;
   if (whyP == nullptr) whyP = listedHistory(history, listed, startId, &sets, &start);
   LogLink link;
   if (whyP == nullptr) {
     link = linkNewLog(sets, start, begin);
-    m_ForkId = link.after;
+    m_LinkId = link.after;
     m_ChainFacts = OBJINFO_CHAIN_FACTS;
     m_ChainFlags = log && link.forked ? OBJINFO_CHAIN_FORKED : 0;
     if (!link.reached) whyP = link.whyP;
@@ -146,10 +153,10 @@ int CBackupDb::checkLogPath() {
   if (whyP == nullptr) {
     m_LogBegin = beginText(read);
     TRACE_LINE(TRC_ENGINE, "The log goes on from the listed log %s (%s).\n",
-               idText(m_ForkId).c_str(), m_LogBegin.c_str());
+               idText(m_LinkId).c_str(), m_LogBegin.c_str());
     return RC_OK;
   }
-  m_ForkId = zarnakObjId{};
+  m_LinkId = zarnakObjId{};
   m_ChainFacts = 0;
   m_ChainFlags = 0;
   TRACE_LINE(TRC_ENGINE, "The log backup is refused: %s (%u sets of the history, %u listed).\n",

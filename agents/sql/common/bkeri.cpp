@@ -321,23 +321,21 @@ int takeActiveFull(MoxtarMetaList& list, MoxtarMetaInfo* fullP) {
   return RC_NO_ACTIVE_FULL;
 }
 
-// A backup made before the full backup, or a differential made on another full backup (one of
-// the same second as the full backup included). A differential stored by an earlier version
-// does not name its base: its time tells.
-bool olderThanFull(const MoxtarMetaInfo& backup, const zarnakObjId& fullId) {
+// A backup made before the full backup (the storage server numbers objects as it takes them;
+// the local time in a name orders nothing, as the clock goes back), or a differential made on
+// another full backup.
+bool olderThanFull(const MoxtarMetaInfo& backup, const MoxtarMetaInfo& full) {
   objInfo info;
   bool based =
       objInfoFromResp(backup, OBJINFO_META_SIZE, &info) == RC_OK && zarnakObjIdKnown(info.baseId);
-  if (based) return compareZarnakObjIds(info.baseId, fullId) != 0;
-  agentDateTime time = eriAnswerObjId(backup).backupTime;
-  return dateCompare(&time, &fullId.backupTime) < 0;
+  if (based) return compareZarnakObjIds(info.baseId, eriAnswerObjId(full)) != 0;
+  return compareObjId(&backup, &full) < 0;
 }
 
 // Leaves in the list only the backups older than the full backup.
 void keepOlderThan(MoxtarMetaList& list, const MoxtarMetaInfo& full) {
-  zarnakObjId fullId = eriAnswerObjId(full);
   for (MoxtarMetaInfo* p = list.getFirst(); p != nullptr;) {
-    if (olderThanFull(*p, fullId)) {
+    if (olderThanFull(*p, full)) {
       TRACE_LINE(TRC_ERI, "Backup will be inactivated.\n");
       p = list.getNext(p);
     } else {

@@ -1,20 +1,13 @@
 #include "logchain.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-
-bool madeBefore(const zarnakObjId& a, const zarnakObjId& b) {
-  char left[ZARNAK_OBJ_ID_TEXT_SIZE];
-  char right[ZARNAK_OBJ_ID_TEXT_SIZE];
-  zarnakObjIdText(a, left);
-  zarnakObjIdText(b, right);
-  return strcmp(left, right) < 0;
-}
 
 namespace {
 
 bool sameId(const zarnakObjId& a, const zarnakObjId& b) {
-  return !madeBefore(a, b) && !madeBefore(b, a);
+  return a.processId == b.processId && dateCompare(&a.backupTime, &b.backupTime) == 0;
 }
 
 // The set of that identity, or none.
@@ -24,9 +17,35 @@ std::optional<std::size_t> findSet(const std::vector<ChainSet>& sets, const zarn
   return std::nullopt;
 }
 
-// The seconds of a backup's identity against a stop time: -1 earlier, 0 the same second, 1 later.
+// The local time of a backup's identity against a stop time: -1 earlier, 0 the same second, 1
+// later.
 int againstStop(const zarnakObjId& id, const agentDateTime& stop) {
   return dateCompare(&id.backupTime, &stop);
+}
+
+// Whether the backups' own times show the local clock reading the stop time twice: a backup
+// names a later time, one made after it the stop time or an earlier one (the clock went back
+// across it), and that one or a later one the stop time or a later one (the clock came up to it
+// again). A clock set back between two backups that name times on the same side of the stop
+// time shows in neither; the time zone's repeated hour is told apart (ChainStop).
+bool shownTwice(const std::vector<ChainSet>& sets, const agentDateTime& stop) {
+  const agentDateTime* latestP = nullptr;  // the latest time a backup made so far names
+  bool wentBack = false;
+  for (const ChainSet& s : sets) {
+    const agentDateTime& at = s.id.backupTime;
+    if (latestP != nullptr && dateCompare(&stop, latestP) < 0 && dateCompare(&at, &stop) <= 0)
+      wentBack = true;
+    if (wentBack && dateCompare(&at, &stop) >= 0) return true;
+    if (latestP == nullptr || dateCompare(&at, latestP) > 0) latestP = &at;
+  }
+  return false;
+}
+
+// The place of the backup a log of an earlier version names as its fork, in the order made:
+// one not listed (inactivated since) was made before every listed one.
+std::ptrdiff_t forkPlace(const std::vector<ChainSet>& sets, const zarnakObjId& fork) {
+  std::optional<std::size_t> at = findSet(sets, fork);
+  return at ? static_cast<std::ptrdiff_t>(*at) : -1;
 }
 
 // Where a stop time lies against the restore that forked a log of an earlier version (the log
@@ -43,10 +62,8 @@ ForkSide stopSide(const std::vector<ChainSet>& sets, std::size_t forked,
                   const agentDateTime& stop) {
   const zarnakObjId& at = sets[forked].legacyFork;
   if (againstStop(at, stop) >= 0) return ForkSide::Shared;
-  for (std::size_t i = 0; i < forked; i++)
-    if (sets[i].kind == ChainKind::Log && madeBefore(at, sets[i].id) &&
-        againstStop(sets[i].id, stop) >= 0)
-      return ForkSide::Left;
+  for (std::size_t i = forkPlace(sets, at) + 1; i < forked; i++)
+    if (sets[i].kind == ChainKind::Log && againstStop(sets[i].id, stop) >= 0) return ForkSide::Left;
   return againstStop(sets[forked].id, stop) >= 0 ? ForkSide::Unknown : ForkSide::New;
 }
 
@@ -55,7 +72,7 @@ ForkSide stopSide(const std::vector<ChainSet>& sets, std::size_t forked,
 // that counts). With a stop time that lies on the path such a fork left, its logs are the ones
 // that hold it and are kept; *unknownP when a fork leaves the stop time's path unknown.
 std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets,
-                                      const std::optional<agentDateTime>& stopAt, bool* unknownP) {
+                                      const std::optional<ChainStop>& stop, bool* unknownP) {
   *unknownP = false;
   std::vector<bool> off(sets.size(), false);
   std::vector<bool> forks(sets.size(), false);  // a log whose fork leaves out the logs before it
@@ -64,18 +81,18 @@ std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets,
     if (s.kind != ChainKind::Log) continue;
     if (!s.named && s.inList) {
       for (std::size_t k = i + 1; k < sets.size() && !off[i]; k++)
-        off[i] = forks[k] && madeBefore(sets[k].legacyFork, s.id) && madeBefore(s.id, sets[k].id);
+        off[i] = forks[k] && forkPlace(sets, sets[k].legacyFork) < static_cast<std::ptrdiff_t>(i);
     }
     if (off[i] || !zarnakObjIdKnown(s.legacyFork)) continue;
-    ForkSide side = stopAt ? stopSide(sets, i, *stopAt) : ForkSide::New;
+    ForkSide side = stop ? stopSide(sets, i, stop->at) : ForkSide::New;
     *unknownP = *unknownP || side == ForkSide::Unknown;
     forks[i] = side != ForkSide::Left;
   }
   return off;
 }
 
-// With a stop time: the log whose records hold it along the path the database was on then: a
-// log made at or after that time whose chain's previous log was made before it, on one path
+// With a stop time: the log whose records hold it along the path the database was on then: the
+// first made at or after that time whose chain's previous log was made before it, on one path
 // from there (not forked: no restore came between). None when no log holds the time (it lies
 // before the backups restored or after the last log: SQL Server tells); *unknownP when only
 // logs that a restore forked do (the time may lie before or after that restore).
@@ -92,15 +109,51 @@ std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const a
   return std::nullopt;
 }
 
-ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agentDateTime>& stopAt);
+ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop);
 
 }  // namespace
 
+ChainKind chainKindOf(uint32_t backupType) {
+  return backupType == BACKUP_TYPE_FULL       ? ChainKind::Full
+         : backupType == BACKUP_TYPE_DIFFFULL ? ChainKind::Diff
+                                              : ChainKind::Log;
+}
+
+ChainSet chainSetOf(uint32_t backupType, const objInfo& info) {
+  ChainSet set;
+  set.kind = chainKindOf(backupType);
+  set.id = info.id;
+  set.base = info.baseId;
+  set.known = info.chainFacts >= OBJINFO_CHAIN_FACTS;
+  if (set.known) {
+    set.after = info.linkId;
+    set.forked = (info.chainFlags & OBJINFO_CHAIN_FORKED) != 0;
+  } else {
+    set.legacyFork = info.linkId;
+  }
+  return set;
+}
+
+ChainStart chooseChainStart(const std::vector<ChainSet>& sets) {
+  ChainStart start;
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind == ChainKind::Full) {
+      start.full = i;
+      start.diff.reset();
+    } else if (s.kind == ChainKind::Diff && start.full &&
+               (!zarnakObjIdKnown(s.base) || sameId(s.base, sets[*start.full].id))) {
+      start.diff = i;
+    }
+  }
+  return start;
+}
+
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
-                               const std::optional<agentDateTime>& stopAt) {
-  ChainChoice choice = chainOf(sets, stopAt);
+                               const std::optional<ChainStop>& stop) {
+  ChainChoice choice = chainOf(sets, stop);
   choice.held.assign(sets.size(), false);
-  if (choice.stopUnknown) return choice;
+  if (choice.stopUnknown || choice.stopRepeated) return choice;
   for (std::size_t i = sets.size(); i-- > 0;) {
     if (sets[i].kind == ChainKind::Log || !sets[i].inList) continue;
     for (std::size_t k = 0; k < i; k++) {
@@ -113,56 +166,46 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
-bool chainCrossesRestore(const std::vector<ChainSet>& sets, const ChainChoice& choice) {
-  // Logs made before the full or differential backup the logs go on from hold nothing the
-  // restore needs, whichever path they were on.
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < sets.size(); i++)
-    if (sets[i].kind != ChainKind::Log) from = i + 1;
-  for (std::size_t i = from; i < sets.size(); i++) {
-    if (sets[i].kind != ChainKind::Log || !sets[i].inList) continue;
-    const ChainSet& s = sets[i];
-    bool forked = s.known ? s.forked : zarnakObjIdKnown(s.legacyFork);
-    if (choice.leftOut[i] ? !choice.held[i] : forked) return true;
-  }
-  return false;
-}
-
 namespace {
 
-ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<agentDateTime>& stopAt) {
+ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop) {
   ChainChoice choice;
   choice.leftOut.assign(sets.size(), false);
   if (sets.empty()) return choice;
   choice.target = sets.size() - 1;
-  auto stopUnknown = [&] {
-    choice.stopUnknown = true;
+  auto noLog = [&](bool* reasonP) {
+    *reasonP = true;
     for (std::size_t i = 0; i < sets.size(); i++)
       choice.leftOut[i] = sets[i].kind == ChainKind::Log && sets[i].inList;
     return choice;
   };
+  if (stop && (stop->repeatedByZone || shownTwice(sets, stop->at)))
+    return noLog(&choice.stopRepeated);
   if (!sets[choice.target].known) {
     bool unknown = false;
-    choice.leftOut = unlinkedLogsLeftOut(sets, stopAt, &unknown);
-    return unknown ? stopUnknown() : choice;
+    choice.leftOut = unlinkedLogsLeftOut(sets, stop, &unknown);
+    return unknown ? noLog(&choice.stopUnknown) : choice;
   }
   choice.linked = true;
-  if (stopAt) {
+  if (stop) {
     bool unknown = false;
-    std::optional<std::size_t> target = stopTarget(sets, *stopAt, &unknown);
+    std::optional<std::size_t> target = stopTarget(sets, stop->at, &unknown);
     if (target) {
       choice.target = *target;
     } else if (unknown) {
-      return stopUnknown();
+      return noLog(&choice.stopUnknown);
     }
   }
   std::vector<bool> onChain(sets.size(), false);
-  // A log of an earlier version that a kept link names is on the chain; the links end there.
+  // A log of an earlier version that a kept link names is on the chain; the links end there,
+  // and at a link to a backup made later (a link names a backup made before the one keeping it).
   for (std::optional<std::size_t> at = choice.target; at;) {
     onChain[*at] = true;
     const ChainSet& s = sets[*at];
-    if (!s.known || !zarnakObjIdKnown(s.after) || !madeBefore(s.after, s.id)) break;
-    at = findSet(sets, s.after);
+    if (!s.known || !zarnakObjIdKnown(s.after)) break;
+    std::optional<std::size_t> next = findSet(sets, s.after);
+    if (next && *next >= *at) break;
+    at = next;
   }
   for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
@@ -270,41 +313,4 @@ LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::siz
   }
   link.whyP = "no listed log chain leads from the listed backups to the log's first record";
   return link;
-}
-
-std::optional<agentDateTime> chainStopTime(const char* textP) {
-  int values[6] = {0, 0, 0, 0, 0, 0};
-  const char* p = textP;
-  auto digits = [&](int count, int* valueP) {
-    int v = 0;
-    for (int i = 0; i < count; i++, p++) {
-      if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-      v = v * 10 + (*p - '0');
-    }
-    *valueP = v;
-    return true;
-  };
-  bool dashed = strlen(textP) >= 10 && textP[4] == '-' && textP[7] == '-';
-  if (!digits(4, &values[0])) return std::nullopt;
-  if (dashed) p++;
-  if (!digits(2, &values[1])) return std::nullopt;
-  if (dashed) p++;
-  if (!digits(2, &values[2])) return std::nullopt;
-  if (*p == ' ' || *p == 'T' || *p == 't') {
-    p++;
-    if (!digits(2, &values[3]) || *p++ != ':' || !digits(2, &values[4])) return std::nullopt;
-    if (*p == ':') {
-      p++;
-      if (!digits(2, &values[5])) return std::nullopt;
-      if (*p == '.')
-        for (p++; std::isdigit(static_cast<unsigned char>(*p));) p++;
-    }
-  }
-  if (*p != '\0') return std::nullopt;
-  agentNativeDateTime native = {static_cast<uint16_t>(values[0]), static_cast<uint8_t>(values[1]),
-                                static_cast<uint8_t>(values[2]),  static_cast<uint8_t>(values[3]),
-                                static_cast<uint8_t>(values[4]),  static_cast<uint8_t>(values[5])};
-  agentDateTime time;
-  dateFromNative(&native, &time);
-  return time;
 }

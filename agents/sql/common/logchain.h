@@ -28,20 +28,50 @@
 #include <string>
 #include <vector>
 
+#include "dateutil.h"
+#include "objinfo.h"
 #include "objname.h"
 
 enum class ChainKind { Full, Diff, Log };
 
-// One listed backup of one database as the restore sees it, in the order the backups were made.
+// One listed backup of one database as the restore sees it. Every caller gives the sets in the
+// order the backups were made (the storage server numbers objects as it takes them: its numbers
+// of their meta-data objects); the local time in an identity orders nothing, as the local clock
+// repeats an hour every autumn and is corrected back now and then.
 struct ChainSet {
   ChainKind kind = ChainKind::Log;
   zarnakObjId id{};
+  zarnakObjId base{};        // a differential's full backup; zeros: not named (earlier versions)
   bool known = false;        // it keeps its link (backups of earlier versions keep none)
   zarnakObjId after{};       // known: the listed log its log chain goes on from; zeros: none
   bool forked = false;       // known, a log: it began on the path a restore left
   zarnakObjId legacyFork{};  // not known, a log: the backup at whose end its path forked, if named
   bool named = false;        // a log the user named: never left out
   bool inList = true;        // false: listed on the storage server but not restored by this list
+};
+
+// The kind of a backup type (full, differential, else log), and a stored backup as the chain
+// sees it from its meta-data object's attributes.
+ChainKind chainKindOf(uint32_t backupType);
+ChainSet chainSetOf(uint32_t backupType, const objInfo& info);
+
+// The listed backups the ordinary restore of what is listed begins from: the newest full backup,
+// then the newest differential made after it on it (or naming no full backup, as earlier
+// versions' differentials do). The log backup's decision and the restore of listed backups both
+// take it from here.
+struct ChainStart {
+  std::optional<std::size_t> full;
+  std::optional<std::size_t> diff;
+  // The backup the logs go on from: the differential, else the full backup.
+  std::optional<std::size_t> from() const { return diff ? diff : full; }
+};
+ChainStart chooseChainStart(const std::vector<ChainSet>& sets);
+
+// A stop time as the restore places it: the local time it names (readStopTime), and whether the
+// machine's time zone shows that local time twice (the hour repeated when summer time ends).
+struct ChainStop {
+  agentDateTime at{};
+  bool repeatedByZone = false;
 };
 
 // What the restore of a database's listed logs does.
@@ -53,6 +83,10 @@ struct ChainChoice {
   // The stop time lies where a restore changed the database's path between two of its backups:
   // which records it held then the listed backups cannot tell. No log is to be applied.
   bool stopUnknown = false;
+  // The local clock showed the stop time twice (the time zone repeats it, or the backups' own
+  // times went back across it): which of the two the user means cannot be told. No log is to be
+  // applied.
+  bool stopRepeated = false;
   std::size_t target = 0;  // the backup the chain leads to
   bool linked = false;     // the chain was found by the kept links (else: as earlier versions)
 };
@@ -66,14 +100,7 @@ struct ChainChoice {
 // The list restores in the order the backups were made: a log made before a full or
 // differential backup of the list is left out as that backup holds it.
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
-                               const std::optional<agentDateTime>& stopAt);
-
-// Whether the chain chosen without a stop time passes a restore that changed the database's
-// path after the full or differential backup it goes on from (a later log of the list left
-// out as of another path, or a log on the chain that began on the path a restore left). A stop time
-// given in a form chainStopTime does not read cannot be placed on either path there, so such a
-// restore must not guess.
-bool chainCrossesRestore(const std::vector<ChainSet>& sets, const ChainChoice& choice);
+                               const std::optional<ChainStop>& stop);
 
 // A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
 struct ChainLsn {
@@ -120,10 +147,3 @@ struct LogLink {
 // differential, else the listed full backup), or none.
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
                    const LogBegin& begin);
-
-// The identities' texts order as the backups were made: a < b.
-bool madeBefore(const zarnakObjId& a, const zarnakObjId& b);
-
-// A stop time as SQL Server reads it in its ISO forms ("2026-12-13 10:45:00", with "T" or
-// fractions, or "20261213"); none for any other form.
-std::optional<agentDateTime> chainStopTime(const char* textP);

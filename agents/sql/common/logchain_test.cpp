@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -10,11 +11,11 @@
 
 namespace {
 
-// The backup made at second s of one day (s > 0); 0: none.
-zarnakObjId madeAt(int s) {
+// The backup made at second s of one day (s > 0) by process pid; 0: none.
+zarnakObjId madeAt(int s, uint32_t pid = 0x10) {
   zarnakObjId id{};
   if (s == 0) return id;
-  id.processId = 0x10;
+  id.processId = pid;
   agentNativeDateTime time = {2026,
                               12,
                               13,
@@ -60,11 +61,12 @@ std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
 
 // '.' applied, 'x' left out, '-' not a log; "?" when the stop time's path is not known.
 std::string chosen(const std::vector<Made>& made, int stopAt = 0) {
-  std::optional<agentDateTime> stop;
-  if (stopAt != 0) stop = timeAt(stopAt);
+  std::optional<ChainStop> stop;
+  if (stopAt != 0) stop = ChainStop{timeAt(stopAt)};
   std::vector<ChainSet> sets = setsOf(made);
   ChainChoice choice = chooseRestoreChain(sets, stop);
   if (choice.stopUnknown) return "?";
+  if (choice.stopRepeated) return "2";
   std::string out;
   for (std::size_t i = 0; i < sets.size(); i++)
     out += sets[i].kind != ChainKind::Log ? '-' : choice.leftOut[i] ? 'x' : '.';
@@ -149,31 +151,93 @@ TEST(LogChain, ALogMadeBeforeABackupOfTheListIsHeldByIt) {
             (std::vector<bool>{false, false, false, false}));
 }
 
-// A stop time in a form the chain choice does not read is placed on no path: where the chain
-// passes a restore that changed the path (a log left out as of another path, or one on the
-// chain that began on the path left), the restore must not guess; elsewhere it need not.
-TEST(LogChain, AChainThatPassesARestoreIsToldFromOneThatDoesNot) {
+// The sets come in the order the backups were made; the local times in their identities may go
+// back (the end of summer time, a clock corrected), and order nothing.
+TEST(LogChain, TheOrderMadeHoldsWhenTheLocalClockGoesBack) {
   struct Case {
-    const char* what;
+    const char* name;
     std::vector<Made> made;
-    bool crosses;
+    const char* expected;
   } cases[] = {
-      {"one path", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, false},
-      {"a log made before the full", {{'L', 5}, {'F', 10}, {'L', 20}}, false},
-      {"logs of another path before the full",
-       {{'F', 2}, {'L', 5}, {'L', 6, 0, true}, {'F', 10}, {'L', 20}},
-       false},
-      {"logs of the path left", {{'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}}, true},
-      {"a forked log alone on the chain", {{'F', 10}, {'L', 50, 0, true}, {'L', 60, 50}}, true},
-      {"earlier versions' logs", {{'F', 10}, {'L', 20, 0, false, false}}, false},
-      {"earlier versions' logs past a restore they name",
-       {{'F', 10}, {'L', 20, 0, false, false}, {'L', 50, 0, false, false, 10}},
-       true},
+      {"the clock set back between two logs",
+       {{'F', 100}, {'L', 110}, {'L', 50, 110}, {'L', 60, 50}},
+       "-..."},
+      {"the hour repeated: 01:00, 01:30, 01:50 summer time, 01:10, 02:10 standard time",
+       {{'F', 3600}, {'L', 5400, 0}, {'L', 6600, 5400}, {'L', 4200, 6600}, {'L', 7800, 4200}},
+       "-...."},
+      {"a full backup made after the clock went back holds the logs before it",
+       {{'F', 100}, {'L', 110}, {'F', 40}, {'L', 50}},
+       "-x-."},
+      {"a restore over the database after the clock went back",
+       {{'F', 100}, {'L', 110}, {'L', 20, 110}, {'L', 30, 0, true}, {'L', 40, 30}},
+       "-xx.."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chosen(c.made), c.expected) << c.name;
+}
+
+// A stop time the local clock showed twice cannot be placed: where the backups' own times show it
+// twice, or where the time zone repeats it. Times the clock showed once are placed.
+TEST(LogChain, AStopTimeTheClockShowedTwiceIsNotPlaced) {
+  // full 100, log 110; the clock set back; log 50, log 60.
+  std::vector<Made> back = {{'F', 100}, {'L', 110}, {'L', 50, 110}, {'L', 60, 50}};
+  EXPECT_EQ(chosen(back, 105), "-.xx");  // not read again by the last backup
+  EXPECT_EQ(chosen(back, 110), "-.xx");  // the last time read before the clock went back
+  EXPECT_EQ(chosen(back, 55), "2");      // read before 100, and again between 50 and 60
+  EXPECT_EQ(chosen(back, 50), "2");
+  EXPECT_EQ(chosen(back, 40), "-.xx");   // no backup shows it again: SQL Server tells
+  EXPECT_EQ(chosen(back, 120), "-...");  // read once, after 110
+  // The hour repeated: 01:00, 01:30, 01:50 summer time, 01:10, 02:10 standard time. 01:15 the
+  // backups show twice; 01:06 and 01:56 came twice too, which only the time zone tells.
+  std::vector<Made> hour = {
+      {'F', 3600}, {'L', 5400}, {'L', 6600, 5400}, {'L', 4200, 6600}, {'L', 7800, 4200}};
+  EXPECT_EQ(chosen(hour, 4500), "2");
+  EXPECT_EQ(chosen(hour, 4000), "-.xxx");
+  EXPECT_EQ(chosen(hour, 7000), "-....");
+  EXPECT_EQ(chosen(hour, 7900), "-....");
+  std::vector<Made> onePath = {{'F', 10}, {'L', 20}, {'L', 30, 20}};
+  std::vector<ChainSet> sets = setsOf(onePath);
+  ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(25), true});
+  EXPECT_TRUE(choice.stopRepeated);
+  EXPECT_EQ(choice.leftOut, (std::vector<bool>{false, true, true}));
+}
+
+// The full backup and differential the ordinary restore begins from, in the order made: the
+// newest full backup and the newest differential after it made on it, or naming none.
+TEST(LogChain, TheRestoreBeginsFromTheNewestFullAndItsDifferential) {
+  auto diffOn = [](int at, int base) {
+    ChainSet s;
+    s.kind = ChainKind::Diff;
+    s.id = madeAt(at);
+    s.base = madeAt(base);
+    return s;
+  };
+  auto full = [](int at) {
+    ChainSet s;
+    s.kind = ChainKind::Full;
+    s.id = madeAt(at);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::vector<ChainSet> sets;
+    std::optional<std::size_t> full, diff;
+  } cases[] = {
+      {"none listed", {}, std::nullopt, std::nullopt},
+      {"a full backup", {full(10)}, 0, std::nullopt},
+      {"a full and its differential", {full(10), diffOn(20, 10)}, 0, 1},
+      {"a differential of an earlier version", {full(10), diffOn(20, 0)}, 0, 1},
+      {"a differential made on another full backup", {full(10), diffOn(20, 5)}, 0, std::nullopt},
+      {"two full backups listed: the newer, even with an earlier time",
+       {full(30), diffOn(35, 30), full(20)},
+       2,
+       std::nullopt},
+      {"a differential before the full backup", {diffOn(5, 0), full(10)}, 1, std::nullopt},
   };
   for (const Case& c : cases) {
-    std::vector<ChainSet> sets = setsOf(c.made);
-    EXPECT_EQ(chainCrossesRestore(sets, chooseRestoreChain(sets, std::nullopt)), c.crosses)
-        << c.what;
+    ChainStart start = chooseChainStart(c.sets);
+    EXPECT_EQ(start.full, c.full) << c.name;
+    EXPECT_EQ(start.diff, c.diff) << c.name;
+    EXPECT_EQ(start.from(), c.diff ? c.diff : c.full) << c.name;
   }
 }
 
@@ -258,19 +322,6 @@ TEST(LogChain, SequenceNumbersAreReadWholeOrNotAtAll) {
   EXPECT_EQ(compareLsn(*a, *a), 0);
 }
 
-TEST(LogChain, StopTimesAreReadInTheirIsoForms) {
-  std::optional<agentDateTime> read = chainStopTime("2026-12-13 01:02:03");
-  agentDateTime expected = timeAt(3723);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(dateCompare(&*read, &expected), 0);
-  EXPECT_TRUE(chainStopTime("2026-12-13T01:02:03.250"));
-  EXPECT_TRUE(chainStopTime("2026-12-13 01:02"));
-  EXPECT_TRUE(chainStopTime("20261213"));
-  EXPECT_FALSE(chainStopTime("12/13/2026 01:02"));
-  EXPECT_FALSE(chainStopTime("Dec 13 2026"));
-  EXPECT_FALSE(chainStopTime("2026-12-13 01:02:03 extra"));
-}
-
 // ---- A model of SQL Server's recovery paths and the ordinary restore, over random histories ----
 
 // A point of the database: a path and a sequence number on it; the records up to it are the
@@ -304,17 +355,20 @@ class Model {
     bool known = true;
     zarnakObjId after{};
     bool forked = false;
-    int legacyFork = 0;  // a forked log: the backup an earlier version named as its fork
+    zarnakObjId legacyFork{};  // a forked log: the backup an earlier version named as its fork
     bool listed = true;
+    uint32_t pid = 0;  // the process that made it: identities differ where the clock repeats
+    zarnakObjId id() const { return madeAt(at, pid); }
   };
 
   std::string step() {
-    int what = pick(12);
+    int what = pick(13);
     if (what < 4) return change();
     if (what < 6) return full();
     if (what < 7) return diff();
     if (what < 10) return log();
-    return restore();
+    if (what < 12) return restore();
+    return clockBack();
   }
 
   // After a backup that ends 0: the ordinary restore of what is listed into a copy stands at
@@ -357,12 +411,14 @@ class Model {
   std::string checkStopRestores(bool known) {
     std::optional<std::size_t> start = listedStart();
     // The stop time before the backups restored: SQL Server refuses it.
-    if (m_StopAt == 0 || !start || m_Sets[*start].at > m_StopAt) return "";
+    if (m_StopAt == 0 || !start || *start >= m_SetsAtStop) return "";
     Pt at = m_Sets[*start].last;
     std::vector<std::size_t> index;
     std::vector<ChainSet> sets = listedSets(known, &index);
-    ChainChoice choice = chooseRestoreChain(sets, timeAt(m_StopAt));
-    if (choice.stopUnknown) return "";
+    ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(m_StopAt)});
+    if (choice.stopRepeated && !m_StopShownTwice)
+      return "a stop time the clock showed once is refused as shown twice";
+    if (choice.stopUnknown || choice.stopRepeated) return "";
     for (std::size_t k = 0; k < sets.size(); k++) {
       if (sets[k].kind != ChainKind::Log || choice.leftOut[k]) continue;
       const Set& l = m_Sets[index[k]];
@@ -377,7 +433,7 @@ class Model {
         if (m_Written[{wrote.path, wrote.lsn}] > m_StopAt) return stoppedAt(at, known);
         at = record;
       }
-      if (l.at > m_StopAt) return stoppedAt(at, known);
+      if (index[k] >= m_SetsAtStop && l.at > m_StopAt) return stoppedAt(at, known);
     }
     return "";  // the stop time not reached: the copy is left restoring
   }
@@ -401,13 +457,13 @@ class Model {
       if (!s.listed) continue;
       ChainSet c;
       c.kind = s.kind;
-      c.id = madeAt(s.at);
+      c.id = s.id();
       c.known = known && s.known;
       if (c.known) {
         c.after = s.after;
         c.forked = s.forked;
       } else {
-        c.legacyFork = madeAt(s.legacyFork);
+        c.legacyFork = s.legacyFork;
       }
       c.inList = s.kind == ChainKind::Log;
       sets.push_back(c);
@@ -448,15 +504,32 @@ class Model {
 
   std::string change() {
     m_Db.lsn++;
-    m_Written[{m_Db.path, m_Db.lsn}] = ++m_Second;
-    if (m_StopAt == 0 && pick(4) == 0) {
-      // A stop time in a second of its own, with the point the database stands at then.
-      m_StopAt = ++m_Second;
+    m_Written[{m_Db.path, m_Db.lsn}] = tick();
+    // A stop time in a second of its own the clock has not shown before, with the point the
+    // database stands at then.
+    if (m_StopAt == 0 && m_Second >= m_Latest && pick(4) == 0) {
+      m_StopAt = tick();
       m_AtStop = m_Db;
-      m_Second++;
+      m_SetsAtStop = m_Sets.size();
+      tick();
       return "change; stop time";
     }
     return "change";
+  }
+
+  // The local clock set back (the end of summer time, a correction): seconds it showed come
+  // again. Not between a stop time and the first backup made after it: no backup's time could
+  // show that the clock went back across the stop time (the restore cannot tell, see README).
+  std::string clockBack() {
+    if (m_StopAt != 0 && m_Sets.size() == m_SetsAtStop) return "clock kept";
+    m_Second = std::max(1, m_Second - 1 - pick(30));
+    m_StopShownTwice = m_StopShownTwice || (m_StopAt != 0 && m_Second <= m_StopAt);
+    return "clock back to " + std::to_string(m_Second);
+  }
+
+  int tick() {
+    m_Latest = std::max(m_Latest, ++m_Second);
+    return m_Second;
   }
 
   std::vector<HistorySet> history(std::optional<std::size_t>* startP) const {
@@ -467,7 +540,7 @@ class Model {
       if (!s.listed) continue;
       HistorySet h;
       h.kind = s.kind;
-      h.id = madeAt(s.at);
+      h.id = s.id();
       if (s.kind == ChainKind::Log) h.firstLsn = ChainLsn{std::to_string(s.first.lsn)};
       h.lastLsn = ChainLsn{std::to_string(s.last.lsn)};
       h.firstPath = std::to_string(s.first.path);
@@ -494,7 +567,8 @@ class Model {
   Set made(ChainKind kind) {
     Set s;
     s.kind = kind;
-    s.at = ++m_Second;
+    s.at = tick();
+    s.pid = static_cast<uint32_t>(m_Sets.size() + 1);
     s.first = s.last = m_Db;
     std::optional<std::size_t> start;
     LogLink link = linkNewLog(history(&start), start, begin());
@@ -536,7 +610,8 @@ class Model {
     if (!link.reached) return "log refused";
     Set s;
     s.kind = ChainKind::Log;
-    s.at = ++m_Second;
+    s.at = tick();
+    s.pid = static_cast<uint32_t>(m_Sets.size() + 1);
     s.first = m_Chain;
     s.last = m_Db;
     s.forkLsn = m_Chain.lsn;
@@ -546,9 +621,10 @@ class Model {
     // new one goes on from, else the listed full or differential backup.
     if (s.forked) {
       for (const Set& from : m_Sets)
-        if (from.listed && compareZarnakObjIds(madeAt(from.at), link.after) == 0)
-          s.legacyFork = from.at;
-      if (s.legacyFork == 0 && listedStart()) s.legacyFork = m_Sets[*listedStart()].at;
+        if (from.listed && compareZarnakObjIds(from.id(), link.after) == 0)
+          s.legacyFork = from.id();
+      if (!zarnakObjIdKnown(s.legacyFork) && listedStart())
+        s.legacyFork = m_Sets[*listedStart()].id();
     }
     m_Sets.push_back(s);
     m_Chain = m_Db;
@@ -556,7 +632,7 @@ class Model {
   }
 
   std::string finish(const char* what) {
-    m_Second++;
+    tick();
     for (std::string why : {checkListedRestores(m_Sets.back().last), checkStopRestores(true),
                             checkStopRestores(false)}) {
       if (!why.empty() && m_Failure.empty()) m_Failure = std::string(what) + ": " + why;
@@ -584,7 +660,7 @@ class Model {
     for (int i = 0; i <= static_cast<int>(&s - m_Sets.data()); i++)
       if (m_Sets[i].kind == ChainKind::Full) base = i;
     m_Base = s.kind == ChainKind::Diff ? s.base : base;
-    m_Second++;
+    tick();
     return "restore";
   }
 
@@ -597,8 +673,11 @@ class Model {
   int m_Base = -1;
   int m_Second = 0;
   std::map<std::pair<int, long>, int> m_Written;  // the second each record was written
+  int m_Latest = 0;                               // the latest second the clock showed
   int m_StopAt = 0;                               // the stop time's second; 0: none yet
   Pt m_AtStop;
+  std::size_t m_SetsAtStop = 0;   // the sets made before the stop time
+  bool m_StopShownTwice = false;  // the clock set back to the stop time or before, after it
 };
 
 int seedCount() {

@@ -86,7 +86,7 @@ int CBackupMetaData::bind(uint8_t sendType, mcBindKey* bindKeyP) {
 void CBackupMetaData::buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const {
   objInfo info = objInfoOfBackup(version, *m_SqlServerElementP, *m_Run.zarnakObjIdP);
   if (m_Run.baseIdP != nullptr) info.baseId = *m_Run.baseIdP;
-  if (m_Run.forkIdP != nullptr) info.forkId = *m_Run.forkIdP;
+  if (m_Run.linkIdP != nullptr) info.linkId = *m_Run.linkIdP;
   info.chainFacts = m_Run.chainFacts;
   info.chainFlags = m_Run.chainFlags;
   info.numStripes = m_Run.numStripes;

@@ -50,7 +50,7 @@ struct BackupMetaDataRun {
   const SqlDbInfo* sqlDbInfoP = nullptr;
   const zarnakObjId* zarnakObjIdP = nullptr;  // the backup's identity
   const zarnakObjId* baseIdP = nullptr;       // a differential's full backup, or null
-  const zarnakObjId* forkIdP = nullptr;       // the chain's link (objInfo::forkId), or null
+  const zarnakObjId* linkIdP = nullptr;       // the chain's link (objInfo::linkId), or null
   uint16_t chainFacts = 0;                    // objInfo::chainFacts and chainFlags
   uint16_t chainFlags = 0;
   pelkUint32_t pelkHandle = 0;      // the session of the completion's transaction

@@ -20,8 +20,8 @@ enum : size_t {
 };
 static_assert(OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE == OFF_BASE_ID);
 static_assert(OFF_BASE_ID + ZARNAK_OBJ_ID_SIZE <= OFF_NUM_STRIPES);
-constexpr size_t OFF_FORK_ID = OBJINFO_SQL_META_OFFSET + SQL_META_DATA_INFO_SIZE;
-constexpr size_t OFF_CHAIN_FACTS = OFF_FORK_ID + ZARNAK_OBJ_ID_SIZE;
+constexpr size_t OFF_LINK_ID = OBJINFO_SQL_META_OFFSET + SQL_META_DATA_INFO_SIZE;
+constexpr size_t OFF_CHAIN_FACTS = OFF_LINK_ID + ZARNAK_OBJ_ID_SIZE;
 constexpr size_t OFF_CHAIN_FLAGS = OFF_CHAIN_FACTS + 2;
 static_assert(OFF_CHAIN_FLAGS + 2 == OBJINFO_META_SIZE);
 
@@ -51,7 +51,7 @@ int getMeta(const uint8_t* bytesP, objInfo* infoP) {
   infoP->numStripes = bfGetU32(bytesP + OFF_NUM_STRIPES);
   infoP->backupSize64 = bfGetU64(bytesP + OFF_BACKUP_SIZE);
   sqlMetaFromBytes(bytesP + OBJINFO_SQL_META_OFFSET, infoP->sqlMeta);
-  zarnakObjIdFromBytes(bytesP + OFF_FORK_ID, &infoP->forkId);
+  zarnakObjIdFromBytes(bytesP + OFF_LINK_ID, &infoP->linkId);
   infoP->chainFacts = bfGetU16(bytesP + OFF_CHAIN_FACTS);
   infoP->chainFlags = bfGetU16(bytesP + OFF_CHAIN_FLAGS);
   if (infoP->numStripes > OBJINFO_MAX_STRIPES) return RC_CORRUPT_BACKUP;
@@ -101,7 +101,7 @@ int objInfoToBytes(const objInfo& info, uint8_t* bytesP, size_t length) {
   bfPutU32(bytesP + OFF_NUM_STRIPES, info.numStripes);
   bfPutU64(bytesP + OFF_BACKUP_SIZE, info.backupSize64);
   sqlMetaToBytes(info.sqlMeta, bytesP + OBJINFO_SQL_META_OFFSET);
-  zarnakObjIdToBytes(info.forkId, bytesP + OFF_FORK_ID);
+  zarnakObjIdToBytes(info.linkId, bytesP + OFF_LINK_ID);
   bfPutU16(bytesP + OFF_CHAIN_FACTS, info.chainFacts);
   bfPutU16(bytesP + OFF_CHAIN_FLAGS, info.chainFlags);
   return RC_OK;

@@ -2,8 +2,9 @@
 // backup (zarnakObjId) inside it. A meta-data object carries 168 bytes: versions, the identity,
 // a differential's base (the identity of the full backup it was made on, zeros where earlier
 // versions left it reserved), the number of stripes, the backup's size, the 80-byte stored
-// description of the database and a log backup's fork (the identity of the backup its recovery
-// path goes on from, zeros where earlier versions left it reserved);
+// description of the database, and the link of the backup's log chain with its version and flags
+// (the identity of the listed log it goes on from; where earlier versions kept no link, zeros, or
+// for a log the backup its recovery path forked at);
 // a data object carries the first 36 of those bytes and 36 reserved ones, 72 in all.
 //
 // Stored form: integers little-endian (the identity's time is the 7-byte date-time record as
@@ -53,8 +54,8 @@ struct objInfo {
   // (zeros: none), and whether a log began on the recovery path a restore left. In backups of
   // earlier versions (chainFacts 0) the same bytes hold zeros, or for a log that went on along
   // a path a restore started, the listed backup it went on from.
-  zarnakObjId forkId;
-  uint16_t chainFacts;  // 0: none kept (earlier versions), 1: forkId and chainFlags as above
+  zarnakObjId linkId;
+  uint16_t chainFacts;  // 0: none kept (earlier versions), 1: linkId and chainFlags as above
   uint16_t chainFlags;  // OBJINFO_CHAIN_FORKED
 };
 

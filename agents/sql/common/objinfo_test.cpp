@@ -27,7 +27,7 @@ zarnakObjId sampleBaseId() {
 }
 
 // The stored backup at whose end a log's recovery path began.
-zarnakObjId sampleForkId() {
+zarnakObjId sampleLinkId() {
   return idOf(0x00000e0f, {2026, 12, 10, 9, 30, 1});
 }
 
@@ -43,7 +43,7 @@ objInfo sampleInfo() {
   info.numStripes = 4;
   info.backupSize64 = pkInt64Make(0x00000002, 0x80000010);
   info.sqlMeta = sqlMetaSample();
-  info.forkId = sampleForkId();
+  info.linkId = sampleLinkId();
   info.chainFacts = OBJINFO_CHAIN_FACTS;
   info.chainFlags = OBJINFO_CHAIN_FORKED;
   return info;
@@ -91,7 +91,7 @@ TEST(ObjInfo, MetaObjectAttributesMatchTheirImageAndReadBack) {
   EXPECT_EQ(again, bytes);
   EXPECT_EQ(compareZarnakObjIds(back.id, sampleId()), 0);
   EXPECT_EQ(compareZarnakObjIds(back.baseId, sampleBaseId()), 0);
-  EXPECT_EQ(compareZarnakObjIds(back.forkId, sampleForkId()), 0);
+  EXPECT_EQ(compareZarnakObjIds(back.linkId, sampleLinkId()), 0);
   EXPECT_EQ(back.chainFacts, OBJINFO_CHAIN_FACTS);
   EXPECT_EQ(back.chainFlags, OBJINFO_CHAIN_FORKED);
   EXPECT_EQ(back.numStripes, 4u);

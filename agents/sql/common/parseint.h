@@ -39,10 +39,8 @@ int parseSetObjectArguments(int argc, char* argv[], int* indexP, const ParseComm
 // The Set keywords, each row with its value parser (parsesetval.cpp).
 extern const ParseCommandRow gParseSetKeywords[];
 
-// A date and time for SQL Server (STOPAT, AFTER): 0, or 1214 when a word of the text has the
-// shape of a date (year-month-day, month/day/year, yyyymmdd) or of a time (hours:minutes with
-// seconds, fractions, AM or PM) and a field out of its range. Words of other shapes (month
-// names, for one) are left to SQL Server.
+// A date and time for SQL Server (STOPAT, AFTER): 0 when readStopTime reads it (stoptime.h),
+// else 1214.
 int parseDateTime(const char* textP);
 // A decimal number that is the whole text (after the optional cut at the first ","), within
 // minimum..maximum: 0, else 1202.

@@ -1,5 +1,6 @@
 #include "qrydataobj.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -148,8 +149,9 @@ int qryDataObjects(DPelkApiStatus* apiStatusP, MoxtarMetaInfo* moxtarMetaInfo, u
 
 int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
                      const char* fsNameP, const char* databaseNameP, uint32_t backupType,
-                     uint32_t* cancelled, std::vector<objInfo>* infosP, char* moxtarErrorMsg) {
-  infosP->clear();
+                     uint32_t* cancelled, std::vector<ListedBackup>* listedP,
+                     char* moxtarErrorMsg) {
+  listedP->clear();
   pelkObjName name;
   memset(&name, 0, sizeof name);
   name.objType = PELK_OBJ_FILE;
@@ -161,14 +163,17 @@ int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char d
   snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[backupType]);
   // Each answer's attributes are read as it comes, so that no answer record is kept.
   auto take = [](const qryRespBackupData& answer, void* contextP) {
-    objInfo info;
-    if (objInfoFromResp(answer, OBJINFO_META_SIZE, &info) == RC_OK)
-      static_cast<std::vector<objInfo>*>(contextP)->push_back(info);
+    ListedBackup listed;
+    listed.made = objIdNumber(answer);
+    if (objInfoFromResp(answer, OBJINFO_META_SIZE, &listed.info) == RC_OK)
+      static_cast<std::vector<ListedBackup>*>(contextP)->push_back(listed);
     return RC_OK;
   };
-  rc = qryBackupObjectsEach(apiStatusP, pelkHandle, PELK_ACTIVE, name, cancelled, take, infosP,
+  rc = qryBackupObjectsEach(apiStatusP, pelkHandle, PELK_ACTIVE, name, cancelled, take, listedP,
                             moxtarErrorMsg);
   if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
-  if (rc != RC_OK) infosP->clear();
+  if (rc != RC_OK) listedP->clear();
+  std::sort(listedP->begin(), listedP->end(),
+            [](const ListedBackup& a, const ListedBackup& b) { return a.made < b.made; });
   return rc;
 }

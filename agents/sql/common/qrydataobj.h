@@ -26,10 +26,17 @@
 int qryDataObjects(DPelkApiStatus* apiStatusP, MoxtarMetaInfo* moxtarMetaInfo, uint32_t* cancelled,
                    pelkUint32_t pelkHandle, MoxtarBackupList* moxtarInfoList, char* moxtarErrorMsg);
 
+// One listed backup: its meta-data object's attributes, and the number the storage server gave
+// that object (objIdNumber), which orders a database's backups as they were made.
+struct ListedBackup {
+  objInfo info;
+  uint64_t made = 0;
+};
+
 // The attributes of a database's active backups of one type on the storage server (their
-// meta-data objects in the filespace fsNameP), as `delimiter` makes their names; those whose
-// attributes cannot be read are left out. 0, or a code of the storage query (the interface's
-// text in moxtarErrorMsg); none listed is 0 with an empty list.
+// meta-data objects in the filespace fsNameP), as `delimiter` makes their names, in the order
+// they were made; those whose attributes cannot be read are left out. 0, or a code of the
+// storage query (the interface's text in moxtarErrorMsg); none listed is 0 with an empty list.
 int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
                      const char* fsNameP, const char* databaseNameP, uint32_t backupType,
-                     uint32_t* cancelled, std::vector<objInfo>* infosP, char* moxtarErrorMsg);
+                     uint32_t* cancelled, std::vector<ListedBackup>* listedP, char* moxtarErrorMsg);

@@ -24,6 +24,7 @@
 #include "restoredb.h"
 #include "sqlapi.h"
 #include "sqlqbentry.h"
+#include "stoptime.h"
 
 namespace {
 
@@ -65,6 +66,36 @@ bool isNamedLog(const MoxtarMetaInfo* entryP, const std::vector<std::string>& na
     if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), second) == 0) return true;
   }
   return false;
+}
+
+// A stop time the chain cannot place: the destination's logs fail, saying why.
+bool stopUnplaced(int rc) {
+  return rc == RC_STOP_PATH_UNKNOWN || rc == RC_STOP_FORM_UNPLACED || rc == RC_STOP_TIME_REPEATED;
+}
+
+// A backup the chain passes over: skipped, its outcome that of a log not needed.
+bool chainSkip(int rc) {
+  return rc == RC_LOG_OTHER_PATH || rc == RC_LOG_PAST_STOP_LINE || rc == RC_DIFF_OTHER_BASE ||
+         rc == RC_LOG_HELD;
+}
+
+// One backup as the chain sees it, with the number that orders it as made and its entry of the
+// list (null: listed on the storage server, not in the list).
+struct MadeSet {
+  uint64_t made = 0;
+  ChainSet set;
+  MoxtarMetaInfo* entryP = nullptr;
+};
+
+void sortAsMade(std::vector<MadeSet>* setsP) {
+  std::stable_sort(setsP->begin(), setsP->end(),
+                   [](const MadeSet& a, const MadeSet& b) { return a.made < b.made; });
+}
+
+std::vector<ChainSet> chainSetsOf(const std::vector<MadeSet>& made) {
+  std::vector<ChainSet> sets;
+  for (const MadeSet& m : made) sets.push_back(m.set);
+  return sets;
 }
 
 // The restore of one list: the counters and the state that passes from entry to entry.
@@ -111,8 +142,10 @@ class CRestoreListRun {
   void sendText(const char* textP);
 
   void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
-  bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainSet>* setsP);
-  bool listedOfType(const MoxtarMetaInfo* entryP, uint32_t type, std::vector<objInfo>* infosP);
+  bool stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP);
+  bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<MadeSet>* setsP);
+  bool listedOfType(const MoxtarMetaInfo* entryP, uint32_t type,
+                    std::vector<ListedBackup>* listedP);
   void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
   bool offPath(const MoxtarMetaInfo* entryP) const {
     return std::any_of(m_OffPath.begin(), m_OffPath.end(),
@@ -182,60 +215,35 @@ int CRestoreListRun::checkPrevious(MoxtarMetaInfo* entryP, const CDestination& d
 
 namespace {
 
-ChainKind chainKind(uint32_t type) {
-  return type == BACKUP_TYPE_FULL       ? ChainKind::Full
-         : type == BACKUP_TYPE_DIFFFULL ? ChainKind::Diff
-                                        : ChainKind::Log;
-}
-
 // The entry's backup type and attributes; false when either cannot be read.
 bool readEntry(const MoxtarMetaInfo* entryP, uint32_t* typeP, objInfo* infoP) {
   return extractBackupType(entryP->objName.ll, typeP) == RC_OK &&
          objInfoFromResp(*entryP, OBJINFO_META_SIZE, infoP) == RC_OK;
 }
 
-ChainSet chainSet(ChainKind kind, const objInfo& info) {
-  ChainSet set;
-  set.kind = kind;
-  set.id = info.id;
-  set.known = info.chainFacts >= OBJINFO_CHAIN_FACTS;
-  if (set.known) {
-    set.after = info.forkId;
-    set.forked = (info.chainFlags & OBJINFO_CHAIN_FORKED) != 0;
-  } else {
-    set.legacyFork = info.forkId;
-  }
-  return set;
-}
-
 }  // namespace
 
-// The full and differential backups the storage server lists of the entry's database, which
-// the logs of a list go on from when the list holds none of them. False when they cannot be
-// queried.
-bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainSet>* setsP) {
-  std::optional<zarnakObjId> fullId;
+// The full and differential backups the storage server lists of the entry's database, in the
+// order made. False when they cannot be queried.
+bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<MadeSet>* setsP) {
+  setsP->clear();
   for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL}) {
-    std::vector<objInfo> infos;
-    if (!listedOfType(entryP, type, &infos)) return false;
-    for (const objInfo& info : infos) {
-      if (type == BACKUP_TYPE_FULL && !fullId) fullId = info.id;
-      // A differential made on another full backup is not restored (findDiffsOffBase).
-      if (type == BACKUP_TYPE_DIFFFULL && fullId && zarnakObjIdKnown(info.baseId) &&
-          compareZarnakObjIds(info.baseId, *fullId) != 0)
-        continue;
-      ChainSet set = chainSet(chainKind(type), info);
-      set.inList = false;
-      setsP->push_back(set);
+    std::vector<ListedBackup> listed;
+    if (!listedOfType(entryP, type, &listed)) return false;
+    for (const ListedBackup& backup : listed) {
+      MadeSet m{backup.made, chainSetOf(type, backup.info), nullptr};
+      m.set.inList = false;
+      setsP->push_back(m);
     }
   }
+  sortAsMade(setsP);
   return true;
 }
 
-// The backups of a type of the entry's database that the storage server lists. False when they
-// cannot be queried.
+// The backups of a type of the entry's database that the storage server lists, in the order
+// made. False when they cannot be queried.
 bool CRestoreListRun::listedOfType(const MoxtarMetaInfo* entryP, uint32_t type,
-                                   std::vector<objInfo>* infosP) {
+                                   std::vector<ListedBackup>* listedP) {
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
   if (extractHlNames(entryP->objName.hl, db, other) != RC_OK) return false;
@@ -243,17 +251,17 @@ bool CRestoreListRun::listedOfType(const MoxtarMetaInfo* entryP, uint32_t type,
   if (session.connected != 1) return false;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   return qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
-                          entryP->objName.fs, db, type, m_Job.cancelP, infosP, text) == RC_OK;
+                          entryP->objName.fs, db, type, m_Job.cancelP, listedP, text) == RC_OK;
 }
 
 // SQL Server restores a differential only onto the full backup it was made on, which the
 // differential names. A listed (active) differential that names another full backup than the
 // one it would be restored onto (the last full backup of the list into its destination before
-// it, else the full backup the storage server lists) is passed over, saying why, and the logs
-// go on from that full backup: such a one stays listed beside a newer full backup whose
-// inactivation of the older backups did not end. A differential named by its object (inactive),
-// one of an earlier version (no base named), and one where no full backup can be told restore
-// as before.
+// it, else the full backup the ordinary restore begins from, chooseChainStart) is passed over,
+// saying why, and the logs go on from that full backup: such a one stays listed beside a newer
+// full backup whose inactivation of the older backups did not end. A differential named by its
+// object (inactive), one of an earlier version (no base named), and one where no full backup can
+// be told restore as before.
 void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries) {
   std::optional<zarnakObjId> onto;
   bool queried = false;
@@ -267,8 +275,11 @@ void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entri
       continue;
     if (!onto && !queried) {
       queried = true;
-      std::vector<objInfo> fulls;
-      if (listedOfType(entryP, BACKUP_TYPE_FULL, &fulls) && !fulls.empty()) onto = fulls.front().id;
+      std::vector<MadeSet> listed;
+      if (listedStarts(entryP, &listed)) {
+        std::vector<ChainSet> sets = chainSetsOf(listed);
+        if (std::optional<std::size_t> full = chooseChainStart(sets).full) onto = sets[*full].id;
+      }
     }
     if (!onto || compareZarnakObjIds(info.baseId, *onto) == 0) continue;
     TRACE_LINE(TRC_ENGINE,
@@ -279,11 +290,25 @@ void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entri
   }
 }
 
+// The stop time of the entry's database as the chain places it: none without one; false when
+// the text names no time (the programs' parsers refuse such a one before any restore).
+bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP) {
+  stopP->reset();
+  const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+  SqlStopPoint stop = dbP != nullptr && dbP->pStopPoint != nullptr
+                          ? *dbP->pStopPoint
+                          : sqlStopPointOf(m_Job.parameters);
+  if (stop.bStopAt != 1 || stop.szDateTime[0] == '\0') return true;
+  std::optional<agentDateTime> at = readStopTime(stop.szDateTime);
+  if (!at) return false;
+  *stopP = ChainStop{*at, dateLocalTimeRepeats(&*at)};
+  return true;
+}
+
 // One destination's entries: the chain the ordinary restore applies, from what the list holds
-// and the storage server lists.
+// and the storage server lists, all in the order the backups were made.
 void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
-  std::vector<ChainSet> sets;
-  std::vector<MoxtarMetaInfo*> of;  // the entry of each set, or null
+  std::vector<MadeSet> made;
   bool starts = false;
   for (MoxtarMetaInfo* entryP : entries) {
     uint32_t type = 0;
@@ -293,48 +318,36 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
       continue;
     if (offPath(entryP)) continue;  // a differential passed over: the logs go on without it
     starts = starts || type != BACKUP_TYPE_LOG;
-    ChainSet set = chainSet(chainKind(type), info);
-    set.named = type == BACKUP_TYPE_LOG && isNamedLog(entryP, m_Job.namedLogs);
-    sets.push_back(set);
-    of.push_back(entryP);
+    MadeSet m{objIdNumber(*entryP), chainSetOf(type, info), entryP};
+    m.set.named = type == BACKUP_TYPE_LOG && isNamedLog(entryP, m_Job.namedLogs);
+    made.push_back(m);
   }
-  if (sets.empty()) return;
-  if (!starts) {
-    std::vector<ChainSet> listed;
-    if (listedStarts(entries.front(), &listed)) {
-      sets.insert(sets.end(), listed.begin(), listed.end());
-      of.resize(sets.size(), nullptr);
-    }
+  if (made.empty()) return;
+  std::vector<MadeSet> listed;
+  if (!starts && listedStarts(entries.front(), &listed)) {
+    // The logs go on from the full backup and differential the ordinary restore begins from.
+    ChainStart start = chooseChainStart(chainSetsOf(listed));
+    for (std::optional<std::size_t> i : {start.full, start.diff})
+      if (i) made.push_back(listed[*i]);
   }
-  std::vector<std::size_t> order(sets.size());
-  for (std::size_t i = 0; i < order.size(); i++) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return madeBefore(sets[a].id, sets[b].id);
-  });
-  std::vector<ChainSet> made;
-  for (std::size_t i : order) made.push_back(sets[i]);
-  const SqlHublorDbElement* dbP = entries.back()->hublorDbElemP;
-  SqlStopPoint stop = dbP != nullptr && dbP->pStopPoint != nullptr
-                          ? *dbP->pStopPoint
-                          : sqlStopPointOf(m_Job.parameters);
-  std::optional<agentDateTime> stopAt;
-  if (stop.bStopAt == 1) stopAt = chainStopTime(stop.szDateTime);
-  ChainChoice choice = chooseRestoreChain(made, stopAt);
-  // SQL Server reads stop times in more forms than the chain choice does: where the chain
-  // passes a restore that changed the path, such a time cannot be placed, and no log goes.
-  bool unplaced = stop.bStopAt == 1 && stop.szDateTime[0] != '\0' && !stopAt &&
-                  chainCrossesRestore(made, choice);
-  for (std::size_t k = 0; k < order.size(); k++) {
-    MoxtarMetaInfo* entryP = of[order[k]];
+  sortAsMade(&made);
+  std::vector<ChainSet> sets = chainSetsOf(made);
+  std::optional<ChainStop> stop;
+  bool readable = stopOf(entries.back(), &stop);
+  ChainChoice choice = chooseRestoreChain(sets, stop);
+  for (std::size_t k = 0; k < made.size(); k++) {
+    MoxtarMetaInfo* entryP = made[k].entryP;
     if (entryP == nullptr) continue;
-    if (unplaced && made[k].kind == ChainKind::Log) {
+    if (!readable && sets[k].kind == ChainKind::Log) {
       m_OffPath.push_back({entryP, RC_STOP_FORM_UNPLACED});
       continue;
     }
     if (!choice.leftOut[k]) continue;
-    int rc = choice.stopUnknown        ? RC_STOP_PATH_UNKNOWN
-             : stopAt && choice.linked ? RC_LOG_PAST_STOP_LINE
-                                       : RC_LOG_OTHER_PATH;
+    int rc = choice.stopRepeated     ? RC_STOP_TIME_REPEATED
+             : choice.stopUnknown    ? RC_STOP_PATH_UNKNOWN
+             : choice.held[k]        ? RC_LOG_HELD
+             : stop && choice.linked ? RC_LOG_PAST_STOP_LINE
+                                     : RC_LOG_OTHER_PATH;
     m_OffPath.push_back({entryP, rc});
   }
 }
@@ -369,7 +382,7 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
                           [&](const auto& o) { return o.first == entryP; });
   if (off == m_OffPath.end()) return RC_OK;
   const int failRc = off->second;
-  if (failRc == RC_STOP_PATH_UNKNOWN || failRc == RC_STOP_FORM_UNPLACED) {
+  if (stopUnplaced(failRc)) {
     // Said once: the destination's later logs are skipped after this failure.
     std::erase_if(m_OffPath, [&](const auto& o) {
       CDestination other;
@@ -378,10 +391,7 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
     });
     TRACE_LINE(TRC_ENGINE, "The stop point of %s cannot be placed on its paths, rc = %d.\n",
                destination.name, failRc);
-    nlsprintf(m_ItemText, sizeof m_ItemText,
-              failRc == RC_STOP_PATH_UNKNOWN ? zmsg::RESTORE_STOP_PATH_UNKNOWN
-                                             : zmsg::RESTORE_STOP_FORM_UNPLACED,
-              destination.name);
+    nlsprintf(m_ItemText, sizeof m_ItemText, agentRcMessage(failRc), destination.name);
     return failRc;
   }
   TRACE_LINE(TRC_ENGINE, "The backup %s%s is not on the chain the restore applies: skipped.\n",
@@ -389,6 +399,7 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
   nlsprintf(m_ItemText, sizeof m_ItemText,
             failRc == RC_DIFF_OTHER_BASE      ? zmsg::SKIPPED_DIFF_OTHER_BASE
             : failRc == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
+            : failRc == RC_LOG_HELD           ? zmsg::SKIPPED_LOG_HELD
                                               : zmsg::SKIPPED_LOG_OTHER_PATH);
   m_Job.skipped++;
   return off->second;
@@ -635,9 +646,7 @@ void CRestoreListRun::logOutcome(MoxtarMetaInfo* entryP, int skipRc) {
   // request's start line names none or another.
   if (m_ActionRc == RC_OK && m_ItemNote[0] != '\0') gLogP->LogActivityLog(m_ItemNote);
   if (m_ActionRc == RC_OK || m_ActionRc == RC_CANCELED_BY_USER) return;
-  if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326 &&
-      skipRc != RC_LOG_OTHER_PATH && skipRc != RC_LOG_PAST_STOP_LINE &&
-      skipRc != RC_DIFF_OTHER_BASE) {
+  if (skipRc != RC_SQL_RESTORE_4306 && skipRc != RC_SQL_RESTORE_4326 && !chainSkip(skipRc)) {
     gLogP->LogActivityLog(zmsg::RESTORE_FAILED, afterDelimiter(entryP->objName.hl));
   }
   logTextOrRcMessage(m_ItemText, m_ActionRc);
@@ -684,7 +693,7 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
   int skipRc = m_ActionRc == RC_OK ? checkOnPath(entryP, destination) : RC_OK;
-  if (skipRc == RC_STOP_PATH_UNKNOWN || skipRc == RC_STOP_FORM_UNPLACED) {
+  if (stopUnplaced(skipRc)) {
     m_ActionRc = skipRc;
     skipRc = RC_OK;
   }
@@ -721,14 +730,11 @@ RestoreOutcome restoreOutcome(int actionRc) {
     case RC_SQL_RESTORE_4306:
       return RestoreOutcome::StopReached;
     case RC_SQL_RESTORE_4326:
-    case RC_LOG_OTHER_PATH:
-    case RC_LOG_PAST_STOP_LINE:
-    case RC_DIFF_OTHER_BASE:
       return RestoreOutcome::NotNeeded;
     case RC_STOP_NOT_REACHED:
       return RestoreOutcome::LeftRestoring;
     default:
-      return RestoreOutcome::NotRestored;
+      return chainSkip(actionRc) ? RestoreOutcome::NotNeeded : RestoreOutcome::NotRestored;
   }
 }
 
