@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "background.h"
 #include "outputcheck.h"
 #include "sqlmachine.h"
 
@@ -259,20 +260,27 @@ TEST_F(ZarnaksqlcRestore, AReplaceRelocatedWhereNoFileCanBeMadeLeavesTheDatabase
   EXPECT_EQ(log.exitCode, 0) << log.out;  // its log is whole
 }
 
-// Ctrl-C (SIGINT, 4 s in) while a restore waits 8 s for its data: the restore is told once, as
-// cancelled, with the database left restoring, on the console and in the activity log; no device
-// failed.
+// Ctrl-C (SIGINT) while a restore waits for its data, held at the storage server (HUBLOR_FAULTS,
+// until the test lets it go once the console thread has set the cancel flag): the restore is told
+// once, as cancelled, with the database left restoring, on the console and in the activity log;
+// no device failed.
 TEST_F(ZarnaksqlcRestore, ACancelledRestoreSaysSoOnceAndThatTheDatabaseIsLeftRestoring) {
   ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
-  zkrun::ProgramRun cancelled =
-      zkrun::runProgram("/usr/bin/timeout",
-                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "restore", "sales",
-                         "full", "/replace", "/hublorpassword=secret"},
-                        "", {"HUBLOR_FAULTS=pelkGetData delay=8000"});
-  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  fs::path release = m_Root.path() / "release", trace = m_Root.path() / "trace.txt";
+  Background program({"restore", "sales", "full", "/replace", "/hublorpassword=secret",
+                      "/traceflags=api,eri", "/tracefile=" + trace.string()},
+                     m_Root.path() / "out.txt",
+                     {"HUBLOR_FAULTS=pelkGetData delay=120000 until=" + release.string()});
+  ASSERT_TRUE(waitUntil([&] { return has(fileText(trace.string()), "Enter dpelkGetData"); }))
+      << program.out();
+  program.signal(SIGINT);
+  EXPECT_TRUE(waitUntil([&] { return has(fileText(trace.string()), kCancelFlagSet); }))
+      << program.out();
+  std::ofstream{release};
+  EXPECT_EQ(program.exitCode(), 415 & 0xFF) << program.out();
   ASSERT_TRUE(has(show("sales"), "status=restoring")) << show("sales");
   std::string log = activityLog();
-  for (const std::string& text : {cancelled.out, log.substr(log.find("Restore started"))}) {
+  for (const std::string& text : {program.out(), log.substr(log.find("Restore started"))}) {
     expectInOrder(
         text, {"The restore of backup sales was cancelled.\n", "Database sales is left restoring"});
     size_t first = text.find("cancelled");

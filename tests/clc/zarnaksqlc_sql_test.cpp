@@ -217,18 +217,28 @@ TEST_F(ZarnaksqlcSql, ABackupToDiskFilesEndsWithItsStatement) {
 }
 
 // Ctrl-C while a backup waits for the storage server: the backup is told once, as cancelled,
-// on the console and in the activity log, and not as a failure.
+// on the console and in the activity log, and not as a failure. The signal comes once the backup
+// has started and its data is held at the storage server (HUBLOR_FAULTS, until the test lets it
+// go), and the call is let go once the console thread has set the cancel flag.
 TEST_F(ZarnaksqlcSql, ACancelledBackupSaysSoOnce) {
-  zkrun::ProgramRun cancelled =
-      zkrun::runProgram("/usr/bin/timeout",
-                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "backup", "sales",
-                         "full", "/hublorpassword=secret"},
-                        "", {"HUBLOR_FAULTS=pelkSendData delay=8000"});
-  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  fs::path release = m_Root.path() / "release", trace = m_Root.path() / "trace.txt";
+  Background program({"backup", "sales", "full", "/hublorpassword=secret", "/traceflags=api,eri",
+                      "/tracefile=" + trace.string()},
+                     m_Root.path() / "out.txt",
+                     {"HUBLOR_FAULTS=pelkSendData delay=120000 until=" + release.string()});
+  ASSERT_TRUE(waitUntil([&] {
+    return has(fileText(trace.string()), "Enter dpelkSendData") &&
+           has(activityLog(), "Backup started");
+  })) << program.out();
+  program.signal(SIGINT);
+  EXPECT_TRUE(waitUntil([&] { return has(fileText(trace.string()), kCancelFlagSet); }))
+      << program.out();
+  std::ofstream{release};
+  EXPECT_EQ(program.exitCode(), 415 & 0xFF) << program.out();
   std::string log = activityLog();
   size_t started = log.find("Backup started");
   ASSERT_NE(started, std::string::npos) << log;
-  for (const std::string& text : {cancelled.out, log.substr(started)}) {
+  for (const std::string& text : {program.out(), log.substr(started)}) {
     size_t first = text.find("cancelled");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("cancelled", first + 1), std::string::npos) << text;  // said once
