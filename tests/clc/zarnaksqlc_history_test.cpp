@@ -55,10 +55,12 @@ int fromEnvironment(const char* name, int fallback) {
 
 class ZarnaksqlcHistory : public SqlMachine {
  protected:
-  zkrun::ProgramRun backup(const std::string& type) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    return run({"backup", m_Db, type});
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
   }
+  // A backup in a second of its own on the stepped clocks.
+  zkrun::ProgramRun backup(const std::string& type) { return run({"backup", m_Db, type}); }
   // New contents for the first pages of the database's data file, which is named after m_Files.
   void change(const std::string& name, int seed) {
     sqlsim({"pages", "MSSQLSERVER", name, m_Files + "_data", "0", "128", "--seed",
@@ -147,15 +149,13 @@ class ZarnaksqlcHistory : public SqlMachine {
   static std::string ended(const zkrun::ProgramRun& r) {
     return r.exitCode == 0 ? "" : " (refused)";
   }
-  // The time now as a stop time, with the database's bytes then.
+  // The time now as a stop time, with the database's bytes then: a second after the last
+  // change, and a second before the next.
   void markStop() {
     m_AtStop = sums(m_Db);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    std::time_t now = std::time(nullptr);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    m_Stop = text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    m_Clock->step();
+    m_Stop = m_Clock->local();
+    m_Clock->step();
   }
   // One of the rarer steps, or none (an empty text): what was done, for the trace. Right after a
   // restore over the database they come more often: the next log backup reads the history of
@@ -502,8 +502,8 @@ class ZarnaksqlcHistory : public SqlMachine {
     fs::create_directories(folder);
     fs::path release = folder / "release", trace = folder / "trace";
     std::string before = listed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a second of its own, as backup
-    Background held({"backup", m_Db, "log", "/traceflags=api,sqlapi",
+    m_Clock->step();  // a second of its own, as backup() gives
+    Background held({"backup", m_Db, "log", "/traceflags=api,sqlapi,engine",
                      "/tracefile=" + trace.string(), "/hublorpassword=secret"},
                     folder / "out",
                     {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
@@ -517,6 +517,7 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::string done = "log held at query " + std::to_string(nth);
     if (between) done += " across [" + restoreOver(way) + "]";
     std::ofstream(release.string()) << "go";
+    m_Clock->moveOnWhileWaiting(held, trace);
     int code = held.exitCode();
     EXPECT_EQ(held.endSignal(), 0) << done << "\n" << held.out();
     done += code == 0 ? "" : " (refused)";

@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "background.h"
@@ -28,10 +25,14 @@ namespace {
 
 class ZarnaksqlcLogPath : public SqlMachine {
  protected:
-  // Each backup in a second of its own, so that each gets an identity of its own.
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
+  }
+  // Each backup in a second of its own on the stepped clocks, so that each gets an identity of
+  // its own.
   zkrun::ProgramRun backup(const std::string& db, const std::string& type,
                            const std::vector<std::string>& environment = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     return run({"backup", db, type}, environment);
   }
   std::string listed(const std::string& db) {
@@ -289,11 +290,11 @@ TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen
   ok(backup(db, "full"));
   change(db, 51);
   std::vector<std::string> atStop = sums(db);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  std::time_t now = std::time(nullptr);
-  char stop[32];
-  std::strftime(stop, sizeof stop, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  m_Clock->step();
+  const std::string stop = m_Clock->local();
+  // The same point in a form SQL Server reads but the chain choice does not.
+  const std::string otherForm = m_Clock->local("%m/%d/%Y %H:%M:%S");
+  m_Clock->step();
   change(db, 52);
   ok(backup(db, "log"));
   change(db, 53);
@@ -310,15 +311,12 @@ TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen
           "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
   // The same point in a form SQL Server reads but the chain choice does not: no log is
   // restored, saying so, and the copy waits for the next restore as it did.
-  char otherForm[32];
-  std::strftime(otherForm, sizeof otherForm, "%m/%d/%Y %H:%M:%S", std::localtime(&now));
   zkrun::ProgramRun unplaced =
-      run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + otherForm});
+      run({"restore", db, "log=*", "/into=pitcopy", "/stopat=" + otherForm});
   EXPECT_NE(unplaced.exitCode, 0) << unplaced.out;
   EXPECT_TRUE(has(unplaced.out, "Give it as yyyy-mm-dd hh:mm:ss")) << unplaced.out;
   EXPECT_TRUE(has(show("pitcopy"), "status=restoring")) << show("pitcopy");
-  zkrun::ProgramRun logs =
-      run({"restore", db, "log=*", "/into=pitcopy", std::string("/stopat=") + stop});
+  zkrun::ProgramRun logs = run({"restore", db, "log=*", "/into=pitcopy", "/stopat=" + stop});
   ASSERT_EQ(logs.exitCode, 0) << logs.out;
   EXPECT_TRUE(has(show("pitcopy"), "status=online")) << show("pitcopy");
   EXPECT_EQ(sums("pitcopy"), atStop);
@@ -345,7 +343,7 @@ TEST_F(ZarnaksqlcLogPath, ARestoreBetweenTheChecksAndTheStatementRefusesTheLog) 
   std::string before = listed(db);
   fs::path release = m_Root.path() / "release";
   fs::path traceFile = m_Root.path() / "held.trc";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  m_Clock->step();
   Background held({"backup", db, "log", "/traceflags=sqlapi", "/tracefile=" + traceFile.string(),
                    "/hublorpassword=secret"},
                   m_Root.path() / "held.txt",

@@ -3,13 +3,11 @@
 // for byte by the checksums sqlsim gives of the data files, and the database's state read back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "background.h"
@@ -22,6 +20,10 @@ namespace {
 
 class ZarnaksqlcRestore : public SqlMachine {
  protected:
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
+  }
   // A database of two groups: PRIMARY with shop_data, FG2 with shop_fg2.
   void makeShop() {
     sqlsim({"database", "MSSQLSERVER", "shop", "--group", "FG2", "--file", "PRIMARY:shop_data:1024",
@@ -33,10 +35,9 @@ class ZarnaksqlcRestore : public SqlMachine {
     std::string db = file.substr(0, file.find('_'));
     sqlsim({"pages", "MSSQLSERVER", db, file, "0", "64", "--seed", std::to_string(seed)});
   }
-  // Each backup a second after the one before, so that each gets a name of its own.
+  // Each backup in a second of its own on the stepped clocks, so that each gets a name of its own.
   zkrun::ProgramRun backup(const std::vector<std::string>& args,
                            const std::vector<std::string>& environment = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     std::vector<std::string> all = {"backup"};
     all.insert(all.end(), args.begin(), args.end());
     return run(all, environment);
@@ -216,13 +217,9 @@ TEST_F(ZarnaksqlcRestore, AStopPointBeforeALogBackupWasTakenRecoversTheDatabaseT
     ASSERT_EQ(backup({db, "full"}).exitCode, 0);
     change(db, 2);
     std::vector<std::string> atStop = sums(db);
-    // The next whole second: after the change, before the log backup taken more than a second
-    // later.
-    std::time_t next = std::time(nullptr) + 1;
-    std::tm local{};
-    localtime_r(&next, &local);
-    char stop[32];
-    std::strftime(stop, sizeof stop, "%Y-%m-%d %H:%M:%S", &local);
+    // The next second: after the change, before the log backup, which has a second of its own.
+    m_Clock->step();
+    const std::string stop = m_Clock->local();
     ASSERT_EQ(backup({db, "log"}).exitCode, 0);
     if (laterLog) {
       change(db, 3);
