@@ -16,6 +16,11 @@
 // backup. Every second history is of a database whose name has 128 characters; the others open
 // with a differential and a log, an earlier version's stores of them restored over the
 // database, a change and a log, four of their steps, before the random ones.
+// The clocks move as on a user's machine, stepped by the test (steppedclock.h) and never slept
+// for: both going back, the agent's alone going back and set right, both going on, and a third
+// of the histories in a time zone whose summer time ends within minutes (Berlin, New York); stop
+// times come in every form the agent accepts. A stop time the local clock showed again, or one
+// across a restore that changed the path, may be refused; ended 0, it holds the bytes held then.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
 // history alone, ZARNAK_HISTORY_STEPS their length. A build configured with the CMake variable
 // ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere (an earlier commit's) runs the
@@ -47,6 +52,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::string_literals;
+
+// The ends of summer time in 2026: in Berlin 03:00 CEST became 02:00 CET on 2026-10-25, in New
+// York 02:00 EDT became 01:00 EST on 2026-11-01 (seconds since 1970).
+constexpr std::time_t kBerlinSummerEnds = 1792890000;   // 2026-10-25 01:00:00 UTC
+constexpr std::time_t kNewYorkSummerEnds = 1793512800;  // 2026-11-01 06:00:00 UTC
 
 int fromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
@@ -149,13 +159,71 @@ class ZarnaksqlcHistory : public SqlMachine {
   static std::string ended(const zkrun::ProgramRun& r) {
     return r.exitCode == 0 ? "" : " (refused)";
   }
-  // The time now as a stop time, with the database's bytes then: a second after the last
-  // change, and a second before the next.
-  void markStop() {
+  // The forms of a stop time the agent accepts, as strftime writes them (".000": milliseconds).
+  static constexpr const char* kStopForms[] = {
+      "%Y-%m-%d %H:%M:%S",   "%Y-%m-%dT%H:%M:%S",     "%Y-%m-%d %H:%M:%S.000",
+      "%m/%d/%Y %H:%M:%S",   "%m/%d/%Y %H:%M:%S.000", "%Y%m%d %H:%M:%S",
+      "%b %d %Y %I:%M:%S%p", "%B %d, %Y %I:%M:%S %p",
+  };
+  // The time now as a stop time in the form, with the database's bytes then: a second after the
+  // last change, and a second before the next.
+  void markStop(const char* form = kStopForms[0]) {
     m_AtStop = sums(m_Db);
     m_Clock->step();
-    m_Stop = m_Clock->local();
+    m_Stop = m_Clock->local(form);
+    m_StopSecond = m_Clock->sql();
     m_Clock->step();
+  }
+  // A database of the history, named name, its files named after files, with pages written.
+  void newDatabase(const std::string& name, const std::string& files) {
+    m_Db = name;
+    m_Files = files;
+    m_Stop.clear();
+    sqlsim({"database", "MSSQLSERVER", m_Db, "--file", "PRIMARY:" + m_Files + "_data:2048", "--log",
+            m_Files + "_log:512"});
+    change(m_Db, 1);
+  }
+  // The machine's clocks as they move on a user's machine, now and then: both going back (a
+  // clock corrected by 30 to 120 s), the agent's alone going back or set right again, both
+  // going on by up to a quarter of an hour (which, in a history in a time zone with summer
+  // time, crosses its end). What was done, for the trace; empty when nothing.
+  std::string clockStep(const std::function<int(int)>& pick) {
+    switch (pick(16)) {
+      case 0: {
+        int back = 30 + pick(91);
+        m_Clock->step(-back);
+        return "clocks back " + std::to_string(back) + " s";
+      }
+      case 1: {
+        int back = 30 + pick(91);
+        m_Clock->agentTo(m_Clock->agent() - back);
+        return "agent's clock back " + std::to_string(back) + " s";
+      }
+      case 2: {
+        int on = 1 + pick(900);
+        m_Clock->step(on);
+        return "clocks on " + std::to_string(on) + " s to " + m_Clock->local("%H:%M:%S %Z");
+      }
+      case 3:
+        if (m_Clock->agent() == m_Clock->sql()) return "";
+        m_Clock->agentTo(m_Clock->sql());
+        return "agent's clock set right";
+      default:
+        return "";
+    }
+  }
+  // The stop time, once marked, in an hour that the local clock showed again (the clocks went
+  // back past it, or summer time ended): a restore to it may be refused, saying why.
+  bool stopRepeated() const {
+    return !m_Stop.empty() && m_Clock->sql() > m_StopSecond &&
+           m_Clock->local() <= localAt(m_StopSecond);
+  }
+  static std::string localAt(std::time_t second) {
+    std::tm tm{};
+    localtime_r(&second, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
   }
   // One of the rarer steps, or none (an empty text): what was done, for the trace. Right after a
   // restore over the database they come more often: the next log backup reads the history of
@@ -312,14 +380,27 @@ class ZarnaksqlcHistory : public SqlMachine {
   void history(int seed, int steps) {
     std::mt19937 random(static_cast<unsigned>(seed));
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    m_Files = "hist" + std::to_string(seed);
-    m_Db = m_Files;
+    std::string files = "hist" + std::to_string(seed);
     // Every second one a name of 128 characters, as long as a database name can be.
-    if (seed % 2 == 0) m_Db = (m_Db + "-long-name-") + std::string(128 - m_Db.size() - 11, 'n');
-    m_Stop.clear();
-    sqlsim({"database", "MSSQLSERVER", m_Db, "--file", "PRIMARY:" + m_Files + "_data:2048", "--log",
-            m_Files + "_log:512"});
-    change(m_Db, 1);
+    std::string name = files;
+    if (seed % 2 == 0) name = (name + "-long-name-") + std::string(128 - name.size() - 11, 'n');
+    // A third of the histories in a time zone that ends its summer time within minutes.
+    switch (seed % 3) {
+      case 1:
+        m_Clock->zone("Europe/Berlin");
+        m_Clock->setBoth(kBerlinSummerEnds - 600);
+        break;
+      case 2:
+        m_Clock->zone("America/New_York");
+        m_Clock->setBoth(kNewYorkSummerEnds - 600);
+        break;
+      default:
+        m_Clock->machineZone();
+        m_Clock->setBoth(std::max(std::time(nullptr), m_Clock->sql() + 1));
+        break;
+    }
+    newDatabase(name, files);
+    m_StopRepeated = false;
     zkrun::ProgramRun first = backup("full");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     m_Done = "full; ";
@@ -333,6 +414,11 @@ class ZarnaksqlcHistory : public SqlMachine {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
       std::string done = storageStep(random);
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
+      if (done.empty()) done = clockStep(pick);
+      if (!m_StopRepeated && stopRepeated()) {
+        m_StopRepeated = true;
+        m_Done += "(the local clock shows the stop time again) ";
+      }
       if (!done.empty()) {
         m_Done += done + "; ";
         continue;
@@ -344,8 +430,8 @@ class ZarnaksqlcHistory : public SqlMachine {
         change(m_Db, 100 * seed + step);
         m_Done += "change; ";
         if (m_Stop.empty() && pick(2) == 0) {
-          markStop();
-          m_Done += "stop time; ";
+          markStop(kStopForms[pick(static_cast<int>(std::size(kStopForms)))]);
+          m_Done += "stop time " + m_Stop + "; ";
         }
         continue;
       }
@@ -535,6 +621,8 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::string m_Db;
   std::string m_Files;  // the start of the database's logical file names
   std::string m_Stop;
+  std::time_t m_StopSecond = 0;  // the emulated server's clock at m_Stop
+  bool m_StopRepeated = false;   // the local clock showed m_Stop again after it was marked
   std::vector<std::string> m_AtStop;
   std::string m_Done;
   int m_Copies = 0;
