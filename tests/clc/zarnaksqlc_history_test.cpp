@@ -112,6 +112,28 @@ class ZarnaksqlcHistory : public SqlMachine {
     if (runs.back().exitCode != 0) return {};
     return sums(copy);
   }
+  // The listed full backup without recovery, then every listed log to the stop time, over the
+  // database or into a fresh copy: the bytes then, or empty when a step did not end 0 (its text
+  // in *whyP).
+  std::vector<std::string> restoreFullThenLogs(bool over, std::string* whyP) {
+    std::string into = over ? m_Db : "copy" + std::to_string(++m_Copies);
+    std::vector<std::string> full = {"restore", m_Db, "full", "/recovery=no"};
+    if (over) {
+      full.push_back("/replace");
+    } else {
+      fs::path folder = m_Root.path() / into;
+      fs::create_directories(folder);
+      full.insert(full.end(),
+                  {"/into=" + into, "/relocate=" + m_Files + "_data," + m_Files + "_log",
+                   "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
+    }
+    zkrun::ProgramRun step = run(full);
+    if (step.exitCode == 0)
+      step = run({"restore", m_Db, "log=*", "/into=" + into, "/stopat=" + m_Stop});
+    *whyP = step.out;
+    if (step.exitCode != 0) return {};
+    return sums(into);
+  }
   // A restore over the database in one of kRestoreWays; what was done, for the trace.
   static constexpr int kRestoreWays = 5;
   std::string restoreOver(int way) {
@@ -662,6 +684,128 @@ TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsBackupsIsPlacedOnItsPath) 
   EXPECT_NE(unplaced.exitCode, 0);
   EXPECT_TRUE(has(unplaced.out, "what the database held at that time cannot be told from them"))
       << unplaced.out;
+}
+
+// Log backups after the local clock went back: at the end of summer time (Berlin, 03:00 CEST to
+// 02:00 CET), both clocks corrected back, the agent's alone set back. Every log that ends 0
+// comes back from the ordinary restore of what is listed, and so does a log after the next full
+// backup.
+TEST_F(ZarnaksqlcHistory, LogsAfterTheClockWentBackComeBackFromWhatIsListed) {
+  struct Case {
+    const char* db;
+    const char* zone;  // null: the machine's
+    std::time_t start;
+    std::function<void(SteppedClock&)> back;
+  };
+  const std::time_t now = std::time(nullptr);
+  const Case cases[] = {
+      {"summerends", "Europe/Berlin", kBerlinSummerEnds - 60,
+       [](SteppedClock& clock) { clock.step(120); }},
+      {"clocksback", nullptr, now, [](SteppedClock& clock) { clock.step(-90); }},
+      {"agentback", nullptr, now + 600,
+       [](SteppedClock& clock) { clock.agentTo(clock.agent() - 90); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.db);
+    c.zone != nullptr ? m_Clock->zone(c.zone) : m_Clock->machineZone();
+    m_Clock->setBoth(c.start);
+    newDatabase(c.db, c.db);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    EXPECT_EQ(checkedBackup("log"), "log");
+    c.back(*m_Clock);
+    for (int seed : {3, 4}) {
+      change(m_Db, seed);
+      EXPECT_EQ(checkedBackup("log"), "log");
+    }
+    EXPECT_EQ(checkedBackup("full"), "full");
+    change(m_Db, 5);
+    EXPECT_EQ(checkedBackup("log"), "log");
+  }
+}
+
+// Logs across the end of summer time in New York (2026-11-01, 02:00 EDT to 01:00 EST), made at
+// 01:30 EDT, 01:50 EDT, 01:10 EST and 02:10 EST after a full backup at 01:00 EDT: the full
+// backup restored over the database without recovery, then every listed log, give the bytes of
+// the last log.
+TEST_F(ZarnaksqlcHistory, LogsAcrossTheEndOfSummerTimeRestoreInTheOrderMade) {
+  m_Clock->zone("America/New_York");
+  newDatabase("newyork", "newyork");
+  m_Clock->setBoth(kNewYorkSummerEnds - 3600 - 1);  // 01:00 EDT, once run() steps the clocks
+  ASSERT_EQ(backup("full").exitCode, 0);
+  int seed = 2;
+  for (std::time_t at : {kNewYorkSummerEnds - 1800, kNewYorkSummerEnds - 600,
+                         kNewYorkSummerEnds + 600, kNewYorkSummerEnds + 4200}) {
+    m_Clock->setBoth(at - 2);
+    change(m_Db, seed++);
+    zkrun::ProgramRun log = backup("log");
+    ASSERT_EQ(log.exitCode, 0) << m_Clock->local("%H:%M:%S %Z") << "\n" << log.out;
+  }
+  std::vector<std::string> last = sums(m_Db);
+  change(m_Db, seed);
+  zkrun::ProgramRun full = run({"restore", m_Db, "full", "/replace", "/recovery=no"});
+  ASSERT_EQ(full.exitCode, 0) << full.out;
+  zkrun::ProgramRun logs = run({"restore", m_Db, "log=*"});
+  EXPECT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_EQ(sums(m_Db), last) << logs.out;
+}
+
+// A stop time after a log, then a restore of the full backup over the database, a log and a
+// differential: the listed full backup without recovery and every listed log to the stop time,
+// into a copy or over the database, in each form the agent accepts, give the bytes held at the
+// stop time, or are refused saying why (the restore changed the path); never 0 with others.
+TEST_F(ZarnaksqlcHistory, AStopTimeBeforeARestoreInEveryFormIsPlacedOrRefused) {
+  int n = 0;
+  for (const char* form : kStopForms) {
+    for (bool over : {false, true}) {
+      SCOPED_TRACE(std::string(form) + (over ? ", over the database" : ", into a copy"));
+      std::string name = "stopform" + std::to_string(n++);
+      newDatabase(name, name);
+      ASSERT_EQ(backup("full").exitCode, 0);
+      change(m_Db, 2);
+      ASSERT_EQ(backup("log").exitCode, 0);
+      markStop(form);
+      ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+      ASSERT_EQ(backup("log").exitCode, 0);
+      ASSERT_EQ(backup("diff").exitCode, 0);
+      std::string why;
+      std::vector<std::string> restored = restoreFullThenLogs(over, &why);
+      if (!restored.empty()) {
+        EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
+      } else {
+        EXPECT_TRUE(has(why, "ZUD")) << why;
+      }
+    }
+  }
+}
+
+// Stores made to look as the earlier version wrote them, a stop time, then restores over the
+// database after it and more logs (the random history's seed 62 of 30 steps, before the clocks
+// were stepped): the restore to the stop time over the database ends 0 only with the bytes held
+// then; the logs made after the restore hold no record before it.
+TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsStoresAndLaterRestoresIsPlacedOrRefused) {
+  newDatabase("seed62", "seed62");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 3);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  asEarlierVersion();
+  change(m_Db, 4);
+  markStop();
+  change(m_Db, 5);
+  ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+  change(m_Db, 6);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 7);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  std::string why;
+  std::vector<std::string> restored = restoreFullThenLogs(true, &why);
+  if (!restored.empty()) {
+    EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
+  } else {
+    EXPECT_TRUE(has(why, "ZUD")) << why;
+  }
 }
 
 TEST_F(ZarnaksqlcHistory, EveryBackupMadeComesBackFromWhatIsListed) {
