@@ -87,15 +87,19 @@ class Background {
   bool shows(const std::string& text) {
     for (int i = 0; i < 1200; i++) {
       if (has(out(), text)) return true;
-      siginfo_t info{};
-      if (waitid(P_PID, static_cast<id_t>(m_Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          info.si_pid == m_Pid)
-        return has(out(), text);
+      if (!running()) return has(out(), text);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
   void signal(int signo) { kill(m_Pid, signo); }
+  // Whether the program still runs; its end is left for exitCode to collect.
+  bool running() const {
+    siginfo_t info{};
+    return m_Pid > 0 &&
+           !(waitid(P_PID, static_cast<id_t>(m_Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == m_Pid);
+  }
   // The exit status; -1 when the program did not end within 60 seconds (it is then killed).
   int exitCode() {
     int status = 0;

@@ -9,12 +9,14 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "filetext_testutil.h"
 #include "runprogram.h"
+#include "steppedclock.h"
 #include "storedbackup_testutil.h"
 
 // The name the agent finds for the computer: the emulated SQL Server is the machine's own.
@@ -76,7 +78,14 @@ class SqlMachine : public StoredBackupFixture {
   zkrun::ProgramRun run(std::vector<std::string> args,
                         const std::vector<std::string>& environment = {}) {
     args.push_back("/hublorpassword=secret");
+    if (m_Clock) return m_Clock->run(ZARNAKSQLC_PATH, args, environment);
     return zkrun::runProgram(ZARNAKSQLC_PATH, args, "", environment);
+  }
+  // The machine's clocks stepped by the test from now on, standing at start (steppedclock.h):
+  // each backup that run() makes gets a second of its own without a wait.
+  SteppedClock& stepClocks(std::time_t start = std::time(nullptr)) {
+    m_Clock.emplace(m_Root.path() / "clock", start);
+    return *m_Clock;
   }
   std::string activityLog() { return fileText(agentDir() + "zarnaksql.log"); }
   // The ordinary restore of a differential: the listed full backup of the database over it,
@@ -88,4 +97,6 @@ class SqlMachine : public StoredBackupFixture {
     ASSERT_EQ(diff.exitCode, 0) << diff.out;
     EXPECT_EQ(sums(db), backedUp);
   }
+
+  std::optional<SteppedClock> m_Clock;
 };

@@ -4,12 +4,10 @@
 // on anything else is refused before anything is stored, saying to back up in full.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "background.h"
@@ -22,9 +20,13 @@ namespace {
 
 class ZarnaksqlcDiffBase : public SqlMachine {
  protected:
-  // Each backup in a second of its own, so that each full backup gets an identity of its own.
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
+  }
+  // Each backup in a second of its own on the stepped clocks, so that each full backup gets an
+  // identity of its own.
   zkrun::ProgramRun backup(const std::string& type, std::vector<std::string> options = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     std::vector<std::string> args = {"backup", "sales", type};
     args.insert(args.end(), options.begin(), options.end());
     return run(args);
@@ -205,10 +207,17 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialAndAFullBackupTogetherLeaveWhatRestores)
     change("sales", 40 + round);
     std::vector<std::string> backedUp = sums("sales");
     {
-      Background diff({"backup", "sales", "diff", "/hublorpassword=secret"},
+      m_Clock->step();
+      fs::path diffTrace = m_Root.path() / "diff.trc", fullTrace = m_Root.path() / "full.trc";
+      fs::remove(diffTrace);
+      fs::remove(fullTrace);
+      Background diff({"backup", "sales", "diff", "/hublorpassword=secret", "/traceflags=engine",
+                       "/tracefile=" + diffTrace.string()},
                       m_Root.path() / "diff.txt");
-      Background full({"backup", "sales", "full", "/hublorpassword=secret"},
+      Background full({"backup", "sales", "full", "/hublorpassword=secret", "/traceflags=engine",
+                       "/tracefile=" + fullTrace.string()},
                       m_Root.path() / "full.txt");
+      m_Clock->moveOnWhileWaiting({{&diff, diffTrace}, {&full, fullTrace}});
       EXPECT_NE(diff.exitCode(), -1) << diff.out();
       EXPECT_NE(full.exitCode(), -1) << full.out();
     }
@@ -226,7 +235,6 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialOfAnotherBaseListedBesideTheFullIsPassed
   change("sales", 60);
   ASSERT_EQ(backup("diff").exitCode, 0);
   change("sales", 61);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   zkrun::ProgramRun full =
       run({"backup", "sales", "full"}, {"HUBLOR_FAULTS=pelkEndTxn nth=3 abort"});
   ASSERT_EQ(full.exitCode, 402 & 0xFF) << full.out;

@@ -16,6 +16,11 @@
 // backup. Every second history is of a database whose name has 128 characters; the others open
 // with a differential and a log, an earlier version's stores of them restored over the
 // database, a change and a log, four of their steps, before the random ones.
+// The clocks move as on a user's machine, stepped by the test (steppedclock.h) and never slept
+// for: both going back, the agent's alone going back and set right, both going on, and a third
+// of the histories in a time zone whose summer time ends within minutes (Berlin, New York); stop
+// times come in every form the agent accepts. A stop time the local clock showed again, or one
+// across a restore that changed the path, may be refused; ended 0, it holds the bytes held then.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
 // history alone, ZARNAK_HISTORY_STEPS their length. A build configured with the CMake variable
 // ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere (an earlier commit's) runs the
@@ -48,6 +53,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// The ends of summer time in 2026: in Berlin 03:00 CEST became 02:00 CET on 2026-10-25, in New
+// York 02:00 EDT became 01:00 EST on 2026-11-01 (seconds since 1970).
+constexpr std::time_t kBerlinSummerEnds = 1792890000;   // 2026-10-25 01:00:00 UTC
+constexpr std::time_t kNewYorkSummerEnds = 1793512800;  // 2026-11-01 06:00:00 UTC
+
 int fromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
@@ -55,10 +65,12 @@ int fromEnvironment(const char* name, int fallback) {
 
 class ZarnaksqlcHistory : public SqlMachine {
  protected:
-  zkrun::ProgramRun backup(const std::string& type) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    return run({"backup", m_Db, type});
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
   }
+  // A backup in a second of its own on the stepped clocks.
+  zkrun::ProgramRun backup(const std::string& type) { return run({"backup", m_Db, type}); }
   // New contents for the first pages of the database's data file, which is named after m_Files.
   void change(const std::string& name, int seed) {
     sqlsim({"pages", "MSSQLSERVER", name, m_Files + "_data", "0", "128", "--seed",
@@ -99,6 +111,28 @@ class ZarnaksqlcHistory : public SqlMachine {
     if (lastP != nullptr) *lastP = runs.back();
     if (runs.back().exitCode != 0) return {};
     return sums(copy);
+  }
+  // The listed full backup without recovery, then every listed log to the stop time, over the
+  // database or into a fresh copy: the bytes then, or empty when a step did not end 0 (its text
+  // in *whyP).
+  std::vector<std::string> restoreFullThenLogs(bool over, std::string* whyP) {
+    std::string into = over ? m_Db : "copy" + std::to_string(++m_Copies);
+    std::vector<std::string> full = {"restore", m_Db, "full", "/recovery=no"};
+    if (over) {
+      full.push_back("/replace");
+    } else {
+      fs::path folder = m_Root.path() / into;
+      fs::create_directories(folder);
+      full.insert(full.end(),
+                  {"/into=" + into, "/relocate=" + m_Files + "_data," + m_Files + "_log",
+                   "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
+    }
+    zkrun::ProgramRun step = run(full);
+    if (step.exitCode == 0)
+      step = run({"restore", m_Db, "log=*", "/into=" + into, "/stopat=" + m_Stop});
+    *whyP = step.out;
+    if (step.exitCode != 0) return {};
+    return sums(into);
   }
   // A restore over the database in one of kRestoreWays; what was done, for the trace.
   static constexpr int kRestoreWays = 5;
@@ -147,15 +181,71 @@ class ZarnaksqlcHistory : public SqlMachine {
   static std::string ended(const zkrun::ProgramRun& r) {
     return r.exitCode == 0 ? "" : " (refused)";
   }
-  // The time now as a stop time, with the database's bytes then.
-  void markStop() {
+  // The forms of a stop time the agent accepts, as strftime writes them (".000": milliseconds).
+  static constexpr const char* kStopForms[] = {
+      "%Y-%m-%d %H:%M:%S",   "%Y-%m-%dT%H:%M:%S",     "%Y-%m-%d %H:%M:%S.000",
+      "%m/%d/%Y %H:%M:%S",   "%m/%d/%Y %H:%M:%S.000", "%Y%m%d %H:%M:%S",
+      "%b %d %Y %I:%M:%S%p", "%B %d, %Y %I:%M:%S %p",
+  };
+  // The time now as a stop time in the form, with the database's bytes then: a second after the
+  // last change, and a second before the next.
+  void markStop(const char* form = kStopForms[0]) {
     m_AtStop = sums(m_Db);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    std::time_t now = std::time(nullptr);
+    m_Clock->step();
+    m_Stop = m_Clock->local(form);
+    m_StopSecond = m_Clock->sql();
+    m_Clock->step();
+  }
+  // A database of the history, named name, its files named after files, with pages written.
+  void newDatabase(const std::string& name, const std::string& files) {
+    m_Db = name;
+    m_Files = files;
+    m_Stop.clear();
+    sqlsim({"database", "MSSQLSERVER", m_Db, "--file", "PRIMARY:" + m_Files + "_data:2048", "--log",
+            m_Files + "_log:512"});
+    change(m_Db, 1);
+  }
+  // The machine's clocks as they move on a user's machine, now and then: both going back (a
+  // clock corrected by 30 to 120 s), the agent's alone going back or set right again, both
+  // going on by up to a quarter of an hour (which, in a history in a time zone with summer
+  // time, crosses its end). What was done, for the trace; empty when nothing.
+  std::string clockStep(const std::function<int(int)>& pick) {
+    switch (pick(16)) {
+      case 0: {
+        int back = 30 + pick(91);
+        m_Clock->step(-back);
+        return "clocks back " + std::to_string(back) + " s";
+      }
+      case 1: {
+        int back = 30 + pick(91);
+        m_Clock->agentTo(m_Clock->agent() - back);
+        return "agent's clock back " + std::to_string(back) + " s";
+      }
+      case 2: {
+        int on = 1 + pick(900);
+        m_Clock->step(on);
+        return "clocks on " + std::to_string(on) + " s to " + m_Clock->local("%H:%M:%S %Z");
+      }
+      case 3:
+        if (m_Clock->agent() == m_Clock->sql()) return "";
+        m_Clock->agentTo(m_Clock->sql());
+        return "agent's clock set right";
+      default:
+        return "";
+    }
+  }
+  // The stop time, once marked, in an hour that the local clock showed again (the clocks went
+  // back past it, or summer time ended): a restore to it may be refused, saying why.
+  bool stopRepeated() const {
+    return !m_Stop.empty() && m_Clock->sql() > m_StopSecond &&
+           m_Clock->local() <= localAt(m_StopSecond);
+  }
+  static std::string localAt(std::time_t second) {
+    std::tm tm{};
+    localtime_r(&second, &tm);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    m_Stop = text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
   }
   // One of the rarer steps, or none (an empty text): what was done, for the trace. Right after a
   // restore over the database they come more often: the next log backup reads the history of
@@ -312,14 +402,27 @@ class ZarnaksqlcHistory : public SqlMachine {
   void history(int seed, int steps) {
     std::mt19937 random(static_cast<unsigned>(seed));
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    m_Files = "hist" + std::to_string(seed);
-    m_Db = m_Files;
+    std::string files = "hist" + std::to_string(seed);
     // Every second one a name of 128 characters, as long as a database name can be.
-    if (seed % 2 == 0) m_Db = (m_Db + "-long-name-") + std::string(128 - m_Db.size() - 11, 'n');
-    m_Stop.clear();
-    sqlsim({"database", "MSSQLSERVER", m_Db, "--file", "PRIMARY:" + m_Files + "_data:2048", "--log",
-            m_Files + "_log:512"});
-    change(m_Db, 1);
+    std::string name = files;
+    if (seed % 2 == 0) name = (name + "-long-name-") + std::string(128 - name.size() - 11, 'n');
+    // A third of the histories in a time zone that ends its summer time within minutes.
+    switch (seed % 3) {
+      case 1:
+        m_Clock->zone("Europe/Berlin");
+        m_Clock->setBoth(kBerlinSummerEnds - 600);
+        break;
+      case 2:
+        m_Clock->zone("America/New_York");
+        m_Clock->setBoth(kNewYorkSummerEnds - 600);
+        break;
+      default:
+        m_Clock->machineZone();
+        m_Clock->setBoth(std::max(std::time(nullptr), m_Clock->sql() + 1));
+        break;
+    }
+    newDatabase(name, files);
+    m_StopRepeated = false;
     zkrun::ProgramRun first = backup("full");
     ASSERT_EQ(first.exitCode, 0) << first.out;
     m_Done = "full; ";
@@ -333,6 +436,11 @@ class ZarnaksqlcHistory : public SqlMachine {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
       std::string done = storageStep(random);
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
+      if (done.empty()) done = clockStep(pick);
+      if (!m_StopRepeated && stopRepeated()) {
+        m_StopRepeated = true;
+        m_Done += "(the local clock shows the stop time again) ";
+      }
       if (!done.empty()) {
         m_Done += done + "; ";
         continue;
@@ -344,8 +452,8 @@ class ZarnaksqlcHistory : public SqlMachine {
         change(m_Db, 100 * seed + step);
         m_Done += "change; ";
         if (m_Stop.empty() && pick(2) == 0) {
-          markStop();
-          m_Done += "stop time; ";
+          markStop(kStopForms[pick(static_cast<int>(std::size(kStopForms)))]);
+          m_Done += "stop time " + m_Stop + "; ";
         }
         continue;
       }
@@ -502,8 +610,8 @@ class ZarnaksqlcHistory : public SqlMachine {
     fs::create_directories(folder);
     fs::path release = folder / "release", trace = folder / "trace";
     std::string before = listed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a second of its own, as backup
-    Background held({"backup", m_Db, "log", "/traceflags=api,sqlapi",
+    m_Clock->step();  // a second of its own, as backup() gives
+    Background held({"backup", m_Db, "log", "/traceflags=api,sqlapi,engine",
                      "/tracefile=" + trace.string(), "/hublorpassword=secret"},
                     folder / "out",
                     {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
@@ -517,6 +625,7 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::string done = "log held at query " + std::to_string(nth);
     if (between) done += " across [" + restoreOver(way) + "]";
     std::ofstream(release.string()) << "go";
+    m_Clock->moveOnWhileWaiting(held, trace);
     int code = held.exitCode();
     EXPECT_EQ(held.endSignal(), 0) << done << "\n" << held.out();
     done += code == 0 ? "" : " (refused)";
@@ -534,6 +643,8 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::string m_Db;
   std::string m_Files;  // the start of the database's logical file names
   std::string m_Stop;
+  std::time_t m_StopSecond = 0;  // the emulated server's clock at m_Stop
+  bool m_StopRepeated = false;   // the local clock showed m_Stop again after it was marked
   std::vector<std::string> m_AtStop;
   std::string m_Done;
   int m_Copies = 0;
@@ -573,6 +684,128 @@ TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsBackupsIsPlacedOnItsPath) 
   EXPECT_NE(unplaced.exitCode, 0);
   EXPECT_TRUE(has(unplaced.out, "what the database held at that time cannot be told from them"))
       << unplaced.out;
+}
+
+// Log backups after the local clock went back: at the end of summer time (Berlin, 03:00 CEST to
+// 02:00 CET), both clocks corrected back, the agent's alone set back. Every log that ends 0
+// comes back from the ordinary restore of what is listed, and so does a log after the next full
+// backup.
+TEST_F(ZarnaksqlcHistory, LogsAfterTheClockWentBackComeBackFromWhatIsListed) {
+  struct Case {
+    const char* db;
+    const char* zone;  // null: the machine's
+    std::time_t start;
+    std::function<void(SteppedClock&)> back;
+  };
+  const std::time_t now = std::time(nullptr);
+  const Case cases[] = {
+      {"summerends", "Europe/Berlin", kBerlinSummerEnds - 60,
+       [](SteppedClock& clock) { clock.step(120); }},
+      {"clocksback", nullptr, now, [](SteppedClock& clock) { clock.step(-90); }},
+      {"agentback", nullptr, now + 600,
+       [](SteppedClock& clock) { clock.agentTo(clock.agent() - 90); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.db);
+    c.zone != nullptr ? m_Clock->zone(c.zone) : m_Clock->machineZone();
+    m_Clock->setBoth(c.start);
+    newDatabase(c.db, c.db);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    EXPECT_EQ(checkedBackup("log"), "log");
+    c.back(*m_Clock);
+    for (int seed : {3, 4}) {
+      change(m_Db, seed);
+      EXPECT_EQ(checkedBackup("log"), "log");
+    }
+    EXPECT_EQ(checkedBackup("full"), "full");
+    change(m_Db, 5);
+    EXPECT_EQ(checkedBackup("log"), "log");
+  }
+}
+
+// Logs across the end of summer time in New York (2026-11-01, 02:00 EDT to 01:00 EST), made at
+// 01:30 EDT, 01:50 EDT, 01:10 EST and 02:10 EST after a full backup at 01:00 EDT: the full
+// backup restored over the database without recovery, then every listed log, give the bytes of
+// the last log.
+TEST_F(ZarnaksqlcHistory, LogsAcrossTheEndOfSummerTimeRestoreInTheOrderMade) {
+  m_Clock->zone("America/New_York");
+  newDatabase("newyork", "newyork");
+  m_Clock->setBoth(kNewYorkSummerEnds - 3600 - 1);  // 01:00 EDT, once run() steps the clocks
+  ASSERT_EQ(backup("full").exitCode, 0);
+  int seed = 2;
+  for (std::time_t at : {kNewYorkSummerEnds - 1800, kNewYorkSummerEnds - 600,
+                         kNewYorkSummerEnds + 600, kNewYorkSummerEnds + 4200}) {
+    m_Clock->setBoth(at - 2);
+    change(m_Db, seed++);
+    zkrun::ProgramRun log = backup("log");
+    ASSERT_EQ(log.exitCode, 0) << m_Clock->local("%H:%M:%S %Z") << "\n" << log.out;
+  }
+  std::vector<std::string> last = sums(m_Db);
+  change(m_Db, seed);
+  zkrun::ProgramRun full = run({"restore", m_Db, "full", "/replace", "/recovery=no"});
+  ASSERT_EQ(full.exitCode, 0) << full.out;
+  zkrun::ProgramRun logs = run({"restore", m_Db, "log=*"});
+  EXPECT_EQ(logs.exitCode, 0) << logs.out;
+  EXPECT_EQ(sums(m_Db), last) << logs.out;
+}
+
+// A stop time after a log, then a restore of the full backup over the database, a log and a
+// differential: the listed full backup without recovery and every listed log to the stop time,
+// into a copy or over the database, in each form the agent accepts, give the bytes held at the
+// stop time, or are refused saying why (the restore changed the path); never 0 with others.
+TEST_F(ZarnaksqlcHistory, AStopTimeBeforeARestoreInEveryFormIsPlacedOrRefused) {
+  int n = 0;
+  for (const char* form : kStopForms) {
+    for (bool over : {false, true}) {
+      SCOPED_TRACE(std::string(form) + (over ? ", over the database" : ", into a copy"));
+      std::string name = "stopform" + std::to_string(n++);
+      newDatabase(name, name);
+      ASSERT_EQ(backup("full").exitCode, 0);
+      change(m_Db, 2);
+      ASSERT_EQ(backup("log").exitCode, 0);
+      markStop(form);
+      ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+      ASSERT_EQ(backup("log").exitCode, 0);
+      ASSERT_EQ(backup("diff").exitCode, 0);
+      std::string why;
+      std::vector<std::string> restored = restoreFullThenLogs(over, &why);
+      if (!restored.empty()) {
+        EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
+      } else {
+        EXPECT_TRUE(has(why, "ZUD")) << why;
+      }
+    }
+  }
+}
+
+// Stores made to look as the earlier version wrote them, a stop time, then restores over the
+// database after it and more logs (the random history's seed 62 of 30 steps, before the clocks
+// were stepped): the restore to the stop time over the database ends 0 only with the bytes held
+// then; the logs made after the restore hold no record before it.
+TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsStoresAndLaterRestoresIsPlacedOrRefused) {
+  newDatabase("seed62", "seed62");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 3);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  asEarlierVersion();
+  change(m_Db, 4);
+  markStop();
+  change(m_Db, 5);
+  ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+  change(m_Db, 6);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 7);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  std::string why;
+  std::vector<std::string> restored = restoreFullThenLogs(true, &why);
+  if (!restored.empty()) {
+    EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
+  } else {
+    EXPECT_TRUE(has(why, "ZUD")) << why;
+  }
 }
 
 TEST_F(ZarnaksqlcHistory, EveryBackupMadeComesBackFromWhatIsListed) {

@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "background.h"
@@ -28,10 +25,14 @@ namespace {
 
 class ZarnaksqlcLogPath : public SqlMachine {
  protected:
-  // Each backup in a second of its own, so that each gets an identity of its own.
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
+  }
+  // Each backup in a second of its own on the stepped clocks, so that each gets an identity of
+  // its own.
   zkrun::ProgramRun backup(const std::string& db, const std::string& type,
                            const std::vector<std::string>& environment = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     return run({"backup", db, type}, environment);
   }
   std::string listed(const std::string& db) {
@@ -289,11 +290,10 @@ TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen
   ok(backup(db, "full"));
   change(db, 51);
   std::vector<std::string> atStop = sums(db);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  std::time_t now = std::time(nullptr);
-  char stop[32];
-  std::strftime(stop, sizeof stop, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  m_Clock->step();
+  const std::string stop = m_Clock->local();
+  const std::string otherForm = m_Clock->local("%m/%d/%Y %H:%M:%S");
+  m_Clock->step();
   change(db, 52);
   ok(backup(db, "log"));
   change(db, 53);
@@ -305,18 +305,16 @@ TEST_F(ZarnaksqlcLogPath, AStopTimeBeforeARestoreRestoresWhatTheDatabaseHeldThen
   ok(backup(db, "log"));
   // The same point in SQL Server's month-first form, the agent's one reading of it placing it
   // on the same path: each restores into a copy of its own what the database held then.
-  char otherForm[32];
-  std::strftime(otherForm, sizeof otherForm, "%m/%d/%Y %H:%M:%S", std::localtime(&now));
-  for (const char* form : {stop, otherForm}) {
+  int copies = 0;
+  for (const std::string& form : {stop, otherForm}) {
     SCOPED_TRACE(form);
-    const std::string copy = "pitcopy" + std::to_string(form == stop ? 1 : 2);
+    const std::string copy = "pitcopy" + std::to_string(++copies);
     fs::path folder = m_Root.path() / copy;
     fs::create_directories(folder);
     ok(run({"restore", db, "full", "/into=" + copy, "/recovery=no",
             "/relocate=" + db + "_data," + db + "_log",
             "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
-    zkrun::ProgramRun logs =
-        run({"restore", db, "log=*", "/into=" + copy, std::string("/stopat=") + form});
+    zkrun::ProgramRun logs = run({"restore", db, "log=*", "/into=" + copy, "/stopat=" + form});
     ASSERT_EQ(logs.exitCode, 0) << logs.out;
     EXPECT_TRUE(has(show(copy), "status=online")) << show(copy);
     EXPECT_EQ(sums(copy), atStop);
@@ -344,7 +342,7 @@ TEST_F(ZarnaksqlcLogPath, ARestoreBetweenTheChecksAndTheStatementRefusesTheLog) 
   std::string before = listed(db);
   fs::path release = m_Root.path() / "release";
   fs::path traceFile = m_Root.path() / "held.trc";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  m_Clock->step();
   Background held({"backup", db, "log", "/traceflags=sqlapi", "/tracefile=" + traceFile.string(),
                    "/hublorpassword=secret"},
                   m_Root.path() / "held.txt",

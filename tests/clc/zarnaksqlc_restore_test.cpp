@@ -3,15 +3,14 @@
 // for byte by the checksums sqlsim gives of the data files, and the database's state read back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "background.h"
 #include "outputcheck.h"
 #include "sqlmachine.h"
 
@@ -21,6 +20,10 @@ namespace {
 
 class ZarnaksqlcRestore : public SqlMachine {
  protected:
+  void SetUp() override {
+    SqlMachine::SetUp();
+    stepClocks();
+  }
   // A database of two groups: PRIMARY with shop_data, FG2 with shop_fg2.
   void makeShop() {
     sqlsim({"database", "MSSQLSERVER", "shop", "--group", "FG2", "--file", "PRIMARY:shop_data:1024",
@@ -32,10 +35,9 @@ class ZarnaksqlcRestore : public SqlMachine {
     std::string db = file.substr(0, file.find('_'));
     sqlsim({"pages", "MSSQLSERVER", db, file, "0", "64", "--seed", std::to_string(seed)});
   }
-  // Each backup a second after the one before, so that each gets a name of its own.
+  // Each backup in a second of its own on the stepped clocks, so that each gets a name of its own.
   zkrun::ProgramRun backup(const std::vector<std::string>& args,
                            const std::vector<std::string>& environment = {}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     std::vector<std::string> all = {"backup"};
     all.insert(all.end(), args.begin(), args.end());
     return run(all, environment);
@@ -215,13 +217,9 @@ TEST_F(ZarnaksqlcRestore, AStopPointBeforeALogBackupWasTakenRecoversTheDatabaseT
     ASSERT_EQ(backup({db, "full"}).exitCode, 0);
     change(db, 2);
     std::vector<std::string> atStop = sums(db);
-    // The next whole second: after the change, before the log backup taken more than a second
-    // later.
-    std::time_t next = std::time(nullptr) + 1;
-    std::tm local{};
-    localtime_r(&next, &local);
-    char stop[32];
-    std::strftime(stop, sizeof stop, "%Y-%m-%d %H:%M:%S", &local);
+    // The next second: after the change, before the log backup, which has a second of its own.
+    m_Clock->step();
+    const std::string stop = m_Clock->local();
     ASSERT_EQ(backup({db, "log"}).exitCode, 0);
     if (laterLog) {
       change(db, 3);
@@ -259,20 +257,27 @@ TEST_F(ZarnaksqlcRestore, AReplaceRelocatedWhereNoFileCanBeMadeLeavesTheDatabase
   EXPECT_EQ(log.exitCode, 0) << log.out;  // its log is whole
 }
 
-// Ctrl-C (SIGINT, 4 s in) while a restore waits 8 s for its data: the restore is told once, as
-// cancelled, with the database left restoring, on the console and in the activity log; no device
-// failed.
+// Ctrl-C (SIGINT) while a restore waits for its data, held at the storage server (HUBLOR_FAULTS,
+// until the test lets it go once the console thread has set the cancel flag): the restore is told
+// once, as cancelled, with the database left restoring, on the console and in the activity log;
+// no device failed.
 TEST_F(ZarnaksqlcRestore, ACancelledRestoreSaysSoOnceAndThatTheDatabaseIsLeftRestoring) {
   ASSERT_EQ(backup({"sales", "full"}).exitCode, 0);
-  zkrun::ProgramRun cancelled =
-      zkrun::runProgram("/usr/bin/timeout",
-                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "restore", "sales",
-                         "full", "/replace", "/hublorpassword=secret"},
-                        "", {"HUBLOR_FAULTS=pelkGetData delay=8000"});
-  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  fs::path release = m_Root.path() / "release", trace = m_Root.path() / "trace.txt";
+  Background program({"restore", "sales", "full", "/replace", "/hublorpassword=secret",
+                      "/traceflags=api,eri", "/tracefile=" + trace.string()},
+                     m_Root.path() / "out.txt",
+                     {"HUBLOR_FAULTS=pelkGetData delay=120000 until=" + release.string()});
+  ASSERT_TRUE(waitUntil([&] { return has(fileText(trace.string()), "Enter dpelkGetData"); }))
+      << program.out();
+  program.signal(SIGINT);
+  EXPECT_TRUE(waitUntil([&] { return has(fileText(trace.string()), kCancelFlagSet); }))
+      << program.out();
+  std::ofstream{release};
+  EXPECT_EQ(program.exitCode(), 415 & 0xFF) << program.out();
   ASSERT_TRUE(has(show("sales"), "status=restoring")) << show("sales");
   std::string log = activityLog();
-  for (const std::string& text : {cancelled.out, log.substr(log.find("Restore started"))}) {
+  for (const std::string& text : {program.out(), log.substr(log.find("Restore started"))}) {
     expectInOrder(
         text, {"The restore of backup sales was cancelled.\n", "Database sales is left restoring"});
     size_t first = text.find("cancelled");

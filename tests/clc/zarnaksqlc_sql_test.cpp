@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,46 +85,17 @@ TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {
   EXPECT_EQ(sums("sales"), backedUp);
 }
 
-// The program's wall clock, stopped at the machine's second when made: a file that
-// ZARNAK_CLOCK_FILE names for the program. A backup run on it ends in the second it began, as a
-// small one mostly does, whatever the machine's speed, and then waits for a time stamp of its
-// own (SQL Server has ended its statement by then) until the clock moves on.
-class StoppedClock {
- public:
-  explicit StoppedClock(fs::path file) : m_File(std::move(file)), m_Second(std::time(nullptr)) {
-    set(m_Second);
-  }
-  std::string variable() const { return "ZARNAK_CLOCK_FILE=" + m_File.string(); }
-  void moveOn() { set(m_Second + 1); }
-  // Waits until the machine's clock has left the stopped second too, so that a backup run after
-  // this one on the machine's clock gets a later identity.
-  void waitForTheMachineToPassIt() const {
-    while (std::time(nullptr) <= m_Second)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-
- private:
-  // Written whole and renamed into place: the program never reads half a number.
-  void set(std::time_t second) {
-    fs::path next = m_File.string() + ".new";
-    std::ofstream(next) << second << '\n';
-    fs::rename(next, m_File);
-  }
-  fs::path m_File;
-  std::time_t m_Second;
-};
-
 // Ctrl-C while a backup waits for a time stamp of its own comes after the backup was stored and
 // SQL Server ended its statement: it stops nothing, and the run ends done (0), the backup active.
 TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredAndEndedReportsItDone) {
-  StoppedClock clock(m_Root.path() / "clock");
+  SteppedClock& clock = stepClocks();
   Background program(
       {"backup", "sales", "full", "/traceflags=engine,eri", "/hublorpassword=secret"},
-      m_Root.path() / "out.txt", {clock.variable()});
+      m_Root.path() / "out.txt");
   ASSERT_TRUE(program.shows("Waiting for a unique backup timestamp.")) << program.out();
   program.signal(SIGINT);
   ASSERT_TRUE(program.shows("Exit eriCancelRequest()")) << program.out();
-  clock.moveOn();
+  clock.step();
   ASSERT_EQ(program.exitCode(), 0) << program.out();
   expectInOrder(program.out(), {"Backup of sales done.", "completed successfully"});
   EXPECT_FALSE(has(program.out(), "return code 415")) << program.out();
@@ -140,13 +110,12 @@ TEST_F(ZarnaksqlcSql, ACancelAfterTheBackupWasStoredAndEndedReportsItDone) {
 TEST_F(ZarnaksqlcSql, ABackupKilledWhileWaitingForATimeStampIsTheBaseOfDifferentials) {
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
   change("sales", 2);
-  StoppedClock clock(m_Root.path() / "clock");
+  stepClocks();
   Background program({"backup", "sales", "full", "/traceflags=engine", "/hublorpassword=secret"},
-                     m_Root.path() / "out.txt", {clock.variable()});
+                     m_Root.path() / "out.txt");
   ASSERT_TRUE(program.shows("Waiting for a unique backup timestamp.")) << program.out();
   program.signal(SIGKILL);
   program.exitCode();
-  clock.waitForTheMachineToPassIt();
   change("sales", 3);
   ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
   std::vector<std::string> backedUp = sums("sales");
@@ -217,18 +186,28 @@ TEST_F(ZarnaksqlcSql, ABackupToDiskFilesEndsWithItsStatement) {
 }
 
 // Ctrl-C while a backup waits for the storage server: the backup is told once, as cancelled,
-// on the console and in the activity log, and not as a failure.
+// on the console and in the activity log, and not as a failure. The signal comes once the backup
+// has started and its data is held at the storage server (HUBLOR_FAULTS, until the test lets it
+// go), and the call is let go once the console thread has set the cancel flag.
 TEST_F(ZarnaksqlcSql, ACancelledBackupSaysSoOnce) {
-  zkrun::ProgramRun cancelled =
-      zkrun::runProgram("/usr/bin/timeout",
-                        {"--preserve-status", "-s", "INT", "4", ZARNAKSQLC_PATH, "backup", "sales",
-                         "full", "/hublorpassword=secret"},
-                        "", {"HUBLOR_FAULTS=pelkSendData delay=8000"});
-  EXPECT_EQ(cancelled.exitCode, 415 & 0xFF) << cancelled.out;
+  fs::path release = m_Root.path() / "release", trace = m_Root.path() / "trace.txt";
+  Background program({"backup", "sales", "full", "/hublorpassword=secret", "/traceflags=api,eri",
+                      "/tracefile=" + trace.string()},
+                     m_Root.path() / "out.txt",
+                     {"HUBLOR_FAULTS=pelkSendData delay=120000 until=" + release.string()});
+  ASSERT_TRUE(waitUntil([&] {
+    return has(fileText(trace.string()), "Enter dpelkSendData") &&
+           has(activityLog(), "Backup started");
+  })) << program.out();
+  program.signal(SIGINT);
+  EXPECT_TRUE(waitUntil([&] { return has(fileText(trace.string()), kCancelFlagSet); }))
+      << program.out();
+  std::ofstream{release};
+  EXPECT_EQ(program.exitCode(), 415 & 0xFF) << program.out();
   std::string log = activityLog();
   size_t started = log.find("Backup started");
   ASSERT_NE(started, std::string::npos) << log;
-  for (const std::string& text : {cancelled.out, log.substr(started)}) {
+  for (const std::string& text : {program.out(), log.substr(started)}) {
     size_t first = text.find("cancelled");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find("cancelled", first + 1), std::string::npos) << text;  // said once

@@ -28,13 +28,21 @@ int64_t msPastNextSecond() {
   return 1000 - now.tv_nsec / 1000000 + kPastTheTurnMs;
 }
 
+// A wait for a clock that a test steps looks at it this often: the test moves it on at once.
+constexpr int64_t kSteppedClockPollMs = 5;
+
+// The file that ZARNAK_CLOCK_FILE names, when a test sets the clock for a whole program.
+const char* clockFile() {
+  static const char* const kClockFileP = std::getenv("ZARNAK_CLOCK_FILE");
+  return kClockFileP != nullptr && kClockFileP[0] != '\0' ? kClockFileP : nullptr;
+}
+
 // The machine's wall clock, or the one a test sets for a whole program: the file that
 // ZARNAK_CLOCK_FILE names holds the seconds since 1970 that the clock stands at, read afresh at
 // each reading; while the file holds no number, the machine's clock stands.
 time_t machineTime() {
-  static const char* const kClockFileP = std::getenv("ZARNAK_CLOCK_FILE");
-  if (kClockFileP != nullptr && kClockFileP[0] != '\0') {
-    if (FILE* fileP = std::fopen(kClockFileP, "r")) {
+  if (const char* fileNameP = clockFile()) {
+    if (FILE* fileP = std::fopen(fileNameP, "r")) {
       long long seconds = 0;
       bool read = std::fscanf(fileP, "%lld", &seconds) == 1;
       std::fclose(fileP);
@@ -74,7 +82,8 @@ void dateWaitForSecondAfter(const agentDateTime* sinceP) {
   agentDateTime now;
   dateGetNow(&now);
   while (dateCompare(&now, sinceP) == 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(msPastNextSecond()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        clockFile() != nullptr ? kSteppedClockPollMs : msPastNextSecond()));
     dateGetNow(&now);
   }
 }

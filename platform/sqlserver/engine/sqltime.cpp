@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace sqlengine {
@@ -58,6 +59,23 @@ bool unseparatedDate(const std::string& text, int& y, int& mo, int& d, int& used
   return true;
 }
 
+// The machine's clock as a test sets it for every process of the machine: the file that
+// ZARNAK_SQL_CLOCK_FILE names holds the seconds since 1970 that the clock stands at, read afresh
+// at each reading (the variable too, so that a process that sets it later is followed); nothing
+// without the variable or while the file holds no number. The agent's own clock has a file of
+// the same form (ZARNAK_CLOCK_FILE): one file moves both clocks, two move them apart.
+std::optional<std::time_t> clockFileTime() {
+  const char* fileP = std::getenv("ZARNAK_SQL_CLOCK_FILE");
+  if (fileP == nullptr || fileP[0] == '\0') return std::nullopt;
+  FILE* in = std::fopen(fileP, "r");
+  if (in == nullptr) return std::nullopt;
+  long long seconds = 0;
+  bool read = std::fscanf(in, "%lld", &seconds) == 1;
+  std::fclose(in);
+  if (!read) return std::nullopt;
+  return static_cast<std::time_t>(seconds);
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseSqlTime(std::string_view in) {
@@ -95,9 +113,13 @@ std::int64_t sqlTimeNow() {
   if (std::int64_t fixed = gFixedTime.load(); fixed != 0) return fixed;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
+  int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  if (std::optional<std::time_t> set = clockFileTime()) {
+    t = *set;
+    ms = 0;
+  }
   std::tm local{};
   localtime_r(&t, &local);
-  int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   return *compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                   local.tm_min, local.tm_sec, ms);
 }

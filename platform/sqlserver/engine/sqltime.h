@@ -14,7 +14,9 @@ namespace sqlengine {
 std::optional<std::int64_t> parseSqlTime(std::string_view text);
 // "YYYY-MM-DD HH:MM:SS.fff".
 std::string formatSqlTime(std::int64_t ms);
-// The machine's local time now, or the time fixSqlTime set.
+// The machine's local time now, or the time fixSqlTime set; a test sets the clock of every process
+// of the machine through the file that $ZARNAK_SQL_CLOCK_FILE names (seconds since 1970, a whole
+// second: the milliseconds are 0).
 std::int64_t sqlTimeNow();
 // For tests: sqlTimeNow gives `ms` from now on; 0 returns to the machine's clock.
 void fixSqlTime(std::int64_t ms);

@@ -1,6 +1,12 @@
 #include "sqltime.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -31,6 +37,35 @@ TEST(SqlTime, RefusesOtherTexts) {
         "2026-12-10x", "2026121 12:00", "202612101 12:00", "20261310"}) {
     EXPECT_FALSE(sqlengine::parseSqlTime(text)) << text;
   }
+}
+
+// The clock a test sets through $ZARNAK_SQL_CLOCK_FILE is read afresh at each reading, in the
+// local time of the time zone: across the end of summer time in Berlin (2026-10-25 03:00 CEST,
+// 01:00 UTC) two seconds an hour apart read alike. A file without a number leaves the machine's
+// clock.
+TEST(SqlTime, FollowsTheClockFileInLocalTime) {
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("sqltime_test." + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::path file = folder / "clock";
+  const char* zoneP = std::getenv("TZ");
+  std::string zone = zoneP != nullptr ? zoneP : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  setenv("ZARNAK_SQL_CLOCK_FILE", file.c_str(), 1);
+  auto readAt = [&](const std::string& text) {
+    std::ofstream(file) << text;
+    return sqlengine::formatSqlTime(sqlengine::sqlTimeNow());
+  };
+  const long long summer = 1792888200;  // 2026-10-25 00:30:00 UTC
+  EXPECT_EQ(readAt(std::to_string(summer)), "2026-10-25 02:30:00.000");
+  EXPECT_EQ(readAt(std::to_string(summer + 3600)), "2026-10-25 02:30:00.000");
+  EXPECT_EQ(readAt(std::to_string(summer + 3601)), "2026-10-25 02:30:01.000");
+  EXPECT_NE(readAt("none"), "2026-10-25 02:30:01.000");
+  unsetenv("ZARNAK_SQL_CLOCK_FILE");
+  zone.empty() ? unsetenv("TZ") : setenv("TZ", zone.c_str(), 1);
+  tzset();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
