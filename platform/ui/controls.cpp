@@ -292,19 +292,50 @@ void pasteHead(wxTextCtrl* editP, wxClipboardTextEvent& event) {
   insertHead(editP, limit, from, to, clipboardText());
 }
 
-// The character at a byte offset of the edit's text. The toolkit's hit test of a one-line edit
-// on its text answers the offset into the text's UTF-8 bytes (its layout's index), not the
-// character that wxWidgets positions count: in text beyond plain English the two part.
-long characterAt(wxTextCtrl* editP, long byteOffset) {
-  if (editP->IsMultiLine()) return byteOffset;
-  const wxString value = editP->GetValue();
-  const wxScopedCharBuffer utf8 = value.utf8_str();
-  size_t bytes = std::min(static_cast<size_t>(std::max(byteOffset, 0L)), utf8.length());
-  long characters = 0;
-  for (size_t i = 0; i < bytes; ++i) {
-    if ((static_cast<unsigned char>(utf8.data()[i]) & 0xC0) != 0x80) ++characters;
+// The place between two characters of the edit nearest to a point of it, as wxWidgets
+// positions count characters: the nearer side of the letter under the point; -1 when the
+// toolkit cannot tell. A one-line entry lays its text out on one line, so the point's height
+// does not matter: Pango takes a point above or below the line as on it (the toolkit's hit test
+// in wxWidgets answers the text's start or end there), and says on which half of the letter
+// the point is (the hit test leaves that out). The layout holds the text as the entry shows it,
+// a bullet of three bytes for each letter of a password field: the place is counted in the
+// layout's characters, one for each of the value's, never in its bytes. The toolkit is reached
+// by name, as above.
+long characterAtPoint(wxTextCtrl* editP, const wxPoint& point) {
+  if (editP->IsMultiLine()) {
+    long at = 0;
+    return editP->HitTest(point, &at) == wxTE_HT_UNKNOWN ? -1 : at;
   }
-  return characters;
+  using GetLayout = void* (*)(void* entryP);
+  using GetOffsets = void (*)(void* entryP, int* xP, int* yP);
+  using XyToIndex = int (*)(void* layoutP, int x, int y, int* indexP, int* trailingP);
+  using GetText = const char* (*)(void* layoutP);
+  static auto getLayout = reinterpret_cast<GetLayout>(dlsym(RTLD_DEFAULT, "gtk_entry_get_layout"));
+  static auto getOffsets =
+      reinterpret_cast<GetOffsets>(dlsym(RTLD_DEFAULT, "gtk_entry_get_layout_offsets"));
+  static auto xyToIndex =
+      reinterpret_cast<XyToIndex>(dlsym(RTLD_DEFAULT, "pango_layout_xy_to_index"));
+  static auto getText = reinterpret_cast<GetText>(dlsym(RTLD_DEFAULT, "pango_layout_get_text"));
+  if (getLayout == nullptr || getOffsets == nullptr || xyToIndex == nullptr || getText == nullptr)
+    return -1;
+  void* entryP = editP->GetHandle();
+  void* layoutP = entryP != nullptr ? getLayout(entryP) : nullptr;
+  if (layoutP == nullptr) return -1;
+  int left = 0;
+  int top = 0;
+  getOffsets(entryP, &left, &top);  // the scrolled text's place in the entry
+  constexpr int kPangoScale = 1024;
+  int index = 0;
+  int trailing = 0;
+  // False off the line, with the nearest place all the same.
+  xyToIndex(layoutP, (point.x - left) * kPangoScale, (point.y - top) * kPangoScale, &index,
+            &trailing);
+  const char* textP = getText(layoutP);
+  long characters = trailing;
+  for (int i = 0; textP != nullptr && textP[i] != '\0' && i < index; ++i) {
+    if ((static_cast<unsigned char>(textP[i]) & 0xC0) != 0x80) ++characters;
+  }
+  return std::min(characters, editP->GetLastPosition());
 }
 
 // Gives a one-line edit the focus as the toolkit's own click does: without selecting its whole
@@ -322,13 +353,10 @@ void focusAsAClick(wxTextCtrl* editP) {
 // it: into a limited edit, the head that fits, where the toolkit would insert nothing. The
 // click takes the focus, as the toolkit's own would: the next keys go where the paste went.
 void middlePasteHead(wxTextCtrl* editP, wxMouseEvent& event) {
-  long at = 0;
-  wxTextCtrlHitTestResult hit = limitOf(editP) != 0 && editP->IsEditable()
-                                    ? editP->HitTest(event.GetPosition(), &at)
-                                    : wxTE_HT_UNKNOWN;
-  if (hit == wxTE_HT_UNKNOWN) return event.Skip();
-  // Before or beyond the text the answer counts characters already.
-  if (hit == wxTE_HT_ON_TEXT) at = characterAt(editP, at);
+  long at = limitOf(editP) != 0 && editP->IsEditable()
+                ? characterAtPoint(editP, event.GetPosition())
+                : -1;
+  if (at < 0) return event.Skip();
   auto* requestP = new PasteRequest{editP, at};
   if (!requestSelectionText(true, pasteReceived, requestP)) {
     delete requestP;

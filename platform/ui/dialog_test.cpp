@@ -1,5 +1,6 @@
 #include "dialog.h"
 
+#include <dlfcn.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
@@ -41,6 +42,10 @@ end
 dialog 200 0 0 300 200 "" child
   static 2001 10 10 280 20 "top"
   button 2002 10 165 80 28 "Bottom"
+end
+dialog 300 0 0 340 100 "Fields"
+  edit 3001 10 10 320 34 ""
+  edit 3002 10 54 320 34 "" password
 end
 )";
 
@@ -341,6 +346,85 @@ TEST_F(DialogWindow, AMiddleClickPastesAtTheLetterClickedAndTakesTheFocus) {
   EXPECT_GE(pastedAt, 2);
   EXPECT_LE(pastedAt, 4);
   EXPECT_TRUE(focused);
+}
+
+// A middle click pastes at the letter under the pointer, on the nearer side of it: before a
+// letter clicked on its left half, after one clicked on its right half, whatever row of the
+// field the click falls on (above and below the line of text as on it), in text beyond plain
+// English and in a password field, whose bullets take three bytes for each letter of the value.
+// The letters' places come from the entry's layout offset and the widths of the text shown.
+TEST_F(DialogWindow, AMiddleClickPastesOnTheNearerSideOfTheLetterUnderThePointer) {
+  using Offsets = void (*)(void* entryP, int* xP, int* yP);
+  using InvisibleChar = uint32_t (*)(void* entryP);
+  auto offsets = reinterpret_cast<Offsets>(dlsym(RTLD_DEFAULT, "gtk_entry_get_layout_offsets"));
+  auto invisibleChar =
+      reinterpret_cast<InvisibleChar>(dlsym(RTLD_DEFAULT, "gtk_entry_get_invisible_char"));
+  if (offsets == nullptr || invisibleChar == nullptr) GTEST_SKIP() << "not the GTK toolkit";
+  enum class Row { Top, Middle, Bottom };
+  struct Case {
+    const char* what;
+    int edit;  // 3001 plain, 3002 password
+    const char* text;
+    int letter;     // the letter clicked, from 0
+    double across;  // where on it, its width 1
+    Row row;
+    long pastedAt;
+  };
+  const char* kAscii = "WOMBAT";
+  const char* kCjk = "\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8";  // 日本語テキスト
+  const Case kCases[] = {
+      {"ASCII, left half", 3001, kAscii, 2, 0.25, Row::Middle, 2},
+      {"ASCII, right half", 3001, kAscii, 2, 0.75, Row::Middle, 3},
+      {"ASCII, top row, left half", 3001, kAscii, 3, 0.25, Row::Top, 3},
+      {"ASCII, bottom row, right half", 3001, kAscii, 3, 0.75, Row::Bottom, 4},
+      {"ASCII, first letter's left half", 3001, kAscii, 0, 0.25, Row::Top, 0},
+      {"ASCII, last letter's right half", 3001, kAscii, 5, 0.75, Row::Bottom, 6},
+      {"CJK, left half", 3001, kCjk, 3, 0.25, Row::Middle, 3},
+      {"CJK, right half", 3001, kCjk, 3, 0.75, Row::Middle, 4},
+      {"CJK, top row, right half", 3001, kCjk, 1, 0.75, Row::Top, 2},
+      {"CJK, bottom row, left half", 3001, kCjk, 5, 0.25, Row::Bottom, 5},
+      {"password, left half", 3002, kAscii, 2, 0.25, Row::Middle, 2},
+      {"password, right half", 3002, kAscii, 2, 0.75, Row::Middle, 3},
+      {"password, top row, right half", 3002, kAscii, 4, 0.75, Row::Top, 5},
+      {"password, bottom row, left half", 3002, kAscii, 1, 0.25, Row::Bottom, 1},
+      {"password of CJK, right half", 3002, kCjk, 4, 0.75, Row::Middle, 5},
+  };
+  TempBundle bundle(kBundle);
+  Dialog dialog(300, nullptr);
+  ASSERT_EQ(dialog.create(), 0);
+  dialog.window()->Show();
+  for (int id : {3001, 3002}) limitEditText(dynamic_cast<wxTextCtrl*>(dialog.control(id)), 40);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.control(c.edit));
+    ASSERT_NE(edit, nullptr);
+    const wxString text = wxString::FromUTF8(c.text);
+    edit->ChangeValue(text);
+    edit->SetInsertionPoint(0);
+    ASSERT_TRUE(drive::pumpUntil([&] { return edit->IsShownOnScreen(); }));
+    EXPECT_TRUE(drive::drain());
+    // The text as the field shows it, and where its line begins.
+    wxString shown = text;
+    if (c.edit == 3002)
+      shown = wxString(wxUniChar(invisibleChar(edit->GetHandle())), text.length());
+    int left = 0;
+    int top = 0;
+    offsets(edit->GetHandle(), &left, &top);
+    int before = edit->GetTextExtent(shown.Left(c.letter)).x;
+    int width = edit->GetTextExtent(shown.Left(c.letter + 1)).x - before;
+    const int rows[] = {0, edit->GetClientSize().y / 2, edit->GetClientSize().y - 1};
+    wxPoint at(left + before + static_cast<int>(width * c.across), rows[static_cast<int>(c.row)]);
+    SelectionOwner owner("PRIMARY");
+    ASSERT_TRUE(owner.owns());
+    drive::mouseAt(edit, at, drive::Mouse::Middle);
+    EXPECT_TRUE(drive::pumpUntil(
+        [&] {
+          owner.answer("|");
+          return edit->GetValue() != text;
+        },
+        20000));
+    EXPECT_EQ(edit->GetValue().Find('|'), c.pastedAt) << edit->GetValue().utf8_string();
+  }
 }
 
 // A triple middle click, played through the display as a user's, pastes once for each press:

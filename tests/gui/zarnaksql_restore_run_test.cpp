@@ -6,6 +6,7 @@
 // the command worker; SQL Server receives one RESTORE statement per backup, and the data files
 // come back as they were backed up.
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
@@ -494,7 +495,8 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
 }
 
 // Restore Into another database with its files moved, Replace on, Restore, Stop while the data
-// is read: the database is left restoring, the settings stay, and restoring it again goes into
+// is read: the window calls the database left restoring only when SQL Server keeps it so (the
+// Stop can come before SQL Server has made it); the settings stay, and restoring it again goes into
 // the database chosen, with its files moved, while the source stays as it is.
 TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
@@ -536,9 +538,14 @@ TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
   ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }, 120000));
   EXPECT_TRUE(drain());
   clearFaults();
-  EXPECT_NE(messageLine.find(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, "sales_stop2")),
-            std::string::npos)
-      << messageLine;
+  // The window names the database left restoring when SQL Server keeps it so: a Stop that
+  // came before SQL Server had made the database names none.
+  zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_stop2"});
+  EXPECT_EQ(messageLine.find(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, "sales_stop2")) !=
+                std::string::npos,
+            has(shown.out, "status=restoring"))
+      << messageLine << "\n"
+      << shown.out << shown.err;
   EXPECT_EQ(sums("sales"), changed);
 
   // The settings show as the user gave them; the same row restored again goes there.
@@ -656,10 +663,61 @@ TEST_F(RestoreRunE2E, WhatARestoreLeftWaitingIsShownAndCheckedAgainstSqlServer) 
   EXPECT_TRUE(asked);
   EXPECT_EQ(restoreStatements(trace).size(), sent);
 
-  // Recovered by other means, sales_x no longer waits: sales goes into sales, whole.
+  // Recovered by other means, sales_x no longer waits. sales still checked, its row still
+  // reading "into sales_x", and Restore pressed: nothing goes to SQL Server before the user has
+  // seen that sales would now go into sales itself; No sends nothing, sales keeps its changes,
+  // and the row shows that nothing is kept.
   sqlsim({"status", "MSSQLSERVER", "sales_x", "online"});
   change("sales", 3);
+  const std::vector<std::string> changed = sums("sales");
   ASSERT_NO_FATAL_FAILURE(replaceOn(page.frameP));
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, server));
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(databasesP->GetItemText(0, 1).utf8_string(),
+            messageText(zmsg::GUI_KEPT_INTO, "sales_x") + "; " +
+                messageText(zmsg::GUI_KEPT_STOP_AT, "12/01/2099 12:00:00") + "; " +
+                messageText(zmsg::GUI_KEPT_MOVES));
+  // The chain is still checked: the No above sent nothing.
+  EXPECT_EQ(treeP->GetItemImage(treeP->GetLastChild(page.sales)), S_CHECK);
+  const std::string ended =
+      messageText(zmsg::GUI_RESTORE_WAIT_ENDED,
+                  messageText(zmsg::GUI_WAIT_ENDED_ROW, "sales_x",
+                              messageText(zmsg::GUI_WAIT_ENDED_ONLINE).c_str(), "sales",
+                              (messageText(zmsg::GUI_KEPT_INTO, "sales_x") + "; " +
+                               messageText(zmsg::GUI_KEPT_STOP_AT, "12/01/2099 12:00:00") + "; " +
+                               messageText(zmsg::GUI_KEPT_MOVES))
+                                  .c_str(),
+                              "sales", messageText(zmsg::GUI_WAIT_ENDED_ITSELF, "sales").c_str())
+                      .c_str());
+  std::string shownText;
+  zkui::setMessageBoxHook(nullptr);
+  zkui::drive::whenModal([&](wxDialog& box) {
+    for (wxWindow* childP : box.GetChildren()) {
+      if (auto* textP = dynamic_cast<wxStaticText*>(childP)) shownText += textP->GetLabel();
+    }
+    shoot(&box, "zarnaksql-restore-wait-ended.png");
+    zkui::drive::click(zkui::kIdNo, &box);
+  });
+  EXPECT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, page.frameP));
+  EXPECT_TRUE(drain());
+  zkui::setMessageBoxHook(boxHook());
+  // The box wraps the text at its blanks.
+  auto words = [](std::string text) {
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; }),
+        text.end());
+    return text;
+  };
+  EXPECT_EQ(words(shownText), words(ended));
+  EXPECT_EQ(restoreStatements(trace).size(), sent);
+  EXPECT_EQ(sums("sales"), changed);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, server));
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(databasesP->GetItemText(0, 1).utf8_string(), "");
+
+  // The page now shows sales going into sales: Restore sends it there, whole, without asking.
+  EXPECT_EQ(treeP->GetItemImage(treeP->GetLastChild(page.sales)), S_CHECK);  // checks kept
+  m_answer = zkui::kIdNo;  // a question would send nothing
   ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-own-again.png"));
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   EXPECT_EQ(m_questions.size(), 1u);

@@ -193,8 +193,9 @@ uint32_t DCommandWorker::runCommand(commandInfo* infoP) {
   status.setServer(sqlAccessServer());
   status.expectItems(checkedNames(*infoP));
   if (infoP->command == ERI_CMD_RESTORE_ANY && infoP->parmsP != nullptr) {
-    status.expectWaiting(
-        restoreWaitingDatabases(*static_cast<CRestoreBackupsParms*>(infoP->parmsP)));
+    const auto& parms = *static_cast<CRestoreBackupsParms*>(infoP->parmsP);
+    status.expectWaiting(restoreWaitingDatabases(parms));
+    status.expectRecovered(restoreRecoveredDatabases(parms));
   }
   g_statusDialogP.store(&status, std::memory_order_release);
   WorkerArgs args{this, infoP};

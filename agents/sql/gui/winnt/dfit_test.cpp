@@ -341,14 +341,16 @@ wxString tipOverFirstRow(wxListCtrl* listP) {
 TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
   CStatus status;
   status.setStatusCommand(71);
-  const char kReason[] =
+  // The engine's text of the cancel, with SQL Server keeping the database restoring.
+  const std::string kReason =
       "ZUD5124W The restore of backup big full 12/12/2026 10:00:00 into database big was "
-      "cancelled by the user.";
+      "cancelled by the user.\n" +
+      messageText(zmsg::RESTORE_LEFT_RESTORING, "big");
   std::thread reporter;
   checkModal(
       "fit-progress-stopped.png", [&] { status.doModal(); }, IDC_STATUS_OK,
       [&](wxDialog& d) {
-        reporter = reportRestoreOfBig(status, RC_CANCELED_BY_USER, kReason);
+        reporter = reportRestoreOfBig(status, RC_CANCELED_BY_USER, kReason.c_str());
         ASSERT_TRUE(pumpUntil([&] { return status.okEnabled(); }));
         EXPECT_TRUE(zkui::drive::drain());
         EXPECT_EQ(zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, &d)),
@@ -359,7 +361,9 @@ TEST_F(WindowsFit, TheProgressDialogShowsAStoppedRestoreWhole) {
         ASSERT_NE(listP, nullptr);
         ASSERT_EQ(listP->GetItemCount(), 1);
         wxString result = listP->GetItemText(0, 1);
-        EXPECT_NE(result.utf8_string().find(kReason), std::string::npos) << result;
+        EXPECT_NE(result.utf8_string().find(kReason.substr(0, kReason.find('\n'))),
+                  std::string::npos)
+            << result;
         EXPECT_GT(listP->GetColumnWidth(1), listP->GetTextExtent(result).x);
         // The pointer over the row's result shows all of it.
         EXPECT_EQ(tipOverFirstRow(listP), result);
@@ -508,7 +512,8 @@ TEST_F(WindowsFit, TheProgressDialogShowsTheWarningOfALongNameWhole) {
       std::string reason =
           "ZUD5124W The restore of backup big full 12/12/2026 10:00:00 into "
           "database " +
-          into + " was cancelled by the user.";
+          into + " was cancelled by the user.\n" +
+          messageText(zmsg::RESTORE_LEFT_RESTORING, into.c_str());
       std::thread reporter;
       std::string shot = std::string("fit-progress-long-") + (rc == RC_OK ? "waiting" : "stopped") +
                          (into[0] == 's' ? "-ascii" : "") + ".png";

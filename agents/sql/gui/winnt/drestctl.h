@@ -92,6 +92,10 @@ class DRestoreTargetStates {
 // to the last of consecutive backups into one database.
 std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
     const CRestoreBackupsParms& parms);
+// The databases of a restore record that SQL Server recovers after their last backup, in the
+// same form.
+std::vector<std::pair<std::string, std::string>> restoreRecoveredDatabases(
+    const CRestoreBackupsParms& parms);
 
 class DRestoreController : public DTwoWindowController, public DRestoreTreeFiller {
  public:
@@ -241,6 +245,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   void lvUpdate(int which, HTREEITEM item);
   // The page's list for the item filled anew (its kept column too), also where it shows it.
   void listAgain(int which, HTREEITEM item);
+  // Both pages' lists filled anew where they show them (what is kept changed).
+  void listBothAgain();
   bool groupsNotLoaded(DTreeNodeData* nodeP, DRestoreTreeBase* viewP);
   int treeDelete(int which);
   void resetWindow(int which);
@@ -249,7 +255,7 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
                     const std::vector<DRestoreKept::Key>& notRestored);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
-  void dropWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked);
+  bool confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked);
   bool confirmOtherDatabases(const CRestoreBackupsParms& parms);
 
   DRestoreKept m_kept;

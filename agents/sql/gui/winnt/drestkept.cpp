@@ -85,18 +85,19 @@ std::string stopText(const SqlStopPoint& stop) {
 
 }  // namespace
 
-std::string DRestoreKept::describe(const Key& key) {
+std::string DRestoreKept::describe(const Key& key, uint32_t parts) {
   DRestoreKeptRecord* recordP = find(key);
   if (recordP == nullptr) return "";
-  std::vector<std::string> parts;
-  if (!recordP->into.empty())
-    parts.push_back(messageText(zmsg::GUI_KEPT_INTO, recordP->into.c_str()));
-  if (recordP->stop) parts.push_back(stopText(*recordP->stop));
-  if (!recordP->undoFile.empty())
-    parts.push_back(messageText(zmsg::GUI_KEPT_UNDO_FILE, recordP->undoFile.c_str()));
-  if (recordP->moves()) parts.push_back(messageText(zmsg::GUI_KEPT_MOVES));
-  if (recordP->failedSettings != 0) parts.push_back(messageText(zmsg::GUI_KEPT_FAILED));
+  std::vector<std::string> shown;
+  if ((parts & DRESTORE_SETTING_INTO) != 0 && !recordP->into.empty())
+    shown.push_back(messageText(zmsg::GUI_KEPT_INTO, recordP->into.c_str()));
+  if ((parts & DRESTORE_KEPT_STOP) != 0 && recordP->stop) shown.push_back(stopText(*recordP->stop));
+  if ((parts & DRESTORE_SETTING_STANDBY) != 0 && !recordP->undoFile.empty())
+    shown.push_back(messageText(zmsg::GUI_KEPT_UNDO_FILE, recordP->undoFile.c_str()));
+  if ((parts & DRESTORE_SETTING_RELOCATE) != 0 && recordP->moves())
+    shown.push_back(messageText(zmsg::GUI_KEPT_MOVES));
+  if ((recordP->failedSettings & parts) != 0) shown.push_back(messageText(zmsg::GUI_KEPT_FAILED));
   std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  for (const std::string& part : shown) text += (text.empty() ? "" : "; ") + part;
   return text;
 }

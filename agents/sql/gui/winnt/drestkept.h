@@ -7,7 +7,8 @@
 // A record lives from the first setting the user gives until a restore finishes the database
 // (drestrun.cpp). The parts a restore left waiting (fromWait) hold only while SQL Server still
 // waits in that database: the restore controller checks it when it builds the next run and drops
-// them when the database is online or gone, unless the user gave them again meanwhile.
+// them when the database is online, in another state or gone (unless the user gave them again
+// meanwhile), and asks the user before that run goes where the page now shows.
 // User-interface thread only.
 #pragma once
 
@@ -83,8 +84,9 @@ class DRestoreKept {
   std::map<Key, DRestoreKeptRecord>& records() { return m_records; }
   // How many records hold the part (a DRESTORE_SETTING_ bit or DRESTORE_KEPT_STOP).
   size_t countWith(uint32_t part);
-  // What the record keeps, as the page shows it in one line; empty for nothing.
-  std::string describe(const Key& key);
+  // What the record keeps, as the page shows it in one line; empty for nothing. With parts
+  // (bits), those parts alone.
+  std::string describe(const Key& key, uint32_t parts = ~0u);
 
  private:
   std::map<Key, DRestoreKeptRecord> m_records;

@@ -124,6 +124,12 @@ void DRestoreController::listAgain(int which, HTREEITEM item) {
   lvUpdate(which, item);
 }
 
+void DRestoreController::listBothAgain() {
+  for (int which : {0, 1}) {
+    if (DRestorePageView* pageP = restorePage(which)) listAgain(which, pageP->listNode());
+  }
+}
+
 void DRestoreController::cgLVDelete(DListCtrl* listP) {
   listDeleteAll(listP);
 }

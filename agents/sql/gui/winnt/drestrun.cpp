@@ -417,6 +417,18 @@ uint32_t partsOf(DRestoreKeptRecord& record) {
   return parts;
 }
 
+// The databases whose last backup's statement leaves them as recovery says: {the source
+// database, the database restored into}.
+std::vector<std::pair<std::string, std::string>> databasesLeft(const CRestoreBackupsParms& parms,
+                                                               uint32_t recovery) {
+  std::vector<std::pair<std::string, std::string>> left;
+  forEachLastInto(parms, [&](const MoxtarMetaInfo* entryP, uint32_t planned) {
+    if (planned != recovery) return;
+    left.emplace_back(entryP->hublorDbElemP->szSqlDatabaseName, destinationOf(entryP));
+  });
+  return left;
+}
+
 }  // namespace
 
 // The databases of a restore whose last backup SQL Server restores without recovery although
@@ -424,13 +436,13 @@ uint32_t partsOf(DRestoreKeptRecord& record) {
 // restored into}. Recovery goes to the last of consecutive backups into one database.
 std::vector<std::pair<std::string, std::string>> restoreWaitingDatabases(
     const CRestoreBackupsParms& parms) {
-  std::vector<std::pair<std::string, std::string>> waiting;
-  if (parms.sqlRestoreParms.bRecovery == 0) return waiting;
-  forEachLastInto(parms, [&waiting](const MoxtarMetaInfo* entryP, uint32_t recovery) {
-    if (recovery != SQL_NORECOVERY) return;
-    waiting.emplace_back(entryP->hublorDbElemP->szSqlDatabaseName, destinationOf(entryP));
-  });
-  return waiting;
+  if (parms.sqlRestoreParms.bRecovery == 0) return {};
+  return databasesLeft(parms, SQL_NORECOVERY);
+}
+
+std::vector<std::pair<std::string, std::string>> restoreRecoveredDatabases(
+    const CRestoreBackupsParms& parms) {
+  return databasesLeft(parms, SQL_RECOVERY);
 }
 
 namespace {
@@ -466,15 +478,19 @@ class DSqlServerStates : public DRestoreTargetStates {
 
 DRestoreTargetStates* gTargetStatesP = nullptr;
 
-// Whether SQL Server waits in the database for more backups (restoring, or on standby); a
-// database it does not list is gone.
-bool waitsIn(const std::vector<std::pair<std::string, std::string>>& states,
-             const std::string& database) {
+// Why SQL Server no longer waits in the database for more backups, as the question before a
+// restore says it; empty while it waits (restoring, or on standby). A database it lists without
+// a state is online; one it does not list is gone.
+std::string whyNoLongerWaits(const std::vector<std::pair<std::string, std::string>>& states,
+                             const std::string& database) {
   for (const auto& [name, state] : states) {
     if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), database.c_str()) != 0) continue;
-    return state.find("Loading") != std::string::npos || state.find("Standby") != std::string::npos;
+    if (state.find("Loading") != std::string::npos || state.find("Standby") != std::string::npos)
+      return "";
+    return state.empty() ? messageText(zmsg::GUI_WAIT_ENDED_ONLINE)
+                         : messageText(zmsg::GUI_WAIT_ENDED_STATE, state.c_str());
   }
-  return false;
+  return messageText(zmsg::GUI_WAIT_ENDED_GONE);
 }
 
 // The records of the run's databases once it has ended: those it finished go; the others stay
@@ -509,12 +525,13 @@ void DRestoreController::setTargetStates(DRestoreTargetStates* statesP) {
 }
 
 // What a restore left waiting for a checked database holds only while SQL Server waits in the
-// database it left waiting: once that database is online (finished on the other window, by
-// the command-line program, or recovered by hand) or gone, those parts go, so that nothing is
-// restored into it unless the user names it for this run. When SQL Server cannot tell, they stay
-// (the run that follows tells what SQL Server answers, and the user is asked before a restore
-// goes into another database).
-void DRestoreController::dropWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked) {
+// database it left waiting. Once that database is online (finished on the other window, by the
+// command-line program, or recovered by hand), in another state or gone, those parts go and
+// both pages show it; the restore then goes where the page now shows, so the user is asked
+// first, with the database each goes into named: No sends nothing (the checks stay). When SQL
+// Server cannot tell, the parts stay (the run that follows tells what SQL Server answers, and
+// the user is asked before a restore goes into another database). True when the run may go on.
+bool DRestoreController::confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked) {
   std::vector<DRestoreKept::Key> waiting;
   for (MoxtarMetaInfo* entryP : checked) {
     DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
@@ -522,18 +539,36 @@ void DRestoreController::dropWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*
     if (recordP == nullptr || recordP->fromWait == 0) continue;
     if (std::find(waiting.begin(), waiting.end(), key) == waiting.end()) waiting.push_back(key);
   }
-  if (waiting.empty()) return;
+  if (waiting.empty()) return true;
   static DSqlServerStates sqlServer;
   DRestoreTargetStates* readerP = gTargetStatesP != nullptr ? gTargetStatesP : &sqlServer;
   std::vector<std::pair<std::string, std::string>> states;
-  if (readerP->read(&states) != RC_OK) return;
+  if (readerP->read(&states) != RC_OK) return true;
+  std::string rows;
   for (const DRestoreKept::Key& key : waiting) {
     DRestoreKeptRecord* recordP = m_kept.find(key);
-    if (waitsIn(states, recordP->waitingIn)) continue;
-    TRACE_LINE(TRC_GUI, "%s no longer waits: what %s kept for it goes.\n",
-               recordP->waitingIn.c_str(), key.second.c_str());
+    const std::string target = recordP->waitingIn;
+    std::string why = whyNoLongerWaits(states, target);
+    if (why.empty()) continue;
+    TRACE_LINE(TRC_GUI, "%s no longer waits: what %s kept for it goes.\n", target.c_str(),
+               key.second.c_str());
+    std::string gone = m_kept.describe(key, recordP->fromWait);
+    if ((recordP->fromWait & DRESTORE_SETTING_STANDBY) != 0 && m_szName == key.second)
+      m_szName.clear();
     m_kept.dropParts(key, recordP->fromWait);
+    if (gone.empty()) continue;  // nothing the page showed changes
+    DRestoreKeptRecord* leftP = m_kept.find(key);
+    const char* sourceP = key.second.c_str();
+    std::string into = leftP != nullptr && !leftP->into.empty()
+                           ? leftP->into
+                           : messageText(zmsg::GUI_WAIT_ENDED_ITSELF, sourceP);
+    rows += (rows.empty() ? "" : "\n") + messageText(zmsg::GUI_WAIT_ENDED_ROW, target.c_str(),
+                                                     why.c_str(), sourceP, gone.c_str(), sourceP,
+                                                     into.c_str());
   }
+  if (rows.empty()) return true;
+  listBothAgain();
+  return showMessageNumber(zmsg::GUI_RESTORE_WAIT_ENDED, DMSG_YESNO, rows.c_str()) == 1;
 }
 
 // A run that restores a checked database into another one says so before it starts, each
@@ -604,7 +639,9 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
-  dropWhatNoLongerWaits(checked);
+  if (!confirmWhatNoLongerWaits(checked)) {
+    TRACE_RETURN(RC_CANCELED_BY_USER);  // nothing was sent: the checks stay
+  }
   std::string failed = databasesWithFailedSettings(m_kept, checked);
   if (!failed.empty()) {
     restoreMessage(zmsg::GUI_RESTORE_SETTING_FAILED, failed.c_str());

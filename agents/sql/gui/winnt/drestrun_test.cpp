@@ -1016,27 +1016,46 @@ TEST_F(RestoreRun, APointInTimeStaysWithTheDatabaseItsRestoreDidNotFinish) {
 //   and once that finished BooksCopy, Books restored again on the database window goes into
 //   Books with no point (the record went with the run that finished it);
 // - "restore the whole log" on the database window drops the point for that run and after it;
-// - BooksCopy is online or gone by the time Books is restored again: the run goes into Books,
-//   with no point, unless the user names BooksCopy for it again;
+// - BooksCopy is online, in another state or gone by the time Books is restored again, on
+//   either window: the kept parts go and both pages show it, and the user is asked whether to
+//   restore Books into Books itself (or into BooksCopy, named again); No sends nothing, and
+//   the next Restore goes where the page now shows without asking again;
 // - BooksCopy still waits: the run goes there, and asks first; No sends nothing.
 TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
   books();
   const std::string kPoint = "20010405 11:42:30";
   const std::string kInto = " into=BooksCopy";
   const std::string kStop = " stop=" + kPoint;
-  const std::string kQuestion =
+  const std::string kShownInto = messageText(zmsg::GUI_KEPT_INTO, "BooksCopy");
+  const std::string kShownStop = messageText(zmsg::GUI_KEPT_STOP_AT, "04/05/2001 11:42:30");
+  const std::string kShown = kShownInto + "; " + kShownStop;
+  const std::string kElsewhere =
       messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
                   messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
+  // The question once BooksCopy no longer waits: why, what goes, and where Books goes now.
+  auto ended = [](int why, const std::string& gone, const std::string& into) {
+    std::string whyText =
+        why == zmsg::GUI_WAIT_ENDED_STATE ? messageText(why, "Offline") : messageText(why);
+    return messageText(zmsg::GUI_RESTORE_WAIT_ENDED,
+                       messageText(zmsg::GUI_WAIT_ENDED_ROW, "BooksCopy", whyText.c_str(), "Books",
+                                   gone.c_str(), "Books", into.c_str())
+                           .c_str());
+  };
+  const std::string kItself = messageText(zmsg::GUI_WAIT_ENDED_ITSELF, "Books");
+  const std::string kOnline = ended(zmsg::GUI_WAIT_ENDED_ONLINE, kShown, kItself);
   using States = std::vector<std::pair<std::string, std::string>>;
+  using Texts = std::vector<std::string>;
   struct Case {
     const char* what;
     bool groupsFilesFirst;  // Books' next log on the groups/files window first
-    bool wholeLog;          // the whole log chosen for the run on the database window
+    bool wholeLog;          // the whole log chosen for the runs on the database window
     int sqlRc;              // SQL Server's answer for BooksCopy
     States states;
-    bool nameAgain;                 // BooksCopy given again before the run
-    int answer;                     // to the question before a run into BooksCopy
-    std::vector<std::string> sent;  // the last log of each run after the first
+    bool nameAgain;  // BooksCopy given again before the run
+    int answer;      // to the questions of the first run after the chain's
+    int runs;        // on the database window
+    Texts sent;      // the last log of each run after the chain's
+    Texts asked;     // the questions after the chain's
   };
   const Case kCases[] = {
       {"finished on the groups/files window, then restored again",
@@ -1046,7 +1065,9 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
        {},
        false,
        zkui::kIdYes,
-       {"Books log" + kInto + kStop, "Books log"}},
+       1,
+       {"Books log" + kInto + kStop, "Books log"},
+       {kElsewhere}},
       {"the whole log",
        false,
        true,
@@ -1054,31 +1075,69 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
        {},
        false,
        zkui::kIdYes,
-       {"Books log" + kInto, "Books log" + kInto}},
+       2,
+       {"Books log" + kInto, "Books log" + kInto},
+       {kElsewhere, kElsewhere}},
       {"BooksCopy online",
        false,
        false,
        RC_OK,
-       {{"Books", "Normal"}, {"BooksCopy", "Normal"}},
+       {{"Books", ""}, {"BooksCopy", ""}},
        false,
        zkui::kIdYes,
-       {"Books log"}},
+       1,
+       {"Books log"},
+       {kOnline}},
+      {"BooksCopy online, the user says No, then Restore again",
+       false,
+       false,
+       RC_OK,
+       {{"BooksCopy", ""}},
+       false,
+       zkui::kIdNo,
+       2,
+       {"Books log"},
+       {kOnline}},
+      {"BooksCopy online, Books' log on the groups/files window",
+       true,
+       false,
+       RC_OK,
+       {{"BooksCopy", ""}},
+       false,
+       zkui::kIdYes,
+       1,
+       {"Books log", "Books log"},
+       {kOnline}},
+      {"BooksCopy offline",
+       false,
+       false,
+       RC_OK,
+       {{"BooksCopy", "Offline"}},
+       false,
+       zkui::kIdYes,
+       1,
+       {"Books log"},
+       {ended(zmsg::GUI_WAIT_ENDED_STATE, kShown, kItself)}},
       {"BooksCopy gone",
        false,
        false,
        RC_OK,
-       {{"Books", "Normal"}},
+       {{"Books", ""}},
        false,
        zkui::kIdYes,
-       {"Books log"}},
+       1,
+       {"Books log"},
+       {ended(zmsg::GUI_WAIT_ENDED_GONE, kShown, kItself)}},
       {"BooksCopy online, named again",
        false,
        false,
        RC_OK,
-       {{"booksCOPY", "Normal"}},
+       {{"booksCOPY", ""}},
        true,
        zkui::kIdYes,
-       {"Books log" + kInto}},
+       1,
+       {"Books log" + kInto},
+       {ended(zmsg::GUI_WAIT_ENDED_ONLINE, kShownStop, "BooksCopy"), kElsewhere}},
       {"BooksCopy still waits",
        false,
        false,
@@ -1086,7 +1145,9 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
        {{"BooksCopy", "Loading"}},
        false,
        zkui::kIdYes,
-       {"Books log" + kInto + kStop}},
+       1,
+       {"Books log" + kInto + kStop},
+       {kElsewhere}},
       {"BooksCopy still waits, the user says No",
        false,
        false,
@@ -1094,24 +1155,29 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
        {{"BooksCopy", "Standby"}},
        false,
        zkui::kIdNo,
-       {}},
+       1,
+       {},
+       {kElsewhere}},
   };
+  // What the database page's list shows beside each database now.
+  auto keptShown = [this] {
+    std::map<std::string, std::string> shown;
+    for (int row = 0; row < db().page.list.itemCount(); ++row)
+      shown[db().page.list.itemText(row, 0)] = db().page.list.itemText(row, 1);
+    return shown;
+  };
+  using Shown = std::map<std::string, std::string>;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     m_catcher.sent.clear();
-    m_questions.clear();
     m_states.rc = RC_SQL_API_FAILURE;
     booksChainIntoBooksCopy(kPoint, RC_STOP_NOT_REACHED);
     ASSERT_EQ(keptWith(DRESTORE_KEPT_STOP), 1u);
+    EXPECT_EQ(m_questions, Texts{kElsewhere});
+    m_questions.clear();
     // The database page lists what is kept beside Books.
     m_controller.cgLVUpdate(find(db(), {kServers, "SRV1"}));
-    std::string shown = messageText(zmsg::GUI_KEPT_INTO, "BooksCopy") + "; " +
-                        messageText(zmsg::GUI_KEPT_STOP_AT, "04/05/2001 11:42:30");
-    std::map<std::string, std::string> keptShown;
-    for (int row = 0; row < db().page.list.itemCount(); ++row)
-      keptShown[db().page.list.itemText(row, 0)] = db().page.list.itemText(row, 1);
-    EXPECT_EQ(keptShown,
-              (std::map<std::string, std::string>{{"Books", shown}, {"Sales", ""}, {"Stock", ""}}));
+    EXPECT_EQ(keptShown(), (Shown{{"Books", kShown}, {"Sales", ""}, {"Stock", ""}}));
     m_states.rc = c.sqlRc;
     m_states.states = c.states;
     m_answer = c.answer;
@@ -1123,6 +1189,7 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
       HTREEITEM lastLog = child(gf(), gfBooks, 2);
       gf().ctrlP->setImage(lastLog, S_CHECK, S_CHECK);
       EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), 0);
+      m_answer = zkui::kIdYes;
     }
     if (c.nameAgain) {
       db().page.rightClicked = child(db(), open(db(), "Books"), 0);
@@ -1131,16 +1198,23 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
     db().page.wholeLogChosen = c.wholeLog;
     // Not finished again when the whole log is chosen: the point goes all the same.
     if (c.wholeLog) m_catcher.outcomes = {{"Books log", RC_SQL_REQUEST_FAILED}};
-    for (int run = 0; run < (c.wholeLog ? 2 : 1); ++run) {
+    for (int run = 0; run < c.runs; ++run) {
       click(db(), child(db(), open(db(), "Books"), 3));
+      m_controller.cgLVUpdate(find(db(), {kServers, "SRV1"}));  // the kept column in sight
       int rc = m_controller.cgProcessRestore(&db().view);
-      EXPECT_EQ(rc, c.answer == zkui::kIdYes ? 0 : RC_CANCELED_BY_USER);
+      EXPECT_EQ(rc, m_answer == zkui::kIdYes ? 0 : RC_CANCELED_BY_USER);
       if (c.wholeLog) {
         EXPECT_EQ(keptWith(DRESTORE_KEPT_STOP), 0u);
       }
+      if (rc != RC_CANCELED_BY_USER) continue;
+      // Nothing sent keeps the checks for another try; the page shows what is kept now.
+      EXPECT_EQ(keptShown()["Books"], m_controller.kept().describe({"SRV1", "Books"}));
+      EXPECT_EQ(db().ctrlP->getImage(child(db(), open(db(), "Books"), 3)), S_CHECK);
+      click(db(), child(db(), open(db(), "Books"), 3));  // unchecked: the next run checks it
+      m_answer = zkui::kIdYes;
     }
     m_catcher.outcomes.clear();
-    std::vector<std::string> lastLogs;
+    Texts lastLogs;
     for (size_t i = 1; i < m_catcher.sent.size(); ++i)
       lastLogs.push_back(m_catcher.sent[i].backups.back());
     EXPECT_EQ(lastLogs, c.sent);
@@ -1148,13 +1222,8 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
       bool stops = m_catcher.sent[i].backups.back().find(kStop) != std::string::npos;
       EXPECT_EQ(m_catcher.sent[i].stops.back(), stops ? kPoint : "");
     }
-    // Asked before each run into BooksCopy, and only then.
-    size_t intoRuns = 1 + (c.answer == zkui::kIdNo ? 1 : 0);
-    for (const std::string& log : c.sent) intoRuns += log.find(kInto) != std::string::npos;
-    EXPECT_EQ(m_questions, std::vector<std::string>(intoRuns, kQuestion));
-    // Nothing sent keeps the checks for another try; a run lets them go.
-    EXPECT_EQ(db().ctrlP->getImage(child(db(), open(db(), "Books"), 3)),
-              c.answer == zkui::kIdYes ? S_CLEAR : S_CHECK);
+    EXPECT_EQ(m_questions, c.asked);
+    m_questions.clear();
     m_controller.kept().records().clear();
     m_answer = zkui::kIdYes;
   }

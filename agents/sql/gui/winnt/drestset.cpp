@@ -238,8 +238,6 @@ int DRestoreController::cgForgetKept(DRestoreTreeBase* viewP) {
   DRestoreKeptRecord* recordP = m_kept.find(key);
   if (recordP != nullptr && !recordP->undoFile.empty() && m_szName == key.second) m_szName.clear();
   m_kept.drop(key);
-  for (int which : {0, 1}) {
-    if (DRestorePageView* pageP = restorePage(which)) listAgain(which, pageP->listNode());
-  }
+  listBothAgain();
   TRACE_RETURN(RC_OK);
 }

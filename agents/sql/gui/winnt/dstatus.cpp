@@ -59,6 +59,11 @@ void CStatus::expectWaiting(std::vector<std::pair<std::string, std::string>> nam
   m_board.expectWaiting(std::move(names));
 }
 
+void CStatus::expectRecovered(std::vector<std::pair<std::string, std::string>> names) {
+  std::lock_guard<std::mutex> hold(m_reportMutex);
+  m_board.expectRecovered(std::move(names));
+}
+
 bool CStatus::waitUntilReady() {
   for (;;) {
     int state = m_state.load(std::memory_order_acquire);

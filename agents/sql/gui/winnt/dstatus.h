@@ -59,6 +59,8 @@ class CStatus : public zkui::Dialog {
   void expectItems(std::vector<std::string> names);
   // The databases SQL Server leaves restoring (DStatusBoard::expectWaiting).
   void expectWaiting(std::vector<std::pair<std::string, std::string>> names);
+  // The databases SQL Server recovers after their last backup (DStatusBoard::expectRecovered).
+  void expectRecovered(std::vector<std::pair<std::string, std::string>> names);
   // One status report (any thread): 0, or 419 for a kind or command it cannot show, or when the
   // dialog was closed before the report reached it.
   int doCommandStatus(StatusInfo status);

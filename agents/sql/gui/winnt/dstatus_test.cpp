@@ -311,7 +311,10 @@ class CancelledRestore : public ReportingRequest {
     m_statusP->doCommandStatus(report(startStatus));
     m_statusP->doCommandStatus(beginOf("sales", 1, 1));
     int rc = ReportingRequest::ProcessRequestDetails();
-    m_statusP->doCommandStatus(endOf("sales", rc, nullptr, 0));
+    // The engine's text of a cancel while SQL Server restored the database.
+    std::string text = messageText(zmsg::RESTORE_CANCELLED, "sales") + "\n" +
+                       messageText(zmsg::RESTORE_LEFT_RESTORING, "sales");
+    m_statusP->doCommandStatus(endOf("sales", rc, rc == RC_OK ? nullptr : text.c_str(), 0));
     StatusInfo finish = report(finishStatus);
     finish.finish.rc = rc;
     m_statusP->doCommandStatus(finish);

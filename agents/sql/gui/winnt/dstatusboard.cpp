@@ -207,19 +207,38 @@ void DStatusBoard::addMissingRows(const StatusFinish& f, uint32_t command,
   }
 }
 
+// The index of the last row of the database; -1 for none.
+long DStatusBoard::lastRowOf(const std::string& rowName) const {
+  auto last = std::find(m_rowNames.rbegin(), m_rowNames.rend(), rowName);
+  return last == m_rowNames.rend() ? -1 : std::distance(last, m_rowNames.rend()) - 1;
+}
+
 // The warnings of the databases SQL Server keeps restoring whose last row was restored.
 std::string DStatusBoard::waitingWarning() const {
   std::string text;
   for (const auto& [rowName, database] : m_waiting) {
-    auto last = std::find(m_rowNames.rbegin(), m_rowNames.rend(), rowName);
-    if (last == m_rowNames.rend()) continue;
-    if (m_rowCodes[static_cast<size_t>(std::distance(last, m_rowNames.rend())) - 1] != RC_OK) {
-      continue;
-    }
+    long last = lastRowOf(rowName);
+    if (last < 0 || m_rowCodes[static_cast<size_t>(last)] != RC_OK) continue;
     text +=
         (text.empty() ? "" : " ") + messageText(zmsg::GUI_STATUS_WAITS_FOR_LOGS, database.c_str());
   }
   return text;
+}
+
+// The databases SQL Server recovered without their last log, which held nothing they lacked
+// (the engine skips it as not needed and asks SQL Server to recover the database as it stands):
+// Those whose last row is that skip.
+std::vector<std::string> DStatusBoard::recoveredWithoutALog() const {
+  std::vector<std::string> recovered;
+  for (const auto& [rowName, database] : m_recovered) {
+    long last = lastRowOf(rowName);
+    if (last < 0 || std::find(m_notNeededRows.begin(), m_notNeededRows.end(),
+                              static_cast<size_t>(last)) == m_notNeededRows.end()) {
+      continue;
+    }
+    recovered.push_back(database);
+  }
+  return recovered;
 }
 
 int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange* changeP) {
@@ -237,6 +256,10 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   if (classOf(command) == CLASS_RESTORE) {
     std::string waiting = waitingWarning();
     if (!waiting.empty()) warning += (warning.empty() ? "" : " ") + waiting;
+    for (const std::string& database : recoveredWithoutALog()) {
+      warning +=
+          (warning.empty() ? "" : " ") + messageText(zmsg::GUI_STATUS_NOW_ONLINE, database.c_str());
+    }
     for (const std::string& database : m_recoveredAtStop) {
       warning += (warning.empty() ? "" : " ") +
                  messageText(zmsg::GUI_STATUS_RECOVERED_AT_STOP, database.c_str());
@@ -355,8 +378,19 @@ int DStatusBoard::end(const StatusEnd& e, uint32_t command, DStatusChange* chang
   // ... and at the finish on the message line, which shows it whole.
   if (c == CLASS_RESTORE && e.rc == RC_OK && e.noteP != nullptr)
     m_recoveredAtStop.push_back(into.empty() ? name : into);
-  if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER)
-    m_leftRestoring = into.empty() ? name : into;
+  // A stop inside a database leaves it restoring only once SQL Server has its statement: the
+  // engine, which asks SQL Server, then says so in the text. A stop before that (the database
+  // perhaps never created) names nothing.
+  std::string destination = into.empty() ? name : into;
+  if (c == CLASS_RESTORE && e.rc == RC_CANCELED_BY_USER && e.textP != nullptr &&
+      std::string(e.textP).find(messageText(zmsg::RESTORE_LEFT_RESTORING, destination.c_str())) !=
+          std::string::npos) {
+    m_leftRestoring = destination;
+  }
+  if (c == CLASS_RESTORE && e.rc == RC_SKIPPED && e.textP != nullptr &&
+      e.textP == messageText(zmsg::SKIPPED_LOG_NOT_NEEDED)) {
+    m_notNeededRows.push_back(m_rowNames.size());
+  }
   changeP->rowText = statusBlankLineFeeds(text);
   m_rowNames.push_back(name);
   m_rowCodes.push_back(e.rc);

@@ -8,8 +8,9 @@
 //
 // The closing line (the finish report's) says what happened to the command: completed with
 // its totals, cancelled (415) with its totals, or failed with its return code; a cancelled
-// restore that stopped inside a database names the database left restoring, on the message line,
-// where it stays before the text of a later message report (the worker's last report).
+// restore that stopped inside a database that SQL Server keeps restoring (the engine's text of
+// the cancel says so) names the database left restoring, on the message line, where it stays
+// before the text of a later message report (the worker's last report).
 //
 // Threads: none of its own. The dialog holds its report lock around report() and the reads that
 // follow it, so one report is handled whole before the next begins.
@@ -55,6 +56,12 @@ class DStatusBoard {
   void expectWaiting(std::vector<std::pair<std::string, std::string>> names) {
     m_waiting = std::move(names);
   }
+  // The databases SQL Server recovers after their last backup, in the same form: the closing
+  // report names, on the message line, each whose last row was a log skipped as not needed,
+  // which SQL Server recovered without, as online now (zmsg::GUI_STATUS_NOW_ONLINE).
+  void expectRecovered(std::vector<std::pair<std::string, std::string>> names) {
+    m_recovered = std::move(names);
+  }
 
   // Applies one report to the lines and fills *changeP: 0, or 419 for an unknown kind (traced
   // "An invalid status type (%#x) was received.") or a command that the kind cannot show
@@ -77,6 +84,8 @@ class DStatusBoard {
   std::string closingLine(const StatusFinish& f, uint32_t command, int* rcP) const;
   void addMissingRows(const StatusFinish& f, uint32_t command, DStatusChange* changeP) const;
   std::string waitingWarning() const;
+  std::vector<std::string> recoveredWithoutALog() const;
+  long lastRowOf(const std::string& rowName) const;
 
   uint32_t m_command = DSTATUS_NO_COMMAND;
   std::string m_server;
@@ -88,6 +97,8 @@ class DStatusBoard {
   std::vector<std::string> m_rowNames;  // the databases of the rows added so far
   std::vector<int> m_rowCodes;          // and their codes
   std::vector<std::pair<std::string, std::string>> m_waiting;
+  std::vector<std::pair<std::string, std::string>> m_recovered;
+  std::vector<size_t> m_notNeededRows;         // the rows of logs skipped as not needed
   std::vector<std::string> m_notes;            // the message reports' texts
   std::vector<std::string> m_recoveredAtStop;  // the databases recovered at a stop point
   std::string m_leftRestoring;                 // the database whose restore was cancelled

@@ -27,6 +27,12 @@ int testAgentDir(char* bufP, size_t size) {
   return 0;
 }
 
+// The engine's text of a restore of sales cancelled while SQL Server restored the database.
+std::string cancelledRestoring(const char* databaseP) {
+  return messageText(zmsg::RESTORE_CANCELLED, "sales") + "\n" +
+         messageText(zmsg::RESTORE_LEFT_RESTORING, databaseP);
+}
+
 StatusInfo begin(uint32_t item, uint32_t items, const char* nameP = "sales") {
   StatusInfo s{};
   s.kind = beginStatus;
@@ -253,14 +259,15 @@ TEST_F(StatusBoard, EachCommandClassHasItsTextsAndNoCommandAnswers419) {
 }
 
 // The closing line says what became of the command: completed with its totals, cancelled with
-// its code and totals, failed with its code; a restore cancelled inside a database names the
-// database left restoring on the message line, which holds five lines (the closing line one),
-// and a single log restore, whose closing line is the message line, after its summary. The
+// its code and totals, failed with its code; a restore cancelled inside a database that SQL
+// Server was restoring names the database left restoring on the message line, which holds five
+// lines (the closing line one), and a single log restore, whose closing line is the message
+// line, after its summary; one cancelled before SQL Server had its statement names none. The
 // worker's last report, which comes after the finish, follows the warning instead of replacing it.
 TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   struct Case {
     uint32_t command;
-    int cancelledItem;  // an item of the run ended cancelled first
+    int cancelledItem;  // an item of the run ended cancelled first: 1 restoring, 2 before it
     int rc;
     std::string line;
     std::string message;
@@ -274,6 +281,7 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
       {3, 0, 418, "The backup failed with return code 418.", ""},
       {71, 0, 0, "Restored 2,048 bytes in 1.00 s (2.00 KB/s).", ""},
       {71, 1, 415, kCancelled, kLeft},
+      {71, 2, 415, kCancelled, ""},
       {71, 0, 415, kCancelled, ""},
       {71, 0, 402, "The restore failed with return code 402.", ""},
       {76, 1, 415, "", kCancelled + " " + kLeft},
@@ -284,8 +292,11 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
     DStatusBoard board;
     board.setCommand(c.command);
     DStatusChange change;
+    const std::string engineText = c.cancelledItem == 1
+                                       ? cancelledRestoring("sales")
+                                       : messageText(zmsg::RESTORE_CANCELLED, "sales");
     if (c.cancelledItem != 0) {
-      ASSERT_EQ(board.report(end(415), &change), 0);
+      ASSERT_EQ(board.report(end(415, engineText.c_str()), &change), 0);
     }
     ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
     EXPECT_EQ(board.operationLine(), c.line) << c.command << " " << c.rc;
@@ -326,7 +337,9 @@ TEST_F(StatusBoard, ADatabaseWaitingForItsLogsIsNamed) {
     board.setCommand(71);
     board.expectWaiting({{"sales", "sales_gf"}});
     DStatusChange change;
-    for (int rc : c.rows) ASSERT_EQ(board.report(end(rc), &change), 0);
+    const std::string cancelled = cancelledRestoring("sales");
+    for (int rc : c.rows)
+      ASSERT_EQ(board.report(end(rc, rc == 415 ? cancelled.c_str() : nullptr), &change), 0);
     ASSERT_EQ(board.report(finish(c.rc, 2048, 1.0), &change), 0);
     EXPECT_EQ(board.messageLine(), c.message) << c.rows.size() << " " << c.rc;
   }
@@ -360,7 +373,8 @@ TEST_F(StatusBoard, ARestoresRowNamesTheDatabaseAndWhereItWent) {
     b.begin.secondNameP = c.into;
     ASSERT_EQ(board.report(b, &change), 0);
     EXPECT_EQ(board.operationLine(), "Restoring database " + c.row) << c.object;
-    StatusInfo e = end(c.rc);
+    const std::string cancelled = cancelledRestoring(c.left.c_str());
+    StatusInfo e = end(c.rc, c.rc == 415 ? cancelled.c_str() : nullptr);
     e.end.nameP = c.object.c_str();
     ASSERT_EQ(board.report(e, &change), 0);
     EXPECT_EQ(change.rowName, c.row) << c.object;
@@ -414,6 +428,43 @@ TEST_F(StatusBoard, BackupsARestoreLeftOutAreNamedByTheirDatabaseAndTheFinishSay
   EXPECT_EQ(board.operationLine(),
             messageText(zmsg::GUI_STATUS_RESTORE_DONE_LEFT_OUT, "2,048", "1.00", "2.00", 2u));
   EXPECT_EQ(board.messageLine(), reason);
+}
+
+// A database SQL Server recovered without its last log, which the engine skipped as holding
+// nothing it lacked (a copy waiting past its last log, restored with the whole log), is said to
+// be online now in the closing report, on the message line beside the reason of the skip: only
+// where its last row is that skip and SQL Server was to recover it after it.
+TEST_F(StatusBoard, ADatabaseRecoveredWithoutItsLastLogIsSaidToBeOnline) {
+  const std::string kNotNeeded = messageText(zmsg::SKIPPED_LOG_NOT_NEEDED);
+  const std::string kOtherPath = messageText(zmsg::SKIPPED_LOG_OTHER_PATH);
+  const std::string kOnline = messageText(zmsg::GUI_STATUS_NOW_ONLINE, "sales_x");
+  struct Case {
+    const char* what;
+    std::vector<const char*> rows;  // null: restored, else the skip's text
+    bool recovered;                 // SQL Server was to recover sales_x after its last backup
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"its last log not needed", {nullptr, kNotNeeded.c_str()}, true, kOnline + " " + kNotNeeded},
+      {"its only log not needed", {kNotNeeded.c_str()}, true, kOnline + " " + kNotNeeded},
+      {"an earlier log not needed", {kNotNeeded.c_str(), nullptr}, true, kNotNeeded},
+      {"left restoring", {nullptr, kNotNeeded.c_str()}, false, kNotNeeded},
+      {"its last log off the path", {nullptr, kOtherPath.c_str()}, true, kOtherPath},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DStatusBoard board;
+    board.setCommand(71);
+    if (c.recovered) board.expectRecovered({{"sales", "sales_x"}});
+    DStatusChange change;
+    for (const char* skipP : c.rows) {
+      StatusInfo e = skipP == nullptr ? end(0, nullptr, 2048, 1.0) : end(RC_SKIPPED, skipP);
+      e.end.secondNameP = "sales_x";
+      ASSERT_EQ(board.report(e, &change), 0);
+    }
+    ASSERT_EQ(board.report(finish(0, 2048, 1.0, 1), &change), 0);
+    EXPECT_EQ(board.messageLine(), c.message);
+  }
 }
 
 // Every number of a row and of the closing line follows the number format: byte counts,
