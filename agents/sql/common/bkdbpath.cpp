@@ -102,9 +102,6 @@ int CBackupDb::checkLogPath() {
     begin.path = read.path;
     begin.firstPath = read.firstPath;
     begin.beginLsn = *beginLsn;
-    rc = gSqlApiP->ReadHistorySets(dbNameP, &history, m_ProcessCancelledP);
-    if (rc == RC_CANCELED_BY_USER) return rc;
-    if (rc != RC_OK) whyP = "SQL Server's backup history cannot be read";
   }
   // The ordinary restore begins its logs from the listed differential made on the listed full
   // backup, else from that full backup.
@@ -126,6 +123,14 @@ int CBackupDb::checkLogPath() {
           (!zarnakObjIdKnown(info.baseId) || compareZarnakObjIds(info.baseId, fullId) == 0))
         startId = idText(info.id);
     }
+  }
+  if (whyP == nullptr) {
+    // The history from the listed backups' oldest set on: the decision looks at nothing older.
+    std::vector<std::string> listedIds;
+    for (const auto& entry : listed) listedIds.push_back(entry.first);
+    rc = gSqlApiP->ReadHistorySets(dbNameP, listedIds, &history, m_ProcessCancelledP);
+    if (rc == RC_CANCELED_BY_USER) return rc;
+    if (rc != RC_OK) whyP = "SQL Server's backup history cannot be read";
   }
   std::vector<HistorySet> sets;
   std::optional<std::size_t> start;
