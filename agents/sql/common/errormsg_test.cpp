@@ -86,6 +86,7 @@ const Row kRows[] = {
     {1320, 214},
     {1321, 5885},
     {1322, 5886},
+    {1328, 5921},
     {1900, 5424},
     {1901, 5429},
     {1902, 5400},
@@ -127,7 +128,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 93);
+  EXPECT_EQ(gAgentRcMessageCount, 94);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {
