@@ -19,12 +19,16 @@
 //   - a log backup of a database whose backup history holds 1,000 sets (its full backup and the
 //     log backups after it, all listed), which reads the whole history and the listed backups
 //     before SQL Server's statement, against the same log backup of a database whose history
-//     holds little more than its full backup.
+//     holds little more than its full backup;
+//   - a log backup of a database with 10 listed backups (its full backup and 9 logs) after
+//     35,000 older sets in SQL Server's history (a year of logs every 15 minutes, none listed),
+//     against the same of a database with the 10 listed backups alone, and the peak memory of
+//     each: the log backup reads the history from the listed backups' oldest set on.
 // Before every timed run the store has removed the data earlier runs discarded and the machine's
 // dirty data is written out. The data of versions a backup made inactive is dropped from the
 // store, so repeated runs keep it at its size.
 //   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--history N]
-//             [--repeats N] [--header]
+//             [--older N] [--repeats N] [--header]
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,8 +46,10 @@
 
 #include "benchsys.h"
 #include "facts.h"
+#include "history.h"
 #include "instance.h"
 #include "pairbench.h"
+#include "recovery_path.h"
 #include "root.h"
 #include "runprogram.h"
 
@@ -166,6 +172,42 @@ class Machine {
       historyBackup(db, "full");
     }
     for (int i = 1; i < sets; ++i) historyBackup("hist", "log");
+  }
+
+  // Databases "older", whose history holds `older` sets before its 10 listed backups (a full
+  // backup and 9 logs, made by zarnaksqlc), and "recent", whose history holds its 10 listed
+  // backups alone. The older sets are logs described as the agent describes its backups, with
+  // identities the store does not list (expired ones), recorded in msdb in this process: tens of
+  // thousands of backups would take hours.
+  void makeOlderHistory(int older) {
+    for (const std::string db : {"older", "recent"}) {
+      tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
+                         "--log", db + "_log:1024"});
+      tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+    }
+    sqlengine::SqlError e;
+    auto instance = sqlengine::Instance::open("MSSQLSERVER", e);
+    if (!instance) fail(e.text);
+    sqlengine::RecoveryPath path;
+    if (e = sqlengine::recoveryPath(*instance, "older", false, path); !e.ok()) fail(e.text);
+    std::vector<sqlengine::RecordedSet> sets(static_cast<std::size_t>(older));
+    for (int i = 0; i < older; ++i) {
+      sqlengine::MediaHeader& h = sets[static_cast<std::size_t>(i)].header;
+      h.setId = static_cast<std::uint64_t>(i) + 1;
+      h.database = "older";
+      h.kind = sqlengine::BackupKind::kLog;
+      h.firstLsn = h.setId;
+      h.lastLsn = h.setId + 1;
+      h.firstFork = h.lastFork = path.last;
+      char id[32];
+      std::snprintf(id, sizeof id, "2025%010d%08X", i, 0x1000u);
+      sets[static_cast<std::size_t>(i)].description = "older (Zarnak MS SQL V2) " + std::string(id);
+    }
+    if (e = sqlengine::recordSets(*instance, sets); !e.ok()) fail(e.text);
+    for (const std::string db : {"older", "recent"}) {
+      historyBackup(db, "full");
+      for (int i = 1; i < 10; ++i) historyBackup(db, "log");
+    }
   }
 
   // zarnaksqlc with the storage server's password and the ring's shape.
@@ -410,6 +452,27 @@ void historyRow(Machine& m, int sets, int repeats) {
                   "  the same: s of the log backup beyond that of 1 set");
 }
 
+// The log backup of "older" (`older` sets before its 10 listed backups) against that of
+// "recent" (the 10 alone), with the stepping clock, then the peak memory of each; each run adds
+// a set to its database's history.
+void olderHistoryRow(Machine& m, int older, int repeats) {
+  long peakKb[2] = {0, 0};
+  auto logBackup = [&](const std::string& db, long& peak) {
+    m.settle();
+    BenchProcess run = steppingRun(Machine::command({"backup", db, "log"}));
+    peak = std::max(peak, run.peakKb);
+    return wallOf(run);
+  };
+  std::string what = "zarnaksqlc log backup, 10 listed after " + std::to_string(older) +
+                     " older sets, vs after none";
+  printWithBeyond(benchPairRun(
+                      what, ">= 0.9", repeats, [&] { return logBackup("older", peakKb[0]); },
+                      [&] { return logBackup("recent", peakKb[1]); }),
+                  "  the same: s of the log backup beyond that after none");
+  std::printf("%-64s %10.1f %10.1f\n", "  the same: peak MiB, after the older sets / after none",
+              static_cast<double>(peakKb[0]) / 1024, static_cast<double>(peakKb[1]) / 1024);
+}
+
 // Whether the process has blocked SIGINT, as zarnaksqlc does when it sets up its handling of
 // console events (a thread then waits for the signal): from then on a SIGINT is a cancel, where
 // before it would end the process by the signal's default action.
@@ -512,12 +575,15 @@ int main(int argc, char** argv) {
       "  --listing N   the growth row's instances: N and 2N databases (default 1000; 0: no "
       "growth row)\n"
       "  --history N   the sets in the history of the log backup's row (default 1000; 0: no "
-      "such row)",
+      "such row)\n"
+      "  --older N     the older sets before the 10 listed backups of the log backup's row over an "
+      "old history (default 35000; 0: no such row)",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
   int listing = 1000;
   int history = 1000;
+  int older = 35000;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < options.rest.size(); ++i) {
     if (options.rest[i] == "--stripes" && i + 1 < options.rest.size()) {
@@ -531,6 +597,9 @@ int main(int argc, char** argv) {
     } else if (options.rest[i] == "--history" && i + 1 < options.rest.size()) {
       history = std::atoi(options.rest[++i].c_str());
       if (history < 0 || history > 5000) fail("--history needs a number from 0 to 5000");
+    } else if (options.rest[i] == "--older" && i + 1 < options.rest.size()) {
+      older = std::atoi(options.rest[++i].c_str());
+      if (older < 0 || older > 1000000) fail("--older needs a number from 0 to 1000000");
     } else {
       rest.push_back(options.rest[i]);
     }
@@ -562,6 +631,10 @@ int main(int argc, char** argv) {
   if (history > 0) {
     machine.makeHistories(history);
     historyRow(machine, history, options.repeats);
+  }
+  if (older > 0) {
+    machine.makeOlderHistory(older);
+    olderHistoryRow(machine, older, options.repeats);
   }
   machine.makeInstance("MANY", kManyDatabases);
   machine.makeInstance("FEW", kFewDatabases);

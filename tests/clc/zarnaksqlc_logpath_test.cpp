@@ -363,6 +363,53 @@ TEST_F(ZarnaksqlcLogPath, ARestoreBetweenTheChecksAndTheStatementRefusesTheLog) 
   expectListedRestoresInto(db, backedUp, db + "_copy");
 }
 
+// A fact of SQL Server that the log backup needs and cannot read (where the log begins, the
+// backup history, where the statement began, read on a second connection that is refused)
+// refuses the log with a message of its own, naming the fact and SQL Server's text and saying
+// that a full backup does not help, not with the message of a log the listed backups do not
+// reach; nothing is stored, and with SQL Server answering again the log backup ends 0 and comes
+// back from what is listed.
+TEST_F(ZarnaksqlcLogPath, AFactThatCannotBeReadRefusesTheLogSayingWhichAndWhy) {
+  const std::string db = "facts";
+  fullAndTwoLogs(db);
+  const struct {
+    const char* fact;
+    std::vector<std::string> fault;
+  } cases[] = {
+      {"SQL Server's recovery status of the database",
+       {"call", "Server.ExecuteWithResults", "--times", "1", "--message", "1205", "--text",
+        "Transaction was deadlocked on lock resources"}},
+      {"SQL Server's backup history of the database",
+       {"call", "Server.ExecuteWithResults", "--skip", "1", "--times", "1", "--message", "1205",
+        "--text", "Transaction was deadlocked on lock resources"}},
+      {"where SQL Server's log backup statement began",
+       {"connect", "--skip", "1", "--times", "1", "--message", "17", "--text",
+        "SQL Server does not exist or access denied"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fact);
+    change(db, 70);
+    std::string before = listed(db);
+    std::vector<std::string> arm = {"fault", "MSSQLSERVER"};
+    arm.insert(arm.end(), c.fault.begin(), c.fault.end());
+    sqlsim(arm);
+    zkrun::ProgramRun refused = backup(db, "log");
+    sqlsim({"faults", "MSSQLSERVER", "clear"});
+    EXPECT_EQ(refused.exitCode, 402 & 0xFF) << refused.out;  // a database of the list failed
+    expectInOrder(refused.out, {"ZUD5930E", "The log backup of database facts was not made", c.fact,
+                                "could not be read", c.fault.back(), "a full backup does not help",
+                                "return code 402"});
+    EXPECT_FALSE(has(refused.out, "Back the database up in full")) << refused.out;
+    EXPECT_TRUE(has(activityLog(), "ZUD5930E")) << activityLog();
+    EXPECT_EQ(listed(db), before);
+  }
+  change(db, 71);
+  ok(backup(db, "log"));
+  std::vector<std::string> backedUp = sums(db);
+  change(db, 72);
+  expectListedRestoresInto(db, backedUp, db + "_copy");
+}
+
 // The logs left out are said to be: each names the path a restore left, and the run ends 0.
 // A log named by the user is restored as named, and SQL Server's text says why the new one
 // then cannot be.

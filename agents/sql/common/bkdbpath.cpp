@@ -16,7 +16,10 @@
 // which keeps no link). A full or differential backup whose facts cannot be read goes on
 // keeping none, as earlier versions' do. During the statement, before the commit, a log backup
 // reads its begin again (confirmLogBegin): a restore that recovered the database between the
-// first read and the statement makes it vote abort and refuse.
+// first read and the statement makes it vote abort and refuse. A fact SQL Server does not give
+// (its recovery status, its history, the statement's begin on a second connection) refuses the
+// log with a message of its own that names the fact and SQL Server's text, not as a log that
+// the listed backups do not reach.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -43,6 +46,36 @@ std::string idText(const zarnakObjId& id) {
 
 std::string beginText(const CSqlApi::SqlLogBegin& b) {
   return std::string(b.path) + "|" + b.firstPath + "|" + b.forkLsn + "|" + b.beginLsn;
+}
+
+// A fact of SQL Server that the log's decision needs and that could not be read: which, as a
+// message, and why (SQL Server's text where it gave one). A log is then refused with a message
+// of its own: nothing says the listed backups do not reach it.
+struct UnreadFact {
+  int factMsg = 0;  // 0: none
+  std::string why;
+};
+
+// After a read that failed (rc, with the call's text) or found no database.
+UnreadFact unreadFact(int factMsg, const CSqlApi& api, int rc) {
+  if (rc != RC_OK) return {factMsg, api.ErrorText()};
+  char why[NLS_MSG_MAX];
+  nlsprintf(why, sizeof why, zmsg::LOG_FACT_NO_DATABASE);
+  return {factMsg, why};
+}
+
+UnreadFact notANumber(const char* textP) {
+  char why[NLS_MSG_MAX];
+  nlsprintf(why, sizeof why, zmsg::LOG_FACT_NOT_A_NUMBER, textP);
+  return {zmsg::LOG_FACT_RECOVERY_STATUS, why};
+}
+
+// The refusal's text into msgP (size bytes) and its code.
+int refuseUnread(const UnreadFact& unread, const char* dbNameP, char* msgP, size_t size) {
+  char fact[NLS_MSG_MAX];
+  nlsprintf(fact, sizeof fact, unread.factMsg);
+  nlsprintf(msgP, size, zmsg::BACKUP_LOG_FACT_UNREAD, dbNameP, fact, unread.why.c_str());
+  return RC_LOG_FACT_UNREAD;
 }
 
 ChainKind kindOfLetter(char type) {
@@ -90,22 +123,25 @@ int CBackupDb::checkLogPath() {
   if (rc == RC_CANCELED_BY_USER) return rc;
   LogBegin begin;
   std::optional<ChainLsn> beginLsn;
-  if (rc != RC_OK || !found) whyP = "SQL Server's recovery status of the database cannot be read";
+  UnreadFact unread;
+  if (rc != RC_OK || !found) {
+    whyP = "SQL Server's recovery status of the database cannot be read";
+    unread = unreadFact(zmsg::LOG_FACT_RECOVERY_STATUS, *gSqlApiP, rc);
+  }
   if (whyP == nullptr && read.beginLsn[0] == '\0') {
     // No log chain yet (before the first full backup): SQL Server says so to a log backup.
     return RC_OK;
   }
   if (whyP == nullptr && (!chainLsnFromText(read.beginLsn, &beginLsn) || !beginLsn ||
-                          !chainLsnFromText(read.forkLsn, &begin.forkLsn)))
+                          !chainLsnFromText(read.forkLsn, &begin.forkLsn))) {
     whyP = "a sequence number of SQL Server's recovery status cannot be read";
+    unread = notANumber(beginLsn ? read.forkLsn : read.beginLsn);
+  }
   std::vector<CSqlApi::SqlHistorySet> history;
   if (whyP == nullptr) {
     begin.path = read.path;
     begin.firstPath = read.firstPath;
     begin.beginLsn = *beginLsn;
-    rc = gSqlApiP->ReadHistorySets(dbNameP, &history, m_ProcessCancelledP);
-    if (rc == RC_CANCELED_BY_USER) return rc;
-    if (rc != RC_OK) whyP = "SQL Server's backup history cannot be read";
   }
   // The ordinary restore begins its logs from the listed differential made on the listed full
   // backup, else from that full backup (chooseChainStart, over both in the order made).
@@ -134,6 +170,17 @@ int CBackupDb::checkLogPath() {
   for (const auto& start : starts) startSets.push_back(start.second);
   std::optional<std::size_t> from = chooseChainStart(startSets).from();
   std::string startId = from ? idText(startSets[*from].id) : "";
+  if (whyP == nullptr) {
+    // The history from the listed backups' oldest set on: the decision looks at nothing older.
+    std::vector<std::string> listedIds;
+    for (const auto& entry : listed) listedIds.push_back(entry.first);
+    rc = gSqlApiP->ReadHistorySets(dbNameP, listedIds, &history, m_ProcessCancelledP);
+    if (rc == RC_CANCELED_BY_USER) return rc;
+    if (rc != RC_OK) {
+      whyP = "SQL Server's backup history cannot be read";
+      unread = unreadFact(zmsg::LOG_FACT_BACKUP_HISTORY, *gSqlApiP, rc);
+    }
+  }
   std::vector<HistorySet> sets;
   std::optional<std::size_t> start;
   if (whyP == nullptr) whyP = listedHistory(history, listed, startId, &sets, &start);
@@ -161,6 +208,10 @@ int CBackupDb::checkLogPath() {
   m_ChainFlags = 0;
   TRACE_LINE(TRC_ENGINE, "The log backup is refused: %s (%u sets of the history, %u listed).\n",
              whyP, static_cast<unsigned>(history.size()), static_cast<unsigned>(listed.size()));
+  if (unread.factMsg != 0) {
+    m_ResultMsgP = m_ConsumerErrorMsg;
+    return refuseUnread(unread, dbNameP, m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg);
+  }
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
             dbNameP);
   m_ResultMsgP = m_ConsumerErrorMsg;
@@ -176,15 +227,19 @@ int CBackupDb::confirmLogBegin() {
   int rc = RC_OK;
   CSqlApi::SqlLogBegin read;
   bool found = false;
+  UnreadFact unread;
   {
     CSqlApi second(&gSqlApiP->LogonInfo(), &rc, nullptr);
     if (rc == RC_OK) rc = second.ReadLogBegin(dbNameP, &read, &found, &m_StripesCancelled);
+    if (rc != RC_OK || !found) unread = unreadFact(zmsg::LOG_FACT_STATEMENT_BEGIN, second, rc);
   }
   if (rc == RC_OK && found && beginText(read) == m_LogBegin) return RC_OK;
   TRACE_LINE(TRC_ENGINE,
              "The log backup is refused: SQL Server's statement began at %s, not at %s (rc = "
              "%d).\n",
              found ? beginText(read).c_str() : "(not read)", m_LogBegin.c_str(), rc);
+  if (unread.factMsg != 0)
+    return refuseUnread(unread, dbNameP, m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg);
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
             dbNameP);
   return RC_LOG_PATH_NOT_LISTED;

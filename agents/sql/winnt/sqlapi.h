@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "baseapi.h"
@@ -116,12 +118,15 @@ class CSqlApi {
     char beginLsn[32];
   };
   int ReadLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP, uint32_t* cancelP);
-  // Every backup set of the database that SQL Server's history holds, in the order they
-  // finished (msdb.dbo.backupset): the identity its DESCRIPTION ends with (empty when it is not
-  // the agent's), its type ('D' full, 'I' differential, 'L' log, others), where its log begins
-  // and where it ends, the paths at those points and the fork point between them. Each row is
-  // read whole, however long its texts; no row is left out. 0, 415, 1908 (a sequence number or
-  // path that does not fit its field), or 1914.
+  // The backup sets of the database that SQL Server's history holds (msdb.dbo.backupset) from
+  // the first one whose DESCRIPTION ends with one of the identities fromIds (zarnakObjIdText)
+  // on, in the order SQL Server numbered them (backup_set_id, the order they were made; no
+  // clock's); none when no set names one, or fromIds is empty (then nothing is asked). Each:
+  // the identity its DESCRIPTION ends with (empty when it is not the agent's), its type ('D'
+  // full, 'I' differential, 'L' log, others), where its log begins and where it ends, the paths
+  // at those points and the fork point between them. Each row is read whole, however long its
+  // texts; no row from the first on is left out. 0, 415, 1908 (a sequence number or path that
+  // does not fit its field), or 1914.
   struct SqlHistorySet {
     char id[ZARNAK_OBJ_ID_TEXT_SIZE];
     char type;
@@ -131,8 +136,8 @@ class CSqlApi {
     char lastPath[64];
     char forkLsn[32];
   };
-  int ReadHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
-                      uint32_t* cancelP);
+  int ReadHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+                      std::vector<SqlHistorySet>* setsP, uint32_t* cancelP);
   // Grows the statement buffer to `required` characters (terminator included); 0, or 421 with
   // the buffer unchanged.
   int AdjustCommandSize(uint32_t required);
@@ -269,8 +274,8 @@ class CSqlApi {
                             uint32_t* cancelP);
   int QueryLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP,
                     uint32_t* cancelP);
-  int QueryHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
-                       uint32_t* cancelP);
+  int QueryHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+                       std::vector<SqlHistorySet>* setsP, uint32_t* cancelP);
   // Runs a query of SQL Server's history built around one database's name (head, the name,
   // then tail) and hands each of the first `columns` cells of every row to readCell (row and
   // column from 0, the text as SQL Server gives it); *rowsP: the rows the answer holds.
@@ -278,6 +283,14 @@ class CSqlApi {
   int QueryHistory(const char* opP, const char* headP, const char* databaseNameP, const char* tailP,
                    uint32_t columns, const CellReader& readCell, uint32_t* rowsP,
                    uint32_t* cancelP);
+  // The same with the query in parts: texts as they stand, and names between quotes (quoted:
+  // the quote doubled).
+  struct QueryPart {
+    const char* textP;
+    bool quoted;
+  };
+  int QueryHistory(const char* opP, std::span<const QueryPart> parts, uint32_t columns,
+                   const CellReader& readCell, uint32_t* rowsP, uint32_t* cancelP);
   int ReadMaxCommandSize(DPelkApiStatus& apiStatus);
   int ExecuteBackup(DPelkApiStatus& apiStatus);
   int RestoreFromPlan(CSqlRestorePlan& plan, const SqlRestoreParameters& parms,

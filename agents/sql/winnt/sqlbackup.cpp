@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "psutil.h"
@@ -224,24 +225,42 @@ int CSqlApi::QueryLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool*
   return rc;
 }
 
-int CSqlApi::ReadHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
-                             uint32_t* cancelP) {
+int CSqlApi::ReadHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+                             std::vector<SqlHistorySet>* setsP, uint32_t* cancelP) {
   BeginOperation();
   TRACE_ENTRY_FRAME(TRC_SQLAPI, kSetsOp, gSqlApiTraceFrame, mszRcName);
   setsP->clear();
-  int rc = QueryHistorySets(databaseNameP, setsP, cancelP);
+  int rc = fromIds.empty() ? RC_OK : QueryHistorySets(databaseNameP, fromIds, setsP, cancelP);
   if (rc != RC_OK) setsP->clear();
   TRACE_RETURN(EndOperation(kSetsOp, rc, cancelP));
 }
 
-int CSqlApi::QueryHistorySets(const char* databaseNameP, std::vector<SqlHistorySet>* setsP,
-                              uint32_t* cancelP) {
+int CSqlApi::QueryHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+                              std::vector<SqlHistorySet>* setsP, uint32_t* cancelP) {
+  // From the first set whose DESCRIPTION ends with one of the identities on, in the order SQL
+  // Server numbered them: a history of years costs what the sets since then cost, and no clock
+  // orders it.
+  std::string described;
+  for (const std::string& id : fromIds) {
+    described += described.empty() ? "(" : " OR ";
+    described += std::string("description LIKE N'%") + SQL_DESCRIPTION_MARK + " " + id + "'";
+  }
+  described += ")";
+  const QueryPart parts[] = {
+      {"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+       "last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = N'",
+       false},
+      {databaseNameP, true},
+      {"' AND backup_set_id >= (SELECT MIN(backup_set_id) FROM msdb.dbo.backupset WHERE "
+       "database_name = N'",
+       false},
+      {databaseNameP, true},
+      {"' AND ", false},
+      {described.c_str(), false},
+      {") ORDER BY backup_set_id", false}};
   uint32_t rows = 0;
   return QueryHistory(
-      kSetsOp,
-      "SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
-      "last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = N'",
-      databaseNameP, "' ORDER BY backup_finish_date", 7,
+      kSetsOp, parts, 7,
       [&](uint32_t row, uint32_t column, BSTR textP) {
         if (row >= setsP->size()) setsP->resize(row + 1, SqlHistorySet{});
         SqlHistorySet& set = (*setsP)[row];
@@ -266,14 +285,20 @@ int CSqlApi::QueryHistorySets(const char* databaseNameP, std::vector<SqlHistoryS
 int CSqlApi::QueryHistory(const char* opP, const char* headP, const char* databaseNameP,
                           const char* tailP, uint32_t columns, const CellReader& readCell,
                           uint32_t* rowsP, uint32_t* cancelP) {
+  const QueryPart parts[] = {{headP, false}, {databaseNameP, true}, {tailP, false}};
+  return QueryHistory(opP, parts, columns, readCell, rowsP, cancelP);
+}
+
+int CSqlApi::QueryHistory(const char* opP, std::span<const QueryPart> parts, uint32_t columns,
+                          const CellReader& readCell, uint32_t* rowsP, uint32_t* cancelP) {
   *rowsP = 0;
   int rc = LogonServer(cancelP);
   if (rc != RC_OK) return rc;
   CSqlCommand query;
-  rc = query.append(headP);
-  if (rc == RC_OK) rc = query.appendEscaped(databaseNameP, '\'');
-  if (rc == RC_OK) rc = query.append(tailP);
-  if (rc != RC_OK) return rc;
+  for (const QueryPart& part : parts) {
+    rc = part.quoted ? query.appendEscaped(part.textP, '\'') : query.append(part.textP);
+    if (rc != RC_OK) return rc;
+  }
   if (sqlIsCanceled(cancelP)) return RC_OK;
   ISQLDMOQueryResults* resultsP = nullptr;
   HRESULT hr = SQLAPI_CALL(mpDmoServer->ExecuteWithResults(query.text(), &resultsP, 0));

@@ -49,7 +49,8 @@ TEST_F(SqlHistoryTest, EverySetIsReadWholeWhateverItsTextsHold) {
   record("other", sqlengine::BackupKind::kFull, 0, 5,
          "other (Zarnak MS SQL V2) 20261212213003000ABCDE");
   std::vector<CSqlApi::SqlHistorySet> sets;
-  ASSERT_EQ(m_Api->ReadHistorySets(db.c_str(), &sets, nullptr), 0) << m_Api->ErrorText();
+  ASSERT_EQ(m_Api->ReadHistorySets(db.c_str(), {"20261212213001000ABCDE"}, &sets, nullptr), 0)
+      << m_Api->ErrorText();
   ASSERT_EQ(sets.size(), 22u);
   EXPECT_STREQ(sets[0].id, "20261212213001000ABCDE");
   EXPECT_EQ(sets[0].type, 'D');
@@ -71,6 +72,39 @@ TEST_F(SqlHistoryTest, EverySetIsReadWholeWhateverItsTextsHold) {
   EXPECT_STREQ(begin.beginLsn, "");  // no log chain before the first full backup it made
   ASSERT_EQ(m_Api->ReadLogBegin("nothere", &begin, &found, nullptr), 0);
   EXPECT_FALSE(found);
+}
+
+// The sets from the oldest one that names an identity asked for on, in the order they were
+// made, whatever else the history holds before it: another database's set naming the identity,
+// a description that ends with the identity without the agent's mark before it, sets of others.
+// None when no set names one, or none is asked for.
+TEST_F(SqlHistoryTest, TheSetsAreReadFromTheOldestThatNamesAnIdentityOn) {
+  createDatabase("db", "PRIMARY:d:1024");
+  const std::string mark = " (Zarnak MS SQL V2) ";
+  record("db", sqlengine::BackupKind::kFull, 0, 5, "dev" + mark + "20261212213001000ABCDE");
+  record("other", sqlengine::BackupKind::kFull, 0, 5, "dev" + mark + "20261212213003000ABCDE");
+  record("db", sqlengine::BackupKind::kLog, 5, 6, "not the agent's 20261212213003000ABCDE");
+  record("db", sqlengine::BackupKind::kLog, 6, 7, "another program's log");
+  record("db", sqlengine::BackupKind::kLog, 7, 8, "dev" + mark + "20261212213003000ABCDE");
+  record("db", sqlengine::BackupKind::kLog, 8, 9, "another program's log");
+  record("db", sqlengine::BackupKind::kLog, 9, 10, "dev" + mark + "20261212213002000ABCDE");
+  const struct {
+    std::vector<std::string> ids;
+    std::vector<std::string> lastLsns;
+  } cases[] = {
+      {{"20261212213002000ABCDE", "20261212213003000ABCDE"}, {"8", "9", "10"}},
+      {{"20261212213002000ABCDE"}, {"10"}},
+      {{"20261212213001000ABCDE", "20261212213009000ABCDE"}, {"5", "6", "7", "8", "9", "10"}},
+      {{"20261212213009000ABCDE"}, {}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CSqlApi::SqlHistorySet> sets;
+    ASSERT_EQ(m_Api->ReadHistorySets("db", c.ids, &sets, nullptr), 0) << m_Api->ErrorText();
+    std::vector<std::string> lastLsns;
+    for (const CSqlApi::SqlHistorySet& set : sets) lastLsns.push_back(set.lastLsn);
+    EXPECT_EQ(lastLsns, c.lastLsns) << c.ids.size();
+  }
 }
 
 }  // namespace

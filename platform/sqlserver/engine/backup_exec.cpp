@@ -271,6 +271,8 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
     if (SqlError e = instance.numberProperty(db.name, kPropLogChainLsn, h.firstLsn); !e.ok())
       return e;
     if (h.firstLsn == 0) return sqlMessage(kMsgNoLogChain);
+    if (SqlError e = instance.numberProperty(db.name, kPropLogChainTime, h.logBeganMs); !e.ok())
+      return e;
     std::erase_if(log, [&](const LogRecord& r) { return r.lsn < h.firstLsn; });
   }
   std::vector<bool> included;
@@ -337,11 +339,10 @@ SqlError recordBackup(Instance& instance, const BackupStatement& s, const MediaH
       return e;
     std::uint64_t chain = 0;
     if (SqlError e = instance.numberProperty(db, kPropLogChainLsn, chain); !e.ok()) return e;
-    if (chain == 0) return instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn));
+    if (chain == 0) return logChainBegins(instance, db, h.lastLsn, h.timeMs);
   }
   if (h.kind != BackupKind::kLog) return {};
-  if (SqlError e = instance.setProperty(db, kPropLogChainLsn, std::to_string(h.lastLsn)); !e.ok())
-    return e;
+  if (SqlError e = logChainBegins(instance, db, h.lastLsn, h.timeMs); !e.ok()) return e;
   if (SqlError e = logChainOnPath(instance, db); !e.ok()) return e;
   if (s.noTruncate) return {};
   return instance.truncateLog(db, h.lastLsn);
@@ -368,6 +369,13 @@ bool sameName(const std::string& a, const std::string& b) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
+}
+
+SqlError logChainBegins(Instance& instance, const std::string& db, std::uint64_t lsn,
+                        std::int64_t timeMs) {
+  if (SqlError e = instance.setProperty(db, kPropLogChainLsn, std::to_string(lsn)); !e.ok())
+    return e;
+  return instance.setProperty(db, kPropLogChainTime, std::to_string(timeMs));
 }
 
 SqlError runBackup(Instance& instance, const BackupStatement& s) {

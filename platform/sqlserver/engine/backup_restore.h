@@ -2,6 +2,7 @@
 // format, vdevices.h the devices.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "instance.h"
@@ -14,6 +15,8 @@ namespace sqlengine {
 // The database's backup history, kept as its properties.
 inline constexpr const char* kPropFullLsn = "backup.full-lsn";           // the last full backup
 inline constexpr const char* kPropLogChainLsn = "backup.log-chain-lsn";  // next log backup's start
+// When the next log backup's log began (ms since 1970): no record of it is older.
+inline constexpr const char* kPropLogChainTime = "backup.log-chain-time";
 // The id of the full backup set the database's differentials are based on (history.h): set by
 // a full backup and by the restore of a full backup, which keeps it through its sequence.
 inline constexpr const char* kPropDiffBaseSet = "backup.diff-base-set";
@@ -24,6 +27,10 @@ inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1":
 inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
 // The time of the point restored (ms since 1970): a stop point before it is too early.
 inline constexpr const char* kPropRestoreTime = "restore.time";
+
+// The next log backup begins at lsn, its log at timeMs.
+SqlError logChainBegins(Instance& instance, const std::string& db, std::uint64_t lsn,
+                        std::int64_t timeMs);
 
 SqlError runBackup(Instance& instance, const BackupStatement& statement);
 SqlError runRestore(Instance& instance, const RestoreStatement& statement);

@@ -95,11 +95,32 @@ class BackupRestoreTest : public ::testing::Test {
     records.back().mark = markOnLast;
     ASSERT_TRUE(m_instance->appendLog("sales", records).ok());
   }
+  // The database "clock", whose log holds page writes only, stamped by the server's clock.
+  void makeClock() {
+    Database clock;
+    clock.name = "clock";
+    clock.groups = {{kPrimaryGroup, {{0, "clock_data", "", 256}}}};
+    clock.logFiles = {{0, "clock_log", "", 64}};
+    ASSERT_TRUE(m_instance->createDatabase(clock).ok());
+  }
+  void changeClock(int seed) {
+    SqlError e = m_instance->writeTestPages("clock", "clock_data", 0, 8,
+                                            {true, static_cast<std::uint64_t>(seed), ""});
+    ASSERT_TRUE(e.ok()) << e.text;
+  }
+  // A device set's name of its own: letters, as many runs of a test as it takes.
+  std::u16string setSuffix() {
+    std::u16string suffix;
+    for (int n = m_sets++;; n = n / 26 - 1) {
+      suffix.insert(suffix.begin(), char16_t(u'a' + n % 26));
+      if (n < 26) return suffix;
+    }
+  }
   // Backs the database up through count devices; the media come back in family order.
   // duringCopy, when set, runs when device 0 is handed its third write, before it is answered.
   std::vector<Medium> backup(const std::string& kind, DWORD count, const std::string& with = "",
                              const std::function<void()>& duringCopy = {}) {
-    std::u16string set = u"bk" + std::u16string(1, char16_t(u'a' + m_sets++));
+    std::u16string set = u"bk" + setSuffix();
     MediaClient client(set, count, 0);
     int writes = 0;  // device 0's, on its thread
     if (duringCopy) {
@@ -122,7 +143,7 @@ class BackupRestoreTest : public ::testing::Test {
   // runs when device 0 is asked for its first read, before it is answered.
   SqlError restore(const std::string& what, const std::vector<std::vector<Medium>>& perDevice,
                    const std::string& with = "", const std::function<void()>& duringRead = {}) {
-    std::u16string set = u"rs" + std::u16string(1, char16_t(u'a' + m_sets++));
+    std::u16string set = u"rs" + setSuffix();
     DWORD count = static_cast<DWORD>(perDevice.size());
     MediaClient client(set, count, VDF_Removable);
     for (std::size_t i = 0; i < perDevice.size(); ++i)
@@ -465,16 +486,8 @@ TEST_F(BackupRestoreTest, AStopPointPastALogsEndWaitsForTheNextLog) {
 // no later than that lies in it, though no record of it comes after the point. The restore stops
 // there and recovers the database as it stood then; a later log is refused, the sequence ended.
 TEST_F(BackupRestoreTest, AStopPointBeforeALogBackupWasTakenStopsInThatLog) {
-  Database clock;  // its log holds page writes only, stamped by the server's clock
-  clock.name = "clock";
-  clock.groups = {{kPrimaryGroup, {{0, "clock_data", "", 256}}}};
-  clock.logFiles = {{0, "clock_log", "", 64}};
-  ASSERT_TRUE(m_instance->createDatabase(clock).ok());
-  auto change = [&](int seed) {
-    SqlError e = m_instance->writeTestPages("clock", "clock_data", 0, 8,
-                                            {true, static_cast<std::uint64_t>(seed), ""});
-    ASSERT_TRUE(e.ok()) << e.text;
-  };
+  makeClock();
+  auto change = [&](int seed) { changeClock(seed); };
   auto dataSum = [&] { return sums("clock").front(); };
   // The server's clock stands where the test sets it, each step at a millisecond of its own:
   // the stop point comes after the writes before it and before the log backup is taken,
@@ -503,6 +516,64 @@ TEST_F(BackupRestoreTest, AStopPointBeforeALogBackupWasTakenStopsInThatLog) {
   e = restore("LOG [clock]", {log2}, stop);
   EXPECT_EQ(e.number, kMsgRestoreSequenceEnded) << e.text;
   EXPECT_EQ(dataSum(), atStop);
+}
+
+// A log holds the time from when its log began: the first log after a restore that recovered
+// the database began at that recovery. A stop point before it is refused as too early (4338),
+// though the database stands at an earlier point (the full backup restored), and the database
+// waits; the log before the restore places the same point, and a point after the recovery
+// stops in the later log, records or none before it.
+TEST_F(BackupRestoreTest, AStopPointBeforeALogBeganIsRefusedAsTooEarly) {
+  makeClock();
+  auto change = [&](int seed) { changeClock(seed); };
+  auto dataSum = [&] { return sums("clock").front(); };
+  const std::int64_t start = sqlTimeNow();
+  auto at = [&](std::int64_t ms) { fixSqlTime(start + ms); };
+  at(0);
+  change(1);
+  at(10);
+  std::vector<Medium> full = backup("DATABASE [clock]", 1);
+  std::uint64_t atFull = dataSum();
+  at(20);
+  change(2);
+  std::uint64_t atT = dataSum();
+  at(40);
+  std::vector<Medium> before = backup("LOG [clock]", 1);  // holds T = 30
+  at(50);
+  change(3);
+  at(60);
+  ASSERT_TRUE(restore("DATABASE [clock]", {full}, "REPLACE, RECOVERY").ok());
+  at(70);
+  change(4);
+  std::uint64_t at75 = dataSum();
+  at(80);
+  std::vector<Medium> after = backup("LOG [clock]", 1);  // began at the recovery, at 60
+  at(90);
+  auto stopAt = [&](std::int64_t ms) {
+    return "RECOVERY, STOPAT = N'" + formatSqlTime(start + ms) + "'";
+  };
+
+  ASSERT_TRUE(restore("DATABASE [clock]", {full}, "REPLACE, NORECOVERY").ok());
+  SqlError e = restore("LOG [clock]", {after}, stopAt(30));
+  EXPECT_EQ(e.number, kMsgStopTooEarly) << e.text;
+  EXPECT_NE(e.text.find("The STOPAT clause specifies a point too early"), std::string::npos);
+  EXPECT_NE(e.text.find("RESTORE LOG is terminating abnormally."), std::string::npos);
+  EXPECT_EQ(status("clock"), kStatusLoading);
+  e = restore("LOG [clock]", {before}, stopAt(30));
+  ASSERT_TRUE(e.ok()) << e.text;
+  EXPECT_EQ(dataSum(), atT);
+
+  const struct {
+    std::int64_t stop;
+    std::uint64_t sum;
+  } held[] = {{65, atFull}, {75, at75}};
+  for (const auto& c : held) {
+    ASSERT_TRUE(restore("DATABASE [clock]", {full}, "REPLACE, NORECOVERY").ok());
+    e = restore("LOG [clock]", {after}, stopAt(c.stop));
+    ASSERT_TRUE(e.ok()) << c.stop << ": " << e.text;
+    EXPECT_EQ(status("clock"), kStatusNormal) << c.stop;
+    EXPECT_EQ(dataSum(), c.sum) << c.stop;
+  }
 }
 
 // A log restore killed after the database's log took the log backup's records but before its
@@ -538,6 +609,56 @@ TEST_F(BackupRestoreTest, ALogRestoreRunAgainAfterAKillTakesEachRecordOnce) {
   SqlError e = restore("LOG [again0]", {log2}, "RECOVERY");
   ASSERT_TRUE(e.ok()) << e.text;
   EXPECT_EQ(logTimes("again0"), (std::vector<std::int64_t>{1000, 2000, 3000, 3100, 4000}));
+}
+
+// A chain of more log records than the log files hold (a 64 KB log: 128 records; twelve logs
+// of twenty records and a page write) restores as on the server: the records already in the
+// pages make room, on standby and to a stop point in the last log alike, and the database
+// recovered takes new records and a log backup.
+TEST_F(BackupRestoreTest, AChainLongerThanTheLogFilesRestores) {
+  std::vector<Medium> full = backup("DATABASE", 1);
+  std::vector<std::vector<Medium>> logs;
+  std::vector<std::int64_t> times;
+  for (int i = 0; i < 12; ++i) {
+    for (int r = 0; r < 20; ++r) times.push_back(10000 + i * 100 + r);
+    appendLog(std::vector<std::int64_t>(times.end() - 20, times.end()), "");
+    writePages("sales_g2", 50 + i, 1, 40 + i);
+    logs.push_back(backup("LOG", 1));
+  }
+  std::vector<std::uint64_t> source = sums("sales");
+  source.pop_back();  // the log differs: the source's was truncated by its log backups
+  std::filesystem::path undo = zkroot::rootDir() / "undo.dat";
+  const struct {
+    const char* what;
+    std::string last;  // how the last log is restored
+    std::int64_t lastTime;
+    bool whole;  // the last page write, after the last log's records, is restored
+  } cases[] = {
+      {"to the end", "RECOVERY", times.back(), true},
+      {"to a stop point in the last log",
+       "RECOVERY, STOPAT = N'" + timeText(times.back() - 10) + "'", times.back() - 10, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "long" + std::to_string(n++);
+    ASSERT_TRUE(restore("DATABASE [" + name + "]", {full}, "NORECOVERY, " + moves(name)).ok());
+    for (std::size_t i = 0; i + 1 < logs.size(); ++i) {
+      std::string with = i % 2 == 0 ? "NORECOVERY" : "STANDBY = N'" + undo.string() + "'";
+      SqlError e = restore("LOG [" + name + "]", {logs[i]}, with);
+      ASSERT_TRUE(e.ok()) << c.what << ", log " << i << ": " << e.text;
+    }
+    SqlError e = restore("LOG [" + name + "]", {logs.back()}, c.last);
+    ASSERT_TRUE(e.ok()) << c.what << ": " << e.text;
+    EXPECT_EQ(status(name), kStatusNormal) << c.what;
+    EXPECT_EQ(logTimes(name).back(), c.lastTime) << c.what;
+    std::vector<std::uint64_t> restored = sums(name);
+    restored.pop_back();
+    EXPECT_EQ(restored == source, c.whole) << c.what;
+  }
+  std::vector<LogRecord> more(100);
+  SqlError e = m_instance->appendLog("long0", more);
+  ASSERT_TRUE(e.ok()) << e.text;
+  backup("LOG [long0]", 1);
 }
 
 // A stop point before the point already restored (before the full backup ended, before a
@@ -1247,7 +1368,7 @@ TEST_F(BackupRestoreTest, EachDeviceHasBufferCountWritesInFlight) {
   } rows[] = {{"BUFFERCOUNT=3, MAXTRANSFERSIZE=65536", 3}, {"MAXTRANSFERSIZE=65536", 2}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.with);
-    std::u16string set = u"depth" + std::u16string(1, char16_t(u'a' + m_sets++));
+    std::u16string set = u"depth" + setSuffix();
     MediaClient client(set, 2, 0);
     std::mutex mutex;
     std::vector<std::size_t> held(2, 0);  // guarded by mutex

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 
@@ -36,6 +37,14 @@ constexpr const char* kForkQuery =
 constexpr const char* kRecoveryStatusQuery =
     "SELECT recovery_fork_guid~,~first_recovery_fork_guid~,~fork_point_lsn~,~last_log_backup_lsn "
     "FROM sys.database_recovery_status WHERE database_id~=~DB_ID~(~N@~)";
+// The sets from the first whose DESCRIPTION ends with one of the texts on: '&' stands for one or
+// more "description LIKE N'%text'" joined by OR.
+constexpr const char* kSetsFromQuery =
+    "SELECT description~,~type~,~first_lsn~,~last_lsn~,~first_recovery_fork_guid~,~"
+    "last_recovery_fork_guid~,~fork_point_lsn FROM msdb.dbo.backupset WHERE database_name~=~N@ "
+    "AND backup_set_id~>=~(~SELECT MIN~(~backup_set_id~)~FROM msdb.dbo.backupset WHERE "
+    "database_name~=~N@ AND~(~&~)~)~ORDER BY backup_set_id";
+constexpr const char* kDescribedTerm = "description LIKE N@";
 constexpr const char* kSetsQuery =
     "SELECT description~,~type~,~first_lsn~,~last_lsn~,~first_recovery_fork_guid~,~"
     "last_recovery_fork_guid~,~fork_point_lsn FROM msdb.dbo.backupset WHERE database_name~=~N@ "
@@ -55,23 +64,40 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
   return at;
 }
 
-// Whether the query is the pattern; the quoted text in `quoted`, its quotes single again.
-bool matchQuery(std::string_view query, std::string_view pattern, std::string& quoted) {
-  std::size_t at = skipBlanks(query, 0);
+bool matchAt(std::string_view query, std::size_t& at, std::string_view pattern,
+             std::vector<std::string>& quoted);
+
+// One or more terms of kDescribedTerm joined by OR, from at.
+bool matchTerms(std::string_view query, std::size_t& at, std::vector<std::string>& quoted) {
+  if (!matchAt(query, at, kDescribedTerm, quoted)) return false;
+  for (;;) {
+    std::size_t next = at;
+    if (!matchAt(query, next, " OR ", quoted) || !matchAt(query, next, kDescribedTerm, quoted))
+      return true;
+    at = next;
+  }
+}
+
+// Whether the query from at goes on as the pattern; at moves past it, and each quoted text is
+// added to `quoted`, its quotes single again.
+bool matchAt(std::string_view query, std::size_t& at, std::string_view pattern,
+             std::vector<std::string>& quoted) {
   for (char p : pattern) {
     if (p == '~' || p == ' ') {
       std::size_t past = skipBlanks(query, at);
       if (p == ' ' && past == at) return false;
       at = past;
+    } else if (p == '&') {
+      if (!matchTerms(query, at, quoted)) return false;
     } else if (p == '@') {
       if (at == query.size() || query[at++] != '\'') return false;
-      quoted.clear();
+      std::string& text = quoted.emplace_back();
       for (;; ++at) {
         if (at == query.size()) return false;
         if (query[at] != '\'') {
-          quoted += query[at];
+          text += query[at];
         } else if (at + 1 < query.size() && query[at + 1] == '\'') {
-          quoted += query[++at];  // '' stands for one quote
+          text += query[++at];  // '' stands for one quote
         } else {
           break;
         }
@@ -81,6 +107,15 @@ bool matchQuery(std::string_view query, std::string_view pattern, std::string& q
       return false;
     }
   }
+  return true;
+}
+
+// Whether the query is the pattern; its quoted texts in `quoted`, in their order.
+bool matchQuery(std::string_view query, std::string_view pattern,
+                std::vector<std::string>& quoted) {
+  quoted.clear();
+  std::size_t at = skipBlanks(query, 0);
+  if (!matchAt(query, at, pattern, quoted)) return false;
   at = skipBlanks(query, at);
   if (at < query.size() && query[at] == ';') at = skipBlanks(query, at + 1);
   return at == query.size();
@@ -117,10 +152,11 @@ std::string lsnText(std::uint64_t lsn) {
 
 namespace {
 
-SqlError addToIndex(Instance& instance, const std::string& key, const std::string& id) {
+// Adds the ids (blank-separated, in their order) after those the index holds.
+SqlError addToIndex(Instance& instance, const std::string& key, const std::string& added) {
   std::string ids;
   if (SqlError e = instance.property(kHistoryDb, key, ids); !e.ok()) return e;
-  return instance.setProperty(kHistoryDb, key, ids.empty() ? id : ids + " " + id);
+  return instance.setProperty(kHistoryDb, key, ids.empty() ? added : ids + " " + added);
 }
 
 // The ids an index holds, the latest first.
@@ -137,27 +173,42 @@ SqlError indexed(Instance& instance, const std::string& key, std::vector<std::st
 }  // namespace
 
 SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& description) {
-  std::string id = std::to_string(h.setId);
-  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "description"), description);
-      !e.ok())
-    return e;
-  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "database"), h.database); !e.ok())
-    return e;
-  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "type"), typeLetter(h.kind));
-      !e.ok())
-    return e;
-  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "firstfork"), h.firstFork); !e.ok())
-    return e;
-  // Its sequence numbers and last path, one line: first, last, fork point, last path.
-  std::string lsns = std::to_string(h.firstLsn) + " " + std::to_string(h.lastLsn) + " " +
-                     std::to_string(h.forkLsn) + " " + h.lastFork;
-  if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, "lsns"), lsns); !e.ok()) return e;
-  if (SqlError e = addToIndex(instance, "backupset.database." + h.database, id); !e.ok()) return e;
-  // The sets that end at a point of a path, for the fork point of a database's path, and the
-  // full and differential sets taken on a path, in the order they were made.
-  if (SqlError e = addToIndex(instance, endKey(h.lastFork, h.lastLsn), id); !e.ok()) return e;
-  if (h.kind != BackupKind::kFull && h.kind != BackupKind::kDifferential) return {};
-  return addToIndex(instance, "backupset.path." + h.firstFork, id);
+  return recordSets(instance, {{h, description}});
+}
+
+SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets) {
+  Instance::Hold held = instance.hold(true);
+  if (!held.ok()) return sqlMessage(kMsgEngineFailure, {"cannot lock instance", instance.name()});
+  std::map<std::string, std::string> added;  // index key: the ids it takes, in their order
+  auto index = [&](const std::string& key, const std::string& id) {
+    std::string& ids = added[key];
+    ids += (ids.empty() ? "" : " ") + id;
+  };
+  for (const auto& [h, description] : sets) {
+    std::string id = std::to_string(h.setId);
+    // Its sequence numbers and last path, one line: first, last, fork point, last path.
+    std::string lsns = std::to_string(h.firstLsn) + " " + std::to_string(h.lastLsn) + " " +
+                       std::to_string(h.forkLsn) + " " + h.lastFork;
+    const std::pair<const char*, std::string> fields[] = {{"description", description},
+                                                          {"database", h.database},
+                                                          {"type", typeLetter(h.kind)},
+                                                          {"firstfork", h.firstFork},
+                                                          {"lsns", lsns}};
+    for (const auto& [field, value] : fields)
+      if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, field), value); !e.ok())
+        return e;
+    index("backupset.database." + h.database, id);
+    // The sets that end at a point of a path, for the fork point of a database's path; the
+    // sets by the last word of their description, for the sets a description's end names; and
+    // the full and differential sets taken on a path, in the order they were made.
+    index(endKey(h.lastFork, h.lastLsn), id);
+    index("backupset.word." + description.substr(description.rfind(' ') + 1), id);
+    if (h.kind == BackupKind::kFull || h.kind == BackupKind::kDifferential)
+      index("backupset.path." + h.firstFork, id);
+  }
+  for (const auto& [key, ids] : added)
+    if (SqlError e = addToIndex(instance, key, ids); !e.ok()) return e;
+  return {};
 }
 
 namespace {
@@ -224,16 +275,26 @@ SqlError recoveryStatus(Instance& instance, const std::string& db, QueryRows& ou
   return {};
 }
 
+const char* const kSetColumns[] = {"description",
+                                   "type",
+                                   "first_lsn",
+                                   "last_lsn",
+                                   "first_recovery_fork_guid",
+                                   "last_recovery_fork_guid",
+                                   "fork_point_lsn"};
+// A set's row from msdb's fields description, type, firstfork and lsns.
+std::vector<std::string> setRow(const std::string* fields) {
+  std::istringstream lsns(fields[3]);
+  std::uint64_t first = 0, last = 0, fork = 0;
+  std::string lastFork;
+  lsns >> first >> last >> fork >> lastFork;
+  return {fields[0], fields[1], lsnText(first), lsnText(last), fields[2], lastFork, lsnText(fork)};
+}
+
 // One row per set of the database (as its name was spelt when the set was made), in the order
 // they finished; the numbers a set has none of are empty (NULL).
 SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
-  out.columns = {"description",
-                 "type",
-                 "first_lsn",
-                 "last_lsn",
-                 "first_recovery_fork_guid",
-                 "last_recovery_fork_guid",
-                 "fork_point_lsn"};
+  out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
   std::vector<std::string> ids;
   if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
   // Every field of every set in one read along msdb's properties: the keys of the sets' fields
@@ -255,15 +316,52 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
     auto field = std::find(std::begin(fields), std::end(fields), rest.substr(dot + 1));
     if (field != std::end(fields)) set->second[field - std::begin(fields)] = std::move(value);
   }
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
-    const auto& row = sets[*id];
-    std::istringstream lsns(row[3]);
-    std::uint64_t first = 0, last = 0, fork = 0;
-    std::string lastFork;
-    lsns >> first >> last >> fork >> lastFork;
-    out.rows.push_back(
-        {row[0], row[1], lsnText(first), lsnText(last), row[2], lastFork, lsnText(fork)});
+  for (auto id = ids.rbegin(); id != ids.rend(); ++id) out.rows.push_back(setRow(sets[*id].data()));
+  return {};
+}
+
+// The ids of the database's sets whose description ends with the text, found by the last word
+// of the descriptions (msdb's index of them) when the text holds a blank; else by every set's.
+SqlError describedSets(Instance& instance, const std::string& db, const std::string& ending,
+                       std::vector<std::string>& out) {
+  std::vector<std::string> ids;
+  std::size_t blank = ending.rfind(' ');
+  std::string key = blank == std::string::npos ? "backupset.database." + db
+                                               : "backupset.word." + ending.substr(blank + 1);
+  if (SqlError e = indexed(instance, key, ids); !e.ok()) return e;
+  std::vector<std::string> keys, values;
+  for (const std::string& id : ids) {
+    keys.push_back(setKey(id, "database"));
+    keys.push_back(setKey(id, "description"));
   }
+  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string& description = values[2 * i + 1];
+    if (values[2 * i] == db && description.size() >= ending.size() &&
+        description.compare(description.size() - ending.size(), ending.size(), ending) == 0)
+      out.push_back(ids[i]);
+  }
+  return {};
+}
+
+// The rows of setsOf from the first set whose description ends with one of the endings on;
+// none when no set's does. What is read grows with the sets returned, not with the history.
+SqlError setsFrom(Instance& instance, const std::string& db,
+                  const std::vector<std::string>& endings, QueryRows& out) {
+  out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
+  std::vector<std::string> described;
+  for (const std::string& ending : endings)
+    if (SqlError e = describedSets(instance, db, ending, described); !e.ok()) return e;
+  std::vector<std::string> ids;  // the latest first
+  if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
+  auto first = std::find_first_of(ids.rbegin(), ids.rend(), described.begin(), described.end());
+  const char* const fields[] = {"description", "type", "firstfork", "lsns"};
+  std::vector<std::string> keys, values;
+  for (auto id = first; id != ids.rend(); ++id)
+    for (const char* field : fields) keys.push_back(setKey(*id, field));
+  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  for (std::size_t at = 0; at < values.size(); at += std::size(fields))
+    out.rows.push_back(setRow(values.data() + at));
   return {};
 }
 
@@ -272,11 +370,24 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out) {
   out = QueryRows{};
   std::string utf8 = com::toUtf8(text);
-  std::string db;
-  if (matchQuery(utf8, kBaseQuery, db)) return differentialBase(instance, db, out);
-  if (matchQuery(utf8, kForkQuery, db)) return forkPointSets(instance, db, out);
-  if (matchQuery(utf8, kRecoveryStatusQuery, db)) return recoveryStatus(instance, db, out);
-  if (matchQuery(utf8, kSetsQuery, db)) return setsOf(instance, db, out);
+  std::vector<std::string> quoted;
+  if (matchQuery(utf8, kBaseQuery, quoted)) return differentialBase(instance, quoted[0], out);
+  if (matchQuery(utf8, kForkQuery, quoted)) return forkPointSets(instance, quoted[0], out);
+  if (matchQuery(utf8, kRecoveryStatusQuery, quoted))
+    return recoveryStatus(instance, quoted[0], out);
+  if (matchQuery(utf8, kSetsQuery, quoted)) return setsOf(instance, quoted[0], out);
+  // The engine answers the query whose inner database is the outer one, with patterns of an
+  // ending ('%' then a text without wildcards).
+  if (matchQuery(utf8, kSetsFromQuery, quoted) && quoted[0] == quoted[1]) {
+    std::vector<std::string> endings;
+    for (auto pattern = quoted.begin() + 2; pattern != quoted.end(); ++pattern) {
+      if (pattern->empty() || (*pattern)[0] != '%' ||
+          pattern->find_first_of("%_[", 1) != std::string::npos)
+        return sqlMessage(kMsgIncorrectSyntax, {pattern->substr(0, 20)});
+      endings.push_back(pattern->substr(1));
+    }
+    return setsFrom(instance, quoted[0], endings, out);
+  }
   return sqlMessage(kMsgIncorrectSyntax, {utf8.substr(0, 20)});
 }
 

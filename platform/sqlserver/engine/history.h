@@ -26,6 +26,12 @@ struct QueryRows {
 // Records a backup set the server finished in msdb's history: its database, DESCRIPTION and
 // where it ends, its last path and sequence number.
 SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& description);
+// Records several, in their order, as one change of msdb (a history made at once).
+struct RecordedSet {
+  MediaHeader header;
+  std::string description;
+};
+SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets);
 
 // Runs one of the queries of the history that the engine answers (keywords in any case,
 // blanks between words); any other text fails with message 102.
@@ -57,6 +63,15 @@ SqlError recordSet(Instance& instance, const MediaHeader& h, const std::string& 
 // gives every set of the database the history holds, in the order they finished: where its log
 // begins (a log's) and where it ends, the paths at those points and the fork point between
 // them (empty where the set has none).
+//   SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid,
+//     last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = N'name'
+//     AND backup_set_id >= (SELECT MIN(backup_set_id) FROM msdb.dbo.backupset
+//     WHERE database_name = N'name' AND (description LIKE N'%text' OR description LIKE ...))
+//     ORDER BY backup_set_id
+// gives the same rows from the first set of the database whose description ends with one of the
+// texts on, in the order the sets were made (set ids rise in it); no row when none does. Both
+// names are one, and each pattern is '%' and a text without wildcards ('%', '_', '['); other
+// spellings of it fail with message 102.
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out);
 
 }  // namespace sqlengine

@@ -131,13 +131,16 @@ class Instance {
 
   // The log. appendLog gives each record the next sequence number (written back into records),
   // and a record without a time the time it is written, under the lock a backup reads the log in;
-  // a full log gives message 9002. truncateLog drops the records below upToLsn; replaceLog puts
-  // in the records of a restore and sets the next sequence number.
+  // when the log files cannot hold them all, the records before the point where the next log
+  // backup begins make room, oldest first, and a log still full gives message 9002. truncateLog
+  // drops the records below upToLsn; replaceLog puts in the records of a restore (in the order of
+  // their sequence numbers) and sets the next sequence number, the oldest records below
+  // reusableBelow making room when the log files cannot hold them all.
   SqlError appendLog(const std::string& db, std::vector<LogRecord>& records);
   SqlError readLog(const std::string& db, std::vector<LogRecord>& out);
   SqlError truncateLog(const std::string& db, std::uint64_t upToLsn);
-  SqlError replaceLog(const std::string& db, const std::vector<LogRecord>& records,
-                      std::uint64_t nextLsn);
+  SqlError replaceLog(const std::string& db, std::vector<LogRecord> records, std::uint64_t nextLsn,
+                      std::uint64_t reusableBelow = 0);
 
   // FNV-1a checksum of every file of the database: data files first, then log files.
   struct FileChecksum {
@@ -224,6 +227,7 @@ class Instance {
                  bool write);
   SqlError writeLogRecords(const Database& db, const std::vector<LogRecord>& records,
                            std::uint64_t oldCount);
+  SqlError appendReusing(const Database& db, const std::vector<LogRecord>& records);
 
   const std::string m_name;
   const std::filesystem::path m_dir;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "backup_restore.h"
 #include "instance_internal.h"
 #include "media.h"
 #include "sqltime.h"
@@ -17,6 +18,26 @@ void encodeRecord(const LogRecord& r, std::byte* slot) {
 }
 bool decodeRecord(const std::byte* slot, LogRecord& r) {
   return decodeLogSlot(slot, r);
+}
+
+// The records the log files hold at most.
+std::uint64_t logSlots(const Database& db) {
+  std::uint64_t slots = 0;
+  for (const DbFile& f : db.logFiles)
+    slots += static_cast<std::uint64_t>(f.sizeKb) * 1024 / kLogSlotSize;
+  return slots;
+}
+
+// The log's inactive part makes room, as the server reuses it: when the records do not fit,
+// the oldest of those below reusableBelow (whose changes no later backup or restore needs from
+// the log) are dropped until they do. The records come in the order of their sequence numbers.
+void reuseToFit(std::vector<LogRecord>& records, std::uint64_t slots, std::uint64_t reusableBelow) {
+  std::size_t excess = records.size() > slots ? records.size() - slots : 0;
+  std::erase_if(records, [&](const LogRecord& r) {
+    if (excess == 0 || r.lsn >= reusableBelow) return false;
+    --excess;
+    return true;
+  });
 }
 
 }  // namespace
@@ -60,20 +81,41 @@ SqlError Instance::appendLog(const std::string& dbName, std::vector<LogRecord>& 
   ZK_HOLD(true);
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
-  std::vector<std::byte> data(records.size() * kLogSlotSize);
   std::int64_t now = sqlTimeNow();
   for (std::size_t i = 0; i < records.size(); ++i) {
     records[i].lsn = db.nextLsn + i;
     if (records[i].timeMs == 0) records[i].timeMs = now;
-    encodeRecord(records[i], data.data() + i * kLogSlotSize);
   }
+  std::uint64_t count = db.logRecords + records.size();
+  if (count > logSlots(db)) return appendReusing(db, records);
+  std::vector<std::byte> data(records.size() * kLogSlotSize);
+  for (std::size_t i = 0; i < records.size(); ++i)
+    encodeRecord(records[i], data.data() + i * kLogSlotSize);
   if (SqlError e = logIo(db, db.logRecords, records.size(), data.data(), true); !e.ok()) {
     // Nothing counts as written: the catalogue still holds the old count.
     return e;
   }
   ZK_RUN("UPDATE db SET next_lsn = ?, log_records = ? WHERE id = ?",
+         {static_cast<std::int64_t>(db.nextLsn + records.size()), static_cast<std::int64_t>(count),
+          db.id});
+  return {};
+}
+
+// The records do not fit after those the log holds: the records before the point where the
+// next log backup begins (those a log backup took, or that a restore applied before the
+// database was recovered) make room. Without a log chain (no full backup yet) none does.
+SqlError Instance::appendReusing(const Database& db, const std::vector<LogRecord>& records) {
+  std::uint64_t chain = 0;
+  if (SqlError e = numberProperty(db.name, kPropLogChainLsn, chain); !e.ok()) return e;
+  std::vector<LogRecord> log;
+  if (SqlError e = readLog(db.name, log); !e.ok()) return e;
+  log.insert(log.end(), records.begin(), records.end());
+  reuseToFit(log, logSlots(db), chain);
+  if (log.size() > logSlots(db)) return sqlMessage(kMsgLogFull, {db.name});
+  if (SqlError e = writeLogRecords(db, log, db.logRecords); !e.ok()) return e;
+  ZK_RUN("UPDATE db SET next_lsn = ?, log_records = ? WHERE id = ?",
          {static_cast<std::int64_t>(db.nextLsn + records.size()),
-          static_cast<std::int64_t>(db.logRecords + records.size()), db.id});
+          static_cast<std::int64_t>(log.size()), db.id});
   return {};
 }
 
@@ -104,11 +146,12 @@ SqlError Instance::truncateLog(const std::string& dbName, std::uint64_t upToLsn)
   return {};
 }
 
-SqlError Instance::replaceLog(const std::string& dbName, const std::vector<LogRecord>& records,
-                              std::uint64_t nextLsn) {
+SqlError Instance::replaceLog(const std::string& dbName, std::vector<LogRecord> records,
+                              std::uint64_t nextLsn, std::uint64_t reusableBelow) {
   ZK_HOLD(true);
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
+  reuseToFit(records, logSlots(db), reusableBelow);
   if (SqlError e = writeLogRecords(db, records, db.logRecords); !e.ok()) return e;
   ZK_RUN("UPDATE db SET log_records = ?, next_lsn = ? WHERE id = ?",
          {static_cast<std::int64_t>(records.size()), static_cast<std::int64_t>(nextLsn), db.id});

@@ -124,6 +124,7 @@ bool encodeMediaHeader(const MediaHeader& h, std::byte* out) {
        << "fork-lsn=" << h.forkLsn << '\n'
        << "lineage=" << h.lineage << '\n'
        << "time=" << h.timeMs << '\n'
+       << "log-began=" << h.logBeganMs << '\n'
        << "trailer=" << int(h.trailer) << '\n';
   for (const MediaFile& f : h.files) text << fileLine(f) << '\n';
   std::string s = text.str();
@@ -225,6 +226,8 @@ bool decodeMediaHeader(const std::byte* in, std::size_t size, MediaHeader& h) {
       read = parseWhole(value, h.forkLsn);
     } else if (key == "time") {
       read = parseWhole(value, h.timeMs);
+    } else if (key == "log-began") {
+      read = parseWhole(value, h.logBeganMs);
     } else if (key == "trailer") {
       read = parseWhole(value, trailer) && (trailer == 0 || trailer == 1);
       h.trailer = trailer == 1;

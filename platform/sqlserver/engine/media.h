@@ -72,6 +72,10 @@ struct MediaHeader {
   // it ("path:lsn path:lsn"); empty for a path that forked from none or was not recorded.
   std::string lineage;
   std::int64_t timeMs = 0;
+  // A log backup: when its log began (the log backup before it was taken, or the full backup or
+  // the recovery that began the log chain), the earliest time it holds; 0 where the set does not
+  // say (sets written before it was kept).
+  std::int64_t logBeganMs = 0;
   bool trailer = false;  // the header of a family's trailer
   std::vector<MediaFile> files;
 };

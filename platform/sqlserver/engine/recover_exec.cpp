@@ -5,6 +5,7 @@
 #include "backup_restore.h"
 #include "database_use.h"
 #include "recovery_path.h"
+#include "sqltime.h"
 
 namespace sqlengine {
 
@@ -25,8 +26,7 @@ SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std:
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, ""); !e.ok()) return e;
   }
   if (restored != 0)
-    if (SqlError e = instance.setProperty(db, kPropLogChainLsn, std::to_string(restored)); !e.ok())
-      return e;
+    if (SqlError e = logChainBegins(instance, db, restored, sqlTimeNow()); !e.ok()) return e;
   // A sequence that began with a full backup leaves the database on a new recovery path; one
   // of files rolls them forward onto the path the database is on.
   if (!fullLsn.empty() && restored != 0)

@@ -852,6 +852,9 @@ SqlError applyLog(RestoreRun& run) {
   std::int64_t reached = latestBefore(run.log, at, restored);
   std::optional<std::int64_t> stopAt = run.s.stopAt ? parseSqlTime(*run.s.stopAt) : std::nullopt;
   if (stopAt && *stopAt < reached) return sqlMessage(kMsgStopTooEarly);
+  // Nor can one before the log began: every record of it comes later (the first log after a
+  // recovery that started another path began then, whatever point the database stands at).
+  if (stopAt && *stopAt < h.logBeganMs) return sqlMessage(kMsgStopTooEarly);
   // The log was read when its backup began: it holds what was done until then, every record
   // of it included.
   std::int64_t covered = latestBefore(run.log, h.lastLsn, h.timeMs);
@@ -874,7 +877,9 @@ SqlError applyLog(RestoreRun& run) {
   std::uint64_t next = cut ? (added.empty() ? at : added.back().lsn + 1) : h.lastLsn;
   // A stop point past this backup's end: the database waits for the next log backup.
   run.stopPending = !stopped && (run.s.stopAt || run.s.stopMark != RestoreStatement::kNoMark);
-  if (SqlError e = instance.replaceLog(db, log, next); !e.ok()) return e;
+  // Every record before the point restored is in the pages: those make room when the log files
+  // cannot hold them all, so that a chain of any length restores.
+  if (SqlError e = instance.replaceLog(db, log, next, next); !e.ok()) return e;
   if (SqlError e = instance.setProperty(db, kPropRestoreLsn, std::to_string(next)); !e.ok())
     return e;
   if (SqlError e = restoredOnPath(instance, db, h, next); !e.ok()) return e;
