@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <unordered_map>
@@ -140,6 +142,15 @@ const char* typeLetter(BackupKind kind) {
   return "";
 }
 
+// A database's sets in the order they were made: "backupset.order.<database>.<number>" holds
+// the id of its set of that number (from 1, 20 digits, so that the keys sort as the numbers),
+// "backupset.count.<database>" the last number given, and each set its own number ("seq").
+std::string orderKey(const std::string& db, std::uint64_t seq) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(seq));
+  return "backupset.order." + db + "." + digits;
+}
+
 std::string endKey(const std::string& fork, std::uint64_t lsn) {
   return "backupset.end." + fork + "." + std::to_string(lsn);
 }
@@ -184,20 +195,27 @@ SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets) {
     std::string& ids = added[key];
     ids += (ids.empty() ? "" : " ") + id;
   };
+  std::map<std::string, std::uint64_t> counts;  // database: the last number given
   for (const auto& [h, description] : sets) {
     std::string id = std::to_string(h.setId);
+    auto [count, first] = counts.try_emplace(h.database, 0);
+    if (first)
+      if (SqlError e =
+              instance.numberProperty(kHistoryDb, "backupset.count." + h.database, count->second);
+          !e.ok())
+        return e;
+    std::uint64_t seq = ++count->second;
     // Its sequence numbers and last path, one line: first, last, fork point, last path.
     std::string lsns = std::to_string(h.firstLsn) + " " + std::to_string(h.lastLsn) + " " +
                        std::to_string(h.forkLsn) + " " + h.lastFork;
-    const std::pair<const char*, std::string> fields[] = {{"description", description},
-                                                          {"database", h.database},
-                                                          {"type", typeLetter(h.kind)},
-                                                          {"firstfork", h.firstFork},
-                                                          {"lsns", lsns}};
+    const std::pair<const char*, std::string> fields[] = {
+        {"description", description}, {"database", h.database}, {"type", typeLetter(h.kind)},
+        {"firstfork", h.firstFork},   {"lsns", lsns},           {"seq", std::to_string(seq)}};
     for (const auto& [field, value] : fields)
       if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, field), value); !e.ok())
         return e;
-    index("backupset.database." + h.database, id);
+    if (SqlError e = instance.setProperty(kHistoryDb, orderKey(h.database, seq), id); !e.ok())
+      return e;
     // The sets that end at a point of a path, for the fork point of a database's path; the
     // sets by the last word of their description, for the sets a description's end names; and
     // the full and differential sets taken on a path, in the order they were made.
@@ -208,6 +226,11 @@ SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets) {
   }
   for (const auto& [key, ids] : added)
     if (SqlError e = addToIndex(instance, key, ids); !e.ok()) return e;
+  for (const auto& [db, count] : counts)
+    if (SqlError e =
+            instance.setProperty(kHistoryDb, "backupset.count." + db, std::to_string(count));
+        !e.ok())
+      return e;
   return {};
 }
 
@@ -291,12 +314,30 @@ std::vector<std::string> setRow(const std::string* fields) {
   return {fields[0], fields[1], lsnText(first), lsnText(last), fields[2], lastFork, lsnText(fork)};
 }
 
+// The ids of the database's sets from the one numbered `from` on, in the order they were made:
+// one read along msdb's keys of the database's order.
+SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t from,
+                     std::vector<std::string>& out) {
+  std::string prefix = "backupset.order." + db + ".";
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (SqlError e = instance.propertiesBetween(kHistoryDb, orderKey(db, from), prefix + ":", keys);
+      !e.ok())
+    return e;
+  for (auto& [key, id] : keys) {
+    // Another database's, whose name goes on from this one's with a dot and digits, has more.
+    std::string_view number = std::string_view(key).substr(prefix.size());
+    if (number.size() == 20 && number.find_first_not_of("0123456789") == std::string_view::npos)
+      out.push_back(std::move(id));
+  }
+  return {};
+}
+
 // One row per set of the database (as its name was spelt when the set was made), in the order
 // they finished; the numbers a set has none of are empty (NULL).
 SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
   out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
   std::vector<std::string> ids;
-  if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
+  if (SqlError e = setsInOrder(instance, db, 0, ids); !e.ok()) return e;
   // Every field of every set in one read along msdb's properties: the keys of the sets' fields
   // begin with the set's number and lie together, apart from the indexes' keys, which go on
   // with a word. A look-up of each field cost as much as reading every set's.
@@ -316,30 +357,34 @@ SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
     auto field = std::find(std::begin(fields), std::end(fields), rest.substr(dot + 1));
     if (field != std::end(fields)) set->second[field - std::begin(fields)] = std::move(value);
   }
-  for (auto id = ids.rbegin(); id != ids.rend(); ++id) out.rows.push_back(setRow(sets[*id].data()));
+  for (const std::string& id : ids) out.rows.push_back(setRow(sets[id].data()));
   return {};
 }
 
-// The ids of the database's sets whose description ends with the text, found by the last word
-// of the descriptions (msdb's index of them) when the text holds a blank; else by every set's.
-SqlError describedSets(Instance& instance, const std::string& db, const std::string& ending,
-                       std::vector<std::string>& out) {
+// The least number of the database's sets whose description ends with the text (*firstP
+// unchanged when none does), found by the last word of the descriptions (msdb's index of them)
+// when the text holds a blank, else among every set of the database.
+SqlError firstDescribed(Instance& instance, const std::string& db, const std::string& ending,
+                        std::uint64_t* firstP) {
   std::vector<std::string> ids;
   std::size_t blank = ending.rfind(' ');
-  std::string key = blank == std::string::npos ? "backupset.database." + db
-                                               : "backupset.word." + ending.substr(blank + 1);
-  if (SqlError e = indexed(instance, key, ids); !e.ok()) return e;
+  SqlError read = blank == std::string::npos
+                      ? setsInOrder(instance, db, 0, ids)
+                      : indexed(instance, "backupset.word." + ending.substr(blank + 1), ids);
+  if (!read.ok()) return read;
+  const char* const fields[] = {"database", "description", "seq"};
   std::vector<std::string> keys, values;
-  for (const std::string& id : ids) {
-    keys.push_back(setKey(id, "database"));
-    keys.push_back(setKey(id, "description"));
-  }
+  for (const std::string& id : ids)
+    for (const char* field : fields) keys.push_back(setKey(id, field));
   if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const std::string& description = values[2 * i + 1];
-    if (values[2 * i] == db && description.size() >= ending.size() &&
-        description.compare(description.size() - ending.size(), ending.size(), ending) == 0)
-      out.push_back(ids[i]);
+  for (std::size_t at = 0; at < values.size(); at += std::size(fields)) {
+    const std::string& description = values[at + 1];
+    std::uint64_t seq = 0;
+    if (values[at] != db || description.size() < ending.size() ||
+        description.compare(description.size() - ending.size(), ending.size(), ending) != 0 ||
+        !parseWhole(values[at + 2], seq))
+      continue;
+    *firstP = std::min(*firstP, seq);
   }
   return {};
 }
@@ -349,16 +394,16 @@ SqlError describedSets(Instance& instance, const std::string& db, const std::str
 SqlError setsFrom(Instance& instance, const std::string& db,
                   const std::vector<std::string>& endings, QueryRows& out) {
   out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
-  std::vector<std::string> described;
+  std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
   for (const std::string& ending : endings)
-    if (SqlError e = describedSets(instance, db, ending, described); !e.ok()) return e;
-  std::vector<std::string> ids;  // the latest first
-  if (SqlError e = indexed(instance, "backupset.database." + db, ids); !e.ok()) return e;
-  auto first = std::find_first_of(ids.rbegin(), ids.rend(), described.begin(), described.end());
+    if (SqlError e = firstDescribed(instance, db, ending, &first); !e.ok()) return e;
+  std::vector<std::string> ids;
+  if (first != std::numeric_limits<std::uint64_t>::max())
+    if (SqlError e = setsInOrder(instance, db, first, ids); !e.ok()) return e;
   const char* const fields[] = {"description", "type", "firstfork", "lsns"};
   std::vector<std::string> keys, values;
-  for (auto id = first; id != ids.rend(); ++id)
-    for (const char* field : fields) keys.push_back(setKey(*id, field));
+  for (const std::string& id : ids)
+    for (const char* field : fields) keys.push_back(setKey(id, field));
   if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
   for (std::size_t at = 0; at < values.size(); at += std::size(fields))
     out.rows.push_back(setRow(values.data() + at));
