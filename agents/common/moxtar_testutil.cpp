@@ -157,7 +157,7 @@ std::vector<qryRespBackupData> MoxtarFixture::objects(const std::string& fs, uin
 }
 
 CancelAtTrace::CancelAtTrace(uint32_t* cancelP, int category, const std::string& text, int nth)
-    : m_Category(category) {
+    : m_Category(category), m_Nth(nth) {
   gCancelWordP = cancelP;
   gCancelCall = text;
   gCancelCountdown = nth;
@@ -171,6 +171,10 @@ CancelAtTrace::~CancelAtTrace() {
   gTrace.setFlag(m_Category, 0);
   gTraceEchoP = nullptr;
   gCancelWordP = nullptr;
+}
+
+int CancelAtTrace::seen() const {
+  return m_Nth - gCancelCountdown.load();
 }
 
 CancelAfterCall::CancelAfterCall(uint32_t* cancelP, const char* callNameP, int nth)

@@ -57,9 +57,13 @@ class CancelAtTrace {
   ~CancelAtTrace();
   CancelAtTrace(const CancelAtTrace&) = delete;
   CancelAtTrace& operator=(const CancelAtTrace&) = delete;
+  // How often the text has been traced so far: with an nth never reached, a count of the calls
+  // a run makes.
+  int seen() const;
 
  private:
   int m_Category;
+  int m_Nth;
 };
 
 // While alive, sets *cancelP when the trace reports the end of the given interface call for the

@@ -333,19 +333,31 @@ TEST(PcmTest, ACancelAtARandomInstantEndsTheRunWith415AndTheRingIsReused) {
 }
 
 // A transfer run again without a new set-up (a restore stripe runs once per data object) has a
-// monitor of its own in the second run, which sees the request's cancel.
+// monitor of its own in the second run, which sees the request's cancel. The second run streams
+// until a cancel ends it, which comes once it has moved data; a run that misses the cancel fails
+// at the deadline (and, not ending then either, ends the test program).
 TEST(PcmTest, ASecondRunWithoutANewSetUpStillSeesTheCancel) {
   CStreamTransfer transfer(2, 4, kMiB);
   uint32_t cancelled = 0;
   ASSERT_EQ(transfer.runStream(kQuickStatusMs, nullptr, &cancelled), 0);
-  transfer.setTotal(64 * kMiB);  // some seconds at one buffer a millisecond
+  uint64_t firstRun = transfer.bytesConsumed();
+  transfer.endless = true;
   transfer.consumerSide.sleepEvery = 1;
-  std::thread canceller([&] {
-    psSleep(20);
-    setCancel(&cancelled);
-  });
-  EXPECT_EQ(transfer.RUN(), RC_CANCELED_BY_USER);
-  canceller.join();
+  int rc = RC_OK;
+  bool ended = endsInTime(
+      "the second run",
+      [&](uint32_t*) {
+        std::thread canceller([&] {
+          while (transfer.bytesConsumed() <= firstRun) psSleep(1);
+          setCancel(&cancelled);
+        });
+        int runRc = transfer.RUN();
+        canceller.join();
+        return runRc;
+      },
+      &rc, std::chrono::seconds(60));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(rc, RC_CANCELED_BY_USER);
 }
 
 // A counter that the monitor's waits move: 1000 counts per millisecond.

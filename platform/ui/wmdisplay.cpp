@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -54,20 +55,22 @@ class IgnoreXErrors {
   XErrorHandler m_previous;
 };
 
-// The client window with the title below `window` (window managers put it in a frame of theirs).
-Window findTitled(Display* display, Window window, const std::string& title) {
+// The client window with the title below `window` (window managers put it in a frame of theirs)
+// that `accept` takes (the first with the title without one).
+Window findTitled(Display* display, Window window, const std::string& title,
+                  const std::function<bool(Window)>& accept = nullptr) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) != 0 && name != nullptr) {
     bool found = title == name;
     XFree(name);
-    if (found) return window;
+    if (found && (!accept || accept(window))) return window;
   }
   Window root = 0, parent = 0, *children = nullptr;
   unsigned count = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && found == 0; ++i)
-    found = findTitled(display, children[i], title);
+    found = findTitled(display, children[i], title, accept);
   if (children != nullptr) XFree(children);
   return found;
 }
@@ -277,16 +280,21 @@ int Background::wait(int ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool waitForWindow(const std::string& display, const std::string& title, int ms) {
+bool waitForWindow(const std::string& display, const std::string& title, int ms, int width,
+                   int height) {
   Display* x = XOpenDisplay(display.c_str());
   if (x == nullptr) return false;
+  auto shownAsAsked = [x, width, height](Window window) {
+    XWindowAttributes at;
+    return viewable(x, window) && (width == 0 || (XGetWindowAttributes(x, window, &at) != 0 &&
+                                                  at.width == width && at.height == height));
+  };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   bool shown = false;
   while (!shown && std::chrono::steady_clock::now() < deadline) {
     {
       IgnoreXErrors ignore(x);
-      Window window = findTitled(x, DefaultRootWindow(x), title);
-      shown = window != 0 && viewable(x, window);
+      shown = findTitled(x, DefaultRootWindow(x), title, shownAsAsked) != 0;
     }
     if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

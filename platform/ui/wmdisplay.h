@@ -55,8 +55,10 @@ class WindowManagerDisplay {
   std::string m_name, m_failure;
 };
 
-// Waits at most `ms` for a top-level window with the title to show on the display.
-bool waitForWindow(const std::string& display, const std::string& title, int ms);
+// Waits at most `ms` for a top-level window with the title to show on the display, of the width
+// and height given (its own, without a window manager's frame), or of any size.
+bool waitForWindow(const std::string& display, const std::string& title, int ms, int width = 0,
+                   int height = 0);
 // Waits at most `ms` until the window manager has framed the window with the title and the
 // frame (the window as a user sees it) lies at x, y with the width and height, then until the
 // program has read every event up to then (a _NET_WM_PING answered): what it learns of its

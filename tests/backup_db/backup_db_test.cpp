@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,33 @@ class BackupDbTest : public BackupDbFixture {
     for (HublorSessionInfo* p = m_Sessions.getFirst(); p != nullptr; p = m_Sessions.getNext(p)) {
       p->apiSessInfo.maxObjPerTxn = static_cast<pelkUint16_t>(objects);
     }
+  }
+  // One full backup through `stripes` sessions on another thread, its nth call of `call` (an
+  // interface entry point, as "pelkBeginTxn") held at the storage server while whileHeld runs on
+  // this thread, then let go. whileHeld runs only once the call is reached (within a minute on a
+  // loaded machine), *reachedP says whether it was. The backup's code.
+  int backupHeldAt(const std::string& call, int nth, uint32_t stripes, uint32_t* cancelP,
+                   const std::function<void()>& whileHeld, bool* reachedP) {
+    std::filesystem::path release = m_Root.path() / "release";
+    std::filesystem::remove(release);
+    armFault(call + " nth=" + std::to_string(nth) + " delay=120000 until=" + release.string());
+    uint32_t reached = 0;
+    int rc = -1;
+    {
+      CancelAtTrace seen(&reached, TRC_API, "Enter d" + call, nth);
+      std::thread backupThread([&] { rc = backup(BACKUP_TYPE_FULL, stripes, cancelP); });
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (std::atomic_ref<uint32_t>(reached).load() == 0 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      *reachedP = std::atomic_ref<uint32_t>(reached).load() != 0;
+      if (*reachedP) whileHeld();
+      std::ofstream(release.string()).put('\n');
+      backupThread.join();
+    }
+    clearFaults();
+    return rc;
   }
   // The backup is the active one: one active object of its identity in the meta filespace and
   // in each of the first `stripes` data filespaces.
@@ -394,46 +422,29 @@ TEST_F(BackupDbTest, ABackupCompletesWhenAnInactivationTookThePreviousOneMeanwhi
                {4, {0, 1, 2, 3, 4, 5, 6}},
                {4, {3, 6}},
                {3, {0, 1, 2, 3, 4, 5, 6}}};
-  std::filesystem::path release = m_Root.path() / "release";
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.limit) + " taken out " + std::to_string(c.takenOut.size()));
     limitTransactions(256);
     ASSERT_EQ(backup(BACKUP_TYPE_FULL, 6), 0) << m_Backup->consumerText();
     limitTransactions(c.limit);
     size_t logged = logText().size();
-    std::filesystem::remove(release);
-    // The two stripes' transactions, then the completion's, held until the release exists.
-    armFault("pelkBeginTxn nth=3 delay=120000 until=" + release.string());
-    uint32_t held = 0;
-    int rc = -1;
-    {
-      CancelAtTrace holdSeen(&held, TRC_API, "Enter dpelkBeginTxn", 3);
-      std::thread backupThread([&] { rc = backup(BACKUP_TYPE_FULL, 2); });
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (std::atomic_ref<uint32_t>(held).load() == 0 &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      bool wasHeld = std::atomic_ref<uint32_t>(held).load() != 0;
-      if (wasHeld) {
-        MoxtarBackupList taken;
-        for (uint32_t i : c.takenOut) {
-          for (qryRespBackupData o : stored(i, PELK_ACTIVE)) {
-            if (strcmp(o.objName.ll, "\\full") == 0) taken.addTail(&o);  // not the new ones
-          }
+    // The two stripes' transactions, then the completion's, held while the inactivation runs.
+    auto inactivate = [&] {
+      MoxtarBackupList taken;
+      for (uint32_t i : c.takenOut) {
+        for (qryRespBackupData o : stored(i, PELK_ACTIVE)) {
+          if (strcmp(o.objName.ll, "\\full") == 0) taken.addTail(&o);  // not the new ones
         }
-        uint32_t count = 0;
-        EXPECT_EQ(
-            inactivateBackupObjects(&m_Status, m_Handle, nullptr, &taken, &count, m_ErrorText, 0),
-            0)
-            << m_ErrorText;
-        EXPECT_EQ(count, c.takenOut.size());
       }
-      std::ofstream(release.string()).put('\n');
-      backupThread.join();
-      ASSERT_TRUE(wasHeld);
-    }
-    clearFaults();
+      uint32_t count = 0;
+      EXPECT_EQ(
+          inactivateBackupObjects(&m_Status, m_Handle, nullptr, &taken, &count, m_ErrorText, 0), 0)
+          << m_ErrorText;
+      EXPECT_EQ(count, c.takenOut.size());
+    };
+    bool held = false;
+    int rc = backupHeldAt("pelkBeginTxn", 3, 2, nullptr, inactivate, &held);
+    ASSERT_TRUE(held);
     ASSERT_EQ(rc, 0) << m_Backup->consumerText();
     expectActiveBackup(m_Backup->backupId(), 2);
     for (uint32_t i = 3; i <= 6; i++) EXPECT_TRUE(stored(i, PELK_ACTIVE).empty()) << i;
@@ -493,49 +504,42 @@ TEST_F(BackupDbTest, NoRepairWhenTheNodeMayNotDelete) {
 
 namespace {
 
-// Cancels at random moments of backups (a reproducible sequence): every backup the cancel
-// reached before its commit ends with 415 and leaves the previous backup the active one, every
-// other ends with 0 as the new active backup; nothing stays open and no temporary object stays
-// behind. The wait for a unique time stamp after the commit is no work a cancel undoes: under the
-// fixture's wall clock, whose second moves on at every reading, the span drawn from is the
-// backup's work.
+// Cancels at moments all through the transfer of backups (a reproducible sequence): a stripe's
+// call to the storage server (its transaction's start, its object's start, a data send drawn
+// among all of a backup's, its object's end, its transaction's end) is held there while the
+// cancel is made, as the console's thread makes it, and then let go. Every backup ends with 415
+// and leaves the previous backup the active one; nothing stays open and no temporary object stays
+// behind. A cancel during the completion, which may come once the backup is committed, is the
+// next test's.
 TEST_F(BackupDbTest, ACancelAtAnyMomentEndsWith415AndLeavesNoTemporaryObject) {
-  // The span is the shortest of three backups, so that a delay within its first half falls
-  // within the first half of any backup's work.
-  int64_t span = INT64_MAX;
-  for (int n = 0; n < 3; n++) {
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0);
-    span = std::min<int64_t>(span, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now() - started)
-                                       .count());
+  int sends = 0;
+  {
+    uint32_t never = 0;
+    CancelAtTrace counted(&never, TRC_API, "Enter dpelkSendData", INT_MAX);
+    ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0) << m_Backup->consumerText();
+    sends = counted.seen();
   }
+  ASSERT_GT(sends, 4);
   std::mt19937 random(20261210);
-  std::uniform_int_distribution<int> delays(0, static_cast<int>(span / 2));
-  int cancelled = 0;
-  for (int n = 0; n < 20; n++) {
-    int delay = delays(random);
-    SCOPED_TRACE("cancel after " + std::to_string(delay) + " ms");
+  std::uniform_int_distribution<int> stripe(1, 4);
+  std::uniform_int_distribution<int> send(1, sends);
+  std::vector<std::pair<std::string, int>> moments;
+  for (const char* call : {"pelkBeginTxn", "pelkSendObj", "pelkEndSendObj", "pelkEndTxn"}) {
+    moments.emplace_back(call, stripe(random));
+  }
+  for (int n = 0; n < 12; n++) moments.emplace_back("pelkSendData", send(random));
+  for (const auto& [call, nth] : moments) {
+    SCOPED_TRACE("cancel at " + call + " " + std::to_string(nth) + " of " + std::to_string(sends));
     std::vector<uint64_t> before = activeObjectIds();
     uint32_t cancel = 0;
-    std::atomic<bool> done{false};
-    std::thread canceller([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-      if (!done) std::atomic_ref<uint32_t>(cancel).store(1);
-    });
-    int rc = backup(BACKUP_TYPE_FULL, 4, &cancel);
-    done = true;
-    canceller.join();
-    if (rc == 415) cancelled++;
-    EXPECT_TRUE(rc == 0 || rc == 415) << rc << " " << m_Backup->consumerText();
-    if (rc == 415) {
-      EXPECT_EQ(activeObjectIds(), before);
-    } else if (rc == 0) {
-      expectActiveBackup(m_Backup->backupId(), 4);
-    }
+    bool held = false;
+    int rc = backupHeldAt(
+        call, nth, 4, &cancel, [&] { std::atomic_ref<uint32_t>(cancel).store(1); }, &held);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(rc, 415) << m_Backup->consumerText();
+    EXPECT_EQ(activeObjectIds(), before);
     EXPECT_EQ(temporaryObjects(), 0);
   }
-  EXPECT_GE(cancelled, 10);
   ASSERT_EQ(backup(BACKUP_TYPE_FULL, 4), 0) << m_Backup->consumerText();
 }
 

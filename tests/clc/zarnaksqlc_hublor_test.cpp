@@ -367,15 +367,28 @@ TEST_F(ZarnaksqlcHublor, TheClientLibraryMissingTooOldOrFailing) {
   EXPECT_EQ(run({"q", "zarnak"}).exitCode, 0);
 }
 
+// Each console event comes while the inactivation's removal is held at the storage server, and
+// the removal is let go once the console thread has set the cancel flag.
 TEST_F(ZarnaksqlcHublor, ConsoleEventsCancelARunningInactivation) {
+  fs::path release = m_Root.path() / "release", trace = m_Root.path() / "trace.txt";
   for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signo);
     storeSampleBackups();
-    sim({"fault", "add", "pelkDeleteObj", "delay=1500"});
+    fs::remove(release);
+    fs::remove(trace);
+    sim({"fault", "add", "pelkDeleteObj", "delay=120000", "until=" + release.string()});
     fs::path out = m_Root.path() / "out.txt";
-    Background program({"inactiv", "*", "*", "/fromsqlserver=SRV1", "/hublorpassword=secret"}, out);
-    ASSERT_TRUE(Background::waitFor(out, "Inactivating the")) << program.out();
+    Background program({"inactiv", "*", "*", "/fromsqlserver=SRV1", "/hublorpassword=secret",
+                        "/traceflags=api,eri", "/tracefile=" + trace.string()},
+                       out);
+    ASSERT_TRUE(waitUntil([&] {
+      return has(fileText(trace.string()), "Enter dpelkDeleteObj") &&
+             has(program.out(), "Inactivating the");
+    })) << program.out();
     program.signal(signo);
+    EXPECT_TRUE(waitUntil([&] { return has(fileText(trace.string()), kCancelFlagSet); }))
+        << program.out();
+    std::ofstream{release};
     EXPECT_EQ(program.exitCode(), status(415)) << program.out();
     EXPECT_TRUE(has(program.out(), "return code 415")) << program.out();
     EXPECT_TRUE(has(activityLog(), "A cancel of the running command was received."));

@@ -160,23 +160,23 @@ TEST_F(ZarnaksqlcRestore, StopPointsRecoverWhereTheyAreOrSayTheyWereNotReached) 
   }
 }
 
-// A stop point before the full backup ended (yesterday, today's midnight) is refused by SQL
-// Server: the user is told with its text and a return code that is not 0, the database stays
-// restoring, and the logs then restore to a stop point they hold.
+// A stop point before the full backup ended (the day before, that day's midnight) is refused by
+// SQL Server: the user is told with its text and a return code that is not 0, the database stays
+// restoring, and the logs then restore to a stop point they hold. The clocks stand at noon, so
+// that the backup's day has begun well before it wherever the run falls.
 TEST_F(ZarnaksqlcRestore, AStopPointBeforeTheFullBackupEndedFailsWithSqlServersText) {
-  std::time_t now = std::time(nullptr) - 24 * 3600;
-  std::tm day{};
-  localtime_r(&now, &day);
-  char yesterday[32], midnight[32];
-  std::strftime(yesterday, sizeof yesterday, "%Y-%m-%d %H:%M:%S", &day);
-  now += 24 * 3600;
-  localtime_r(&now, &day);
-  std::strftime(midnight, sizeof midnight, "%Y-%m-%d 00:00:00", &day);
+  std::tm noon{};
+  noon.tm_year = 2030 - 1900;
+  noon.tm_mon = 5;
+  noon.tm_mday = 15;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  m_Clock->setBoth(std::mktime(&noon));
   salesChain();
-  for (const std::string stop : {yesterday, midnight}) {
+  for (const char* stop : {"2030-06-14 12:00:00", "2030-06-15 00:00:00"}) {
     SCOPED_TRACE(stop);
     ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
-    zkrun::ProgramRun logs = run({"restore", "sales", "log=*", "/stopat=" + stop});
+    zkrun::ProgramRun logs = run({"restore", "sales", "log=*", std::string("/stopat=") + stop});
     EXPECT_NE(logs.exitCode, 0) << logs.out;
     EXPECT_TRUE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
     EXPECT_FALSE(has(logs.out, "completed successfully")) << logs.out;

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "root.h"
 #include "runprogram.h"
 #include "winreg.h"
+#include "wmdisplay.h"
 
 namespace {
 
@@ -65,10 +65,13 @@ TEST(TamrelStart, HelpDescribesTheSwitches) {
   EXPECT_NE(help.out.find("cleanRegistry=retry"), std::string::npos);
 }
 
-// After its splash the wizard shows its contact page, which stays until the user leaves it; an
-// ordinary start writes nothing on standard error.
+// After its splash the wizard shows its contact page, which stays until the user leaves it: the
+// program still runs once the page has shown. The page is told from the splash, whose title it
+// shares, by its size (the splash takes its bitmap's, 480 by 300). An ordinary start writes
+// nothing on standard error.
 TEST(TamrelStart, AfterTheSplashTheContactPageWaitsForTheUser) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) GTEST_SKIP() << "no display";
   zkroot::ScopedRoot root;
   std::string program = TAMREL_PATH;
   std::string delay = "/splashdelay=1";
@@ -82,13 +85,16 @@ TEST(TamrelStart, AfterTheSplashTheContactPageWaitsForTheUser) {
   int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ASSERT_EQ(spawned, 0);
-  // The splash ends after a second; the page then holds the program.
+  // Within a minute (a loaded machine), unless the program ends first.
   int status = 0;
   pid_t ended = 0;
-  for (int i = 0; i < 30 && ended == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  bool shown = false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!shown && ended == 0 && std::chrono::steady_clock::now() < deadline) {
+    shown = zkui::wmtest::waitForWindow(display, "Veltrona Product Registration", 100, 640, 500);
     ended = waitpid(pid, &status, WNOHANG);
   }
+  EXPECT_TRUE(shown) << "no contact page";
   EXPECT_EQ(ended, 0) << "tamrel ended with status " << status;
   if (ended == 0) {
     kill(pid, SIGTERM);

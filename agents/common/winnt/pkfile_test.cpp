@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "psthread.h"
+#include "lockwait_testutil.h"
 #include "root.h"
 #include "trcfile_testutil.h"
 
@@ -108,7 +108,7 @@ TEST_F(PkFile, LockFileWaitsUntilTheHolderUnlocks) {
     locked = fd >= 0;
     pkUnlockFile(name.c_str(), fd);
   });
-  psSleep(100);
+  EXPECT_TRUE(waitForLockWaiter(name));
   EXPECT_FALSE(locked);  // still waiting for the holder
   pkUnlockFile(name.c_str(), holder);
   thread.join();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "filetext_testutil.h"
+#include "lockwait_testutil.h"
 #include "pkfile.h"
 #include "psutil.h"
 #include "registry.h"
@@ -250,9 +250,7 @@ TEST_F(Preferences, TheLogCheckWaitsForARunThatHoldsTheLog) {
     EXPECT_EQ(CPreferences::processPref(PREF_LOGFILE, value, sizeof value, nullptr, 0), RC_OK);
     checked = true;
   });
-  // Nothing can show that the check is waiting rather than slow: a pause that the check, were
-  // it not waiting, would end long before.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(waitForLockWaiter(log + ".lock"));
   EXPECT_FALSE(checked.load());
   std::ofstream(log, std::ios::app) << "an entry of the other run\n";
   pkUnlockFile((log + ".lock").c_str(), lockFd);

@@ -296,7 +296,12 @@ TEST_F(EntryFunctions, ACancelRacingTheRemovalOfTheLogNeverWritesToADeletedLog) 
   std::thread canceller([&done] {
     while (!done.load()) eriCancelRequest(nullptr);
   });
-  for (int i = 0; i < 500; i++) {
+  // Rounds go on past 500 until the canceller has written into a log (within a minute on a
+  // loaded machine, whose scheduler may keep it off the processor for the first ones).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (int i = 0; i < 500 || (countLines(fileText(path), 5300) == 0 &&
+                              std::chrono::steady_clock::now() < deadline);
+       i++) {
     CLog* logP = new CLog();
     EXPECT_EQ(logP->SetLogName(path.c_str()), 0);
     setActivityLog(logP);
