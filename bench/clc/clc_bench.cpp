@@ -23,12 +23,14 @@
 //   - a log backup of a database with 10 listed backups (its full backup and 9 logs) after
 //     35,000 older sets in SQL Server's history (a year of logs every 15 minutes, none listed),
 //     against the same of a database with the 10 listed backups alone, and the peak memory of
-//     each: the log backup reads the history from the listed backups' oldest set on.
+//     each: the log backup reads the history from the listed backups' oldest set on;
+//   - a log backup of a database with 500 listed logs against the same with 10, and with
+//     `--against` another build's zarnaksqlc, each count's log backup paired with that build's.
 // Before every timed run the store has removed the data earlier runs discarded and the machine's
 // dirty data is written out. The data of versions a backup made inactive is dropped from the
 // store, so repeated runs keep it at its size.
 //   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--history N]
-//             [--older N] [--repeats N] [--header]
+//             [--older N] [--listed N] [--against PATH] [--repeats N] [--header]
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,10 +94,12 @@ std::string computerName() {
   return name;
 }
 
-// zarnaksqlc run with the stepping clock preloaded: no backup waits for a time stamp of its own.
-BenchProcess steppingRun(const std::vector<std::string>& args) {
+// zarnaksqlc (this build's, or the one at programP) run with the stepping clock preloaded: no
+// backup waits for a time stamp of its own.
+BenchProcess steppingRun(const std::vector<std::string>& args,
+                         const char* programP = ZARNAKSQLC_PATH) {
   ::setenv("LD_PRELOAD", STEPPING_CLOCK_PATH, 1);
-  BenchProcess done = benchRunProcess(ZARNAKSQLC_PATH, args);
+  BenchProcess done = benchRunProcess(programP, args);
   ::unsetenv("LD_PRELOAD");
   return done;
 }
@@ -207,6 +211,19 @@ class Machine {
     for (const std::string db : {"older", "recent"}) {
       historyBackup(db, "full");
       for (int i = 1; i < 10; ++i) historyBackup(db, "log");
+    }
+  }
+
+  // Databases "listed<n>" for each n of counts, each with a full backup and n log backups after
+  // it, all listed; of 128 pages. Made by zarnaksqlc's own backups, with the stepping clock.
+  void makeListedLogs(const std::vector<int>& counts) {
+    for (int n : counts) {
+      std::string db = "listed" + std::to_string(n);
+      tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
+                         "--log", db + "_log:1024"});
+      tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+      historyBackup(db, "full");
+      for (int i = 0; i < n; ++i) historyBackup(db, "log");
     }
   }
 
@@ -473,6 +490,34 @@ void olderHistoryRow(Machine& m, int older, int repeats) {
               static_cast<double>(peakKb[0]) / 1024, static_cast<double>(peakKb[1]) / 1024);
 }
 
+// The log backup of "listed<many>" against that of "listed10", with the stepping clock: what the
+// listed logs cost a log backup (the storage server's list, SQL Server's history from the oldest
+// listed backup on). With another build's zarnaksqlc (`against`), each count's log backup by this
+// build paired with the same by that one. Each run adds a listed log to its database.
+void listedLogsRows(Machine& m, int many, const std::string& against, int repeats) {
+  auto logBackup = [&](int listed, const char* programP) {
+    m.settle();
+    std::string db = "listed" + std::to_string(listed);
+    return wallOf(steppingRun(Machine::command({"backup", db, "log"}), programP));
+  };
+  std::string manyText = std::to_string(many);
+  printWithBeyond(
+      benchPairRun(
+          "zarnaksqlc log backup, from " + manyText + " listed logs, vs from 10",
+          "(the listed logs' cost)", repeats, [&] { return logBackup(many, ZARNAKSQLC_PATH); },
+          [&] { return logBackup(10, ZARNAKSQLC_PATH); }),
+      "  the same: s of the log backup beyond that from 10");
+  if (against.empty()) return;
+  for (int listed : {10, many}) {
+    printWithBeyond(benchPairRun(
+                        "zarnaksqlc log backup, from " + std::to_string(listed) +
+                            " listed logs, vs the --against build's",
+                        ">= 0.9", repeats, [&] { return logBackup(listed, ZARNAKSQLC_PATH); },
+                        [&] { return logBackup(listed, against.c_str()); }),
+                    "  the same: s of this build's beyond the --against build's");
+  }
+}
+
 // Whether the process has blocked SIGINT, as zarnaksqlc does when it sets up its handling of
 // console events (a thread then waits for the signal): from then on a SIGINT is a cancel, where
 // before it would end the process by the signal's default action.
@@ -577,13 +622,19 @@ int main(int argc, char** argv) {
       "  --history N   the sets in the history of the log backup's row (default 1000; 0: no "
       "such row)\n"
       "  --older N     the older sets before the 10 listed backups of the log backup's row over an "
-      "old history (default 35000; 0: no such row)",
+      "old history (default 35000; 0: no such row)\n"
+      "  --listed N    the listed logs of the log backup's row against 10 listed logs (default "
+      "500; 0: no such row)\n"
+      "  --against P   another build's zarnaksqlc (the last commit's, say): the listed logs' rows "
+      "pair this build's log backup with P's at 10 and N listed logs",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
   int listing = 1000;
   int history = 1000;
   int older = 35000;
+  int listedLogs = 500;
+  std::string against;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < options.rest.size(); ++i) {
     if (options.rest[i] == "--stripes" && i + 1 < options.rest.size()) {
@@ -600,6 +651,12 @@ int main(int argc, char** argv) {
     } else if (options.rest[i] == "--older" && i + 1 < options.rest.size()) {
       older = std::atoi(options.rest[++i].c_str());
       if (older < 0 || older > 1000000) fail("--older needs a number from 0 to 1000000");
+    } else if (options.rest[i] == "--listed" && i + 1 < options.rest.size()) {
+      listedLogs = std::atoi(options.rest[++i].c_str());
+      if (listedLogs < 0 || listedLogs > 5000) fail("--listed needs a number from 0 to 5000");
+    } else if (options.rest[i] == "--against" && i + 1 < options.rest.size()) {
+      against = options.rest[++i];
+      if (::access(against.c_str(), X_OK) != 0) fail("--against: " + against + " is no program");
     } else {
       rest.push_back(options.rest[i]);
     }
@@ -635,6 +692,10 @@ int main(int argc, char** argv) {
   if (older > 0) {
     machine.makeOlderHistory(older);
     olderHistoryRow(machine, older, options.repeats);
+  }
+  if (listedLogs > 0) {
+    machine.makeListedLogs({10, listedLogs});
+    listedLogsRows(machine, listedLogs, against, options.repeats);
   }
   machine.makeInstance("MANY", kManyDatabases);
   machine.makeInstance("FEW", kFewDatabases);

@@ -255,4 +255,28 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialOfAnotherBaseListedBesideTheFullIsPassed
   EXPECT_EQ(sums("sales"), backedUp);
 }
 
+// A differential reads what the storage server lists once, for its base check and for its
+// link: a refused query anywhere in that read refuses the differential (its base cannot be
+// checked), where a second read of its own once let the same failure end 0 keeping no link.
+// A differential that ends 0 keeps its link and restores onto the listed full backup.
+TEST_F(ZarnaksqlcDiffBase, ARefusedListingReadEndsTheDifferentialOneWay) {
+  ASSERT_EQ(backup("full").exitCode, 0);
+  bool refused = false;
+  for (int nth = 1; nth <= 8; nth++) {
+    SCOPED_TRACE(nth);
+    change("sales", 70 + nth);
+    std::vector<std::string> backedUp = sums("sales");
+    fs::path trace = m_Root.path() / ("diff" + std::to_string(nth) + ".trc");
+    zkrun::ProgramRun diff =
+        run({"backup", "sales", "diff", "/traceflags=engine", "/tracefile=" + trace.string()},
+            {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) + " code=STORE_ERROR"});
+    refused = refused || diff.exitCode == (402 & 0xFF);
+    if (diff.exitCode != 0) continue;
+    EXPECT_FALSE(has(fileText(trace.string()), "keeps no link")) << diff.out;
+    change("sales", 90);
+    expectFullThenDiffRestore("sales", backedUp);
+  }
+  EXPECT_TRUE(refused);
+}
+
 }  // namespace

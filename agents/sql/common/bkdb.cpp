@@ -147,6 +147,7 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   // The backup's time is taken before SQL Server's statement, which names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
   m_BaseId = zarnakObjId{};
+  m_Listed.reset();
   m_LinkId = zarnakObjId{};
   m_ChainFacts = 0;
   m_ChainFlags = 0;

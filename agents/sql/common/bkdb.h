@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,9 @@ class CBackupDb : public CPcm {
   // The base of a differential (bkdbbase.cpp).
   int checkDifferentialBase();
   int listedFullId(zarnakObjId* idP, bool* foundP);
-  int listedBackups(uint32_t backupType, std::vector<ListedBackup>* listedP);
+  // The database's listed full, differential and log backups in the order made, read once a run
+  // (the differential's base check and the chain step answer from the same read).
+  int listedBackups(const std::vector<ListedBackup>** listedP);
   // The link of the backup's log chain, and for a log whether it restores from what is listed
   // (bkdbpath.cpp, a step before SQL Server's statement); the same begin read again during the
   // statement, before the commit (confirmLogBegin).
@@ -215,6 +218,8 @@ class CBackupDb : public CPcm {
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
   zarnakObjId m_BaseId{};  // a differential's full backup, once checked; zeros: not known
+  // What the storage server listed of the database when this run first asked; none: not yet.
+  std::optional<std::vector<ListedBackup>> m_Listed;
   // The backup's link of its log chain (objInfo::linkId, chainFacts, chainFlags), once read.
   zarnakObjId m_LinkId{};
   uint16_t m_ChainFacts = 0;

@@ -81,32 +81,41 @@ int CBackupDb::checkDifferentialBase() {
 // restore begins from, as its meta-data object carries it. *foundP stays false when there is
 // none, or its attributes are unreadable.
 int CBackupDb::listedFullId(zarnakObjId* idP, bool* foundP) {
-  std::vector<ListedBackup> fulls;
-  int rc = listedBackups(BACKUP_TYPE_FULL, &fulls);
+  *foundP = false;
+  const std::vector<ListedBackup>* listedP = nullptr;
+  int rc = listedBackups(&listedP);
+  if (rc != RC_OK) return rc;
   std::vector<ChainSet> sets;
-  for (const ListedBackup& full : fulls) sets.push_back(chainSetOf(BACKUP_TYPE_FULL, full.info));
+  for (const ListedBackup& backup : *listedP) sets.push_back(chainSetOf(backup.type, backup.info));
   std::optional<std::size_t> start = chooseChainStart(sets).full;
-  *foundP = rc == RC_OK && start;
+  *foundP = start.has_value();
   if (*foundP) *idP = sets[*start].id;
-  return rc;
+  return RC_OK;
 }
 
-// The database's active backups of a type on the storage server, in the order they were made;
-// those whose attributes are unreadable are left out.
-int CBackupDb::listedBackups(uint32_t backupType, std::vector<ListedBackup>* listedP) {
+int CBackupDb::listedBackups(const std::vector<ListedBackup>** listedP) {
+  if (m_Listed) {
+    *listedP = &*m_Listed;
+    return RC_OK;
+  }
   const HublorSessionInfo& session = *m_StripeDataList.getFirst()->hublorSessionInfoP;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   char fs[sizeof(pelkObjName::fs)];
   int rc = buildFsName(fs, m_SqlServerElementP->szSqlServerName, 0);
   if (rc != RC_OK) return rc;
+  std::vector<ListedBackup> listed;
   m_ConsumerApiStatus.apiNameP = "HUBLOR";
   rc = qryListedBackups(&m_ConsumerApiStatus, session.pelkHandle, session.apiSessInfo.hldelim, fs,
-                        m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName, backupType,
-                        m_ProcessCancelledP, listedP, text);
+                        m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName,
+                        {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG},
+                        m_ProcessCancelledP, &listed, text);
   m_ConsumerApiStatus.apiNameP = "Sql";
   if (rc != RC_OK) {
     snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);
     m_ResultMsgP = m_ConsumerErrorMsg;
+    return rc;
   }
-  return rc;
+  m_Listed = std::move(listed);
+  *listedP = &*m_Listed;
+  return RC_OK;
 }

@@ -20,7 +20,6 @@
 // (its recovery status, its history, the statement's begin on a second connection) refuses the
 // log with a message of its own that names the fact and SQL Server's text, not as a log that
 // the listed backups do not reach.
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -143,14 +142,11 @@ int CBackupDb::checkLogPath() {
     begin.firstPath = read.firstPath;
     begin.beginLsn = *beginLsn;
   }
-  // The ordinary restore begins its logs from the listed differential made on the listed full
-  // backup, else from that full backup (chooseChainStart, over both in the order made).
-  std::map<std::string, objInfo> listed;
-  std::vector<std::pair<uint64_t, ChainSet>> starts;
-  for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG}) {
-    if (whyP != nullptr) break;
-    std::vector<ListedBackup> backups;
-    rc = listedBackups(type, &backups);
+  // What is listed, in the order made; the ordinary restore begins its logs from the listed
+  // differential made on the listed full backup, else from that full backup (chooseChainStart).
+  const std::vector<ListedBackup>* listedP = nullptr;
+  if (whyP == nullptr) {
+    rc = listedBackups(&listedP);
     if (rc == RC_CANCELED_BY_USER || (rc != RC_OK && log)) return rc;
     // A full or differential backup needs its link only for the logs after it: without the
     // list it goes on keeping none, as the header says.
@@ -159,22 +155,21 @@ int CBackupDb::checkLogPath() {
       m_ConsumerErrorMsg[0] = '\0';
       m_ResultMsgP = nullptr;
     }
-    for (const ListedBackup& backup : backups) {
-      listed[idText(backup.info.id)] = backup.info;
-      if (type != BACKUP_TYPE_LOG) starts.emplace_back(backup.made, chainSetOf(type, backup.info));
-    }
   }
-  std::sort(starts.begin(), starts.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<ChainSet> startSets;
-  for (const auto& start : starts) startSets.push_back(start.second);
-  std::optional<std::size_t> from = chooseChainStart(startSets).from();
-  std::string startId = from ? idText(startSets[*from].id) : "";
+  std::map<std::string, objInfo> listed;
+  std::vector<std::string> idsAsMade;
+  std::vector<ChainSet> listedSets;
+  const std::vector<ListedBackup> none;
+  for (const ListedBackup& backup : listedP != nullptr ? *listedP : none) {
+    idsAsMade.push_back(idText(backup.info.id));
+    listed[idsAsMade.back()] = backup.info;
+    listedSets.push_back(chainSetOf(backup.type, backup.info));
+  }
+  std::optional<std::size_t> from = chooseChainStart(listedSets).from();
+  std::string startId = from ? idText(listedSets[*from].id) : "";
   if (whyP == nullptr) {
-    // The history from the listed backups' oldest set on: the decision looks at nothing older.
-    std::vector<std::string> listedIds;
-    for (const auto& entry : listed) listedIds.push_back(entry.first);
-    rc = gSqlApiP->ReadHistorySets(dbNameP, listedIds, &history, m_ProcessCancelledP);
+    // The history from the oldest listed backup's set on: the decision looks at nothing older.
+    rc = gSqlApiP->ReadHistorySets(dbNameP, idsAsMade, &history, m_ProcessCancelledP);
     if (rc == RC_CANCELED_BY_USER) return rc;
     if (rc != RC_OK) {
       whyP = "SQL Server's backup history cannot be read";

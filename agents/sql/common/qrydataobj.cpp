@@ -147,11 +147,12 @@ int qryDataObjects(DPelkApiStatus* apiStatusP, MoxtarMetaInfo* moxtarMetaInfo, u
   TRACE_RETURN(rc);
 }
 
-int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
-                     const char* fsNameP, const char* databaseNameP, uint32_t backupType,
-                     uint32_t* cancelled, std::vector<ListedBackup>* listedP,
-                     char* moxtarErrorMsg) {
-  listedP->clear();
+namespace {
+
+// The listed backups of one type, appended to the list as the storage server answers.
+int appendListed(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
+                 const char* fsNameP, const char* databaseNameP, uint32_t backupType,
+                 uint32_t* cancelled, std::vector<ListedBackup>* listedP, char* moxtarErrorMsg) {
   pelkObjName name;
   memset(&name, 0, sizeof name);
   name.objType = PELK_OBJ_FILE;
@@ -161,19 +162,41 @@ int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char d
                    hlHoldsIdentity(backupType) ? nullptr : &any);
   if (rc != RC_OK) return rc;
   snprintf(name.ll, sizeof name.ll, "%c%s", delimiter, backupTypeLlNames[backupType]);
+  struct Context {
+    uint32_t type;
+    std::vector<ListedBackup>* listedP;
+  } context{backupType, listedP};
   // Each answer's attributes are read as it comes, so that no answer record is kept.
   auto take = [](const qryRespBackupData& answer, void* contextP) {
+    auto& to = *static_cast<Context*>(contextP);
     ListedBackup listed;
+    listed.type = to.type;
     listed.made = objIdNumber(answer);
     if (objInfoFromResp(answer, OBJINFO_META_SIZE, &listed.info) == RC_OK)
-      static_cast<std::vector<ListedBackup>*>(contextP)->push_back(listed);
+      to.listedP->push_back(listed);
     return RC_OK;
   };
-  rc = qryBackupObjectsEach(apiStatusP, pelkHandle, PELK_ACTIVE, name, cancelled, take, listedP,
+  rc = qryBackupObjectsEach(apiStatusP, pelkHandle, PELK_ACTIVE, name, cancelled, take, &context,
                             moxtarErrorMsg);
-  if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
-  if (rc != RC_OK) listedP->clear();
+  return rc == RC_NO_BACKUP_MATCH ? RC_OK : rc;
+}
+
+}  // namespace
+
+int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
+                     const char* fsNameP, const char* databaseNameP,
+                     std::initializer_list<uint32_t> backupTypes, uint32_t* cancelled,
+                     std::vector<ListedBackup>* listedP, char* moxtarErrorMsg) {
+  listedP->clear();
+  for (uint32_t type : backupTypes) {
+    int rc = appendListed(apiStatusP, pelkHandle, delimiter, fsNameP, databaseNameP, type,
+                          cancelled, listedP, moxtarErrorMsg);
+    if (rc != RC_OK) {
+      listedP->clear();
+      return rc;
+    }
+  }
   std::sort(listedP->begin(), listedP->end(),
             [](const ListedBackup& a, const ListedBackup& b) { return a.made < b.made; });
-  return rc;
+  return RC_OK;
 }

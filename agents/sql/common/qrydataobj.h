@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "moxtarutil.h"
@@ -26,17 +27,21 @@
 int qryDataObjects(DPelkApiStatus* apiStatusP, MoxtarMetaInfo* moxtarMetaInfo, uint32_t* cancelled,
                    pelkUint32_t pelkHandle, MoxtarBackupList* moxtarInfoList, char* moxtarErrorMsg);
 
-// One listed backup: its meta-data object's attributes, and the number the storage server gave
-// that object (objIdNumber), which orders a database's backups as they were made.
+// One listed backup: its type, its meta-data object's attributes, and the number the storage
+// server gave that object (objIdNumber), which orders a database's backups as they were made.
 struct ListedBackup {
+  uint32_t type = 0;
   objInfo info;
   uint64_t made = 0;
 };
 
-// The attributes of a database's active backups of one type on the storage server (their
-// meta-data objects in the filespace fsNameP), as `delimiter` makes their names, in the order
-// they were made; those whose attributes cannot be read are left out. 0, or a code of the
-// storage query (the interface's text in moxtarErrorMsg); none listed is 0 with an empty list.
+// What the storage server lists of a database: the attributes of its active backups of the
+// given types (their meta-data objects in the filespace fsNameP, as `delimiter` makes their
+// names), all types together in the order they were made; those whose attributes cannot be read
+// are left out. The one read of what is listed that the backup's checks and the restore's chain
+// take. 0, or a code of the storage query (the interface's text in moxtarErrorMsg) with an empty
+// list; none listed is 0 with an empty list.
 int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delimiter,
-                     const char* fsNameP, const char* databaseNameP, uint32_t backupType,
-                     uint32_t* cancelled, std::vector<ListedBackup>* listedP, char* moxtarErrorMsg);
+                     const char* fsNameP, const char* databaseNameP,
+                     std::initializer_list<uint32_t> backupTypes, uint32_t* cancelled,
+                     std::vector<ListedBackup>* listedP, char* moxtarErrorMsg);

@@ -144,8 +144,6 @@ class CRestoreListRun {
   void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
   bool stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP);
   bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<MadeSet>* setsP);
-  bool listedOfType(const MoxtarMetaInfo* entryP, uint32_t type,
-                    std::vector<ListedBackup>* listedP);
   void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
   bool offPath(const MoxtarMetaInfo* entryP) const {
     return std::any_of(m_OffPath.begin(), m_OffPath.end(),
@@ -227,31 +225,23 @@ bool readEntry(const MoxtarMetaInfo* entryP, uint32_t* typeP, objInfo* infoP) {
 // order made. False when they cannot be queried.
 bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<MadeSet>* setsP) {
   setsP->clear();
-  for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL}) {
-    std::vector<ListedBackup> listed;
-    if (!listedOfType(entryP, type, &listed)) return false;
-    for (const ListedBackup& backup : listed) {
-      MadeSet m{backup.made, chainSetOf(type, backup.info), nullptr};
-      m.set.inList = false;
-      setsP->push_back(m);
-    }
-  }
-  sortAsMade(setsP);
-  return true;
-}
-
-// The backups of a type of the entry's database that the storage server lists, in the order
-// made. False when they cannot be queried.
-bool CRestoreListRun::listedOfType(const MoxtarMetaInfo* entryP, uint32_t type,
-                                   std::vector<ListedBackup>* listedP) {
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
   if (extractHlNames(entryP->objName.hl, db, other) != RC_OK) return false;
   const HublorSessionInfo& session = *m_Job.sessionsP->getFirst();
   if (session.connected != 1) return false;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
-  return qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
-                          entryP->objName.fs, db, type, m_Job.cancelP, listedP, text) == RC_OK;
+  std::vector<ListedBackup> listed;
+  if (qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
+                       entryP->objName.fs, db, {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL},
+                       m_Job.cancelP, &listed, text) != RC_OK)
+    return false;
+  for (const ListedBackup& backup : listed) {
+    MadeSet m{backup.made, chainSetOf(backup.type, backup.info), nullptr};
+    m.set.inList = false;
+    setsP->push_back(m);
+  }
+  return true;
 }
 
 // SQL Server restores a differential only onto the full backup it was made on, which the

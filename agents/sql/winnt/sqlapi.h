@@ -119,9 +119,12 @@ class CSqlApi {
   };
   int ReadLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP, uint32_t* cancelP);
   // The backup sets of the database that SQL Server's history holds (msdb.dbo.backupset) from
-  // the first one whose DESCRIPTION ends with one of the identities fromIds (zarnakObjIdText)
-  // on, in the order SQL Server numbered them (backup_set_id, the order they were made; no
-  // clock's); none when no set names one, or fromIds is empty (then nothing is asked). Each:
+  // the set of the first of the identities idsAsMade (zarnakObjIdText, in the order the backups
+  // were made) the history holds on, in the order SQL Server numbered them (backup_set_id, the
+  // order they were made; no clock's); none when no set names one, or idsAsMade is empty (then
+  // nothing is asked). The first identity is looked up alone, the others only when the history
+  // lacks it (pruned, or an earlier version's backup), a bounded number at a time: the read
+  // costs what the sets since the oldest listed backup cost, whatever is listed. Each:
   // the identity its DESCRIPTION ends with (empty when it is not the agent's), its type ('D'
   // full, 'I' differential, 'L' log, others), where its log begins and where it ends, the paths
   // at those points and the fork point between them. Each row is read whole, however long its
@@ -136,7 +139,7 @@ class CSqlApi {
     char lastPath[64];
     char forkLsn[32];
   };
-  int ReadHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+  int ReadHistorySets(const char* databaseNameP, const std::vector<std::string>& idsAsMade,
                       std::vector<SqlHistorySet>* setsP, uint32_t* cancelP);
   // Grows the statement buffer to `required` characters (terminator included); 0, or 421 with
   // the buffer unchanged.
@@ -274,7 +277,7 @@ class CSqlApi {
                             uint32_t* cancelP);
   int QueryLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP,
                     uint32_t* cancelP);
-  int QueryHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+  int QueryHistorySets(const char* databaseNameP, std::span<const std::string> fromIds,
                        std::vector<SqlHistorySet>* setsP, uint32_t* cancelP);
   // Runs a query of SQL Server's history built around one database's name (head, the name,
   // then tail) and hands each of the first `columns` cells of every row to readCell (row and

@@ -225,17 +225,27 @@ int CSqlApi::QueryLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool*
   return rc;
 }
 
-int CSqlApi::ReadHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+int CSqlApi::ReadHistorySets(const char* databaseNameP, const std::vector<std::string>& idsAsMade,
                              std::vector<SqlHistorySet>* setsP, uint32_t* cancelP) {
   BeginOperation();
   TRACE_ENTRY_FRAME(TRC_SQLAPI, kSetsOp, gSqlApiTraceFrame, mszRcName);
   setsP->clear();
-  int rc = fromIds.empty() ? RC_OK : QueryHistorySets(databaseNameP, fromIds, setsP, cancelP);
+  // The oldest listed backup alone first; the terms of a statement stay few, as a server
+  // without an index on descriptions checks every set against every term (and some refuse a
+  // statement of hundreds).
+  constexpr std::size_t kMoreAtOnce = 32;
+  int rc = RC_OK;
+  std::span<const std::string> rest(idsAsMade);
+  for (std::size_t take = 1; rc == RC_OK && setsP->empty() && !rest.empty(); take = kMoreAtOnce) {
+    take = std::min(take, rest.size());
+    rc = QueryHistorySets(databaseNameP, rest.first(take), setsP, cancelP);
+    rest = rest.subspan(take);
+  }
   if (rc != RC_OK) setsP->clear();
   TRACE_RETURN(EndOperation(kSetsOp, rc, cancelP));
 }
 
-int CSqlApi::QueryHistorySets(const char* databaseNameP, const std::vector<std::string>& fromIds,
+int CSqlApi::QueryHistorySets(const char* databaseNameP, std::span<const std::string> fromIds,
                               std::vector<SqlHistorySet>* setsP, uint32_t* cancelP) {
   // From the first set whose DESCRIPTION ends with one of the identities on, in the order SQL
   // Server numbered them: a history of years costs what the sets since then cost, and no clock

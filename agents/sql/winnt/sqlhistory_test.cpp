@@ -74,11 +74,13 @@ TEST_F(SqlHistoryTest, EverySetIsReadWholeWhateverItsTextsHold) {
   EXPECT_FALSE(found);
 }
 
-// The sets from the oldest one that names an identity asked for on, in the order they were
-// made, whatever else the history holds before it: another database's set naming the identity,
-// a description that ends with the identity without the agent's mark before it, sets of others.
-// None when no set names one, or none is asked for.
-TEST_F(SqlHistoryTest, TheSetsAreReadFromTheOldestThatNamesAnIdentityOn) {
+// The sets from that of the first identity asked for (the oldest listed backup) that the history
+// holds on, in the order they were made, whatever else the history holds before it: another
+// database's set naming the identity, a description that ends with the identity without the
+// agent's mark before it, sets of others. Identities the history lacks (pruned, an earlier
+// version's) are passed over, however many come first. None when no set names one, or none is
+// asked for.
+TEST_F(SqlHistoryTest, TheSetsAreReadFromTheFirstIdentityTheHistoryHoldsOn) {
   createDatabase("db", "PRIMARY:d:1024");
   const std::string mark = " (Zarnak MS SQL V2) ";
   record("db", sqlengine::BackupKind::kFull, 0, 5, "dev" + mark + "20261212213001000ABCDE");
@@ -88,13 +90,21 @@ TEST_F(SqlHistoryTest, TheSetsAreReadFromTheOldestThatNamesAnIdentityOn) {
   record("db", sqlengine::BackupKind::kLog, 7, 8, "dev" + mark + "20261212213003000ABCDE");
   record("db", sqlengine::BackupKind::kLog, 8, 9, "another program's log");
   record("db", sqlengine::BackupKind::kLog, 9, 10, "dev" + mark + "20261212213002000ABCDE");
+  std::vector<std::string> lacked;
+  for (int i = 0; i < 100; i++)
+    lacked.push_back("2025121221" + std::to_string(3000 + i) + "000ABCDE");
+  std::vector<std::string> lackedThen3 = lacked;
+  lackedThen3.push_back("20261212213003000ABCDE");
   const struct {
     std::vector<std::string> ids;
     std::vector<std::string> lastLsns;
   } cases[] = {
-      {{"20261212213002000ABCDE", "20261212213003000ABCDE"}, {"8", "9", "10"}},
+      {{"20261212213003000ABCDE", "20261212213002000ABCDE"}, {"8", "9", "10"}},
       {{"20261212213002000ABCDE"}, {"10"}},
       {{"20261212213001000ABCDE", "20261212213009000ABCDE"}, {"5", "6", "7", "8", "9", "10"}},
+      {{"20261212213009000ABCDE", "20261212213002000ABCDE"}, {"10"}},
+      {lackedThen3, {"8", "9", "10"}},
+      {lacked, {}},
       {{"20261212213009000ABCDE"}, {}},
       {{}, {}},
   };
