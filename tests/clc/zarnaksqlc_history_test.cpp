@@ -431,11 +431,12 @@ class ZarnaksqlcHistory : public SqlMachine {
     }
     newDatabase(name, files);
     m_Made.clear();
-    if (seed % 4 >= 2 && runsAsProcessOne()) m_Done += "every run process 1; ";
+    m_Agent = ZARNAKSQLC_PATH;
+    bool processOne = seed % 4 >= 2 && runsAsProcessOne();
     m_StopRepeated = false;
     zkrun::ProgramRun first = backup("full");
     ASSERT_EQ(first.exitCode, 0) << first.out;
-    m_Done = "full; ";
+    m_Done = processOne ? "every run process 1; full; " : "full; ";
     int step = 0;
     if (seed % 2 == 1) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", its opening");
@@ -671,16 +672,16 @@ class ZarnaksqlcHistory : public SqlMachine {
     return false;
   }
   // Now and then, both clocks set back onto the second one of the last three backups began in
-  // (a clock corrected back, the hour repeated at the end of summer time), so that the next
-  // backup begins in it: with every run process 1, in that backup's identity. What was done,
-  // for the trace; empty when nothing.
+  // (a clock corrected back, the hour repeated at the end of summer time), and a log or a
+  // differential backup begun in it at once: with every run process 1, in that backup's
+  // identity. What was done, for the trace; empty when nothing.
   std::string backOntoABackupsSecond(const std::function<int(int)>& pick) {
     if (m_Made.empty() || pick(8) != 0) return "";
-    std::size_t back =
-        static_cast<std::size_t>(pick(static_cast<int>(std::min<std::size_t>(3, m_Made.size()))));
-    std::time_t second = m_Made[m_Made.size() - 1 - back];
-    m_Clock->setBoth(second - 1);  // run() steps the clocks on to it
-    return "clocks back onto the second of the backup " + std::to_string(back + 1) + " before";
+    int last = static_cast<int>(std::min<std::size_t>(3, m_Made.size()));
+    std::size_t back = static_cast<std::size_t>(pick(last));
+    m_Clock->setBoth(m_Made[m_Made.size() - 1 - back] - 1);  // run() steps the clocks on to it
+    return "clocks back onto the second of the backup " + std::to_string(back + 1) + " before; " +
+           checkedBackup(pick(3) == 0 ? "diff" : "log");
   }
 
   std::string m_Db;
