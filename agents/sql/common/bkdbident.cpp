@@ -1,12 +1,12 @@
 // The identity of a backup (CBackupDb, the last step before SQL Server's statement): the time and
 // process id that the names and attributes of its objects carry and that SQL Server's history
 // describes its set by (the end of the statement's DESCRIPTION). The next log backup maps the
-// history's sets to the listed backups by it, and a differential its base, so no two backups of
-// a database may share one. Agents started in fresh containers are all process 1, and a clock set
-// back gives a second again: an identity that a stored backup of the database already has, of
-// any type, active or inactive, finished or with its first stripe stored, takes the next second,
-// until one is free. Only then is the statement built: the identity SQL Server records is the one
-// the backup is stored under, and nothing moves it afterwards.
+// history's sets to the listed backups by it, and a differential finds its base by it, so no two
+// backups of a database may share one. Agents started in fresh containers are all process 1, and a
+// clock set back gives a second again: an identity that a stored backup of the database already
+// has, of any type, active or inactive, finished or with its first stripe stored, takes the next
+// second, until one is free. Only then is the statement built: the identity SQL Server records is
+// the one the backup is stored under, and nothing moves it afterwards.
 #include <cstdio>
 #include <cstring>
 
@@ -36,9 +36,12 @@ struct Place {
   const char* llWordP;  // null: "*." and the identity's text
 };
 constexpr Place kPlaces[] = {
-    {0, HlForm::Identity, "*"},       {0, HlForm::Database, "*"},
-    {0, HlForm::SecondPart, "group"}, {0, HlForm::SecondPart, "file"},
-    {1, HlForm::Database, nullptr},   {1, HlForm::SecondPart, nullptr},
+    {0, HlForm::Identity, "*"},        // finished log and set backups
+    {0, HlForm::Database, "*"},        // finished full and differential backups
+    {0, HlForm::SecondPart, "group"},  // finished group backups
+    {0, HlForm::SecondPart, "file"},   // finished file backups
+    {1, HlForm::Database, nullptr},    // full and differential backups still to complete
+    {1, HlForm::SecondPart, nullptr},  // backups of any other type still to complete
 };
 
 // One place's query: an answer is the identity's when the place's names carry it, or else when
