@@ -70,6 +70,13 @@ class BackupDbTest : public BackupDbFixture {
     clearFaults();
     return rc;
   }
+  // The set backups of the database hold its group G2.
+  void selectSetGroup() {
+    m_DbInfo.sqlDatabaseElementP->bDbGroupIsSelected = 1;
+    for (SqlGroupElement* g = m_Groups.getFirst(); g != nullptr; g = m_Groups.getNext(g)) {
+      g->bGroupIsSelected = strcmp(g->szGroupName, "G2") == 0;
+    }
+  }
   // The backup is the active one: one active object of its identity in the meta filespace and
   // in each of the first `stripes` data filespaces.
   void expectActiveBackup(const zarnakObjId& id, uint32_t stripes) {
@@ -141,11 +148,7 @@ TEST_F(BackupDbTest, FullBackupWithFewerStripesLeavesExactlyOneActiveBackup) {
 // Log and set backups keep every backup: their names carry the backup's time and process id,
 // and nothing older is inactivated.
 TEST_F(BackupDbTest, LogAndSetBackupsCarryTheirIdentityInTheirNames) {
-  SqlDatabaseElement* dbP = m_DbInfo.sqlDatabaseElementP;
-  dbP->bDbGroupIsSelected = 1;
-  for (SqlGroupElement* g = m_Groups.getFirst(); g != nullptr; g = m_Groups.getNext(g)) {
-    g->bGroupIsSelected = strcmp(g->szGroupName, "G2") == 0;
-  }
+  selectSetGroup();
   ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0);  // SQL Server backs up a log only after a full one
   for (uint32_t type : {BACKUP_TYPE_LOG, BACKUP_TYPE_SET}) {
     SCOPED_TRACE(backupTypeLlNames[type]);
@@ -177,11 +180,7 @@ TEST_F(BackupDbTest, LogAndSetBackupsCarryTheirIdentityInTheirNames) {
 // backup has takes the next free second, so that no backup's objects replace another's and
 // every one stays active under a name of its own. Each backup object here is such a process.
 TEST_F(BackupDbTest, ALogOrSetBackupNeverTakesTheNameOfAnActiveBackup) {
-  SqlDatabaseElement* dbP = m_DbInfo.sqlDatabaseElementP;
-  dbP->bDbGroupIsSelected = 1;
-  for (SqlGroupElement* g = m_Groups.getFirst(); g != nullptr; g = m_Groups.getNext(g)) {
-    g->bGroupIsSelected = strcmp(g->szGroupName, "G2") == 0;
-  }
+  selectSetGroup();
   ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0);
   for (uint32_t type : {BACKUP_TYPE_LOG, BACKUP_TYPE_SET}) {
     SCOPED_TRACE(backupTypeLlNames[type]);
@@ -205,6 +204,70 @@ TEST_F(BackupDbTest, ALogOrSetBackupNeverTakesTheNameOfAnActiveBackup) {
       EXPECT_EQ(active, names) << i;
       EXPECT_TRUE(stored(i, PELK_INACTIVE).empty()) << i;
     }
+  }
+}
+
+// Backups of other processes with the same process id made in the second of a stored backup of
+// the database (agents in fresh containers, a clock set back), whatever the types: the later
+// backup takes the first second on that no stored backup of the database has, active or
+// inactive, and SQL Server's history describes its set by that identity, the one it is stored
+// under.
+TEST_F(BackupDbTest, ABackupTakesAnIdentityNoStoredBackupOfTheDatabaseHas) {
+  selectSetGroup();
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0);
+  const struct {
+    const char* what;
+    std::vector<uint32_t> before;  // the first one's second is the later backup's
+    bool firstInactive;            // the first one inactivated before the later backup
+    uint32_t later;
+  } cases[] = {
+      {"a log after a full", {BACKUP_TYPE_FULL}, false, BACKUP_TYPE_LOG},
+      {"a full after a log", {BACKUP_TYPE_LOG}, false, BACKUP_TYPE_FULL},
+      {"a differential after a full", {BACKUP_TYPE_FULL}, false, BACKUP_TYPE_DIFFFULL},
+      {"a log after a set", {BACKUP_TYPE_SET}, false, BACKUP_TYPE_LOG},
+      {"a log after an inactive log", {BACKUP_TYPE_LOG, BACKUP_TYPE_FULL}, true, BACKUP_TYPE_LOG},
+  };
+  auto text = [](const zarnakObjId& id) {
+    char t[ZARNAK_OBJ_ID_TEXT_SIZE];
+    zarnakObjIdText(id, t);
+    return std::string(t);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zarnakObjId first{};
+    for (std::size_t n = 0; n < c.before.size(); n++) {
+      ASSERT_EQ(backup(c.before[n], 2), 0) << m_Backup->consumerText() << m_Backup->producerText();
+      if (n == 0) first = m_Backup->backupId();
+    }
+    MoxtarBackupList firstObjects;
+    std::set<std::string> taken;
+    for (uint32_t i = 0; i <= 2; i++) {
+      for (qryRespBackupData o : stored(i)) {
+        taken.insert(text(objInfoIdOfResp(o)));
+        if (text(objInfoIdOfResp(o)) == text(first)) firstObjects.addTail(&o);
+      }
+    }
+    if (c.firstInactive) {
+      uint32_t count = 0;
+      ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &firstObjects, &count,
+                                        m_ErrorText, 0),
+                0)
+          << m_ErrorText;
+      ASSERT_EQ(count, 3u);
+    }
+    zarnakObjId expected = first;
+    while (taken.count(text(expected)) != 0)
+      dateAddSeconds(&expected.backupTime, 1, &expected.backupTime);
+    ASSERT_NE(text(expected), text(first));
+    repeatSecond(first.backupTime, 20);
+    ASSERT_EQ(backup(c.later, 2), 0) << m_Backup->consumerText() << m_Backup->producerText();
+    repeatSecond(first.backupTime, 0);
+    std::string id = text(m_Backup->backupId());
+    EXPECT_EQ(id, text(expected));
+    std::vector<CSqlApi::SqlHistorySet> sets;
+    ASSERT_EQ(m_Sql->ReadHistorySets("sales", {id}, &sets, nullptr), 0) << m_Sql->ErrorText();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].id, id);
   }
 }
 

@@ -40,11 +40,13 @@ inline constexpr char kCancelFlagSet[] = "Exit DBaseEri::SetCancel()";
 // standard output.
 class Background {
  public:
-  // environment: "NAME=value" entries added to this process's own.
+  // environment: "NAME=value" entries added to this process's own; program: zarnaksqlc, or what
+  // starts it (a script that runs it in a PID namespace of its own).
   Background(const std::vector<std::string>& args, const std::filesystem::path& outFile,
-             const std::vector<std::string>& environment = {})
+             const std::vector<std::string>& environment = {},
+             const std::string& program = ZARNAKSQLC_PATH)
       : m_Out(outFile) {
-    std::vector<std::string> words = {ZARNAKSQLC_PATH};
+    std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());

@@ -78,8 +78,8 @@ class SqlMachine : public StoredBackupFixture {
   zkrun::ProgramRun run(std::vector<std::string> args,
                         const std::vector<std::string>& environment = {}) {
     args.push_back("/hublorpassword=secret");
-    if (m_Clock) return m_Clock->run(ZARNAKSQLC_PATH, args, environment);
-    return zkrun::runProgram(ZARNAKSQLC_PATH, args, "", environment);
+    if (m_Clock) return m_Clock->run(m_Agent, args, environment);
+    return zkrun::runProgram(m_Agent, args, "", environment);
   }
   // The machine's clocks stepped by the test from now on, standing at start (steppedclock.h):
   // each backup that run() makes gets a second of its own without a wait.
@@ -99,4 +99,6 @@ class SqlMachine : public StoredBackupFixture {
   }
 
   std::optional<SteppedClock> m_Clock;
+  // The program run() starts: zarnaksqlc, or a script that starts it as process 1.
+  std::string m_Agent = ZARNAKSQLC_PATH;
 };

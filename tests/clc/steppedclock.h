@@ -114,7 +114,7 @@ class SteppedClock {
     if (!traced) args.push_back("/traceflags=engine");
     if (!hasTraceFile(args)) args.push_back("/tracefile=" + trace.string());
     step();
-    Background backup(args, m_Folder / (name + ".out"), environment);
+    Background backup(args, m_Folder / (name + ".out"), environment, program);
     zkrun::ProgramRun result;
     moveOnWhileWaiting(backup, trace);
     result.exitCode = backup.exitCode();

@@ -21,6 +21,9 @@
 // of the histories in a time zone whose summer time ends within minutes (Berlin, New York); stop
 // times come in every form the agent accepts. A stop time the local clock showed again, or one
 // across a restore that changed the path, may be refused; ended 0, it holds the bytes held then.
+// Half the histories run every agent as process 1, each in a PID namespace of its own where the
+// machine gives one (as agents in fresh containers are), and any history now and then sets both
+// clocks back onto the second one of its last backups began in.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
 // history alone, ZARNAK_HISTORY_STEPS their length. A build configured with the CMake variable
 // ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere (an earlier commit's) runs the
@@ -34,11 +37,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "background.h"
@@ -70,7 +75,10 @@ class ZarnaksqlcHistory : public SqlMachine {
     stepClocks();
   }
   // A backup in a second of its own on the stepped clocks.
-  zkrun::ProgramRun backup(const std::string& type) { return run({"backup", m_Db, type}); }
+  zkrun::ProgramRun backup(const std::string& type) {
+    m_Made.push_back(m_Clock->agent() + 1);  // the second run() steps the clocks on to
+    return run({"backup", m_Db, type});
+  }
   // New contents for the first pages of the database's data file, which is named after m_Files.
   void change(const std::string& name, int seed) {
     sqlsim({"pages", "MSSQLSERVER", name, m_Files + "_data", "0", "128", "--seed",
@@ -422,10 +430,13 @@ class ZarnaksqlcHistory : public SqlMachine {
         break;
     }
     newDatabase(name, files);
+    m_Made.clear();
+    m_Agent = ZARNAKSQLC_PATH;
+    bool processOne = seed % 4 >= 2 && runsAsProcessOne();
     m_StopRepeated = false;
     zkrun::ProgramRun first = backup("full");
     ASSERT_EQ(first.exitCode, 0) << first.out;
-    m_Done = "full; ";
+    m_Done = processOne ? "every run process 1; full; " : "full; ";
     int step = 0;
     if (seed % 2 == 1) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", its opening");
@@ -436,6 +447,7 @@ class ZarnaksqlcHistory : public SqlMachine {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
       std::string done = storageStep(random);
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
+      if (done.empty()) done = backOntoABackupsSecond(pick);
       if (done.empty()) done = clockStep(pick);
       if (!m_StopRepeated && stopRepeated()) {
         m_StopRepeated = true;
@@ -615,7 +627,8 @@ class ZarnaksqlcHistory : public SqlMachine {
                      "/tracefile=" + trace.string(), "/hublorpassword=secret"},
                     folder / "out",
                     {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
-                     " delay=120000 until=" + release.string()});
+                     " delay=120000 until=" + release.string()},
+                    m_Agent);
     auto traced = [&] { return fileText(trace.string()); };
     EXPECT_TRUE(waitUntil([&] {
       return countOf(traced(), "Enter dpelkBeginQuery") >= nth || has(held.out(), "return code");
@@ -640,6 +653,37 @@ class ZarnaksqlcHistory : public SqlMachine {
     return done;
   }
 
+  // From now on every run of the agent is process 1, each in a PID namespace of its own, as an
+  // agent in a fresh container is: a script in the test's folder starts it so (unshare, as root
+  // or in a user namespace of its own). False, changing nothing, where the machine allows
+  // neither.
+  bool runsAsProcessOne() {
+    for (const char* how : {"--pid --kill-child", "--user --map-root-user --pid --kill-child"}) {
+      std::string unshare = std::string("unshare ") + how;
+      zkrun::ProgramRun probe = zkrun::runProgram("/bin/sh", {"-c", unshare + " sh -c 'echo $$'"});
+      if (probe.exitCode != 0 || probe.out != "1\n") continue;
+      fs::path script = m_Root.path() / "process-one.sh";
+      std::ofstream(script) << "#!/bin/sh\nexec " << unshare << " " << ZARNAKSQLC_PATH
+                            << " \"$@\"\n";
+      fs::permissions(script, fs::perms::owner_all);
+      m_Agent = script.string();
+      return true;
+    }
+    return false;
+  }
+  // Now and then, both clocks set back onto the second one of the last three backups began in
+  // (a clock corrected back, the hour repeated at the end of summer time), and a log or a
+  // differential backup begun in it at once: with every run process 1, in that backup's
+  // identity. What was done, for the trace; empty when nothing.
+  std::string backOntoABackupsSecond(const std::function<int(int)>& pick) {
+    if (m_Made.empty() || pick(8) != 0) return "";
+    int last = static_cast<int>(std::min<std::size_t>(3, m_Made.size()));
+    std::size_t back = static_cast<std::size_t>(pick(last));
+    m_Clock->setBoth(m_Made[m_Made.size() - 1 - back] - 1);  // run() steps the clocks on to it
+    return "clocks back onto the second of the backup " + std::to_string(back + 1) + " before; " +
+           checkedBackup(pick(3) == 0 ? "diff" : "log");
+  }
+
   std::string m_Db;
   std::string m_Files;  // the start of the database's logical file names
   std::string m_Stop;
@@ -648,6 +692,7 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::vector<std::string> m_AtStop;
   std::string m_Done;
   int m_Copies = 0;
+  std::vector<std::time_t> m_Made;  // the agent's clock as each backup of the history began
 };
 
 // Backups stored as the version before the links were kept wrote them, a log naming the full
@@ -806,6 +851,103 @@ TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsStoresAndLaterRestoresIsPl
   } else {
     EXPECT_TRUE(has(why, "ZUD")) << why;
   }
+}
+
+// Every run of the agent is process 1 (a PID namespace of its own each, as agents in fresh
+// containers are), and the clocks are set back onto the second of an earlier log twice, a log or
+// a differential made in it the first time: every backup takes an identity of its own before
+// SQL Server's statement, SQL Server's history describes each set by the identity it is stored
+// under, and every one comes back from the ordinary restore of what is listed.
+TEST_F(ZarnaksqlcHistory, BackupsOfProcessOneInTheSecondOfAnEarlierLogComeBackFromWhatIsListed) {
+  if (!runsAsProcessOne()) GTEST_SKIP() << "this machine gives no PID namespace of its own";
+  for (const char* type : {"log", "diff"}) {
+    SCOPED_TRACE(type);
+    newDatabase(std::string("one") + type, std::string("one") + type);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    EXPECT_EQ(checkedBackup("log"), "log");
+    change(m_Db, 3);
+    EXPECT_EQ(checkedBackup("log"), "log");
+    std::time_t logA = m_Made.back();
+    m_Clock->setBoth(logA - 1);  // run() steps the clocks on to it
+    change(m_Db, 4);
+    EXPECT_EQ(checkedBackup(type), type);
+    m_Clock->setBoth(logA - 1);
+    for (int seed : {5, 6}) {
+      change(m_Db, seed);
+      EXPECT_EQ(checkedBackup("log"), "log");
+    }
+  }
+}
+
+// Two agents, both process 1 (agents in fresh containers), back one database up in the same
+// second, a log and a full backup, one begun while the other, stored, waits for the second to
+// pass: the later takes the next second, both end 0 and both are listed, and the next log comes
+// back from what is listed.
+TEST_F(ZarnaksqlcHistory, BackupsOfTwoAgentsOfProcessOneInOneSecondBothEndWellAndAreListed) {
+  if (!runsAsProcessOne()) GTEST_SKIP() << "this machine gives no PID namespace of its own";
+  const std::pair<const char*, const char*> orders[] = {{"log", "full"}, {"full", "log"}};
+  for (const auto& [earlier, later] : orders) {
+    SCOPED_TRACE(std::string(earlier) + " then " + later);
+    std::string name = std::string("two") + earlier;
+    newDatabase(name, name);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    fs::path folder = m_Root.path() / name;
+    fs::create_directories(folder);
+    const char* kWaits = "Waiting for a unique backup timestamp.";
+    auto start = [&](const char* type) {
+      fs::path trace = folder / (std::string(type) + ".trc");
+      return std::make_pair(
+          std::make_unique<Background>(
+              std::vector<std::string>{"backup", m_Db, type, "/hublorpassword=secret",
+                                       "/traceflags=engine", "/tracefile=" + trace.string()},
+              folder / (std::string(type) + ".out"), std::vector<std::string>{}, m_Agent),
+          trace);
+    };
+    // The clocks stand until both have stored their backups.
+    m_Clock->step();
+    auto first = start(earlier);
+    EXPECT_TRUE(waitUntil([&] { return has(fileText(first.second.string()), kWaits); }));
+    auto second = start(later);
+    EXPECT_TRUE(waitUntil(
+        [&] { return !second.first->running() || has(fileText(second.second.string()), kWaits); }));
+    m_Clock->moveOnWhileWaiting(
+        {{first.first.get(), first.second}, {second.first.get(), second.second}});
+    EXPECT_EQ(first.first->exitCode(), 0) << first.first->out();
+    EXPECT_EQ(second.first->exitCode(), 0) << second.first->out();
+    std::string list = listed();
+    EXPECT_EQ(countOf(list, "Backup type         Log\n"), 1) << list;
+    EXPECT_EQ(countOf(list, "Backup type         Full\nActive"), 1) << list;
+    change(m_Db, 3);
+    EXPECT_EQ(checkedBackup("log"), "log");
+  }
+}
+
+// A set of SQL Server's history that carries the identity of a listed log in its description
+// (another tool's backup described as the agent's) cannot be told from the log's own set: the
+// next log is refused before anything is stored, naming the identity, and after a full backup
+// the logs go on.
+TEST_F(ZarnaksqlcHistory, AHistorySetThatCarriesAListedLogsIdentityRefusesTheNextLog) {
+  newDatabase("described", "described");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  std::smatch log;
+  std::string out = run({"q", "hublor", m_Db, "log=*"}).out;
+  ASSERT_TRUE(std::regex_search(out, log, std::regex(R"((\d{14})\\([0-9A-F]{8}))"))) << out;
+  const std::string id = log[1].str() + log[2].str();
+  otherToolsBackup(u"copied (Zarnak MS SQL V2) " + std::u16string(id.begin(), id.end()));
+  change(m_Db, 3);
+  std::string before = listed();
+  zkrun::ProgramRun refused = backup("log");
+  EXPECT_EQ(refused.exitCode, 402 & 0xFF) << refused.out;
+  expectInOrder(refused.out, {"ZUD5150E", "The log backup of database described was not made",
+                              "by the identity " + id, "Back the database up in full"});
+  EXPECT_EQ(listed(), before);
+  EXPECT_EQ(checkedBackup("full"), "full");
+  change(m_Db, 4);
+  EXPECT_EQ(checkedBackup("log"), "log");
 }
 
 TEST_F(ZarnaksqlcHistory, EveryBackupMadeComesBackFromWhatIsListed) {

@@ -144,7 +144,8 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   m_ConsumerApiStatus.apiNameP = "Sql";
   m_BackupDataSizeEst64 = 0;
   m_MetaDataSize64 = 0;
-  // The backup's time is taken before SQL Server's statement, which names the backup by it.
+  // The backup's time, taken as the run begins; settleIdentity moves it on past the identities
+  // of stored backups before SQL Server's statement names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
   m_BaseId = zarnakObjId{};
   m_Listed.reset();
@@ -343,6 +344,7 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
       [&] { return assignSessions(parms.hublorSessionInfoList, parms.numStripes); },
       [this] { return checkDifferentialBase(); },
       [this] { return checkLogPath(); },
+      [this] { return settleIdentity(); },
       [this] { return createDeviceSet(); },
       [this] { return initializeStripes(); },
       [&] { return CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP); },
@@ -374,8 +376,9 @@ int CBackupDb::producer() {
     uint32_t backupType = uint32_t(m_BackupType);
     uint32_t* cancelP = &m_StripesCancelled;
     char* msgP = m_ProducerErrorMsg;
-    // SQL Server's history names each backup by its identity: a full backup as the base of
-    // differentials, and any backup as the point a recovery path forked at.
+    // SQL Server's history names each backup by its identity, settled before the run's
+    // transfer began and never moved after it: a full backup as the base of differentials, and
+    // any backup as a set the next log's chain goes on from.
     char id[ZARNAK_OBJ_ID_TEXT_SIZE] = "";
     zarnakObjIdText(m_ZarnakObjId, id);
     rc =
@@ -442,24 +445,9 @@ int CBackupDb::waitForDeviceSet() {
   }
 }
 
-// The temporary names of the data objects: the final low-level name with the backup's time
-// (taken when the run was prepared) and process id behind a dot. The names of log and set backups
-// carry that identity for good: one that an active stored backup already has (another process of
-// the same id in the same second, an agent in another container) takes the next second instead, so
-// that no backup replaces another.
-int CBackupDb::nameObjects() {
-  for (;;) {
-    int rc = buildObjectNames();
-    if (rc != RC_OK) return rc;
-    bool taken = false;
-    rc = nameTaken(&taken);
-    if (rc != RC_OK || !taken) return rc;
-    TRACE_LINE(TRC_ENGINE, "An active backup is named %s: the next second is taken.\n",
-               m_StripeDataList.getFirst()->objName.hl);
-    dateAddSeconds(&m_ZarnakObjId.backupTime, 1, &m_ZarnakObjId.backupTime);
-  }
-}
-
+// The temporary names of the data objects: the final low-level name with the backup's identity
+// (settled before SQL Server's statement) behind a dot. The high-level names of log and set
+// backups carry that identity for good.
 int CBackupDb::buildObjectNames() {
   const SqlDbInfo& info = *m_SqlDbInfoP;
   const char* groupP =
@@ -475,38 +463,6 @@ int CBackupDb::buildObjectNames() {
     if (rc != RC_OK) return rc;
     snprintf(p->objName.ll, sizeof p->objName.ll, "%c%s.%s", delimiter,
              backupTypeLlNames[m_BackupType], id);
-  }
-  return RC_OK;
-}
-
-// *takenP: an active object of the server's meta-data filespace or of the first stripe's data
-// filespace has the high-level name of this log or set backup (a finished backup, or a stripe
-// of one still running). Names without the identity are never taken.
-int CBackupDb::nameTaken(bool* takenP) {
-  *takenP = false;
-  if (m_BackupType != BACKUP_TYPE_LOG && m_BackupType != BACKUP_TYPE_SET) return RC_OK;
-  StripeData* firstP = m_StripeDataList.getFirst();
-  pelkUint32_t handle = firstP->hublorSessionInfoP->pelkHandle;
-  for (uint32_t index : {0u, firstP->stripeNumber + 1}) {
-    pelkObjName name;
-    memset(&name, 0, sizeof name);
-    name.objType = PELK_OBJ_FILE;
-    int rc = buildFsName(name.fs, m_SqlServerElementP->szSqlServerName, index);
-    if (rc != RC_OK) return rc;
-    memcpy(name.hl, firstP->objName.hl, sizeof name.hl);
-    snprintf(name.ll, sizeof name.ll, "%c*", firstP->hublorSessionInfoP->apiSessInfo.hldelim);
-    MoxtarBackupList found;
-    char text[MOXTAR_ERROR_TEXT_SIZE] = "";
-    agentDateTime none{};
-    rc = qryBackupObjects(&m_ConsumerApiStatus, handle, PELK_ACTIVE, none, name, "",
-                          &m_StripesCancelled, &found, text);
-    if (rc == RC_OK) {
-      *takenP = true;
-      return RC_OK;
-    }
-    if (rc == RC_NO_BACKUP_MATCH) continue;
-    snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);
-    return rc;
   }
   return RC_OK;
 }
@@ -633,7 +589,7 @@ int CBackupDb::sendStripes() {
   if (m_CtorRc != RC_OK) return m_CtorRc;
   int rc = waitForDeviceSet();
   if (rc != RC_OK || m_DeviceSetUnused) return rc;
-  rc = nameObjects();
+  rc = buildObjectNames();
   if (rc != RC_OK) return rc;
   if (!transferCancelled()) cleanUp(m_OlderThan, PELK_ANYMATCH);
   rc = nameMetaDataObject();

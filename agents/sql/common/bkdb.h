@@ -143,15 +143,17 @@ class CBackupDb : public CPcm {
   // statement, before the commit (confirmLogBegin).
   int checkLogPath();
   int confirmLogBegin();
+  // The backup's identity made final before SQL Server's statement: one that no stored backup of
+  // the database has, of any type and state (bkdbident.cpp).
+  int settleIdentity();
+  int identityTaken(bool* takenP);
   int createDeviceSet();
   int initializeStripes();
   void releaseDevices();
   // The consumer's steps.
   int sendStripes();
   int waitForDeviceSet();
-  int nameObjects();
   int buildObjectNames();
-  int nameTaken(bool* takenP);
   int nameMetaDataObject();
   int openDevices();
   int passStripeParameters();

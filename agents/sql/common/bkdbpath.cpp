@@ -19,7 +19,8 @@
 // first read and the statement makes it vote abort and refuse. A fact SQL Server does not give
 // (its recovery status, its history, the statement's begin on a second connection) refuses the
 // log with a message of its own that names the fact and SQL Server's text, not as a log that
-// the listed backups do not reach.
+// the listed backups do not reach. Nor does a history whose sets cannot be told apart by the
+// identities the listed backups are stored under: the log is refused naming the identity.
 #include <cstring>
 #include <map>
 #include <string>
@@ -82,10 +83,21 @@ ChainKind kindOfLetter(char type) {
 }
 
 // The listed backups SQL Server's history holds, in the order they finished, and where the
-// ordinary restore begins its logs. Null when every fact was read, else why not.
+// ordinary restore begins its logs. Null when every fact was read, else why not. Two sets of the
+// history that carry one listed backup's identity (stores of earlier versions, which moved a
+// backup's names past another's after SQL Server had its identity; two agents of one process id
+// in one second) cannot be told apart: neither is taken for it, and *sharedIdP names the identity.
 const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
                           const std::map<std::string, objInfo>& listed, const std::string& startId,
-                          std::vector<HistorySet>* setsP, std::optional<std::size_t>* startP) {
+                          std::vector<HistorySet>* setsP, std::optional<std::size_t>* startP,
+                          std::string* sharedIdP) {
+  std::map<std::string, int> described;
+  for (const CSqlApi::SqlHistorySet& row : history) {
+    if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
+    if (listed.count(row.id) == 0 || ++described[row.id] < 2) continue;
+    *sharedIdP = row.id;
+    return "two sets of SQL Server's history carry the identity of one listed backup";
+  }
   for (const CSqlApi::SqlHistorySet& row : history) {
     auto found = listed.find(row.id);
     if (row.id[0] == '\0' || found == listed.end()) continue;
@@ -178,7 +190,8 @@ int CBackupDb::checkLogPath() {
   }
   std::vector<HistorySet> sets;
   std::optional<std::size_t> start;
-  if (whyP == nullptr) whyP = listedHistory(history, listed, startId, &sets, &start);
+  std::string sharedId;
+  if (whyP == nullptr) whyP = listedHistory(history, listed, startId, &sets, &start, &sharedId);
   LogLink link;
   if (whyP == nullptr) {
     link = linkNewLog(sets, start, begin);
@@ -206,6 +219,12 @@ int CBackupDb::checkLogPath() {
   if (unread.factMsg != 0) {
     m_ResultMsgP = m_ConsumerErrorMsg;
     return refuseUnread(unread, dbNameP, m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg);
+  }
+  if (!sharedId.empty()) {
+    nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_ID_SHARED, dbNameP,
+              sharedId.c_str());
+    m_ResultMsgP = m_ConsumerErrorMsg;
+    return RC_LOG_ID_SHARED;
   }
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
             dbNameP);

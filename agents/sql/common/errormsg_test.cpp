@@ -90,6 +90,7 @@ const Row kRows[] = {
     {1324, 5141},
     {1325, 5143},
     {1328, 5931},
+    {1340, 5151},
     {1900, 5424},
     {1901, 5429},
     {1902, 5400},
@@ -131,7 +132,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 95);
+  EXPECT_EQ(gAgentRcMessageCount, 96);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

@@ -128,6 +128,14 @@ int objInfoFromResp(const qryRespBackupData& resp, size_t length, objInfo* infoP
   return objInfoFromBytes(reinterpret_cast<const uint8_t*>(resp.objInfo), length, infoP);
 }
 
+zarnakObjId objInfoIdOfResp(const qryRespBackupData& resp) {
+  zarnakObjId id{};
+  if (resp.objInfolen >= OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE) {
+    zarnakObjIdFromBytes(reinterpret_cast<const uint8_t*>(resp.objInfo) + OBJINFO_ID_OFFSET, &id);
+  }
+  return id;
+}
+
 void objInfoVersionText(const objInfo& info, char* textP, size_t textSize) {
   const uint16_t* v = info.agentVersion;
   snprintf(textP, textSize, "%u.%u.%u.%u", v[2], v[1], v[3], v[0]);

@@ -79,6 +79,9 @@ int objInfoToBytes(const objInfo& info, uint8_t* bytesP, size_t length);
 int objInfoFromBytes(const uint8_t* bytesP, size_t length, objInfo* infoP);
 // The same from a query answer's attributes.
 int objInfoFromResp(const qryRespBackupData& resp, size_t length, objInfo* infoP);
+// The backup's identity from a query answer's attributes, of a meta-data or a data object;
+// zeros when they are too short to hold one.
+zarnakObjId objInfoIdOfResp(const qryRespBackupData& resp);
 
 // The agent version as shown: the values at offsets 4, 2, 6 and 0 joined by dots.
 void objInfoVersionText(const objInfo& info, char* textP, size_t textSize);

@@ -68,11 +68,7 @@ uint32_t eriInactivationQueryType(uint32_t command) {
 }
 
 zarnakObjId eriAnswerObjId(const qryRespBackupData& resp) {
-  zarnakObjId id{};
-  if (resp.objInfolen >= OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE) {
-    zarnakObjIdFromBytes(reinterpret_cast<const uint8_t*>(resp.objInfo) + OBJINFO_ID_OFFSET, &id);
-  }
-  return id;
+  return objInfoIdOfResp(resp);
 }
 
 char* eriTimeProcessName(const qryRespBackupData& resp, char* textP) {
@@ -270,14 +266,17 @@ void DSqlQueryBackupEri::sortAdded() {
 
 // One entry per backup: later entries of the same database with the same identity (the data
 // objects of the backup, when every filespace is asked) are dropped. Where the meta-data object
-// is among them, it is the one kept.
+// is among them, it is the one kept. A backup has one meta-data object: two of them are two
+// backups, whatever they share (stores of earlier versions gave a log and a full backup made in
+// one second by processes of one id a single identity), and both are listed.
 void DSqlQueryBackupEri::removeDuplicates() {
   MoxtarMetaList* listP = m_QueryParmsP->qryBuListP;
   for (MoxtarMetaInfo* entryP = firstAdded(); entryP != nullptr; entryP = listP->getNext(entryP)) {
     zarnakObjId id = eriAnswerObjId(*entryP);
     MoxtarMetaInfo* laterP = listP->getNext(entryP);
     while (laterP != nullptr && sameDbNameIgnoringCase(*entryP, *laterP)) {
-      if (compareZarnakObjIds(id, eriAnswerObjId(*laterP)) != 0) {
+      bool twoBackups = isMetaObject(*entryP) && isMetaObject(*laterP);
+      if (twoBackups || compareZarnakObjIds(id, eriAnswerObjId(*laterP)) != 0) {
         laterP = listP->getNext(laterP);
         continue;
       }

@@ -155,6 +155,48 @@ TEST_F(BackupQuery, WithEveryFilespaceABackupIsListedOnceAsItsMetaObject) {
   EXPECT_EQ(entryP->objInfolen, OBJINFO_META_SIZE);
 }
 
+// Backups that earlier versions stored under one identity (processes of one id making them in
+// one second, or a clock set back): each is listed, with every filespace asked as well, as its
+// meta-data object; an inactive log and the active one stored under its very names both with
+// every version asked.
+TEST_F(BackupQuery, BackupsSharingAnIdentityAreEachListed) {
+  const std::string logs = "\\20010405114102\\000004D2\\";
+  const struct {
+    const char* what;
+    std::vector<uint32_t> types;      // in the order made, all with one identity
+    std::vector<std::string> listed;  // behind the database's name
+  } cases[] = {
+      {"a log and a full", {BACKUP_TYPE_LOG, BACKUP_TYPE_FULL}, {logs + "log", "\\full"}},
+      {"a set and a log", {BACKUP_TYPE_SET, BACKUP_TYPE_LOG}, {logs + "set", logs + "log"}},
+      {"a log over a log", {BACKUP_TYPE_LOG, BACKUP_TYPE_LOG}, {logs + "log", logs + "log"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    for (uint32_t everyFilespace : {0u, 1u}) {
+      SCOPED_TRACE(std::string(c.what) + (everyFilespace ? ", every filespace" : ""));
+      std::string db = "Shared" + std::to_string(n++);
+      for (uint32_t type : c.types) {
+        StoredBackup b;
+        b.db = db;
+        b.type = type;
+        b.stripes = 2;
+        storeBackup(b);
+      }
+      m_Parms.qryBuListP->freeAll();
+      m_Parms.dbNameListP = names(m_DbNames, {db});
+      m_Parms.bAll = 1;
+      m_Parms.bAllFilespaces = everyFilespace;
+      ASSERT_EQ(run(), 0u) << m_Text;
+      std::vector<std::string> expected;
+      for (const std::string& tail : c.listed) expected.push_back("\\" + db + tail);
+      EXPECT_EQ(found(), expected);
+      for (MoxtarMetaInfo* e = m_Parms.qryBuListP->getFirst(); e != nullptr;
+           e = m_Parms.qryBuListP->getNext(e))
+        EXPECT_EQ(e->objInfolen, OBJINFO_META_SIZE);
+    }
+  }
+}
+
 TEST_F(BackupQuery, DatabasesDifferingInCaseSortTogetherAndSummariseApart) {
   const struct {
     const char* db;
