@@ -33,22 +33,28 @@ struct Call {
   int nth;
 };
 
-// The storage calls a trace shows after the first line holding `from`. The answers of queries
-// are left out: how many there are depends on the versions earlier runs left.
-std::vector<Call> callsAfter(const std::string& trace, const std::string& from) {
+// The storage calls a trace shows after the first line holding `from` and, when `until` is
+// named, up to the first call after a line holding it. The answers of queries are left out: how
+// many there are depends on the versions earlier runs left.
+std::vector<Call> callsBetween(const std::string& trace, const std::string& from,
+                               const std::string& until) {
   std::map<std::string, int> seen;
   std::vector<Call> calls;
   bool after = false;
+  bool last = false;
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
     after = after || has(line, from);
+    last = last || (after && !until.empty() && has(line, until));
     size_t at = line.find("Enter dpelk");
     if (at == std::string::npos) continue;
     std::string name = line.substr(at + 7);
     name = name.substr(
         0, name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     int nth = ++seen[name];
-    if (after && name != "pelkGetNextQObj") calls.push_back({name, nth});
+    if (!after || name == "pelkGetNextQObj") continue;
+    calls.push_back({name, nth});
+    if (last) break;
   }
   return calls;
 }
@@ -69,6 +75,7 @@ struct Step {
   std::vector<std::string> args;
   std::string faults;        // fault rules it always runs with (HUBLOR_FAULTS), or none
   std::string from;          // the trace line after which its calls are interrupted
+  std::string until;         // the trace line after which only the next call is, or none
   bool inactivates = false;  // it inactivates the listed backup, else it stores a new one
 };
 
@@ -152,11 +159,11 @@ class ZarnaksqlcInterrupt : public SqlMachine {
     fs::path trace = m_Root.path() / "step.trc";
     fs::remove(trace);
     std::vector<std::string> args = step.args;
-    args.insert(args.end(), {"/traceflags=api,engine", "/tracefile=" + trace.string()});
+    args.insert(args.end(), {"/traceflags=api,engine,eri", "/tracefile=" + trace.string()});
     zkrun::ProgramRun traced =
         step.faults.empty() ? run(args) : run(args, {"HUBLOR_FAULTS=" + step.faults});
     EXPECT_EQ(traced.exitCode, 0) << traced.out;
-    std::vector<Call> calls = callsAfter(fileText(trace.string()), step.from);
+    std::vector<Call> calls = callsBetween(fileText(trace.string()), step.from, step.until);
     EXPECT_FALSE(calls.empty()) << step.from;
     return calls;
   }
@@ -190,7 +197,7 @@ class ZarnaksqlcInterrupt : public SqlMachine {
         backUpInTheOldClass("full", std::stoi(stripes));
         m_Previous = sums("sales");
         change("sales", seed);
-        return Step{{"backup", "sales", "full", "/stripes=" + stripes}, "", kMergeError};
+        return Step{{"backup", "sales", "full", "/stripes=" + stripes}, "", kMergeError, kCommit};
       }
       case StepKind::kDiffRepair:
         change("sales", seed);
@@ -199,39 +206,46 @@ class ZarnaksqlcInterrupt : public SqlMachine {
         backUpInTheOldClass("diff", 1);
         m_Previous = sums("sales");
         change("sales", seed + 2);
-        return Step{{"backup", "sales", "diff"}, "", kMergeError};
+        return Step{{"backup", "sales", "diff"}, "", kMergeError, kCommit};
       case StepKind::kSurplus:
         // The completion inactivates two of the previous backup's surplus, the rest after it.
         simOutput({"node", "set", "NODE1", "--max-txn", "5"});
         backUp("full", 4);
         m_Previous = sums("sales");
         change("sales", seed);
-        return Step{{"backup", "sales", "full", "/stripes=2"}, "", kCompletion};
+        return Step{{"backup", "sales", "full", "/stripes=2"},
+                    "",
+                    "Completing the backup on stripe",
+                    "Enter dpelkUpdateFS"};
       case StepKind::kOlderBackups:
-        // The full backup inactivates the differential of the previous one after it is listed.
+        // Once the full backup is listed, the differential of the previous one is inactivated
+        // in two transactions of three objects at the most.
         simOutput({"node", "set", "NODE1", "--max-txn", "5"});
         change("sales", seed);
         backUp("full", 2);
         change("sales", seed + 1);
-        backUp("diff", 2);
+        backUp("diff", 3);
         m_Previous = sums("sales");
         simOutput({"node", "set", "NODE1", "--max-txn", "3"});
         change("sales", seed + 2);
-        return Step{{"backup", "sales", "full", "/stripes=2"}, "", kCompletion};
+        return Step{{"backup", "sales", "full", "/stripes=2"},
+                    "",
+                    "Enter DSqlBackupDatabaseEri::inactivateOldBackups",
+                    "Exit DSqlBackupDatabaseEri::inactivateOldBackups"};
       case StepKind::kInactivation:
         simOutput({"node", "set", "NODE1", "--max-txn", "5"});
         change("sales", seed);
         backUp("full", 4);
         m_Previous = sums("sales");
         simOutput({"node", "set", "NODE1", "--max-txn", "2"});
-        return Step{{"inactivate", "sales", "full"}, "", "Enter dpelkBeginTxn", true};
+        return Step{{"inactivate", "sales", "full"}, "", "Enter dpelkBeginTxn", "", true};
     }
     return Step{};
   }
 
-  // The engine's trace lines once the completion met the merge error, and as it begins.
+  // The engine's trace lines once the completion met the merge error, and as it commits.
   static constexpr char kMergeError[] = "Rename merge error detected";
-  static constexpr char kCompletion[] = "Completing the backup on stripe";
+  static constexpr char kCommit[] = "Commiting the moxtar transaction.";
   std::vector<std::string> m_Previous;  // the database as the listed backups held it
   int m_Seed = 10;
 };
@@ -262,6 +276,7 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
     Step step{{"backup", "sales", "full", "/stripes=2"},
               mergeError + (row.faults.empty() ? "" : ";" + row.faults),
               "",
+              "",
               false};
     if (row.ctrlCAt != nullptr) {
       EXPECT_EQ(cancelledAt(step, Call{row.ctrlCAt, 2}), 415 & 0xFF);
@@ -283,7 +298,7 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
         backUp("full");
         m_Previous = sums("sales");
         change("sales", m_Seed++);
-        return Step{{"backup", "sales", "full"}, mergeError, kMergeError};
+        return Step{{"backup", "sales", "full"}, mergeError, kMergeError, ""};
       },
       "pelkEndQuery");
 }
