@@ -186,6 +186,14 @@ class ZarnaksqlcInterrupt : public SqlMachine {
       EXPECT_EQ(restoreListed(), unchanged ? m_Previous : stepSums);
     }
   }
+  void limitTransactions(int objects) {
+    simOutput({"node", "set", "NODE1", "--max-txn", std::to_string(objects)});
+  }
+  // The database as the listed backups hold it is m_Previous; then it is changed.
+  void listedNow(int seed) {
+    m_Previous = sums("sales");
+    change("sales", seed);
+  }
   // The state before a step of the kind, and the step. m_Previous is what the listed backups
   // hold, and the database is changed after them.
   Step prepared(StepKind kind) {
@@ -195,8 +203,7 @@ class ZarnaksqlcInterrupt : public SqlMachine {
       case StepKind::kFullRepairOfThreeStripes: {
         std::string stripes = kind == StepKind::kFullRepair ? "1" : "3";
         backUpInTheOldClass("full", std::stoi(stripes));
-        m_Previous = sums("sales");
-        change("sales", seed);
+        listedNow(seed);
         return Step{{"backup", "sales", "full", "/stripes=" + stripes}, "", kMergeError, kCommit};
       }
       case StepKind::kDiffRepair:
@@ -204,15 +211,13 @@ class ZarnaksqlcInterrupt : public SqlMachine {
         backUp("full");
         change("sales", seed + 1);
         backUpInTheOldClass("diff", 1);
-        m_Previous = sums("sales");
-        change("sales", seed + 2);
+        listedNow(seed + 2);
         return Step{{"backup", "sales", "diff"}, "", kMergeError, kCommit};
       case StepKind::kSurplus:
         // The completion inactivates two of the previous backup's surplus, the rest after it.
-        simOutput({"node", "set", "NODE1", "--max-txn", "5"});
+        limitTransactions(5);
         backUp("full", 4);
-        m_Previous = sums("sales");
-        change("sales", seed);
+        listedNow(seed);
         return Step{{"backup", "sales", "full", "/stripes=2"},
                     "",
                     "Completing the backup on stripe",
@@ -220,24 +225,23 @@ class ZarnaksqlcInterrupt : public SqlMachine {
       case StepKind::kOlderBackups:
         // Once the full backup is listed, the differential of the previous one is inactivated
         // in two transactions of three objects at the most.
-        simOutput({"node", "set", "NODE1", "--max-txn", "5"});
+        limitTransactions(5);
         change("sales", seed);
         backUp("full", 2);
         change("sales", seed + 1);
         backUp("diff", 3);
-        m_Previous = sums("sales");
-        simOutput({"node", "set", "NODE1", "--max-txn", "3"});
-        change("sales", seed + 2);
+        listedNow(seed + 2);
+        limitTransactions(3);
         return Step{{"backup", "sales", "full", "/stripes=2"},
                     "",
                     "Enter DSqlBackupDatabaseEri::inactivateOldBackups",
                     "Exit DSqlBackupDatabaseEri::inactivateOldBackups"};
       case StepKind::kInactivation:
-        simOutput({"node", "set", "NODE1", "--max-txn", "5"});
+        limitTransactions(5);
         change("sales", seed);
         backUp("full", 4);
         m_Previous = sums("sales");
-        simOutput({"node", "set", "NODE1", "--max-txn", "2"});
+        limitTransactions(2);
         return Step{{"inactivate", "sales", "full"}, "", "Enter dpelkBeginTxn", "", true};
     }
     return Step{};
