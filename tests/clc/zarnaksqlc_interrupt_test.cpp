@@ -1,7 +1,8 @@
 // Steps of several storage commits that zarnaksqlc makes, interrupted at each of their storage
 // calls: the merge repair of a backup whose objects' management class changed and the retried
 // completion after it, the completion that inactivates the previous backup's surplus after its
-// commit, and the inactivation of a backup. Each call is interrupted in turn: the program killed
+// commit, the inactivation of the older backups after a full backup, and the inactivation of a
+// backup. Each call is interrupted in turn: the program killed
 // at the call (SIGKILL, by the storage stand-in), a commit killed once the server committed it,
 // the call refused (a store error; a commit the server will abort), or Ctrl-C while the call is
 // held at the storage server. Afterwards what `q hublor` lists restores with the ordinary

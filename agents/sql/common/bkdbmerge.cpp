@@ -10,7 +10,8 @@
 // data objects under those names inactive, and they are still found by the backup's identity
 // (qryDataObjects), so that what is listed restores whatever ends the run after the repair
 // committed. A placeholder carries no backup's identity: no query takes it for a backup's
-// object, and nothing lists it.
+// object, and nothing lists it; when the completion never commits, the next backup of the type
+// renames over it.
 #include <cstring>
 #include <vector>
 
