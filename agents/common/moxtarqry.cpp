@@ -188,9 +188,14 @@ void moxtarRunQuery(DPelkApiStatus* statusP, pelkUint32_t pelkHandle, const Moxt
   }
   codesP->answersRc = apiRc == PELK_RC_MORE_DATA ? 0 : apiRc;
   codesP->endRc = DPelkApi::dpelkEndQuery(gPelkApiObjP, statusP, pelkHandle);
-  if (codesP->endRc != PELK_RC_OK) {
-    char localText[MOXTAR_ERROR_TEXT_SIZE];
-    moxtarApiFailure(statusP, localText, pelkHandle, codesP->endRc, "dpelkEndQuery");
+  if (codesP->endRc == PELK_RC_OK) return;
+  char localText[MOXTAR_ERROR_TEXT_SIZE];
+  moxtarApiFailure(statusP, localText, pelkHandle, codesP->endRc, "dpelkEndQuery");
+  // A refused end can leave the session inside the query, where it takes no other call: the
+  // end is asked once more (a session already out of it answers a sequence error), so that the
+  // caller's next call on the session is taken. The query stays failed.
+  if (codesP->endRc != PELK_RC_BAD_SEQUENCE) {
+    DPelkApi::dpelkEndQuery(gPelkApiObjP, statusP, pelkHandle);
   }
 }
 

@@ -216,6 +216,19 @@ TEST_F(Queries, AFailedAnswerEndsTheQueryWithItsTextAndACancelWith415) {
             415);
 }
 
+// A refused end of a query fails the query, and the session takes the next query: the
+// refusal left it inside the query, and only a second end takes it out.
+TEST_F(Queries, ARefusedEndFailsTheQueryAndLeavesTheSessionUsable) {
+  MoxtarBackupList list;
+  sim({"fault", "add", "pelkEndQuery", "nth=1", "code=PELK_RC_STORE_ERROR"});
+  EXPECT_EQ(query(PELK_ANYMATCH, "*", &list), 418);
+  EXPECT_NE(std::string(m_ErrorText), "");
+  sim({"fault", "clear"});
+  MoxtarBackupList next;
+  EXPECT_EQ(query(PELK_ANYMATCH, "\\S*", &next), 0) << m_ErrorText;
+  EXPECT_EQ(next.getCount(), 3u);
+}
+
 TEST_F(Queries, FilespacePatternsKeepMatchingNamesOfTheType) {
   addFilespace("SRV1\\meta\\0000");
   addFilespace("SRV2\\meta\\0000", "Other");

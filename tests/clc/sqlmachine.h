@@ -88,6 +88,29 @@ class SqlMachine : public StoredBackupFixture {
     return *m_Clock;
   }
   std::string activityLog() { return fileText(agentDir() + "zarnaksql.log"); }
+  // The backups of the database that `q hublor` lists (with all: inactive ones too; with a type:
+  // those of the type), a line each.
+  std::vector<std::string> listedBackups(const std::string& db, bool all = false,
+                                         const std::string& type = "") {
+    std::vector<std::string> args{"q", "hublor", db};
+    if (!type.empty()) args.push_back(type);
+    if (all) args.push_back("/all");
+    zkrun::ProgramRun query = run(args);
+    EXPECT_TRUE(query.exitCode == 0 || query.exitCode == 114) << query.out;  // 114: none
+    std::vector<std::string> backups;
+    std::istringstream in(query.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(", object ") != std::string::npos) backups.push_back(line);
+    }
+    return backups;
+  }
+  // Data objects under temporary names, in any state.
+  int leftovers() {
+    std::istringstream in(simOutput({"objects", "--state", "any", "--ll", "*.*"}));
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) lines++;
+    return lines - 1;  // the heading
+  }
   // The ordinary restore of a differential: the listed full backup of the database over it,
   // without recovery, then the listed differential; the data files then hold backedUp.
   void expectFullThenDiffRestore(const std::string& db, const std::vector<std::string>& backedUp) {

@@ -31,26 +31,7 @@ class ZarnaksqlcCrash : public SqlMachine {
   std::vector<std::string> backupArgs(int stripes) {
     return {"backup", "sales", "full", "/stripes=" + std::to_string(stripes), "/buffersize=64"};
   }
-  // The backups of sales that `q hublor` lists, one line each.
-  std::vector<std::string> listed(bool all) {
-    std::vector<std::string> args{"q", "hublor", "sales"};
-    if (all) args.push_back("/all");
-    zkrun::ProgramRun query = run(args);
-    EXPECT_EQ(query.exitCode, 0) << query.out;
-    std::vector<std::string> backups;
-    std::istringstream in(query.out);
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(", object ") != std::string::npos) backups.push_back(line);
-    }
-    return backups;
-  }
-  // Data objects under temporary names, in any state.
-  int leftovers() {
-    std::istringstream in(simOutput({"objects", "--state", "any", "--ll", "*.*"}));
-    int lines = 0;
-    for (std::string line; std::getline(in, line);) lines++;
-    return lines - 1;  // the heading
-  }
+  std::vector<std::string> listed(bool all) { return listedBackups("sales", all); }
   // A new backup of the changed database, with every left-over removed whatever its age.
   void backUp(int seed, int stripes) {
     change("sales", seed);

@@ -172,6 +172,8 @@ class CBackupDb : public CPcm {
   int complete(int rc);
   int completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP);
   int queryActiveBackups(pelkUint32_t handle, MoxtarBackupList* activeListP);
+  // A stripe's temporary object name without its suffix: the name the completion renames to.
+  static pelkObjName finalObjName(const pelkObjName& temporary);
   int renameObjects(pelkUint32_t handle);
   int inactivateSurplus(pelkUint32_t handle, MoxtarBackupList* activeListP, uint32_t room,
                         MoxtarBackupList* leftP);

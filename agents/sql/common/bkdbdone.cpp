@@ -85,6 +85,14 @@ int CBackupDb::queryActiveBackups(pelkUint32_t handle, MoxtarBackupList* activeL
   return rc;
 }
 
+pelkObjName CBackupDb::finalObjName(const pelkObjName& temporary) {
+  pelkObjName final = temporary;
+  size_t length = strlen(temporary.ll);
+  size_t finalLength = length > temporarySuffixLength() ? length - temporarySuffixLength() : 0;
+  memset(final.ll + finalLength, 0, sizeof final.ll - finalLength);
+  return final;
+}
+
 int CBackupDb::renameObjects(pelkUint32_t handle) {
   for (StripeData* p : stripes()) {
     if (transferCancelled()) return RC_RING_CANCELLED;
@@ -94,10 +102,9 @@ int CBackupDb::renameObjects(pelkUint32_t handle) {
     in.pelkHandle = handle;
     in.repository = PELK_REPOSITORY_BACKUP;
     in.objNameP = &p->objName;
-    memcpy(in.newHl, p->objName.hl, sizeof in.newHl);
-    size_t length = strlen(p->objName.ll);
-    size_t finalLength = length > temporarySuffixLength() ? length - temporarySuffixLength() : 0;
-    memcpy(in.newLl, p->objName.ll, finalLength);
+    pelkObjName final = finalObjName(p->objName);
+    memcpy(in.newHl, final.hl, sizeof in.newHl);
+    memcpy(in.newLl, final.ll, sizeof in.newLl);
     in.merge = 1;
     pelkRenameOut out;
     out.stVersion = PELK_RENAMEOUT_VERSION;
