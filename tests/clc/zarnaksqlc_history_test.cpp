@@ -185,7 +185,8 @@ class ZarnaksqlcHistory : public SqlMachine {
   static constexpr const char* kStopForms[] = {
       "%Y-%m-%d %H:%M:%S",   "%Y-%m-%dT%H:%M:%S",     "%Y-%m-%d %H:%M:%S.000",
       "%m/%d/%Y %H:%M:%S",   "%m/%d/%Y %H:%M:%S.000", "%Y%m%d %H:%M:%S",
-      "%b %d %Y %I:%M:%S%p", "%B %d, %Y %I:%M:%S %p",
+      "%b %d %Y %I:%M:%S%p", "%B %d, %Y %I:%M:%S %p", "%m/%d/%y %I:%M:%S %p",
+      " %Y-%m-%dt%H:%M:%S ", "%Y/%m/%d %H:%M:%S",     "%m-%d-%Y %H:%M:%S",
   };
   // The time now as a stop time in the form, with the database's bytes then: a second after the
   // last change, and a second before the next.
