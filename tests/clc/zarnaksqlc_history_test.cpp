@@ -193,7 +193,8 @@ class ZarnaksqlcHistory : public SqlMachine {
   static constexpr const char* kStopForms[] = {
       "%Y-%m-%d %H:%M:%S",   "%Y-%m-%dT%H:%M:%S",     "%Y-%m-%d %H:%M:%S.000",
       "%m/%d/%Y %H:%M:%S",   "%m/%d/%Y %H:%M:%S.000", "%Y%m%d %H:%M:%S",
-      "%b %d %Y %I:%M:%S%p", "%B %d, %Y %I:%M:%S %p",
+      "%b %d %Y %I:%M:%S%p", "%B %d, %Y %I:%M:%S %p", "%m/%d/%y %I:%M:%S %p",
+      " %Y-%m-%dt%H:%M:%S ", "%Y/%m/%d %H:%M:%S",     "%m-%d-%Y %H:%M:%S",
   };
   // The time now as a stop time in the form, with the database's bytes then: a second after the
   // last change, and a second before the next.
@@ -449,6 +450,7 @@ class ZarnaksqlcHistory : public SqlMachine {
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
       if (done.empty()) done = backOntoABackupsSecond(pick);
       if (done.empty()) done = clockStep(pick);
+      if (done.empty()) done = stopAfterBackupAfterRestore(pick, restored);
       if (!m_StopRepeated && stopRepeated()) {
         m_StopRepeated = true;
         m_Done += "(the local clock shows the stop time again) ";
@@ -489,6 +491,38 @@ class ZarnaksqlcHistory : public SqlMachine {
       }
     }
   }
+  // Right after a restore over the database, now and then: a full or differential backup, a stop
+  // time after it, then two logs, and the ordinary restore of what is listed into a copy to that
+  // time. The listed backups hold it: the copy holds the bytes held then, unless the local clock
+  // showed the time twice (the clocks went back, or summer time ended), which is refused, saying
+  // so. Empty when this step is not taken; a backup refused ends it.
+  std::string stopAfterBackupAfterRestore(const std::function<int(int)>& pick, bool restored) {
+    if (!restored || pick(3) != 0) return "";
+    const char* type = pick(2) == 0 ? "full" : "diff";
+    std::string done = "change; " + std::string(type);
+    change(m_Db, 7000 + static_cast<int>(m_Done.size()));
+    if (backup(type).exitCode != 0) return done + " (refused)";
+    change(m_Db, 7001 + static_cast<int>(m_Done.size()));
+    std::vector<std::string> heldThen = sums(m_Db);
+    m_Clock->step();
+    std::string stop = m_Clock->local(kStopForms[pick(static_cast<int>(std::size(kStopForms)))]);
+    m_Clock->step();
+    done += "; change; stop time " + stop;
+    for (int n = 0; n < 2; n++) {
+      change(m_Db, 7002 + n + static_cast<int>(m_Done.size()));
+      if (backup("log").exitCode != 0) return done + "; change; log (refused)";
+      done += "; change; log";
+    }
+    std::string why;
+    zkrun::ProgramRun last;
+    std::vector<std::string> copy = restoreCopy(stop, &why, &last);
+    if (!has(why, "the local clock showed the stop point twice")) {
+      EXPECT_EQ(last.exitCode, 0) << done << "\n" << why;
+      EXPECT_EQ(copy, heldThen) << done << "\n" << why;
+    }
+    return done + "; restored to the stop time";
+  }
+
   // Now and then, a step where the storage server's side meets the history: a stored backup
   // damaged (restoreDamagedSet) or a log backup held while the database is restored over
   // (logAcrossRestore); empty when this step is none of them.
@@ -948,6 +982,79 @@ TEST_F(ZarnaksqlcHistory, AHistorySetThatCarriesAListedLogsIdentityRefusesTheNex
   EXPECT_EQ(checkedBackup("full"), "full");
   change(m_Db, 4);
   EXPECT_EQ(checkedBackup("log"), "log");
+}
+
+// A full or differential backup after a restore over the database, then the stop time, then
+// logs: the listed full backup into a copy without recovery and every listed log to the stop
+// time restore the bytes held then, from the backup made after the restore and the first log
+// after it.
+TEST_F(ZarnaksqlcHistory, AStopTimeAfterABackupMadeAfterARestoreIsRestored) {
+  for (const char* type : {"full", "diff"}) {
+    SCOPED_TRACE(type);
+    newDatabase(std::string("after") + type, std::string("after") + type);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+    change(m_Db, 3);
+    ASSERT_EQ(backup(type).exitCode, 0);
+    change(m_Db, 4);
+    markStop();
+    change(m_Db, 5);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    change(m_Db, 6);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    std::string why;
+    EXPECT_EQ(restoreFullThenLogs(false, &why), m_AtStop) << why;
+    EXPECT_TRUE(has(why, "SQL Server is given the stop point")) << why;
+  }
+}
+
+// A stop time inside the first log made after a restore over the database: one after the
+// restore restores the bytes held then; one before it, after the last log of the path the
+// restore left, is held by no listed backup, and the restore ends non-zero saying so.
+TEST_F(ZarnaksqlcHistory, AStopTimeInsideTheFirstLogAfterARestoreIsRestoredOrRefused) {
+  newDatabase("firstlog", "firstlog");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 3);
+  markStop();
+  const std::string lost = m_Stop;
+  ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+  change(m_Db, 4);
+  markStop();
+  change(m_Db, 5);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 6);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  std::string why;
+  EXPECT_EQ(restoreFullThenLogs(false, &why), m_AtStop) << why;
+  m_Stop = lost;
+  EXPECT_TRUE(restoreFullThenLogs(false, &why).empty()) << why;
+  expectInOrder(why, {"The STOPAT clause specifies a point too early",
+                      "which lies before the first record this log backup applies",
+                      "Choose a later stop point"});
+}
+
+// A stop time half a second into the second a log backup was made in, after that log read its
+// records: the next log holds it, and the restore of what is listed to that time restores the
+// bytes held then, the same every time.
+TEST_F(ZarnaksqlcHistory, AStopTimeInsideTheSecondALogWasMadeIsRestored) {
+  newDatabase("insecond", "insecond");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  std::time_t made = m_Clock->sql() + 1;  // the second run() gives the backup
+  ASSERT_EQ(backup("log").exitCode, 0);
+  m_AtStop = sums(m_Db);
+  m_Stop = localAt(made) + ".500";
+  m_Clock->step();
+  change(m_Db, 3);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  for (int n = 0; n < 2; n++) {
+    std::string why;
+    EXPECT_EQ(restoreFullThenLogs(false, &why), m_AtStop) << m_Stop << "\n" << why;
+  }
 }
 
 TEST_F(ZarnaksqlcHistory, EveryBackupMadeComesBackFromWhatIsListed) {

@@ -292,6 +292,18 @@ TEST_F(Zarnaksqlc, ParseErrors) {
        1214,
        "ZUD0113E",
        "r db log=* /stopat=yesterday\n"},
+      // A year of one or three digits, a month and day out of range: no time alone on
+      // January 1, 1900.
+      {{"r", "db", "log=*", "/stopat=12/14/202 10:00"},
+       1214,
+       "ZUD0113E",
+       "r db log=* /stopat=12/14/202 10:00\n"},
+      {{"r", "db", "log=*", "/stopat=99/99/1"}, 1214, "ZUD0113E", "r db log=* /stopat=99/99/1\n"},
+      // Forms it does not read at all are told which it reads.
+      {{"r", "db", "log=*", "/stopat=2026-12-14T10:00:00Z"},
+       1214,
+       "A date is read as yyyy-mm-dd",
+       "r db log=* /stopat=2026-12-14T10:00:00Z\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rc);

@@ -356,7 +356,8 @@ TEST_F(RestoreRunE2E, ThePageRestoresTheCheckedChainThroughTheProgressDialog) {
       bool recovery = i == 3 || (log && c.pointInTime);
       EXPECT_TRUE(has(s, log ? "RESTORE LOG [sales]" : "RESTORE DATABASE [sales]")) << s;
       EXPECT_EQ(has(s, "NORECOVERY"), !recovery) << s;
-      EXPECT_EQ(has(s, "STOPAT=N'20991201 10:30:00'"), log && c.pointInTime) << s;
+      // SQL Server is given the time as the agent read it, whatever the login's date order.
+      EXPECT_EQ(has(s, "STOPAT=N'2099-12-01T10:30:00.000'"), log && c.pointInTime) << s;
       EXPECT_TRUE(has(s, "REPLACE")) << s;
       EXPECT_TRUE(has(s, "RESTRICTED_USER")) << s;
     }

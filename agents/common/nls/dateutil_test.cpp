@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -236,6 +237,21 @@ TEST_F(DateUtil, NowReadsTheInjectedWallClock) {
   agentDateTime now;
   dateGetNow(&now);
   EXPECT_GT(dateYear(&now), 2020);
+}
+
+// A clock beyond the years the record holds (a test's clock file with any number in it) gives
+// the machine's time, never a date the record cannot hold.
+TEST_F(DateUtil, NowBeyondTheRecordsYearsReadsTheMachinesClock) {
+  static time_t beyond = 0;
+  constexpr time_t kYear65536 = 2005949145600;  // 65536-01-01 00:00:00 UTC
+  for (time_t at : {kYear65536 + 86400 * 2, time_t{INT64_MAX}, time_t{INT64_MIN}}) {
+    beyond = at;
+    psDateSetClock([] { return beyond; });
+    agentDateTime now;
+    dateGetNow(&now);
+    psDateSetClock(nullptr);
+    EXPECT_GT(dateYear(&now), 2020) << at << ": " << show(now);
+  }
 }
 
 // A wait for the next second begun just after a turn sleeps through it: it reads the clock as

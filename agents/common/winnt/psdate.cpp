@@ -52,8 +52,15 @@ time_t machineTime() {
   return time(nullptr);
 }
 
-// The local broken-down time of a file time; false when it has none or it does not fit a
-// record. As on the original platform, a file time with its highest bit set is not valid.
+// The local broken-down time of a second since 1970; false when it has none or its year does
+// not fit a record.
+bool localRecordTime(time_t seconds, struct tm* tmP) {
+  return localtime_r(&seconds, tmP) != nullptr && tmP->tm_year >= -1900 &&
+         tmP->tm_year <= kHighestYear - 1900;
+}
+
+// The same of a file time. As on the original platform, a file time with its highest bit set
+// is not valid.
 bool localTimeOf(psFileTime fileTime, struct tm* tmP) {
   uint64_t ticks = (static_cast<uint64_t>(fileTime.highDateTime) << 32) | fileTime.lowDateTime;
   if (ticks > static_cast<uint64_t>(INT64_MAX)) {
@@ -61,7 +68,7 @@ bool localTimeOf(psFileTime fileTime, struct tm* tmP) {
   }
   time_t seconds =
       static_cast<time_t>(static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970);
-  return localtime_r(&seconds, tmP) != nullptr && tmP->tm_year + 1900 <= kHighestYear;
+  return localRecordTime(seconds, tmP);
 }
 
 }  // namespace
@@ -74,7 +81,12 @@ void dateGetNow(agentDateTime* nowP) {
   psWallClock clockP = gWallClockP.load(std::memory_order_acquire);
   time_t now = clockP != nullptr ? clockP() : machineTime();
   struct tm tm;
-  localtime_r(&now, &tm);
+  // A clock a test sets beyond the years of the record leaves the machine's clock, as a clock
+  // file without a number does: no backup is named with a date the record cannot hold.
+  if (!localRecordTime(now, &tm)) {
+    now = time(nullptr);
+    localtime_r(&now, &tm);
+  }
   dateFromTm(&tm, nowP);
 }
 

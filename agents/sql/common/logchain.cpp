@@ -92,21 +92,35 @@ std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets,
 }
 
 // With a stop time: the log whose records hold it along the path the database was on then: the
-// first made at or after that time whose chain's previous log was made before it, on one path
-// from there (not forked: no restore came between). None when no log holds the time (it lies
-// before the backups restored or after the last log: SQL Server tells); *unknownP when only
-// logs that a restore forked do (the time may lie before or after that restore).
-std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const agentDateTime& stop,
-                                      bool* unknownP) {
-  *unknownP = false;
+// first made at or after that time whose chain's previous log was made before it. None when no
+// log holds the time (it lies before the backups restored or after the last log: SQL Server
+// tells). The first log made after a restore over the database began on the path that restore
+// left, and its records begin where the restore recovered the database: it holds a time after
+// that restore, and SQL Server refuses a stop time before its first record (as before any log's),
+// so that a time between the restore and the last log before it ends non-zero, saying so.
+std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets,
+                                      const agentDateTime& stop) {
   for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
     if (s.kind != ChainKind::Log || !s.known || againstStop(s.id, stop) < 0) continue;
     if (zarnakObjIdKnown(s.after) && againstStop(s.after, stop) >= 0) continue;
-    if (!s.forked) return i;
-    *unknownP = true;
+    return i;
   }
   return std::nullopt;
+}
+
+// The log the chain leads to for a stop time. A point past the start of the second a log was
+// made in may lie after that log read its records: then the next log of its chain holds it. The
+// chain goes on to that one; SQL Server stops inside whichever of the two holds the point.
+std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const ChainStop& stop) {
+  std::optional<std::size_t> target = holdingLog(sets, stop.at);
+  if (!target || stop.milliseconds == 0 || againstStop(sets[*target].id, stop.at) != 0)
+    return target;
+  for (std::size_t i = *target + 1; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind == ChainKind::Log && s.known && sameId(s.after, sets[*target].id)) return i;
+  }
+  return target;
 }
 
 ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop);
@@ -187,15 +201,7 @@ ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<Chain
     return unknown ? noLog(&choice.stopUnknown) : choice;
   }
   choice.linked = true;
-  if (stop) {
-    bool unknown = false;
-    std::optional<std::size_t> target = stopTarget(sets, stop->at, &unknown);
-    if (target) {
-      choice.target = *target;
-    } else if (unknown) {
-      return noLog(&choice.stopUnknown);
-    }
-  }
+  if (stop) choice.target = stopTarget(sets, *stop).value_or(choice.target);
   std::vector<bool> onChain(sets.size(), false);
   // A log of an earlier version that a kept link names is on the chain; the links end there,
   // and at a link to a backup made later (a link names a backup made before the one keeping it).

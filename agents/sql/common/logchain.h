@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,10 +69,13 @@ struct ChainStart {
 ChainStart chooseChainStart(const std::vector<ChainSet>& sets);
 
 // A stop time as the restore places it: the local time it names (readStopTime), and whether the
-// machine's time zone shows that local time twice (the hour repeated when summer time ends).
+// machine's time zone shows that local time twice (the hour repeated when summer time ends);
+// with the milliseconds past that second, as a backup made in the second may have read its log
+// before the point or after it.
 struct ChainStop {
   agentDateTime at{};
   bool repeatedByZone = false;
+  uint16_t milliseconds = 0;
 };
 
 // What the restore of a database's listed logs does.
@@ -80,8 +84,9 @@ struct ChainChoice {
   // For each set: a log of the list left out as a full or differential backup restored after
   // it in the list holds what it holds.
   std::vector<bool> held;
-  // The stop time lies where a restore changed the database's path between two of its backups:
-  // which records it held then the listed backups cannot tell. No log is to be applied.
+  // Backups of earlier versions, which keep no link: the stop time lies where a restore changed
+  // the database's path between two of them, so which records it held then the listed backups
+  // cannot tell. No log is to be applied.
   bool stopUnknown = false;
   // The local clock showed the stop time twice (the time zone repeats it, or the backups' own
   // times went back across it): which of the two the user means cannot be told. No log is to be

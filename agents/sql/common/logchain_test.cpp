@@ -59,10 +59,11 @@ std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
   return sets;
 }
 
-// '.' applied, 'x' left out, '-' not a log; "?" when the stop time's path is not known.
-std::string chosen(const std::vector<Made>& made, int stopAt = 0) {
+// '.' applied, 'x' left out, '-' not a log; "?" when the stop time's path is not known. The stop
+// time is stopMs milliseconds past the second stopAt.
+std::string chosen(const std::vector<Made>& made, int stopAt = 0, uint16_t stopMs = 0) {
   std::optional<ChainStop> stop;
-  if (stopAt != 0) stop = ChainStop{timeAt(stopAt)};
+  if (stopAt != 0) stop = ChainStop{timeAt(stopAt), false, stopMs};
   std::vector<ChainSet> sets = setsOf(made);
   ChainChoice choice = chooseRestoreChain(sets, stop);
   if (choice.stopUnknown) return "?";
@@ -242,17 +243,54 @@ TEST(LogChain, TheRestoreBeginsFromTheNewestFullAndItsDifferential) {
 }
 
 // A stop time restores along the path the database was on then: the chain to the log that
-// holds it, made after it from a log made before it on one path; where only logs that a
-// restore forked hold it, which records the database held is not known.
+// holds it, made after it from a log made before it on one path. The first log made after a
+// restore over the database holds a time after that restore; SQL Server refuses one before its
+// first record, which no listed backup holds.
 TEST(LogChain, AStopTimeLeadsTheChainToTheLogThatHoldsIt) {
   // full 10; log 20, log 30; full restored in place; log 50 forked, log 60.
   std::vector<Made> made = {{'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}, {'L', 60, 50}};
   EXPECT_EQ(chosen(made, 15), "-.xxx");  // inside the first log, before the restore
   EXPECT_EQ(chosen(made, 25), "-..xx");
-  EXPECT_EQ(chosen(made, 40), "?");      // between the last log of the path left and the fork
+  EXPECT_EQ(chosen(made, 40), "-xx.x");  // inside the first log after the restore
   EXPECT_EQ(chosen(made, 55), "-xx..");  // after the first log of the new path
   EXPECT_EQ(chosen(made, 70), "-xx..");  // after every log: SQL Server tells
   EXPECT_EQ(chosen(made, 5), "-.xxx");   // before every backup: SQL Server tells
+}
+
+// A full or differential backup made after a restore over the database, then the stop time, then
+// logs: the chain leads from that backup to the first log after the restore, which holds the
+// time, whatever the logs of the path the restore left.
+TEST(LogChain, AStopTimeAfterABackupMadeAfterARestoreIsPlaced) {
+  struct Case {
+    const char* name;
+    std::vector<Made> made;
+    const char* expected;
+  } cases[] = {
+      {"a full backup after the restore",
+       {{'F', 10}, {'L', 20}, {'F', 30}, {'L', 50, 0, true}, {'L', 60, 50}},
+       "-x-.x"},
+      {"a differential after the restore",
+       {{'F', 10}, {'L', 20}, {'D', 30}, {'L', 50, 0, true}, {'L', 60, 50}},
+       "-x-.x"},
+      {"restored to the end of a log, then a differential",
+       {{'F', 10}, {'L', 20}, {'L', 25, 20}, {'D', 30}, {'L', 50, 20, true}, {'L', 60, 50}},
+       "-.x-.x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(chosen(c.made, 40), c.expected) << c.name;
+}
+
+// A stop time past the start of the second a log was made in may lie after that log read its
+// records: the chain goes on to the next log of its chain, and SQL Server stops in whichever
+// holds the point. At the second's start, or with no log after, the log of that second.
+TEST(LogChain, AStopTimeInsideTheSecondALogWasMadeReachesTheNextLog) {
+  // full 10; log 20, log 30, log 40; the full restored to the end of log 20, log 50, log 60.
+  std::vector<Made> made = {{'F', 10},     {'L', 20},           {'L', 30, 20},
+                            {'L', 40, 30}, {'L', 50, 20, true}, {'L', 60, 50}};
+  EXPECT_EQ(chosen(made, 30), "-..xxx");
+  EXPECT_EQ(chosen(made, 30, 500), "-...xx");
+  EXPECT_EQ(chosen(made, 40, 1), "-...xx");    // the last log of its path
+  EXPECT_EQ(chosen(made, 20, 500), "-..xxx");  // the first log made next goes on from it
+  EXPECT_EQ(chosen(made, 60, 999), "-.xx..");
 }
 
 // Earlier versions' backups keep no link; a log that went on along the path a restore started
@@ -358,6 +396,7 @@ class Model {
     zarnakObjId legacyFork{};  // a forked log: the backup an earlier version named as its fork
     bool listed = true;
     uint32_t pid = 0;  // the process that made it: identities differ where the clock repeats
+    int began = 0;     // a log: when its log began (SQL Server refuses a stop time before it)
     zarnakObjId id() const { return madeAt(at, pid); }
   };
 
@@ -407,15 +446,28 @@ class Model {
 
   // With the stop time marked: the ordinary restore of what is listed to that time, over the
   // backups as they keep their links (known) or as earlier versions kept them. Where it ends 0
-  // (SQL Server stops inside a log at the time), the copy stands where the database stood then.
+  // (SQL Server stops inside a log at the time), the copy stands where the database stood then;
+  // with the links kept, it ends 0 wherever the listed backups hold the time.
   std::string checkStopRestores(bool known) {
+    std::string why = stopRestore(known);
+    if (why.empty() && known && m_StopRestored != m_StopAt && !m_StopShownTwice && stopHeld())
+      why = "a stop time the listed backups hold is not restored";
+    return why;
+  }
+
+  std::string m_Failure;
+
+ private:
+  // The restore to the stop time: a failure's text; m_StopRestored the stop time where it ends 0.
+  std::string stopRestore(bool known) {
+    m_StopRestored = 0;
     std::optional<std::size_t> start = listedStart();
     // The stop time before the backups restored: SQL Server refuses it.
     if (m_StopAt == 0 || !start || *start >= m_SetsAtStop) return "";
     Pt at = m_Sets[*start].last;
     std::vector<std::size_t> index;
     std::vector<ChainSet> sets = listedSets(known, &index);
-    ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(m_StopAt)});
+    ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(m_StopAt), false, m_StopMs});
     if (choice.stopRepeated && !m_StopShownTwice)
       return "a stop time the clock showed once is refused as shown twice";
     if (choice.stopUnknown || choice.stopRepeated) return "";
@@ -426,6 +478,8 @@ class Model {
         if (held(l, at)) continue;
         return "";  // refused by SQL Server: the restore ends non-zero
       }
+      // SQL Server refuses a stop time before the log began (too early).
+      if (m_StopAt < l.began) return "";
       // SQL Server applies the log's records written up to the stop time.
       for (long n = at.lsn + 1; n <= l.last.lsn; n++) {
         Pt record{l.first.path != l.last.path && n <= l.forkLsn ? l.first.path : l.last.path, n};
@@ -438,10 +492,31 @@ class Model {
     return "";  // the stop time not reached: the copy is left restoring
   }
 
-  std::string m_Failure;
+  // Whether the listed backups hold the stop time: from the listed full or differential made
+  // before it, on the line of records that leads to where the database stood then, listed logs
+  // that apply one after another reach a log made after the time that holds that point and
+  // began before the time.
+  bool stopHeld() const {
+    std::optional<std::size_t> start = listedStart();
+    if (m_StopAt == 0 || !start || *start >= m_SetsAtStop) return false;
+    std::vector<Pt> reached = {m_Sets[*start].last};
+    for (std::size_t n = 0; n < reached.size(); n++) {
+      Pt at = reached[n];
+      if (at.lsn > m_AtStop.lsn || !same(at, Pt{m_AtStop.path, at.lsn})) continue;
+      for (std::size_t i = 0; i < m_Sets.size(); i++) {
+        const Set& l = m_Sets[i];
+        if (!l.listed || l.kind != ChainKind::Log || !applies(l, at)) continue;
+        if (i >= m_SetsAtStop && l.began <= m_StopAt && applies(l, m_AtStop)) return true;
+        bool seen =
+            std::any_of(reached.begin(), reached.end(), [&](Pt p) { return same(p, l.last); });
+        if (!seen) reached.push_back(l.last);
+      }
+    }
+    return false;
+  }
 
- private:
-  std::string stoppedAt(Pt at, bool known) const {
+  std::string stoppedAt(Pt at, bool known) {
+    m_StopRestored = m_StopAt;
     if (same(at, m_AtStop)) return "";
     return std::string("the stop time restores to ") + std::to_string(at.path) + ":" +
            std::to_string(at.lsn) + ", not " + std::to_string(m_AtStop.path) + ":" +
@@ -585,6 +660,7 @@ class Model {
     Set s = made(ChainKind::Full);
     if (!m_HasChain) {
       m_Chain = m_Db;
+      m_ChainSince = s.at;
       m_HasChain = true;
     }
     unlist(ChainKind::Full);
@@ -617,6 +693,8 @@ class Model {
     s.forkLsn = m_Chain.lsn;
     s.after = link.after;
     s.forked = link.forked;
+    s.began = m_ChainSince;
+    m_ChainSince = s.at;
     // Earlier versions named the backup the restore of what is listed stood at: the log the
     // new one goes on from, else the listed full or differential backup.
     if (s.forked) {
@@ -628,7 +706,15 @@ class Model {
     }
     m_Sets.push_back(s);
     m_Chain = m_Db;
-    return finish("log");
+    // Now and then the stop time half a second after the log was read, in its second.
+    bool stop = m_StopAt == 0 && m_Second >= m_Latest && pick(6) == 0;
+    if (stop) {
+      m_StopAt = s.at;
+      m_StopMs = 500;
+      m_AtStop = m_Db;
+      m_SetsAtStop = m_Sets.size();
+    }
+    return finish(stop ? "log; stop time in its second" : "log");
   }
 
   std::string finish(const char* what) {
@@ -660,7 +746,7 @@ class Model {
     for (int i = 0; i <= static_cast<int>(&s - m_Sets.data()); i++)
       if (m_Sets[i].kind == ChainKind::Full) base = i;
     m_Base = s.kind == ChainKind::Diff ? s.base : base;
-    tick();
+    m_ChainSince = tick();  // the log goes on from where the restore recovered the database
     return "restore";
   }
 
@@ -674,7 +760,10 @@ class Model {
   int m_Second = 0;
   std::map<std::pair<int, long>, int> m_Written;  // the second each record was written
   int m_Latest = 0;                               // the latest second the clock showed
+  int m_ChainSince = 0;                           // when the next log backup's log began
   int m_StopAt = 0;                               // the stop time's second; 0: none yet
+  uint16_t m_StopMs = 0;                          // the milliseconds past it
+  int m_StopRestored = 0;                         // the stop time a restore ended 0 at
   Pt m_AtStop;
   std::size_t m_SetsAtStop = 0;   // the sets made before the stop time
   bool m_StopShownTwice = false;  // the clock set back to the stop time or before, after it

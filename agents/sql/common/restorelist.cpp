@@ -289,9 +289,9 @@ bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainSt
                           ? *dbP->pStopPoint
                           : sqlStopPointOf(m_Job.parameters);
   if (stop.bStopAt != 1 || stop.szDateTime[0] == '\0') return true;
-  std::optional<agentDateTime> at = readStopTime(stop.szDateTime);
-  if (!at) return false;
-  *stopP = ChainStop{*at, dateLocalTimeRepeats(&*at)};
+  std::optional<StopTime> time = readStopTime(stop.szDateTime);
+  if (!time) return false;
+  *stopP = ChainStop{time->at, dateLocalTimeRepeats(&time->at), time->milliseconds};
   return true;
 }
 
@@ -467,6 +467,13 @@ void CRestoreListRun::reportBegin(MoxtarMetaInfo* entryP, const CDestination& de
   status.begin.item = m_Item;
   status.begin.items = m_Job.backupsP->getCount();
   m_Job.statusFunctionP(status);
+  // Which day SQL Server is given, whatever order the user wrote it in.
+  if (m_Parms.bStopAt != 1 || m_Parms.szDateTime[0] == '\0' || !isLogBackup(entryP)) return;
+  char sqlText[STOP_TIME_SQL_SIZE];
+  char text[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(text, sizeof text, zmsg::RESTORE_STOP_TIME_GIVEN,
+            stopTextForSql(m_Parms.szDateTime, sqlText), m_Parms.szDateTime);
+  sendText(text);
 }
 
 // Returns the run's own code; the item's code takes 1917 as success.

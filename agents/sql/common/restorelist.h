@@ -21,7 +21,8 @@
 // the log holding that time along the path the database was on then; the user's named logs
 // are never skipped so, and SQL Server says why one cannot be restored. 1323 failed, with the
 // logs after it skipped: the stop time lies where a restore changed the database's path
-// between two of its backups, so that the listed backups cannot tell what it held then. 1922
+// between two backups of earlier versions, which keep no link, so that the listed backups
+// cannot tell what it held then. 1922
 // skipped, a listed differential made on another full backup than the one it would be restored
 // onto (the list's last full backup into its destination before it, else the listed one): SQL
 // Server would refuse it there, and the logs go on from that full backup.

@@ -42,7 +42,8 @@ struct SqlRestoreParameters {
   uint32_t ulSqlBufferSize;  // KB
   uint32_t bStopBeforeMark;
   uint32_t bStopAtMark;
-  char szDateTime[SQL_DATE_TIME_SIZE];  // the point in time, passed to SQL Server unchanged
+  // The point in time as the user wrote it; SQL Server is given the time read from it (stoptime.h).
+  char szDateTime[SQL_DATE_TIME_SIZE];
   char szMarkName[SQL_MARK_NAME_SIZE];
   uint32_t bRecovery;
   uint32_t bRelocate;
@@ -50,7 +51,7 @@ struct SqlRestoreParameters {
   uint32_t bReplace;
   uint32_t bStandby;
   uint32_t bStopAt;
-  char szAfter[SQL_AFTER_SIZE];  // the time for AFTER, passed unchanged
+  char szAfter[SQL_AFTER_SIZE];  // the time for AFTER, as szDateTime
   uint32_t bAfter;
   uint32_t bInto;
   uint8_t reserved[264];  // carried unchanged

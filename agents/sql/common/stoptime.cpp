@@ -1,6 +1,7 @@
 #include "stoptime.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -71,7 +72,7 @@ int monthOf(std::string_view word) {
 
 struct Reading {
   int year = -1, month = -1, day = -1;  // a numeric date
-  int hour = -1, minute = 0, second = 0;
+  int hour = -1, minute = 0, second = 0, milliseconds = 0;
   int half = 0;  // 0 none, 1 AM, 2 PM
   int monthName = 0;
   std::vector<std::string_view> numbers;  // plain numbers beside a month name
@@ -93,7 +94,10 @@ bool readTime(std::string_view word, Reading* r) {
   r->half = takeHalf(&word);
   size_t dot = word.find('.');
   if (dot != std::string_view::npos) {
-    if (!allDigits(word.substr(dot + 1))) return false;
+    std::string_view fraction = word.substr(dot + 1);
+    if (!allDigits(fraction)) return false;
+    for (size_t i = 0; i < 3; i++)
+      r->milliseconds = r->milliseconds * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
     word = word.substr(0, dot);
   }
   std::vector<std::string_view> fields = splitAt(word, ":");
@@ -130,7 +134,8 @@ bool readNumericDate(std::string_view word, Reading* r) {
     r->day = smallNumber(fields[1]);
     r->year = fullYear(fields[2]);
   }
-  return fields[1].size() <= 2 && fields[2].size() <= 4;
+  // A year fullYear does not take (-1) would leave the text read as a time alone.
+  return r->year >= 0 && fields[1].size() <= 2 && fields[2].size() <= 4;
 }
 
 bool readWord(std::string_view word, Reading* r) {
@@ -176,12 +181,12 @@ bool placeAlphabeticDate(Reading* r) {
   r->year = fullYear(year);
   r->month = r->monthName;
   r->day = day.empty() ? 1 : smallNumber(day);
-  return true;
+  return r->year >= 0;
 }
 
 }  // namespace
 
-std::optional<agentDateTime> readStopTime(const char* textP) {
+std::optional<StopTime> readStopTime(const char* textP) {
   if (textP == nullptr) return std::nullopt;
   std::string text(textP);
   for (size_t at = 1; at + 1 < text.size(); at++) {
@@ -220,7 +225,23 @@ std::optional<agentDateTime> readStopTime(const char* textP) {
   agentNativeDateTime native = {static_cast<uint16_t>(r.year),  static_cast<uint8_t>(r.month),
                                 static_cast<uint8_t>(r.day),    static_cast<uint8_t>(r.hour),
                                 static_cast<uint8_t>(r.minute), static_cast<uint8_t>(r.second)};
-  agentDateTime time;
-  dateFromNative(&native, &time);
+  StopTime time;
+  dateFromNative(&native, &time.at);
+  time.milliseconds = static_cast<uint16_t>(r.milliseconds);
   return time;
+}
+
+void stopTimeForSql(const StopTime& time, char (&text)[STOP_TIME_SQL_SIZE]) {
+  const agentDateTime& at = time.at;
+  // Every field is within its range (readStopTime); the remainders tell the compiler so.
+  std::snprintf(text, STOP_TIME_SQL_SIZE, "%04u-%02u-%02uT%02u:%02u:%02u.%03u",
+                dateYear(&at) % 10000u, at.month % 100u, at.day % 100u, at.hour % 100u,
+                at.minute % 100u, at.second % 100u, time.milliseconds % 1000u);
+}
+
+const char* stopTextForSql(const char* textP, char (&sqlText)[STOP_TIME_SQL_SIZE]) {
+  std::optional<StopTime> time = readStopTime(textP);
+  if (!time) return textP;
+  stopTimeForSql(*time, sqlText);
+  return sqlText;
 }

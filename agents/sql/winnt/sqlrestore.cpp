@@ -19,6 +19,9 @@ constexpr HRESULT kHrMessage4306 = HRESULT(0x800410D2u);
 // The HRESULT of SQL Server's message 4326: the log ends before the point the database has
 // reached, so that it holds nothing more to apply.
 constexpr HRESULT kHrMessage4326 = HRESULT(0x800410E6u);
+// The HRESULT of SQL Server's message 4338: the stop time lies before the records the log
+// backup applies.
+constexpr HRESULT kHrMessage4338 = HRESULT(0x800410F2u);
 constexpr size_t kInternalMessageSize = 3072;
 
 void traceParameters(const SqlRestoreParameters& p) {
@@ -37,6 +40,15 @@ void traceParameters(const SqlRestoreParameters& p) {
 bool isRefusedStop(HRESULT hr, const CSqlRestorePlan& plan, const SqlRestoreParameters& p) {
   bool stops = p.bStopAt || p.bStopAtMark || p.bStopBeforeMark;
   return hr == kHrMessage4306 && plan.isLog() && p.bPreviousRestoreWasLog && stops;
+}
+
+// A note of the agent after SQL Server's text in the caller's buffer, on a line of its own.
+template <class... Inserts>
+void appendNote(char* msgBufP, uint16_t msgBufLen, int msgNum, Inserts... inserts) {
+  size_t used = strnlen(msgBufP, msgBufLen);
+  if (used + 1 >= msgBufLen) return;
+  if (used != 0) msgBufP[used++] = '\n';
+  nlsprintf(msgBufP + used, msgBufLen - used, msgNum, inserts...);
 }
 
 }  // namespace
@@ -113,14 +125,14 @@ int CSqlApi::ExecuteRestore(CSqlCommand& command, CSqlRestorePlan& plan,
   // name, to the database of its own name: the note tells where it went, and that the log of a
   // copy restored into another name goes there only with that name, not by restoring the chain
   // again, which would restore it over this database.
-  if (hr == kHrMessage4306 && plan.isLog() && plan.intoOwnName()) {
-    size_t used = strnlen(msgBufP, msgBufLen);
-    const char* nameP = plan.m_Statement.databaseNameP;
-    if (used + 1 < msgBufLen) {
-      if (used != 0) msgBufP[used++] = '\n';
-      nlsprintf(msgBufP + used, msgBufLen - used, zmsg::RESTORE_LOG_WENT_TO_OWN_NAME, nameP, nameP);
-    }
-  }
+  const SqlRestoreStatement& s = plan.m_Statement;
+  if (hr == kHrMessage4306 && plan.isLog() && plan.intoOwnName())
+    appendNote(msgBufP, msgBufLen, zmsg::RESTORE_LOG_WENT_TO_OWN_NAME, s.databaseNameP,
+               s.databaseNameP);
+  // A stop time before the log's first record: which time SQL Server was given, what no listed
+  // backup holds, and the choices that restore.
+  if (hr == kHrMessage4338 && plan.isLog() && s.stop == SQL_STOP_AT)
+    appendNote(msgBufP, msgBufLen, zmsg::RESTORE_STOP_BEFORE_LOG, s.stopTextP);
   // The caller decides whether a log that is too early is a failure: its text stays.
   if (hr == kHrMessage4326 && plan.isLog()) return RC_SQL_RESTORE_4326;
   return rc;

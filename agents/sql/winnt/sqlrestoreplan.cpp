@@ -111,12 +111,13 @@ void CSqlRestorePlan::setStop(long lSqlVersionMajor) {
   SqlRestoreStatement& s = m_Statement;
   if (m_Parms.bStopAt == 1 && m_Parms.szDateTime[0] != '\0') {
     s.stop = SQL_STOP_AT;
-    s.stopTextP = m_Parms.szDateTime;
+    s.stopTextP = stopTextForSql(m_Parms.szDateTime, m_StopAtText);
     return;
   }
   bool mark = m_Parms.bStopAtMark == 1 || m_Parms.bStopBeforeMark == 1;
   if (!mark || m_Parms.szMarkName[0] == '\0' || lSqlVersionMajor == 7) return;
   s.stop = m_Parms.bStopAtMark == 1 ? SQL_STOP_AT_MARK : SQL_STOP_BEFORE_MARK;
   s.stopTextP = m_Parms.szMarkName;
-  if (m_Parms.bAfter == 1 && m_Parms.szAfter[0] != '\0') s.afterP = m_Parms.szAfter;
+  if (m_Parms.bAfter == 1 && m_Parms.szAfter[0] != '\0')
+    s.afterP = stopTextForSql(m_Parms.szAfter, m_AfterText);
 }

@@ -1,7 +1,9 @@
 // What one RESTORE statement says, decided from the restore's settings, the stored backup
 // (its high-level and low-level names) and the restore selection of its database record:
 // LOG or DATABASE, the target name, the FILEGROUP and FILE items, the devices, and the rules
-// for DBO_ONLY/RESTRICTED_USER, PARTIAL, MOVE, the recovery state and the stop clauses.
+// for DBO_ONLY/RESTRICTED_USER, PARTIAL, MOVE, the recovery state and the stop clauses. A time
+// of the stop clauses goes to SQL Server as the agent reads it (stoptime.h), in the form SQL
+// Server reads alike whatever the login's language and date order, never as the user wrote it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include "sqloprec.h"
 #include "sqlqbentry.h"
 #include "sqlstmt.h"
+#include "stoptime.h"
 
 class CSqlRestorePlan {
  public:
@@ -43,6 +46,9 @@ class CSqlRestorePlan {
   char m_OtherName[OBJ_NAME_MAX_HL_LENGTH + 1] = {};
   bool m_bLog = false;
   bool m_bFull = false;
+  // STOPAT's and AFTER's times as SQL Server is given them (stopTimeForSql).
+  char m_StopAtText[STOP_TIME_SQL_SIZE] = {};
+  char m_AfterText[STOP_TIME_SQL_SIZE] = {};
 };
 
 // True when the low-level name is the type's word, with or without its leading delimiter.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sqlstmt_testutil.h"
+#include "sqltime.h"
 #include "tsql.h"
 
 namespace {
@@ -194,14 +195,31 @@ const RestoreCase kRestoreCases[] = {
        strcpy(p.szDateTime, "2026-12-10 12:00:00");
      },
      "USE master RESTORE LOG [sales] from VIRTUAL_DEVICE=N'd1' WITH BLOCKSIZE=512, RECOVERY, "
-     "STOPAT=N'2026-12-10 12:00:00'"},
+     "STOPAT=N'2026-12-10T12:00:00.000'"},
     {"stopat also on version 7", "\\log", 7, 1,
      [](SqlRestoreParameters& p, Selection&) {
        p.bStopAt = 1;
        strcpy(p.szDateTime, "2026-12-10 12:00:00");
      },
      "USE master RESTORE LOG [sales] from VIRTUAL_DEVICE=N'd1' WITH BLOCKSIZE=512, RECOVERY, "
-     "STOPAT=N'2026-12-10 12:00:00'"},
+     "STOPAT=N'2026-12-10T12:00:00.000'"},
+    // SQL Server reads a date in the login's date order: it is given the time the agent read.
+    {"stopat month first, as the agent reads it", "\\log", 8, 1,
+     [](SqlRestoreParameters& p, Selection&) {
+       p.bStopAt = 1;
+       strcpy(p.szDateTime, "01/02/26 10:45:07.5PM");
+     },
+     "USE master RESTORE LOG [sales] from VIRTUAL_DEVICE=N'd1' WITH BLOCKSIZE=512, RECOVERY, "
+     "STOPAT=N'2026-01-02T22:45:07.500'"},
+    {"after a time as the agent reads it", "\\log", 8, 1,
+     [](SqlRestoreParameters& p, Selection&) {
+       p.bStopBeforeMark = 1;
+       strcpy(p.szMarkName, "m1");
+       p.bAfter = 1;
+       strcpy(p.szAfter, "Feb 3 2026");
+     },
+     "USE master RESTORE LOG [sales] from VIRTUAL_DEVICE=N'd1' WITH BLOCKSIZE=512, RECOVERY, "
+     "STOPBEFOREMARK=N'm1' AFTER N'2026-02-03T00:00:00.000'"},
     {"stopatmark with after", "\\log", 8, 2,
      [](SqlRestoreParameters& p, Selection&) {
        p.bStopAtMark = 1;
@@ -375,6 +393,35 @@ TEST(RestorePlan, NoSelectionRecordMeansTheWholeDatabase) {
   EXPECT_EQ(plan.m_Statement.recovery, SQL_RECOVERY);
   EXPECT_EQ(plan.m_Items.getCount(), 0u);
   EXPECT_EQ(plan.m_Moves.getCount(), 0u);
+}
+
+// Every form the agent accepts reaches the emulated server as a time it reads, the one the
+// agent read: none fails there, whatever the login's date order.
+TEST(RestorePlan, EveryAcceptedStopTimeIsReadByTheServerAsTheAgentReadsIt) {
+  const struct {
+    const char* text;
+    const char* read;
+  } cases[] = {
+      {"2026-12-14 03:08:56", "2026-12-14 03:08:56.000"},
+      {" 2026-12-14t03:08:56.25 ", "2026-12-14 03:08:56.250"},
+      {"01/02/2026 10:00 PM", "2026-01-02 22:00:00.000"},
+      {"02-29-28 11:59:59PM", "2028-02-29 23:59:59.000"},
+      {"2028/02/29", "2028-02-29 00:00:00.000"},
+      {"December 14, 2026 10AM", "2026-12-14 10:00:00.000"},
+      {"14 Dec 26", "2026-12-14 00:00:00.000"},
+      {"20261214 03:08", "2026-12-14 03:08:00.000"},
+      {"10:45", "1900-01-01 10:45:00.000"},
+  };
+  for (const auto& c : cases) {
+    SqlRestoreParameters parms{};
+    parms.bStopAt = 1;
+    strcpy(parms.szDateTime, c.text);
+    CSqlRestorePlan plan;
+    ASSERT_EQ(plan.build(parms, 8, "\\sales", "\\log", nullptr), 0);
+    std::optional<std::int64_t> read = sqlengine::parseSqlTime(plan.m_Statement.stopTextP);
+    ASSERT_TRUE(read) << c.text << ": " << plan.m_Statement.stopTextP;
+    EXPECT_EQ(sqlengine::formatSqlTime(*read), c.read) << c.text;
+  }
 }
 
 TEST(RestorePlan, UnterminatedTextsAreCutAtTheirFields) {

@@ -76,14 +76,32 @@ std::optional<std::time_t> clockFileTime() {
   return static_cast<std::time_t>(seconds);
 }
 
+// The local time of a second since 1970 with its milliseconds; none outside the years of a
+// datetime.
+std::optional<std::int64_t> localTime(std::time_t t, int ms) {
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr || local.tm_year > 9999 - 1900) return std::nullopt;
+  return compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                 local.tm_sec, ms);
+}
+
+// MM/DD/YY or MM/DD/YYYY: a two-digit year is taken as SQL Server's cutoff takes it (00 to 49
+// this century, 50 to 99 the last).
+bool monthFirstDate(const std::string& text, int& y, int& mo, int& d, int& used) {
+  int yearAt = 0;
+  if (std::sscanf(text.c_str(), "%2d/%2d/%n%4d%n", &mo, &d, &yearAt, &y, &used) != 3) return false;
+  int digits = used - yearAt;
+  if (digits == 2) y += y < 50 ? 2000 : 1900;
+  return digits == 2 || digits == 4;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseSqlTime(std::string_view in) {
   std::string text(in);
   int y, mo, d, h = 0, mi = 0, s = 0, ms = 0, used = 0;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 ||
-      std::sscanf(text.c_str(), "%2d/%2d/%4d%n", &mo, &d, &y, &used) == 3 ||
-      unseparatedDate(text, y, mo, d, used)) {
+      monthFirstDate(text, y, mo, d, used) || unseparatedDate(text, y, mo, d, used)) {
     const char* rest = text.c_str() + used;
     if (*rest == '\0') return compose(y, mo, d, 0, 0, 0, 0);
     if ((*rest != ' ' && *rest != 'T') || !readClock(rest + 1, h, mi, s, ms)) return std::nullopt;
@@ -115,13 +133,10 @@ std::int64_t sqlTimeNow() {
   std::time_t t = system_clock::to_time_t(now);
   int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   if (std::optional<std::time_t> set = clockFileTime()) {
-    t = *set;
-    ms = 0;
+    // A second that no date of the calendar holds leaves the machine's clock, as no number does.
+    if (std::optional<std::int64_t> at = localTime(*set, 0)) return *at;
   }
-  std::tm local{};
-  localtime_r(&t, &local);
-  return *compose(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, ms);
+  return *localTime(t, ms);
 }
 
 }  // namespace sqlengine

@@ -13,6 +13,7 @@
 #include "drestctl_testutil.h"
 #include "objname.h"
 #include "sqlrestoreplan.h"
+#include "stoptime.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ struct Sent {
   // The databases SQL Server leaves restoring after the restore: "source>restored into".
   std::vector<std::string> waiting;
 };
+
+// A point in time as the statements give it to SQL Server.
+std::string sqlStop(const std::string& point) {
+  char sqlText[STOP_TIME_SQL_SIZE];
+  return stopTextForSql(point.c_str(), sqlText);
+}
 
 // The states of the statements the engine would run for the record's backups, and the points
 // they stop at.
@@ -1002,7 +1009,7 @@ TEST_F(RestoreRun, APointInTimeStaysWithTheDatabaseItsRestoreDidNotFinish) {
     }
     ASSERT_EQ(m_catcher.sent.size(), 4u);
     EXPECT_EQ(m_catcher.sent[2].backups.back(), "Books log into=BooksCopy stop=" + kPoint);
-    EXPECT_EQ(m_catcher.sent[2].stops.back(), kPoint);
+    EXPECT_EQ(m_catcher.sent[2].stops.back(), sqlStop(kPoint));
     EXPECT_EQ(m_catcher.sent[3].backups.back(), "Books log");
     EXPECT_EQ(m_catcher.sent[3].stops.back(), "");
   }
@@ -1220,7 +1227,7 @@ TEST_F(RestoreRun, WhatARestoreLeftWaitingIsOneRecordCheckedBeforeEachRun) {
     EXPECT_EQ(lastLogs, c.sent);
     for (size_t i = 1; i < m_catcher.sent.size(); ++i) {
       bool stops = m_catcher.sent[i].backups.back().find(kStop) != std::string::npos;
-      EXPECT_EQ(m_catcher.sent[i].stops.back(), stops ? kPoint : "");
+      EXPECT_EQ(m_catcher.sent[i].stops.back(), stops ? sqlStop(kPoint) : "");
     }
     EXPECT_EQ(m_questions, c.asked);
     m_questions.clear();
