@@ -102,6 +102,18 @@ struct ChainChoice {
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<ChainStop>& stop);
 
+// Where a stop time lies against the chain the restore of the sets applies (chooseChainStart,
+// chooseRestoreChain), for a front end that asks before anything is restored. The sets hold
+// the full or differential backup the logs go on from, as the restore has them.
+enum class StopReach {
+  Held,         // a log the chain applies holds it (or the sets hold no log: nothing stops)
+  BeforeStart,  // the backup the logs go on from was made after it: no log reaches it
+  AfterLogs,    // the chain's last log was made before it: the restore ends short of it, the
+                // database left restoring for a later log
+  Unplaced,     // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
+};
+StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);
+
 // A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
 struct ChainLsn {
   std::string digits;  // without leading zeros; empty for zero

@@ -178,16 +178,25 @@ class ScriptedDialogs : public DRestoreSettingsDialogs {
 };
 
 // SQL Server's databases as the test gives them; without an answer, SQL Server cannot tell.
+// Another SQL Server than the configured one answers as `others` says, or cannot tell.
 class ScriptedStates : public DRestoreTargetStates {
  public:
-  int read(std::vector<std::pair<std::string, std::string>>* statesP) override {
-    ++reads;
+  using States = std::vector<std::pair<std::string, std::string>>;
+  int read(const std::string& server, States* statesP) override {
+    asked.push_back(server);
+    if (server != guiOptions().szSqlServer) {
+      auto other = others.find(server);
+      if (other == others.end()) return RC_SQL_API_FAILURE;
+      *statesP = other->second;
+      return RC_OK;
+    }
     if (rc == RC_OK) *statesP = states;
     return rc;
   }
   int rc = RC_SQL_API_FAILURE;
-  std::vector<std::pair<std::string, std::string>> states;
-  int reads = 0;
+  States states;
+  std::map<std::string, States> others;
+  std::vector<std::string> asked;  // the servers asked, in order
 };
 
 class RestoreRun : public RestoreBrowse {
