@@ -494,6 +494,63 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
       << line;
 }
 
+// The point in time typed in the page's dialog with a year of two characters, as users type it
+// ("12/01/99"): the page's summary, the activity log and SQL Server all take 1 December 2099,
+// 10:30, and the chain goes into a new database with its files moved, online at that point with
+// the log records up to it.
+TEST_F(RestoreRunE2E, APointTypedWithATwoCharacterYearIsTheOneThePageTheLogAndTheRestoreTake) {
+  ASSERT_NO_FATAL_FAILURE(backUpTheChain());
+  const std::string folder = freshFolder("typed/");
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  std::unique_ptr<CLog> logP = std::make_unique<CLog>();
+  ASSERT_EQ(logP->SetLogName((agentDir() + "zarnaksql.log").c_str()), 0);
+  setActivityLog(logP.get());
+  struct LogOff {
+    ~LogOff() { setActivityLog(nullptr); }
+  } logOff;
+  ScriptedSettings settings("sales_typed", folder);
+  DRestoreController::setSettingsDialogs(&settings);
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
+  page.listP = checkTheChain(page.frameP, page.sales);
+  for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
+    zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
+    ASSERT_TRUE(
+        zkui::drive::clickRow(page.listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
+    EXPECT_TRUE(drain());
+    zkui::setPopupMenuHook(nullptr);
+  }
+  zkui::drive::whenModal([](wxDialog& d) {
+    zkui::drive::click(IDC_PIT_STOPAT, &d);
+    zkui::drive::type(IDC_PIT_STOPAT_DATE, "12/01/99", &d);
+    zkui::drive::type(IDC_PIT_STOPAT_TIME, "10:30:00", &d);
+    zkui::drive::click(zkui::kIdOk, &d);
+  });
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, page.frameP));
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(zkui::drive::text(zkui::drive::find(IDC_RESTORE_PIT_SUMMARY, page.frameP)),
+            messageText(zmsg::GUI_PIT_STOP_AT, "12/01/2099", "10:30:00"));
+  ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-typed-year.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), 4u) << trace.text();
+  for (size_t i = 0; i < statements.size(); ++i) {
+    EXPECT_TRUE(has(statements[i], "[sales_typed]")) << statements[i];
+    EXPECT_EQ(has(statements[i], "STOPAT"), i >= 2) << statements[i];
+    if (i >= 2) {
+      EXPECT_TRUE(has(statements[i], "2099")) << statements[i];
+    }
+  }
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_typed"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=4\t")) << show.out;  // the two of the differential, two
+  std::ifstream logFile(agentDir() + "zarnaksql.log");
+  std::string logText((std::istreambuf_iterator<char>(logFile)), {});
+  EXPECT_TRUE(has(logText, "point in time 20991201 10:30:00,")) << logText;
+}
+
 // Restore Into another database with its files moved, Replace on, Restore, Stop while the data
 // is read: the window calls the database left restoring only when SQL Server keeps it so (the
 // Stop can come before SQL Server has made it); the settings stay, and restoring it again goes into

@@ -169,14 +169,12 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
 StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   bool logs = std::any_of(sets.begin(), sets.end(),
                           [](const ChainSet& s) { return s.kind == ChainKind::Log; });
-  if (!logs) return StopReach::Held;
+  if (!logs) return StopReach::Reachable;
   std::optional<std::size_t> from = chooseChainStart(sets).from();
   if (from && againstStop(sets[*from].id, stop.at) > 0) return StopReach::BeforeStart;
   ChainChoice choice = chooseRestoreChain(sets, stop);
-  if (choice.stopUnknown || choice.stopRepeated) return StopReach::Unplaced;
-  const ChainSet& target = sets[choice.target];
-  bool holds = target.kind == ChainKind::Log && againstStop(target.id, stop.at) >= 0;
-  return holds ? StopReach::Held : StopReach::AfterLogs;
+  bool unplaced = choice.stopUnknown || choice.stopRepeated;
+  return unplaced ? StopReach::Unplaced : StopReach::Reachable;
 }
 
 namespace {

@@ -102,14 +102,14 @@ struct ChainChoice {
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<ChainStop>& stop);
 
-// Where a stop time lies against the chain the restore of the sets applies (chooseChainStart,
-// chooseRestoreChain), for a front end that asks before anything is restored. The sets hold
-// the full or differential backup the logs go on from, as the restore has them.
+// Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
+// reach a stop time, for a front end that asks before anything is restored. The sets hold the
+// full or differential backup the logs go on from, as the restore has them. A time after the
+// chain's last log is left for SQL Server to tell, as the restore does: a log holds its records
+// up to when it ended, which the time it was made does not give.
 enum class StopReach {
-  Held,         // a log the chain applies holds it (or the sets hold no log: nothing stops)
+  Reachable,    // a log the chain applies may hold it (or the sets hold no log: nothing stops)
   BeforeStart,  // the backup the logs go on from was made after it: no log reaches it
-  AfterLogs,    // the chain's last log was made before it: the restore ends short of it, the
-                // database left restoring for a later log
   Unplaced,     // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
 };
 StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);

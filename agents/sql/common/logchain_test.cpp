@@ -304,8 +304,8 @@ TEST(LogChain, AStopTimeOverEarlierVersionsBackupsKeepsThePathItLiesOn) {
 }
 
 // Where a stop time lies against the chain a restore applies, asked before the restore: a time
-// before the backup the logs go on from is reached by none of them; one after the chain's last
-// log leaves the database restoring; one the chain cannot place applies no log.
+// before the backup the logs go on from is reached by none of them; one the chain cannot place
+// applies no log; any other may be reached (after the last log, SQL Server tells).
 TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
   auto earlier = [](char kind, int at) { return Made{kind, at, 0, false, false}; };
   // full 10; log 20, log 30; full restored in place; log 50 forked, log 60.
@@ -321,18 +321,18 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
     int stopAt;
     StopReach expected;
   } cases[] = {
-      {"inside the first log", linked, 15, StopReach::Held},
-      {"inside the last log", linked, 55, StopReach::Held},
-      {"at the second the last log was made", linked, 60, StopReach::Held},
+      {"inside the first log", linked, 15, StopReach::Reachable},
+      {"inside the last log", linked, 55, StopReach::Reachable},
+      {"at the second the last log was made", linked, 60, StopReach::Reachable},
       {"before the full backup", linked, 5, StopReach::BeforeStart},
-      {"after the last log", linked, 70, StopReach::AfterLogs},
+      {"after the last log: SQL Server tells", linked, 70, StopReach::Reachable},
       {"where a restore changed the path", linked, 40, StopReach::Unplaced},
       {"before the differential the logs go on from", withDiff, 20, StopReach::BeforeStart},
-      {"inside a log after the differential", withDiff, 35, StopReach::Held},
-      {"earlier versions: inside a log", unlinked, 25, StopReach::Held},
+      {"inside a log after the differential", withDiff, 35, StopReach::Reachable},
+      {"earlier versions: inside a log", unlinked, 25, StopReach::Reachable},
       {"earlier versions: before the full backup", unlinked, 5, StopReach::BeforeStart},
-      {"earlier versions: after the last log", unlinked, 35, StopReach::AfterLogs},
-      {"no log: nothing stops", fullAlone, 5, StopReach::Held},
+      {"earlier versions: after the last log", unlinked, 35, StopReach::Reachable},
+      {"no log: nothing stops", fullAlone, 5, StopReach::Reachable},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(placeStopInChain(setsOf(c.made), ChainStop{timeAt(c.stopAt)}), c.expected) << c.what;

@@ -263,8 +263,6 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
 
   bool confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked,
                                 std::vector<DRestoreLeftOut>* leftOutP);
-  int confirmLeftOut(const std::vector<DRestoreLeftOut>& leftOut,
-                     std::vector<MoxtarMetaInfo*>* checkedP);
   bool confirmOtherDatabases(const CRestoreBackupsParms& parms);
 
   DRestoreKept m_kept;

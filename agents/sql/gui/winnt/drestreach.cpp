@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 #include "agtrc.h"
@@ -89,34 +88,15 @@ StopReach placeStop(const std::vector<MadeSet>& made, const SqlStopPoint& stop) 
   return placeStopInChain(setsOf(made), ChainStop{*at, dateLocalTimeRepeats(&*at)});
 }
 
-// The row of a database whose chain does not reach its point; empty when it does, or when it
-// ends before the point into a database SQL Server does not have online.
+// The row of a database whose chain does not reach its point; empty when it may.
 std::string unreachedRow(const std::vector<MadeSet>& made, StopReach reach, const char* pointP,
-                         const std::string& database, const std::string& destination,
-                         const std::function<const DRestoreStates*()>& states) {
-  switch (reach) {
-    case StopReach::Held:
-      return "";
-    case StopReach::BeforeStart: {
-      std::optional<std::size_t> from = chooseChainStart(setsOf(made)).from();
-      std::string start = from ? listBackupName(*made[*from].entryP) : "";
-      return messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), pointP, start.c_str());
-    }
-    case StopReach::Unplaced:
-      return messageText(zmsg::GUI_STOP_UNPLACED, database.c_str(), pointP);
-    case StopReach::AfterLogs: {
-      const DRestoreStates* statesP = states();
-      const std::string* stateP =
-          statesP != nullptr ? restoreStateOf(*statesP, destination) : nullptr;
-      if (stateP == nullptr || !stateP->empty()) return "";
-      auto last = std::find_if(made.rbegin(), made.rend(),
-                               [](const MadeSet& m) { return m.set.kind == ChainKind::Log; });
-      std::string log = last != made.rend() ? listBackupName(*last->entryP) : "";
-      return messageText(zmsg::GUI_STOP_AFTER_LOGS, database.c_str(), pointP, log.c_str(),
-                         destination.c_str());
-    }
-  }
-  return "";
+                         const std::string& database) {
+  if (reach == StopReach::Unplaced)
+    return messageText(zmsg::GUI_STOP_UNPLACED, database.c_str(), pointP);
+  if (reach != StopReach::BeforeStart) return "";
+  std::optional<std::size_t> from = chooseChainStart(setsOf(made)).from();
+  std::string start = from ? listBackupName(*made[*from].entryP) : "";
+  return messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), pointP, start.c_str());
 }
 
 }  // namespace
@@ -126,27 +106,8 @@ SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbE
                                                           : sqlStopPointOf(parms.sqlRestoreParms);
 }
 
-const std::string* restoreStateOf(const DRestoreStates& states, const std::string& database) {
-  for (const auto& [name, state] : states) {
-    if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), database.c_str()) == 0) return &state;
-  }
-  return nullptr;
-}
-
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
-                                                   const CRestoreBackupsParms& parms,
-                                                   DRestoreTargetStates* statesP,
-                                                   const std::string& server) {
-  std::optional<DRestoreStates> states;
-  bool read = false;
-  auto readStates = [&]() -> const DRestoreStates* {
-    if (!read) {
-      read = true;
-      DRestoreStates answer;
-      if (statesP->read(server, &answer) == RC_OK) states = std::move(answer);
-    }
-    return states ? &*states : nullptr;
-  };
+                                                   const CRestoreBackupsParms& parms) {
   std::vector<DRestoreLeftOut> rows;
   std::vector<DRestoreKept::Key> seen;
   MoxtarMetaList& run = *parms.qryBuListP;
@@ -158,11 +119,10 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     SqlStopPoint stop = restoreStopOf(parms, entryP->hublorDbElemP);
     if (stop.bStopAt != 1) continue;
     std::vector<MadeSet> made = chainOfDatabase(viewP, key, parms, false);
-    StopReach reach = placeStop(made, stop);
     char shown[SQL_DATE_TIME_SIZE];
     sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
-    std::string why = unreachedRow(made, reach, shown, key.first + "\\" + key.second,
-                                   restoreDestinationOf(entryP), readStates);
+    std::string why =
+        unreachedRow(made, placeStop(made, stop), shown, key.first + "\\" + key.second);
     if (why.empty()) continue;
     TRACE_LINE(TRC_GUI, "The chain of %s\\%s does not reach its point %s: left out.\n",
                key.first.c_str(), key.second.c_str(), stop.szDateTime);

@@ -2,10 +2,9 @@
 // lies against the chain its backups restore, by the engine's one rule (logchain.h,
 // placeStopInChain). A database whose chain cannot reach its point (the point lies before the
 // backup its logs go on from, or where the chain cannot place it) would get its full backup
-// restored and every log refused, left restoring with none of the data asked for; one whose
-// chain ends before its point could only be left restoring, which must not replace the database
-// SQL Server has online. Such a database is named with why and what would reach its point, and
-// the caller sends nothing of it.
+// restored, over the database SQL Server has when in place, and every log refused: left
+// restoring with none of the data asked for. Such a database is named with why and what would
+// reach its point, and the caller sends nothing of it.
 //
 // The chain of a database is the run's own backups of it, in the order made, and where the run
 // holds no full or differential backup of it, those the tree lists as active, from which the
@@ -15,18 +14,14 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "drestkept.h"
 #include "sqloprec.h"
 
 struct CRestoreBackupsParms;
-class DRestoreTargetStates;
 class DRestoreTreeBase;
 struct SqlHublorDbElement;
-
-using DRestoreStates = std::vector<std::pair<std::string, std::string>>;
 
 // A checked database a run leaves out, and the row that says why.
 struct DRestoreLeftOut {
@@ -38,17 +33,10 @@ struct DRestoreLeftOut {
 // record's.
 SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbElement* copyP);
 
-// The state SQL Server lists the database in (empty: online); null when it does not list it.
-const std::string* restoreStateOf(const DRestoreStates& states, const std::string& database);
-
-// The databases of the record whose point in time their chain does not reach, each once, in
-// the record's order. statesP reads the databases of the SQL Server the restore goes to
-// (server); it is asked only for a chain that ends before its point, and a database it cannot
-// tell about counts as not online.
+// The databases of the record whose point in time their chain cannot reach, each once, in the
+// record's order.
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
-                                                   const CRestoreBackupsParms& parms,
-                                                   DRestoreTargetStates* statesP,
-                                                   const std::string& server);
+                                                   const CRestoreBackupsParms& parms);
 
 // Whether the point lies before the backup the database's listed chain begins from (the full
 // and differential backups the tree lists as active): a point its next restore from what is

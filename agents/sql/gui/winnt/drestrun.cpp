@@ -431,6 +431,8 @@ std::vector<std::pair<std::string, std::string>> restoreRecoveredDatabases(
 
 namespace {
 
+using DRestoreStates = std::vector<std::pair<std::string, std::string>>;
+
 // The SQL Server the program logs on to now, as the configuration names it.
 std::string configuredServer() {
   return guiOptions().szSqlServer;
@@ -484,13 +486,14 @@ DRestoreTargetStates* targetStates() {
 // restore says it; empty while it waits (restoring, or on standby). A database it lists without
 // a state is online; one it does not list is gone.
 std::string whyNoLongerWaits(const DRestoreStates& states, const std::string& database) {
-  const std::string* stateP = restoreStateOf(states, database);
-  if (stateP == nullptr) return messageText(zmsg::GUI_WAIT_ENDED_GONE);
-  const std::string& state = *stateP;
-  if (state.find("Loading") != std::string::npos || state.find("Standby") != std::string::npos)
-    return "";
-  return state.empty() ? messageText(zmsg::GUI_WAIT_ENDED_ONLINE)
-                       : messageText(zmsg::GUI_WAIT_ENDED_STATE, state.c_str());
+  for (const auto& [name, state] : states) {
+    if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), database.c_str()) != 0) continue;
+    if (state.find("Loading") != std::string::npos || state.find("Standby") != std::string::npos)
+      return "";
+    return state.empty() ? messageText(zmsg::GUI_WAIT_ENDED_ONLINE)
+                         : messageText(zmsg::GUI_WAIT_ENDED_STATE, state.c_str());
+  }
+  return messageText(zmsg::GUI_WAIT_ENDED_GONE);
 }
 
 // The records of the run's databases once it has ended: those it finished go; the others stay
@@ -521,6 +524,47 @@ void keepWhatWaits(DRestoreTreeBase* viewP, DRestoreKept& kept, DRestoreRun& run
     }
     if (record.empty()) kept.drop(key);
   }
+}
+
+// The databases a run leaves out, each named with why. The user is asked whether the others go
+// on (No sends nothing); when no other is checked, the user is told and nothing is sent. 0 with
+// their backups taken out of *checkedP, else the code the Restore button ends with.
+int confirmLeftOut(const std::vector<DRestoreLeftOut>& leftOut,
+                   std::vector<MoxtarMetaInfo*>* checkedP) {
+  std::string rows;
+  for (const DRestoreLeftOut& out : leftOut) rows += (rows.empty() ? "" : "\n\n") + out.why;
+  auto isLeftOut = [&](const MoxtarMetaInfo* entryP) {
+    DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
+    return std::any_of(leftOut.begin(), leftOut.end(), [&](auto& out) { return out.key == key; });
+  };
+  if (std::all_of(checkedP->begin(), checkedP->end(), isLeftOut)) {
+    DRestoreController::restoreMessage(zmsg::GUI_RESTORE_ALL_LEFT_OUT, rows.c_str());
+    return RC_ALL_LEFT_OUT;
+  }
+  if (showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()) != 1)
+    return RC_CANCELED_BY_USER;
+  std::erase_if(*checkedP, isLeftOut);
+  return RC_OK;
+}
+
+// The record of the restore of the checked backups, less the databases it leaves out: those
+// in leftOut and those whose chain does not reach their point in time (the user asked first,
+// or told when no other is checked). 0, or the code the Restore button ends with, the user told:
+// nothing is sent then.
+int fillReachingRestore(DRestoreTreeBase* viewP, DRestoreKept& kept, bool groupsFiles,
+                        bool wholeLog, std::vector<DRestoreLeftOut> leftOut,
+                        std::vector<MoxtarMetaInfo*> checked, std::optional<DRestoreRun>* runP) {
+  int rc = fillRestore(viewP, kept, groupsFiles, wholeLog, checked, &runP->emplace(guiOptions()));
+  if (rc != RC_OK) {
+    DRestoreController::restoreMessage(agentRcMessage(rc));
+    return rc;
+  }
+  std::vector<DRestoreLeftOut> unreached = restoreStopsUnreached(viewP, (*runP)->request.parms);
+  leftOut.insert(leftOut.end(), unreached.begin(), unreached.end());
+  if (leftOut.empty()) return RC_OK;
+  rc = confirmLeftOut(leftOut, &checked);
+  if (rc != RC_OK) return rc;
+  return fillReachingRestore(viewP, kept, groupsFiles, wholeLog, {}, checked, runP);
 }
 
 }  // namespace
@@ -599,27 +643,6 @@ bool DRestoreController::confirmWhatNoLongerWaits(const std::vector<MoxtarMetaIn
   if (rows.empty()) return true;
   listBothAgain();
   return showMessageNumber(zmsg::GUI_RESTORE_WAIT_ENDED, DMSG_YESNO, rows.c_str()) == 1;
-}
-
-// The databases a run leaves out, each named with why. The user is asked whether the others go
-// on (No sends nothing); when no other is checked, the user is told and nothing is sent. 0 with
-// their backups taken out of *checkedP, else the code the Restore button ends with.
-int DRestoreController::confirmLeftOut(const std::vector<DRestoreLeftOut>& leftOut,
-                                       std::vector<MoxtarMetaInfo*>* checkedP) {
-  std::string rows;
-  for (const DRestoreLeftOut& out : leftOut) rows += (rows.empty() ? "" : "\n\n") + out.why;
-  auto isLeftOut = [&](const MoxtarMetaInfo* entryP) {
-    DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
-    return std::any_of(leftOut.begin(), leftOut.end(), [&](auto& out) { return out.key == key; });
-  };
-  if (std::all_of(checkedP->begin(), checkedP->end(), isLeftOut)) {
-    restoreMessage(zmsg::GUI_RESTORE_ALL_LEFT_OUT, rows.c_str());
-    return RC_ALL_LEFT_OUT;
-  }
-  if (showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()) != 1)
-    return RC_CANCELED_BY_USER;
-  std::erase_if(*checkedP, isLeftOut);
-  return RC_OK;
 }
 
 // A run that restores a checked database into another one says so before it starts, each
@@ -705,21 +728,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   DRestorePageView* pageP = restorePage(which);
   bool wholeLog = pageP != nullptr && pageP->wholeLog();
   std::optional<DRestoreRun> filled;
-  rc = fillRestore(viewP, m_kept, groupsFiles, wholeLog, checked, &filled.emplace(guiOptions()));
-  std::vector<DRestoreLeftOut> unreached =
-      rc == RC_OK
-          ? restoreStopsUnreached(viewP, filled->request.parms, targetStates(), configuredServer())
-          : std::vector<DRestoreLeftOut>{};
-  leftOut.insert(leftOut.end(), unreached.begin(), unreached.end());
-  if (rc == RC_OK && !leftOut.empty()) {
-    rc = confirmLeftOut(leftOut, &checked);
-    if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay
-    rc = fillRestore(viewP, m_kept, groupsFiles, wholeLog, checked, &filled.emplace(guiOptions()));
-  }
-  if (rc != RC_OK) {
-    restoreMessage(agentRcMessage(rc));
-    TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
-  }
+  rc = fillReachingRestore(viewP, m_kept, groupsFiles, wholeLog, leftOut, checked, &filled);
+  if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   DRestoreRun& run = *filled;
   if (!confirmOtherDatabases(run.request.parms)) {
     TRACE_RETURN(RC_CANCELED_BY_USER);  // nothing was sent: the checks stay

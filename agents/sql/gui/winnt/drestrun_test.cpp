@@ -1334,33 +1334,27 @@ std::string listedName(DRestoreTreeBase& view, const char* db, uint32_t type, co
 // Before a restore to the page's point in time is sent, each checked database's chain is placed
 // against the point. Books (full 11:00:02 to its last log 11:03:02) and Sales in place (its
 // listed full 11:04:02, its last log 11:05:02) are checked, each with its whole chain; by case,
-// Books goes into BooksCopy. A database whose chain begins after the point, or that could only
-// be left restoring over the database SQL Server has online, is named with why: Yes restores
-// the others and nothing of it, No nothing; when no other is checked, nothing is sent. What is
+// Books goes into BooksCopy. A database whose chain begins after the point is named with why
+// and what would reach it: Yes restores the others and nothing of it, No nothing; when no other
+// is checked, nothing is sent. A point after every log is SQL Server's to tell, as ever. What is
 // sent is what it was before; a database left out keeps no point in time.
 TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRestored) {
   books();
   using Texts = std::vector<std::string>;
-  using States = ScriptedStates::States;
   open(db(), "Books");
+  const std::string booksDiff = listedName(db().view, "Books", BACKUP_TYPE_DIFFFULL, "11:01:02");
   const std::string salesFull = listedName(db().view, "Sales", BACKUP_TYPE_FULL, "11:04:02");
-  const std::string booksLog = listedName(db().view, "Books", BACKUP_TYPE_LOG, "11:03:02");
-  const std::string salesLog = listedName(db().view, "Sales", BACKUP_TYPE_LOG, "11:05:02");
-  const std::string beforeSales = messageText(zmsg::GUI_STOP_BEFORE_START, "SRV1\\Sales",
-                                              "04/05/2001 11:03:30", salesFull.c_str());
-  const std::string afterBooks = messageText(zmsg::GUI_STOP_AFTER_LOGS, "SRV1\\Books",
-                                             "04/05/2001 11:42:30", booksLog.c_str(), "Books");
-  const std::string afterSales = messageText(zmsg::GUI_STOP_AFTER_LOGS, "SRV1\\Sales",
-                                             "04/05/2001 11:42:30", salesLog.c_str(), "Sales");
+  auto before = [](const char* database, const char* point, const std::string& full) {
+    return messageText(zmsg::GUI_STOP_BEFORE_START, database, point, full.c_str());
+  };
+  const std::string beforeSales = before("SRV1\\Sales", "04/05/2001 11:03:30", salesFull);
   const std::string elsewhere =
       messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
                   messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
-  const States online = {{"Books", ""}, {"Sales", ""}};
   struct Case {
     const char* what;
     const char* point;
     bool booksInto;  // Books into BooksCopy, else in place
-    int sqlRc;       // SQL Server's answer: its databases are `online`
     int answer;
     int rc;
     Texts sent;       // the databases of the backups sent
@@ -1372,7 +1366,6 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
       {"before Sales' listed full: Sales named, Yes restores Books",
        "20010405 11:03:30",
        true,
-       RC_OK,
        zkui::kIdYes,
        0,
        {"Books"},
@@ -1381,52 +1374,41 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        1},
       {"before Sales' listed full, No: nothing sent",
        "20010405 11:03:30",
-       true,
-       RC_OK,
+       false,
        zkui::kIdNo,
        RC_CANCELED_BY_USER,
        {},
        {messageText(zmsg::GUI_RESTORE_LEFT_OUT, beforeSales.c_str())},
        {},
        0},
-      {"after every log, both in place and online: nothing sent",
-       "20010405 11:42:30",
+      {"before the backups both chains begin from: nothing sent",
+       "20010405 10:59:00",
        false,
-       RC_OK,
        zkui::kIdYes,
        RC_ALL_LEFT_OUT,
        {},
        {},
-       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, (afterBooks + "\n\n" + afterSales).c_str())},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
+                    (before("SRV1\\Books", "04/05/2001 10:59:00", booksDiff) + "\n\n" +
+                     before("SRV1\\Sales", "04/05/2001 10:59:00", salesFull))
+                        .c_str())},
        0},
-      {"after every log, Books into a database SQL Server does not list: Sales named",
-       "20010405 11:42:30",
-       true,
-       RC_OK,
-       zkui::kIdYes,
-       0,
-       {"Books"},
-       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, afterSales.c_str()), elsewhere},
-       {},
-       1},
-      {"after every log, SQL Server cannot tell: both go",
-       "20010405 11:42:30",
-       false,
-       RC_SQL_API_FAILURE,
-       zkui::kIdYes,
-       0,
-       {"Books", "Sales"},
-       {},
-       {},
-       2},
-      {"inside Sales' last log, Books into BooksCopy: both go",
+      {"inside Sales' last log: both go",
        "20010405 11:04:30",
        true,
-       RC_OK,
        zkui::kIdYes,
        0,
        {"Books", "Sales"},
        {elsewhere},
+       {},
+       2},
+      {"after every log, both in place: both go, SQL Server tells",
+       "20010405 11:42:30",
+       false,
+       zkui::kIdYes,
+       0,
+       {"Books", "Sales"},
+       {},
        {},
        2},
   };
@@ -1454,8 +1436,6 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
     OptionsInfo& o = guiOptions();
     o.bStopAt = 1;
     std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
-    m_states.rc = c.sqlRc;
-    m_states.states = online;
     m_answer = c.answer;
     // SQL Server refuses a log that cannot reach its point; neither reaches it here.
     m_catcher.outcomes = {{"Books log", RC_STOP_NOT_REACHED}, {"Sales log", RC_SQL_REQUEST_FAILED}};
