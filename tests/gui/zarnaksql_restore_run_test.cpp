@@ -268,6 +268,26 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     }
   }
   static void replaceOn(DRestoreFrame* frameP) { boxesOn(frameP, {IDC_RESTORE_REPLACE}); }
+  // Restore Into, then Relocate Files, from the pop-up menu of the page's first row, their dialogs
+  // answered by the settings' dialogs the test has set.
+  static void intoAndRelocateOnTheFirstRow(wxListCtrl* listP) {
+    for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
+      zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
+      ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
+      EXPECT_TRUE(drain());
+      zkui::setPopupMenuHook(nullptr);
+    }
+  }
+  // The window's activity log at that path, as the program opens it, for the test's restores.
+  struct WindowActivityLog {
+    explicit WindowActivityLog(const std::string& path) : logP(std::make_unique<CLog>()) {
+      openRc = logP->SetLogName(path.c_str());
+      setActivityLog(logP.get());
+    }
+    ~WindowActivityLog() { setActivityLog(nullptr); }
+    std::unique_ptr<CLog> logP;
+    int openRc = 0;
+  };
 };
 
 // Each restore is driven on the page: the four rows checked by their pictures, the options
@@ -433,12 +453,8 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   TraceFileForTest trace({TRC_SQLAPI});
   ASSERT_EQ(trace.openRc(), 0);
   // The window's activity log, as the program opens it, beside the command line's.
-  std::unique_ptr<CLog> logP = std::make_unique<CLog>();
-  ASSERT_EQ(logP->SetLogName((agentDir() + "zarnaksql.log").c_str()), 0);
-  setActivityLog(logP.get());
-  struct LogOff {
-    ~LogOff() { setActivityLog(nullptr); }
-  } logOff;
+  WindowActivityLog activityLog(agentDir() + "zarnaksql.log");
+  ASSERT_EQ(activityLog.openRc, 0);
   ScriptedSettings settings("sales_pit", folder);
   DRestoreController::setSettingsDialogs(&settings);
   DRestoreFrame* frameP = open(FRAME_RESTORE);
@@ -453,12 +469,7 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   wxListCtrl* listP = list(frameP, IDC_RESTORE_LIST);
   ASSERT_EQ(listP->GetItemCount(), 4);
   // The full backup's row: restore into, then relocate.
-  for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
-    zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
-    ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
-    EXPECT_TRUE(drain());
-    zkui::setPopupMenuHook(nullptr);
-  }
+  ASSERT_NO_FATAL_FAILURE(intoAndRelocateOnTheFirstRow(listP));
   EXPECT_EQ(settings.relocated, 2);
   ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
   ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-into.png"));
@@ -503,24 +514,14 @@ TEST_F(RestoreRunE2E, APointTypedWithATwoCharacterYearIsTheOneThePageTheLogAndTh
   const std::string folder = freshFolder("typed/");
   TraceFileForTest trace({TRC_SQLAPI});
   ASSERT_EQ(trace.openRc(), 0);
-  std::unique_ptr<CLog> logP = std::make_unique<CLog>();
-  ASSERT_EQ(logP->SetLogName((agentDir() + "zarnaksql.log").c_str()), 0);
-  setActivityLog(logP.get());
-  struct LogOff {
-    ~LogOff() { setActivityLog(nullptr); }
-  } logOff;
+  WindowActivityLog activityLog(agentDir() + "zarnaksql.log");
+  ASSERT_EQ(activityLog.openRc, 0);
   ScriptedSettings settings("sales_typed", folder);
   DRestoreController::setSettingsDialogs(&settings);
   SalesPage page;
   ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
   page.listP = checkTheChain(page.frameP, page.sales);
-  for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
-    zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
-    ASSERT_TRUE(
-        zkui::drive::clickRow(page.listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
-    EXPECT_TRUE(drain());
-    zkui::setPopupMenuHook(nullptr);
-  }
+  ASSERT_NO_FATAL_FAILURE(intoAndRelocateOnTheFirstRow(page.listP));
   zkui::drive::whenModal([](wxDialog& d) {
     zkui::drive::click(IDC_PIT_STOPAT, &d);
     zkui::drive::type(IDC_PIT_STOPAT_DATE, "12/01/99", &d);
