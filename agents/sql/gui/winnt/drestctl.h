@@ -77,9 +77,9 @@ class DRestoreSettingsDialogs {
 };
 
 // SQL Server's databases with their states, as the restore controller reads them before it
-// uses what a restore left waiting in one of them, or restores over one: the program's own asks
-// the SQL Server named (the one the program logs on to, or another one a restore left a
-// database waiting on), a test's answers without one.
+// uses what a restore left waiting in one of them: the program's own asks the SQL Server named
+// (the one the program logs on to, or another one a restore left the database waiting on), a
+// test's answers without one.
 class DRestoreTargetStates {
  public:
   virtual ~DRestoreTargetStates() = default;

@@ -14,9 +14,11 @@
 // or that the run left restoring or on standby, keeps its record and the point in time it was
 // restored to, so that restoring it again, on either window, goes where the user chose and stops
 // where its restore was to stop. What a run left waiting holds only while SQL Server waits in
-// that database: the next run checks it first. The point in time is a database's own: the
-// database page's goes with the databases checked when Restore sends it, a kept one with its
-// database alone (on the copy, pStopPoint).
+// that database, on the SQL Server it was left on: the next run checks it there first. The point
+// in time is a database's own: the database page's goes with the databases checked when Restore
+// sends it, a kept one with its database alone (on the copy, pStopPoint). Before anything is
+// sent, each database's point is placed against its chain (drestreach.h): one its chain cannot
+// reach is named and left out, the user asked first.
 #include <algorithm>
 #include <cstdio>
 #include <list>
