@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <wx/textctrl.h>
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -54,10 +55,29 @@ std::string format(const std::string& fmt, const DateTime& v) {
   return std::string(out, n);
 }
 
+// strptime over the text, but a four-digit year field (%Y) reads a year of four digits or of
+// two, the latter as one of 2000 to 2099 (a picker showing a four-digit year is typed into as
+// its users write years); one or three digits are no year. strptime alone takes "26" as the
+// year 26 and "2" as the year 2. The end of what was read, or null.
+const char* readFormat(const char* textP, const std::string& fmt, std::tm* tP) {
+  size_t at = fmt.find("%Y");
+  if (at == std::string::npos) return strptime(textP, fmt.c_str(), tP);
+  const char* yearP = strptime(textP, fmt.substr(0, at).c_str(), tP);
+  if (!yearP) return nullptr;
+  while (*yearP == ' ') ++yearP;  // as strptime skips blanks before a number
+  size_t digits = 0;
+  int year = 0;
+  for (; std::isdigit(static_cast<unsigned char>(yearP[digits])); ++digits)
+    year = year * 10 + (yearP[digits] - '0');
+  if (digits != 2 && digits != 4) return nullptr;
+  tP->tm_year = (digits == 2 ? 2000 + year : year) - 1900;
+  return readFormat(yearP + digits, fmt.substr(at + 2), tP);
+}
+
 bool parse(const std::string& fmt, const std::string& text, DateTime& value, bool date) {
   std::tm t = toTm(value);
   locale_t previous = uselocale(pickerLocale());
-  const char* end = strptime(text.c_str(), fmt.c_str(), &t);
+  const char* end = readFormat(text.c_str(), fmt, &t);
   uselocale(previous);
   if (!end) return false;
   while (*end == ' ') ++end;

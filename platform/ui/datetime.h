@@ -6,7 +6,8 @@
 // for "C") unless the picker is given one of its own (setFormat, a strftime format, as a dialog
 // fixes "%m/%d/%Y"); setPickerLocale chooses the locale for every picker made afterwards and for
 // the format and parse functions, so a test fixes what the pickers show. Typing changes the value
-// when the text reads as a date (time) of the format; each change of the value, typed or
+// when the text reads as a date (time) of the format; a four-digit year (%Y) reads from four
+// digits or from two (26 is 2026), never from one or three; each change of the value, typed or
 // stepped, sends DateTimeChanged (notify.h). Data exchange: DataExchange::dateTime (ddx.h).
 // User-interface thread only.
 #pragma once

@@ -131,6 +131,48 @@ TEST_F(PickerWindow, APickersOwnFormatReplacesTheLocales) {
   EXPECT_EQ((DateTime{2000, 1, 1, 14, 5, 9}), dlg.m_time);
 }
 
+// A picker showing a four-digit year is typed into with two (the year in 2000-2099) or four
+// digits; one or three digits are no year, and OK refuses them.
+TEST_F(PickerWindow, AFourDigitYearReadsFromTwoOrFourDigitsOnly) {
+  ASSERT_EQ(0, setPickerLocale("C"));
+  TempBundle bundle(kBundle);
+  struct Case {
+    const char* typed;
+    int year;  // 0: no date
+  };
+  const Case cases[] = {
+      {"12/14/26", 2026}, {"12/14/2026", 2026}, {"1/2/99", 2099},   {"12/14/0026", 26},
+      {"12/14/2", 0},     {"12/14/026", 0},     {"12/14/20261", 0}, {"12/14/", 0},
+      {"02/29/23", 0},  // the 29th of February 2023 is no day
+  };
+  When dlg;
+  std::vector<std::string> refusals;
+  MessageBoxHook previous = setMessageBoxHook([&](const MessageBoxRequest& r) {
+    refusals.push_back(r.text);
+    return kIdBoxOk;
+  });
+  drive::whenModal([&](wxDialog& d) {
+    dlg.picker(1010)->setFormat("%m/%d/%Y");
+    for (const Case& c : cases) {
+      drive::type(dlg.control(1010), c.typed);
+      DateTime read{1970, 1, 1, 0, 0, 0};
+      EXPECT_EQ(c.year != 0, dlg.picker(1010)->readText(read)) << c.typed;
+      if (c.year != 0) {
+        EXPECT_EQ(c.year, read.year) << c.typed;
+      }
+      EXPECT_EQ(c.typed, dlg.itemText(1010)) << "the text as the picker shows it";
+      size_t before = refusals.size();
+      if (c.year == 0) drive::click(kIdOk, &d);  // refused: the dialog stays
+      EXPECT_EQ(c.year == 0 ? before + 1 : before, refusals.size()) << c.typed;
+    }
+    drive::type(dlg.control(1010), "12/14/26");
+    drive::click(kIdOk, &d);
+  });
+  EXPECT_EQ(kIdOk, dlg.doModal());
+  setMessageBoxHook(previous);
+  EXPECT_EQ((DateTime{2026, 12, 14, 0, 0, 0}), dlg.m_date);
+}
+
 TEST_F(PickerWindow, TypingChangesTheValueOnlyWhenItReadsAndOkRefusesTheRest) {
   ASSERT_EQ(0, setPickerLocale("C"));
   TempBundle bundle(kBundle);

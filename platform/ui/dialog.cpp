@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include "controls.h"
+#include "datetime.h"
 #include "ddx.h"
 #include "frame.h"
 #include "help.h"
@@ -248,6 +249,8 @@ std::string Dialog::itemText(int id) const {
   wxWindow* c = control(id);
   if (!c) return std::string();
   if (auto* edit = dynamic_cast<wxTextCtrl*>(c)) return edit->GetValue().utf8_string();
+  if (auto* picker = dynamic_cast<DateTimePicker*>(c))
+    return picker->edit()->GetValue().utf8_string();
   return c->GetLabel().utf8_string();
 }
 

@@ -98,7 +98,8 @@ class Dialog {
   void setTimer(int id, int ms);
   void killTimer(int id);
 
-  // The text of a control (edit, static, button, combo); empty for none.
+  // The text of a control (edit, static, button, combo, the text a date or time picker shows);
+  // empty for none.
   std::string itemText(int id) const;
   void setItemText(int id, const std::string& text);
 

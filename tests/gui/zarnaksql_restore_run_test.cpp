@@ -268,6 +268,26 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
     }
   }
   static void replaceOn(DRestoreFrame* frameP) { boxesOn(frameP, {IDC_RESTORE_REPLACE}); }
+  // Restore Into, then Relocate Files, from the pop-up menu of the page's first row, their dialogs
+  // answered by the settings' dialogs the test has set.
+  static void intoAndRelocateOnTheFirstRow(wxListCtrl* listP) {
+    for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
+      zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
+      ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
+      EXPECT_TRUE(drain());
+      zkui::setPopupMenuHook(nullptr);
+    }
+  }
+  // The window's activity log at that path, as the program opens it, for the test's restores.
+  struct WindowActivityLog {
+    explicit WindowActivityLog(const std::string& path) : logP(std::make_unique<CLog>()) {
+      openRc = logP->SetLogName(path.c_str());
+      setActivityLog(logP.get());
+    }
+    ~WindowActivityLog() { setActivityLog(nullptr); }
+    std::unique_ptr<CLog> logP;
+    int openRc = 0;
+  };
 };
 
 // Each restore is driven on the page: the four rows checked by their pictures, the options
@@ -434,12 +454,8 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   TraceFileForTest trace({TRC_SQLAPI});
   ASSERT_EQ(trace.openRc(), 0);
   // The window's activity log, as the program opens it, beside the command line's.
-  std::unique_ptr<CLog> logP = std::make_unique<CLog>();
-  ASSERT_EQ(logP->SetLogName((agentDir() + "zarnaksql.log").c_str()), 0);
-  setActivityLog(logP.get());
-  struct LogOff {
-    ~LogOff() { setActivityLog(nullptr); }
-  } logOff;
+  WindowActivityLog activityLog(agentDir() + "zarnaksql.log");
+  ASSERT_EQ(activityLog.openRc, 0);
   ScriptedSettings settings("sales_pit", folder);
   DRestoreController::setSettingsDialogs(&settings);
   DRestoreFrame* frameP = open(FRAME_RESTORE);
@@ -454,12 +470,7 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   wxListCtrl* listP = list(frameP, IDC_RESTORE_LIST);
   ASSERT_EQ(listP->GetItemCount(), 4);
   // The full backup's row: restore into, then relocate.
-  for (int command : {ID_RESTORE_INTO, ID_RESTORE_RELOCATE}) {
-    zkui::setPopupMenuHook([command](const wxMenu&) { return command; });
-    ASSERT_TRUE(zkui::drive::clickRow(listP, 0, zkui::HitPart::Label, zkui::drive::Mouse::Right));
-    EXPECT_TRUE(drain());
-    zkui::setPopupMenuHook(nullptr);
-  }
+  ASSERT_NO_FATAL_FAILURE(intoAndRelocateOnTheFirstRow(listP));
   EXPECT_EQ(settings.relocated, 2);
   ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
   ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-into.png"));
@@ -493,6 +504,53 @@ TEST_F(RestoreRunE2E, IntoAndRelocateOnOneRowTakeTheWholeChainIntoTheNewDatabase
   EXPECT_TRUE(has(line, "files moved sales_data,sales_log to " + folder + "sales_data.moved," +
                             folder + "sales_log.moved,"))
       << line;
+}
+
+// The point in time typed in the page's dialog with a year of two characters, as users type it
+// ("12/01/99"): the page's summary, the activity log and SQL Server all take 1 December 2099,
+// 10:30, and the chain goes into a new database with its files moved, online at that point with
+// the log records up to it.
+TEST_F(RestoreRunE2E, APointTypedWithATwoCharacterYearIsTheOneThePageTheLogAndTheRestoreTake) {
+  ASSERT_NO_FATAL_FAILURE(backUpTheChain());
+  const std::string folder = freshFolder("typed/");
+  TraceFileForTest trace({TRC_SQLAPI});
+  ASSERT_EQ(trace.openRc(), 0);
+  WindowActivityLog activityLog(agentDir() + "zarnaksql.log");
+  ASSERT_EQ(activityLog.openRc, 0);
+  ScriptedSettings settings("sales_typed", folder);
+  DRestoreController::setSettingsDialogs(&settings);
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
+  page.listP = checkTheChain(page.frameP, page.sales);
+  ASSERT_NO_FATAL_FAILURE(intoAndRelocateOnTheFirstRow(page.listP));
+  zkui::drive::whenModal([](wxDialog& d) {
+    zkui::drive::click(IDC_PIT_STOPAT, &d);
+    zkui::drive::type(IDC_PIT_STOPAT_DATE, "12/01/99", &d);
+    zkui::drive::type(IDC_PIT_STOPAT_TIME, "10:30:00", &d);
+    zkui::drive::click(zkui::kIdOk, &d);
+  });
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, page.frameP));
+  EXPECT_TRUE(drain());
+  EXPECT_EQ(zkui::drive::text(zkui::drive::find(IDC_RESTORE_PIT_SUMMARY, page.frameP)),
+            messageText(zmsg::GUI_PIT_STOP_AT, "12/01/2099", "10:30:00"));
+  ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-typed-year.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+
+  std::vector<std::string> statements = restoreStatements(trace);
+  ASSERT_EQ(statements.size(), 4u) << trace.text();
+  for (size_t i = 0; i < statements.size(); ++i) {
+    EXPECT_TRUE(has(statements[i], "[sales_typed]")) << statements[i];
+    EXPECT_EQ(has(statements[i], "STOPAT"), i >= 2) << statements[i];
+    if (i >= 2) {
+      EXPECT_TRUE(has(statements[i], "2099")) << statements[i];
+    }
+  }
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_typed"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+  EXPECT_TRUE(has(show.out, "log-records=4\t")) << show.out;  // the two of the differential, two
+  std::ifstream logFile(agentDir() + "zarnaksql.log");
+  std::string logText((std::istreambuf_iterator<char>(logFile)), {});
+  EXPECT_TRUE(has(logText, "point in time 20991201 10:30:00,")) << logText;
 }
 
 // Restore Into another database with its files moved, Replace on, Restore, Stop while the data

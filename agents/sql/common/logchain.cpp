@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "stoptime.h"
+
 namespace {
 
 bool sameId(const zarnakObjId& a, const zarnakObjId& b) {
@@ -148,6 +150,12 @@ ChainSet chainSetOf(uint32_t backupType, const objInfo& info) {
   return set;
 }
 
+std::optional<ChainStop> readChainStop(const char* textP) {
+  std::optional<StopTime> time = readStopTime(textP);
+  if (!time) return std::nullopt;
+  return ChainStop{time->at, dateLocalTimeRepeats(&time->at), time->milliseconds};
+}
+
 ChainStart chooseChainStart(const std::vector<ChainSet>& sets) {
   ChainStart start;
   for (std::size_t i = 0; i < sets.size(); i++) {
@@ -178,6 +186,17 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
     break;
   }
   return choice;
+}
+
+StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop) {
+  bool logs = std::any_of(sets.begin(), sets.end(),
+                          [](const ChainSet& s) { return s.kind == ChainKind::Log; });
+  if (!logs) return StopReach::Reachable;
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  if (from && againstStop(sets[*from].id, stop.at) > 0) return StopReach::BeforeStart;
+  ChainChoice choice = chooseRestoreChain(sets, stop);
+  bool unplaced = choice.stopUnknown || choice.stopRepeated;
+  return unplaced ? StopReach::Unplaced : StopReach::Reachable;
 }
 
 namespace {

@@ -78,6 +78,11 @@ struct ChainStop {
   uint16_t milliseconds = 0;
 };
 
+// The stop time a text names as the chain places it (readStopTime, and whether the machine's
+// time zone shows it twice); none when the text names no time. The restore and the window's
+// check before a restore both read a stop point through it.
+std::optional<ChainStop> readChainStop(const char* textP);
+
 // What the restore of a database's listed logs does.
 struct ChainChoice {
   std::vector<bool> leftOut;  // for each set: a log of the list that is not applied
@@ -106,6 +111,18 @@ struct ChainChoice {
 // differential backup of the list is left out as that backup holds it.
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<ChainStop>& stop);
+
+// Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
+// reach a stop time, for a front end that asks before anything is restored. The sets hold the
+// full or differential backup the logs go on from, as the restore has them. A time after the
+// chain's last log is left for SQL Server to tell, as the restore does: a log holds its records
+// up to when it ended, which the time it was made does not give.
+enum class StopReach {
+  Reachable,    // a log the chain applies may hold it (or the sets hold no log: nothing stops)
+  BeforeStart,  // the backup the logs go on from was made after it: no log reaches it
+  Unplaced,     // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
+};
+StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);
 
 // A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
 struct ChainLsn {

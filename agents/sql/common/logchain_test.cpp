@@ -341,6 +341,44 @@ TEST(LogChain, AStopTimeOverEarlierVersionsBackupsKeepsThePathItLiesOn) {
   for (const Case& c : cases) EXPECT_EQ(chosen(c.made, c.stopAt), c.expected) << c.what;
 }
 
+// Where a stop time lies against the chain a restore applies, asked before the restore: a time
+// before the backup the logs go on from is reached by none of them; one the chain cannot place
+// applies no log; any other may be reached (after the last log, SQL Server tells).
+TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
+  auto earlier = [](char kind, int at) { return Made{kind, at, 0, false, false}; };
+  // full 10; log 20, log 30; full restored in place; log 50 forked, log 60.
+  std::vector<Made> linked = {
+      {'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}, {'L', 60, 50}};
+  // full 10, differential 25, log 30, log 40.
+  std::vector<Made> withDiff = {{'F', 10}, {'D', 25}, {'L', 30}, {'L', 40, 30}};
+  std::vector<Made> unlinked = {earlier('F', 10), earlier('L', 20), earlier('L', 30)};
+  std::vector<Made> fullAlone = {{'F', 10}};
+  struct Case {
+    const char* what;
+    const std::vector<Made>& made;
+    int stopAt;
+    StopReach expected;
+  } cases[] = {
+      {"inside the first log", linked, 15, StopReach::Reachable},
+      {"inside the last log", linked, 55, StopReach::Reachable},
+      {"at the second the last log was made", linked, 60, StopReach::Reachable},
+      {"before the full backup", linked, 5, StopReach::BeforeStart},
+      {"after the last log: SQL Server tells", linked, 70, StopReach::Reachable},
+      {"where a restore changed the path", linked, 40, StopReach::Unplaced},
+      {"before the differential the logs go on from", withDiff, 20, StopReach::BeforeStart},
+      {"inside a log after the differential", withDiff, 35, StopReach::Reachable},
+      {"earlier versions: inside a log", unlinked, 25, StopReach::Reachable},
+      {"earlier versions: before the full backup", unlinked, 5, StopReach::BeforeStart},
+      {"earlier versions: after the last log", unlinked, 35, StopReach::Reachable},
+      {"no log: nothing stops", fullAlone, 5, StopReach::Reachable},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(placeStopInChain(setsOf(c.made), ChainStop{timeAt(c.stopAt)}), c.expected) << c.what;
+  }
+  ChainStop repeated{timeAt(15), true};
+  EXPECT_EQ(placeStopInChain(setsOf(linked), repeated), StopReach::Unplaced);
+}
+
 TEST(LogChain, SequenceNumbersAreReadWholeOrNotAtAll) {
   std::optional<ChainLsn> lsn;
   EXPECT_TRUE(chainLsnFromText("", &lsn));

@@ -289,10 +289,8 @@ bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainSt
                           ? *dbP->pStopPoint
                           : sqlStopPointOf(m_Job.parameters);
   if (stop.bStopAt != 1 || stop.szDateTime[0] == '\0') return true;
-  std::optional<StopTime> time = readStopTime(stop.szDateTime);
-  if (!time) return false;
-  *stopP = ChainStop{time->at, dateLocalTimeRepeats(&time->at), time->milliseconds};
-  return true;
+  *stopP = readChainStop(stop.szDateTime);
+  return stopP->has_value();
 }
 
 // One destination's entries: the chain the ordinary restore applies, from what the list holds

@@ -124,3 +124,17 @@ std::vector<std::string> listSql7Texts(const SqlHublorDbElement& db) {
   return {decimal(db.lSqlDefaultSortOrderId), decimal(db.lSqlDefaultCodePage),
           decimal(db.lSqlDefaultUnicodeLocaleId), decimal(db.lSqlDefaultUnicodeComparisonStyle)};
 }
+
+std::string listBackupName(const MoxtarMetaInfo& entry) {
+  objInfo info{};
+  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
+  ListBackupWhen when = listBackupWhen(info);
+  uint32_t type = BACKUP_TYPE_INVALID;
+  extractBackupType(entry.objName.ll, &type);
+  std::string server = listServerOf(entry.objName.fs);
+  std::string database =
+      entry.hublorDbElemP != nullptr ? entry.hublorDbElemP->szSqlDatabaseName : "";
+  return server + "\\" + database + " " +
+         backupTypeLlNames[std::min<uint32_t>(type, BACKUP_TYPE_INVALID)] + " " + when.date + " " +
+         when.time;
+}

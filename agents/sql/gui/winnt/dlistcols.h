@@ -11,6 +11,7 @@
 #include "dlistctrl.h"
 #include "objinfo.h"
 
+struct MoxtarMetaInfo;
 struct SqlHublorDbElement;
 
 // A column of a list: its header, alignment and minimum width.
@@ -56,6 +57,9 @@ struct ListBackupWhen {
   std::string objectId;
 };
 ListBackupWhen listBackupWhen(const objInfo& info);
+// The name of a backup in a message: its server, database, type, date and time as the lists
+// show them.
+std::string listBackupName(const MoxtarMetaInfo& entry);
 
 // A backup's database sizes: data allocated and used, log allocated and used.
 std::vector<std::string> listDbSpaceTexts(const SqlHublorDbElement& db);

@@ -25,6 +25,7 @@
 #include "drestree.h"
 #include "dtreeview.h"
 
+struct DRestoreLeftOut;
 struct MoxtarMetaInfo;
 struct SqlMetaGroupInfo;
 struct SqlMetaFileInfo;
@@ -76,15 +77,20 @@ class DRestoreSettingsDialogs {
 };
 
 // SQL Server's databases with their states, as the restore controller reads them before it
-// uses what a restore left waiting in one of them: the program's own asks the SQL Server the
-// program logs on to, a test's answers without one.
+// uses what a restore left waiting in one of them: the program's own asks the SQL Server named
+// (the one the program logs on to, or another one a restore left the database waiting on), a
+// test's answers without one.
 class DRestoreTargetStates {
  public:
   virtual ~DRestoreTargetStates() = default;
-  // Each database of the server with its state text ("Loading" while it restores, "Standby"):
-  // 0, or the query's code (nothing is known then).
-  virtual int read(std::vector<std::pair<std::string, std::string>>* statesP) = 0;
+  // Each database of the SQL Server of that name with its state text ("Loading" while it
+  // restores, "Standby"): 0, or the query's code (nothing is known then).
+  virtual int read(const std::string& server,
+                   std::vector<std::pair<std::string, std::string>>* statesP) = 0;
 };
+
+// Where a backup of a restore record goes: its into name, else its own database.
+std::string restoreDestinationOf(const MoxtarMetaInfo* entryP);
 
 // The databases of a restore record whose last backup SQL Server restores without recovery
 // although recovery is asked (a file group or file restored alone waits for its logs), as the
@@ -255,7 +261,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
                     const std::vector<DRestoreKept::Key>& notRestored);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
-  bool confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked);
+  bool confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked,
+                                std::vector<DRestoreLeftOut>* leftOutP);
   bool confirmOtherDatabases(const CRestoreBackupsParms& parms);
 
   DRestoreKept m_kept;

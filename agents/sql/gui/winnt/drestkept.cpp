@@ -53,7 +53,10 @@ void DRestoreKept::dropParts(const Key& key, uint32_t parts) {
   if ((parts & DRESTORE_KEPT_STOP) != 0) recordP->stop.reset();
   recordP->fromWait &= ~parts;
   recordP->failedSettings &= ~parts;
-  if (recordP->fromWait == 0) recordP->waitingIn.clear();
+  if (recordP->fromWait == 0) {
+    recordP->waitingIn.clear();
+    recordP->waitingOn.clear();
+  }
   if (recordP->empty()) drop(key);
 }
 

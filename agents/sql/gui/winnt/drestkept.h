@@ -6,9 +6,10 @@
 //
 // A record lives from the first setting the user gives until a restore finishes the database
 // (drestrun.cpp). The parts a restore left waiting (fromWait) hold only while SQL Server still
-// waits in that database: the restore controller checks it when it builds the next run and drops
-// them when the database is online, in another state or gone (unless the user gave them again
-// meanwhile), and asks the user before that run goes where the page now shows.
+// waits in that database: the restore controller checks it, on the SQL Server the database is on,
+// when it builds the next run and drops them when the database is online, in another state or
+// gone (unless the user gave them again meanwhile), and asks the user before that run goes where
+// the page now shows.
 // User-interface thread only.
 #pragma once
 
@@ -57,10 +58,12 @@ struct DRestoreKeptRecord {
   // The point in time a restore of the database did not reach; its next restores stop there
   // until one finishes the database.
   std::optional<SqlStopPoint> stop;
-  // The parts a restore that left the database waiting kept, and the database it left waiting
-  // in (the into name or its own).
+  // The parts a restore that left the database waiting kept, the database it left waiting in
+  // (the into name or its own) and the SQL Server that database is on (the one the
+  // configuration named for that restore).
   uint32_t fromWait = 0;
   std::string waitingIn;
+  std::string waitingOn;
 
   // Whether a file is restored to another physical name.
   bool moves();

@@ -14,9 +14,11 @@
 // or that the run left restoring or on standby, keeps its record and the point in time it was
 // restored to, so that restoring it again, on either window, goes where the user chose and stops
 // where its restore was to stop. What a run left waiting holds only while SQL Server waits in
-// that database: the next run checks it first. The point in time is a database's own: the
-// database page's goes with the databases checked when Restore sends it, a kept one with its
-// database alone (on the copy, pStopPoint).
+// that database, on the SQL Server it was left on: the next run checks it there first. The point
+// in time is a database's own: the database page's goes with the databases checked when Restore
+// sends it, a kept one with its database alone (on the copy, pStopPoint). Before anything is
+// sent, each database's point is placed against its chain (drestreach.h): one its chain cannot
+// reach is named and left out, the user asked first.
 #include <algorithm>
 #include <cstdio>
 #include <list>
@@ -33,6 +35,7 @@
 #include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestquery.h"
+#include "drestreach.h"
 #include "drestree.h"
 #include "dsqlaccess.h"
 #include "dwaitcursor.h"
@@ -222,22 +225,6 @@ int nameTheRestore(DRestoreRun* runP) {
   return RC_OK;
 }
 
-// The name of a backup in a message: its server, database, type, date and time as the lists
-// show them.
-std::string backupName(MoxtarMetaInfo& entry) {
-  objInfo info{};
-  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
-  ListBackupWhen when = listBackupWhen(info);
-  uint32_t type = BACKUP_TYPE_INVALID;
-  extractBackupType(entry.objName.ll, &type);
-  std::string server = listServerOf(entry.objName.fs);
-  std::string database =
-      entry.hublorDbElemP != nullptr ? entry.hublorDbElemP->szSqlDatabaseName : "";
-  return server + "\\" + database + " " +
-         backupTypeLlNames[std::min<uint32_t>(type, BACKUP_TYPE_INVALID)] + " " + when.date + " " +
-         when.time;
-}
-
 // Whether a backup of the kind carries the tree's group and file checks: every backup but a log
 // on the groups/files page, the full backups alone in a partial restore, which restores part of
 // the database from its full backup and brings the rest of the chain onto that part whole, so
@@ -265,7 +252,7 @@ int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP,
     int rc = controllerP->installFileinfoQuietly(item, viewP);
     if (rc == RC_OK) continue;
     if (firstRc == RC_OK) firstRc = rc;
-    names += (names.empty() ? "" : ", ") + backupName(*entryP);
+    names += (names.empty() ? "" : ", ") + listBackupName(*entryP);
   }
   if (firstRc == RC_OK) return RC_OK;
   DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, names.c_str());
@@ -335,12 +322,6 @@ int fillRestore(DRestoreTreeBase* viewP, DRestoreKept& kept, bool groupsFiles, b
   return nameTheRestore(runP);
 }
 
-// Where a backup goes: its into name, else its own database.
-std::string destinationOf(const MoxtarMetaInfo* entryP) {
-  const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
-  return dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName;
-}
-
 // Calls visit(entry, recovery) for the last of each run of consecutive backups into one
 // database, with the recovery its statement plan gives it (SqlRecoveryState): whether SQL Server
 // recovers the database after it, or leaves it restoring or on standby.
@@ -354,7 +335,7 @@ void forEachLastInto(const CRestoreBackupsParms& parms, Visit visit) {
     if (dbP == nullptr) continue;
     MoxtarMetaInfo* nextP = backupsP->getNext(entryP);
     if (nextP != nullptr && nextP->hublorDbElemP != nullptr &&
-        destinationOf(nextP) == destinationOf(entryP)) {
+        restoreDestinationOf(nextP) == restoreDestinationOf(entryP)) {
       continue;
     }
     CSqlRestorePlan plan;
@@ -402,7 +383,7 @@ std::string restoredInto(DRestoreRun& run, const SqlHublorDbElement* copyP) {
        entryP = run.backups.getNext(entryP)) {
     if (entryP->hublorDbElemP != copyP) continue;
     if (restoreOutcome(entryP->nActionRc) == RestoreOutcome::NotRestored) return "";
-    return destinationOf(entryP);
+    return restoreDestinationOf(entryP);
   }
   return "";
 }
@@ -424,12 +405,17 @@ std::vector<std::pair<std::string, std::string>> databasesLeft(const CRestoreBac
   std::vector<std::pair<std::string, std::string>> left;
   forEachLastInto(parms, [&](const MoxtarMetaInfo* entryP, uint32_t planned) {
     if (planned != recovery) return;
-    left.emplace_back(entryP->hublorDbElemP->szSqlDatabaseName, destinationOf(entryP));
+    left.emplace_back(entryP->hublorDbElemP->szSqlDatabaseName, restoreDestinationOf(entryP));
   });
   return left;
 }
 
 }  // namespace
+
+std::string restoreDestinationOf(const MoxtarMetaInfo* entryP) {
+  const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+  return dbP->szIntoDbName[0] != '\0' ? dbP->szIntoDbName : dbP->szSqlDatabaseName;
+}
 
 // The databases of a restore whose last backup SQL Server restores without recovery although
 // recovery is asked, as the statement plan decides it: {the source database, the database
@@ -447,10 +433,23 @@ std::vector<std::pair<std::string, std::string>> restoreRecoveredDatabases(
 
 namespace {
 
-// SQL Server's databases as the SQL Server the program logs on to lists them.
+using DRestoreStates = std::vector<std::pair<std::string, std::string>>;
+
+// The SQL Server the program logs on to now, as the configuration names it.
+std::string configuredServer() {
+  return guiOptions().szSqlServer;
+}
+
+bool sameServer(const std::string& a, const std::string& b) {
+  return nlsActiveFuncTable()->m_StrICmp(a.c_str(), b.c_str()) == 0;
+}
+
+// SQL Server's databases as the SQL Server named lists them: the one the program logs on to
+// through its access object, another on an object of its own.
 class DSqlServerStates : public DRestoreTargetStates {
  public:
-  int read(std::vector<std::pair<std::string, std::string>>* statesP) override {
+  int read(const std::string& server,
+           std::vector<std::pair<std::string, std::string>>* statesP) override {
     CLinkedList<SqlDatabaseElement> databases;
     EriNameList names;
     EriNameEntry all{};
@@ -461,7 +460,9 @@ class DSqlServerStates : public DRestoreTargetStates {
     {
       DWaitCursor wait;
       std::unique_lock<std::mutex> lock = lockSqlAccess();
-      rc = eriQuerySqlServerDb(&databases, msg, &names, 0);
+      rc = sameServer(server, configuredServer())
+               ? eriQuerySqlServerDb(&databases, msg, &names, 0)
+               : listDatabasesOn(guiOptions(), server, &databases, msg);
     }
     if (rc != RC_OK) {
       TRACE_LINE(TRC_GUI, "SQL Server's databases could not be listed, rc = %d: %s\n", rc, msg);
@@ -478,11 +479,15 @@ class DSqlServerStates : public DRestoreTargetStates {
 
 DRestoreTargetStates* gTargetStatesP = nullptr;
 
+DRestoreTargetStates* targetStates() {
+  static DSqlServerStates sqlServer;
+  return gTargetStatesP != nullptr ? gTargetStatesP : &sqlServer;
+}
+
 // Why SQL Server no longer waits in the database for more backups, as the question before a
 // restore says it; empty while it waits (restoring, or on standby). A database it lists without
 // a state is online; one it does not list is gone.
-std::string whyNoLongerWaits(const std::vector<std::pair<std::string, std::string>>& states,
-                             const std::string& database) {
+std::string whyNoLongerWaits(const DRestoreStates& states, const std::string& database) {
   for (const auto& [name, state] : states) {
     if (nlsActiveFuncTable()->m_StrICmp(name.c_str(), database.c_str()) != 0) continue;
     if (state.find("Loading") != std::string::npos || state.find("Standby") != std::string::npos)
@@ -494,28 +499,74 @@ std::string whyNoLongerWaits(const std::vector<std::pair<std::string, std::strin
 }
 
 // The records of the run's databases once it has ended: those it finished go; the others stay
-// for their next restore, with the point in time the run was to stop each of them at, and what
-// a run that restored into a database left there is marked as waiting in it.
-void keepWhatWaits(DRestoreKept& kept, DRestoreRun& run,
-                   const std::vector<DRestoreKept::Key>& notRestored) {
+// for their next restore, with the point in time the run was to stop each of them at (unless
+// it lies before the database's listed full backup, which no later restore of what is listed
+// reaches), and what a run that restored into a database left there is marked as waiting in
+// it, on the SQL Server the run went to.
+void keepWhatWaits(DRestoreTreeBase* viewP, DRestoreKept& kept, DRestoreRun& run,
+                   const std::vector<DRestoreKept::Key>& notRestored, const std::string& server) {
+  const CRestoreBackupsParms& parms = run.request.parms;
   for (const auto& [copyP, key] : run.owners) {
     if (std::find(notRestored.begin(), notRestored.end(), key) == notRestored.end()) {
       kept.drop(key);
       continue;
     }
-    SqlStopPoint stop = copyP->pStopPoint != nullptr
-                            ? *copyP->pStopPoint
-                            : sqlStopPointOf(run.request.parms.sqlRestoreParms);
+    SqlStopPoint stop = restoreStopOf(parms, copyP);
     DRestoreKeptRecord& record = kept.at(key);
     record.stop.reset();
-    if (sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark)) record.stop = stop;
+    if (sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark) &&
+        !restoreStopBeforeListed(viewP, key, parms, stop)) {
+      record.stop = stop;
+    }
     std::string into = restoredInto(run, copyP);
     if (!into.empty()) {
       record.fromWait = partsOf(record);
       record.waitingIn = into;
+      record.waitingOn = server;
     }
     if (record.empty()) kept.drop(key);
   }
+}
+
+// The databases a run leaves out, each named with why. The user is asked whether the others go
+// on (No sends nothing); when no other is checked, the user is told and nothing is sent. 0 with
+// their backups taken out of *checkedP, else the code the Restore button ends with.
+int confirmLeftOut(const std::vector<DRestoreLeftOut>& leftOut,
+                   std::vector<MoxtarMetaInfo*>* checkedP) {
+  std::string rows;
+  for (const DRestoreLeftOut& out : leftOut) rows += (rows.empty() ? "" : "\n\n") + out.why;
+  auto isLeftOut = [&](const MoxtarMetaInfo* entryP) {
+    DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
+    return std::any_of(leftOut.begin(), leftOut.end(), [&](auto& out) { return out.key == key; });
+  };
+  if (std::all_of(checkedP->begin(), checkedP->end(), isLeftOut)) {
+    DRestoreController::restoreMessage(zmsg::GUI_RESTORE_ALL_LEFT_OUT, rows.c_str());
+    return RC_ALL_LEFT_OUT;
+  }
+  if (showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()) != 1)
+    return RC_CANCELED_BY_USER;
+  std::erase_if(*checkedP, isLeftOut);
+  return RC_OK;
+}
+
+// The record of the restore of the checked backups, less the databases it leaves out: those
+// in leftOut and those whose chain does not reach their point in time (the user asked first,
+// or told when no other is checked). 0, or the code the Restore button ends with, the user told:
+// nothing is sent then.
+int fillReachingRestore(DRestoreTreeBase* viewP, DRestoreKept& kept, bool groupsFiles,
+                        bool wholeLog, std::vector<DRestoreLeftOut> leftOut,
+                        std::vector<MoxtarMetaInfo*> checked, std::optional<DRestoreRun>* runP) {
+  int rc = fillRestore(viewP, kept, groupsFiles, wholeLog, checked, &runP->emplace(guiOptions()));
+  if (rc != RC_OK) {
+    DRestoreController::restoreMessage(agentRcMessage(rc));
+    return rc;
+  }
+  std::vector<DRestoreLeftOut> unreached = restoreStopsUnreached(viewP, (*runP)->request.parms);
+  leftOut.insert(leftOut.end(), unreached.begin(), unreached.end());
+  if (leftOut.empty()) return RC_OK;
+  rc = confirmLeftOut(leftOut, &checked);
+  if (rc != RC_OK) return rc;
+  return fillReachingRestore(viewP, kept, groupsFiles, wholeLog, {}, checked, runP);
 }
 
 }  // namespace
@@ -531,7 +582,13 @@ void DRestoreController::setTargetStates(DRestoreTargetStates* statesP) {
 // first, with the database each goes into named: No sends nothing (the checks stay). When SQL
 // Server cannot tell, the parts stay (the run that follows tells what SQL Server answers, and
 // the user is asked before a restore goes into another database). True when the run may go on.
-bool DRestoreController::confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked) {
+//
+// SQL Server is asked on the server the run that left the database waiting went to. When that
+// is not the one the configuration names now, this run, which goes there, cannot finish what
+// waits: while the database waits there (or that server cannot tell) the record stays whole and
+// the database goes into *leftOutP, to be left out of the run.
+bool DRestoreController::confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked,
+                                                  std::vector<DRestoreLeftOut>* leftOutP) {
   std::vector<DRestoreKept::Key> waiting;
   for (MoxtarMetaInfo* entryP : checked) {
     DRestoreKept::Key key = DRestoreKept::keyOf(*entryP);
@@ -540,15 +597,34 @@ bool DRestoreController::confirmWhatNoLongerWaits(const std::vector<MoxtarMetaIn
     if (std::find(waiting.begin(), waiting.end(), key) == waiting.end()) waiting.push_back(key);
   }
   if (waiting.empty()) return true;
-  static DSqlServerStates sqlServer;
-  DRestoreTargetStates* readerP = gTargetStatesP != nullptr ? gTargetStatesP : &sqlServer;
-  std::vector<std::pair<std::string, std::string>> states;
-  if (readerP->read(&states) != RC_OK) return true;
+  const std::string here = configuredServer();
+  // Each server's answer, read once: none when it cannot tell.
+  std::vector<std::pair<std::string, std::optional<DRestoreStates>>> answers;
+  auto statesOn = [&](const std::string& server) -> const DRestoreStates* {
+    auto it = std::find_if(answers.begin(), answers.end(),
+                           [&](const auto& a) { return sameServer(a.first, server); });
+    if (it == answers.end()) {
+      DRestoreStates states;
+      bool read = targetStates()->read(server, &states) == RC_OK;
+      it = answers.insert(answers.end(), {server, std::nullopt});
+      if (read) it->second = std::move(states);
+    }
+    return it->second ? &*it->second : nullptr;
+  };
   std::string rows;
   for (const DRestoreKept::Key& key : waiting) {
     DRestoreKeptRecord* recordP = m_kept.find(key);
     const std::string target = recordP->waitingIn;
-    std::string why = whyNoLongerWaits(states, target);
+    const std::string on = recordP->waitingOn.empty() ? here : recordP->waitingOn;
+    const DRestoreStates* statesP = statesOn(on);
+    std::string why = statesP != nullptr ? whyNoLongerWaits(*statesP, target) : "";
+    if (why.empty() && !sameServer(on, here)) {
+      TRACE_LINE(TRC_GUI, "%s waits on %s, not on %s: %s is left out.\n", target.c_str(),
+                 on.c_str(), here.c_str(), key.second.c_str());
+      std::string database = key.first + "\\" + key.second;
+      leftOutP->push_back({key, messageText(zmsg::GUI_WAITS_ON_OTHER, database.c_str(),
+                                            target.c_str(), on.c_str(), here.c_str(), on.c_str())});
+    }
     if (why.empty()) continue;
     TRACE_LINE(TRC_GUI, "%s no longer waits: what %s kept for it goes.\n", target.c_str(),
                key.second.c_str());
@@ -639,7 +715,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
-  if (!confirmWhatNoLongerWaits(checked)) {
+  std::vector<DRestoreLeftOut> leftOut;
+  if (!confirmWhatNoLongerWaits(checked, &leftOut)) {
     TRACE_RETURN(RC_CANCELED_BY_USER);  // nothing was sent: the checks stay
   }
   std::string failed = databasesWithFailedSettings(m_kept, checked);
@@ -652,12 +729,10 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   DRestorePageView* pageP = restorePage(which);
   bool wholeLog = pageP != nullptr && pageP->wholeLog();
-  DRestoreRun run(guiOptions());
-  rc = fillRestore(viewP, m_kept, groupsFiles, wholeLog, checked, &run);
-  if (rc != RC_OK) {
-    restoreMessage(agentRcMessage(rc));
-    TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
-  }
+  std::optional<DRestoreRun> filled;
+  rc = fillReachingRestore(viewP, m_kept, groupsFiles, wholeLog, leftOut, checked, &filled);
+  if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
+  DRestoreRun& run = *filled;
   if (!confirmOtherDatabases(run.request.parms)) {
     TRACE_RETURN(RC_CANCELED_BY_USER);  // nothing was sent: the checks stay
   }
@@ -666,7 +741,7 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
   TRACE_LINE(TRC_GUI, "The restore command ended, rc = %u\n", sent);
   // The hold kept the tree's records alive across the progress dialog.
   std::vector<DRestoreKept::Key> notRestored = databasesNotFinished(run);
-  keepWhatWaits(m_kept, run, notRestored);
+  keepWhatWaits(viewP, m_kept, run, notRestored, configuredServer());
   afterRestore(viewP, groupsFiles, notRestored);
   TRACE_RETURN(RC_OK);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dlistcols.h"
 #include "dmsgbox.h"
 #include "drestctl_testutil.h"
 #include "objname.h"
@@ -185,16 +186,25 @@ class ScriptedDialogs : public DRestoreSettingsDialogs {
 };
 
 // SQL Server's databases as the test gives them; without an answer, SQL Server cannot tell.
+// Another SQL Server than the configured one answers as `others` says, or cannot tell.
 class ScriptedStates : public DRestoreTargetStates {
  public:
-  int read(std::vector<std::pair<std::string, std::string>>* statesP) override {
-    ++reads;
+  using States = std::vector<std::pair<std::string, std::string>>;
+  int read(const std::string& server, States* statesP) override {
+    asked.push_back(server);
+    if (server != guiOptions().szSqlServer) {
+      auto other = others.find(server);
+      if (other == others.end()) return RC_SQL_API_FAILURE;
+      *statesP = other->second;
+      return RC_OK;
+    }
     if (rc == RC_OK) *statesP = states;
     return rc;
   }
   int rc = RC_SQL_API_FAILURE;
-  std::vector<std::pair<std::string, std::string>> states;
-  int reads = 0;
+  States states;
+  std::map<std::string, States> others;
+  std::vector<std::string> asked;  // the servers asked, in order
 };
 
 class RestoreRun : public RestoreBrowse {
@@ -1308,6 +1318,248 @@ TEST_F(RestoreRun, NoNameTakesTheIntoSettingAway) {
     ASSERT_EQ(m_catcher.sent.size(), 1u);
     EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Books full"}));
     EXPECT_EQ(m_catcher.sent[0].bInto + m_catcher.sent[0].bStandby, 0u);
+  }
+}
+
+// The name of a backup of the tree's list as the messages give it: the database's backup of
+// the type whose time the list shows as `time`.
+std::string listedName(DRestoreTreeBase& view, const char* db, uint32_t type, const char* time) {
+  for (MoxtarMetaInfo* eP = view.m_backupList.getFirst(); eP != nullptr;
+       eP = view.m_backupList.getNext(eP)) {
+    uint32_t t = BACKUP_TYPE_INVALID;
+    extractBackupType(eP->objName.ll, &t);
+    std::string name = listBackupName(*eP);
+    if (eP->hublorDbElemP != nullptr && std::string(eP->hublorDbElemP->szSqlDatabaseName) == db &&
+        t == type && name.find(time) != std::string::npos) {
+      return name;
+    }
+  }
+  ADD_FAILURE() << "no " << db << " backup at " << time;
+  return "";
+}
+
+// Before a restore to the page's point in time is sent, each checked database's chain is placed
+// against the point. Books (full 11:00:02 to its last log 11:03:02) and Sales in place (its
+// listed full 11:04:02, its last log 11:05:02) are checked, each with its whole chain; by case,
+// Books goes into BooksCopy. A database whose chain begins after the point is named with why
+// and what would reach it: Yes restores the others and nothing of it, No nothing; when no other
+// is checked, nothing is sent. A point after every log is SQL Server's to tell, as ever. What is
+// sent is what it was before; a database left out keeps no point in time.
+TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRestored) {
+  books();
+  using Texts = std::vector<std::string>;
+  open(db(), "Books");
+  const std::string booksDiff = listedName(db().view, "Books", BACKUP_TYPE_DIFFFULL, "11:01:02");
+  const std::string salesFull = listedName(db().view, "Sales", BACKUP_TYPE_FULL, "11:04:02");
+  auto before = [](const char* database, const char* point, const std::string& full) {
+    return messageText(zmsg::GUI_STOP_BEFORE_START, database, point, full.c_str());
+  };
+  const std::string beforeSales = before("SRV1\\Sales", "04/05/2001 11:03:30", salesFull);
+  const std::string elsewhere =
+      messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
+                  messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
+  struct Case {
+    const char* what;
+    const char* point;
+    bool booksInto;  // Books into BooksCopy, else in place
+    int answer;
+    int rc;
+    Texts sent;       // the databases of the backups sent
+    Texts questions;  // the Yes/No boxes
+    Texts boxes;      // the other boxes
+    size_t keptStops;
+  };
+  const Case kCases[] = {
+      {"before Sales' listed full: Sales named, Yes restores Books",
+       "20010405 11:03:30",
+       true,
+       zkui::kIdYes,
+       0,
+       {"Books"},
+       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, beforeSales.c_str()), elsewhere},
+       {},
+       1},
+      {"before Sales' listed full, No: nothing sent",
+       "20010405 11:03:30",
+       false,
+       zkui::kIdNo,
+       RC_CANCELED_BY_USER,
+       {},
+       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, beforeSales.c_str())},
+       {},
+       0},
+      {"before the backups both chains begin from: nothing sent",
+       "20010405 10:59:00",
+       false,
+       zkui::kIdYes,
+       RC_ALL_LEFT_OUT,
+       {},
+       {},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
+                    (before("SRV1\\Books", "04/05/2001 10:59:00", booksDiff) + "\n\n" +
+                     before("SRV1\\Sales", "04/05/2001 10:59:00", salesFull))
+                        .c_str())},
+       0},
+      {"inside Sales' last log: both go",
+       "20010405 11:04:30",
+       true,
+       zkui::kIdYes,
+       0,
+       {"Books", "Sales"},
+       {elsewhere},
+       {},
+       2},
+      {"after every log, both in place: both go, SQL Server tells",
+       "20010405 11:42:30",
+       false,
+       zkui::kIdYes,
+       0,
+       {"Books", "Sales"},
+       {},
+       {},
+       2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_questions.clear();
+    m_boxes.clear();
+    m_controller.kept().records().clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM booksItem = open(db(), "Books");
+    HTREEITEM salesItem = open(db(), "Sales");
+    if (c.booksInto) {
+      db().page.rightClicked = child(db(), booksItem, 0);
+      m_dialogs.into = "BooksCopy";
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
+    click(db(), child(db(), booksItem, 3));
+    HTREEITEM salesLastLog = nullptr;  // its last child
+    for (HTREEITEM item = db().ctrlP->getChild(salesItem); item != nullptr;
+         item = db().ctrlP->getNextSibling(item)) {
+      salesLastLog = item;
+    }
+    click(db(), salesLastLog);
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
+    m_answer = c.answer;
+    // SQL Server refuses a log that cannot reach its point; neither reaches it here.
+    m_catcher.outcomes = {{"Books log", RC_STOP_NOT_REACHED}, {"Sales log", RC_SQL_REQUEST_FAILED}};
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), c.rc);
+    m_catcher.outcomes.clear();
+    m_answer = zkui::kIdYes;
+    Texts sent;
+    for (const Sent& run : m_catcher.sent) {
+      for (const std::string& backup : run.backups) {
+        std::string database = backup.substr(0, backup.find(' '));
+        if (std::find(sent.begin(), sent.end(), database) == sent.end()) sent.push_back(database);
+      }
+      EXPECT_EQ(run.stopAt, c.point);
+    }
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(m_questions, c.questions);
+    EXPECT_EQ(m_boxes, c.boxes);
+    EXPECT_EQ(keptWith(DRESTORE_KEPT_STOP), c.keptStops);
+    EXPECT_EQ(m_controller.kept().find({"SRV1", "Sales"}) != nullptr &&
+                  m_controller.kept().find({"SRV1", "Sales"})->stop.has_value(),
+              c.keptStops == 2);
+    // Nothing sent keeps the checks and the page's point for another try.
+    EXPECT_EQ(db().ctrlP->getImage(salesLastLog), m_catcher.sent.empty() ? S_CHECK : S_CLEAR);
+    EXPECT_EQ(o.bStopAt, m_catcher.sent.empty() ? 1u : 0u);
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+}
+
+// What a restore left waiting on one SQL Server is checked there, also once the configuration
+// names another: Books' chain went into BooksCopy on VM to a point after its last log (BooksCopy
+// waits at it); then the configuration named VM\INST2, where BooksCopy is not. By case, VM
+// answers: while BooksCopy waits there, or VM cannot tell, what is kept stays whole and Books
+// is named and not restored (the run goes to VM\INST2); once BooksCopy is online there, the
+// kept parts go as ever. Configured back to VM, Books' next restore goes into BooksCopy.
+TEST_F(RestoreRun, WhatWaitsIsCheckedOnTheSqlServerItWaitsOn) {
+  books();
+  using Texts = std::vector<std::string>;
+  using States = ScriptedStates::States;
+  const std::string kPoint = "20010405 11:42:30";
+  const std::string waitsOnVm =
+      messageText(zmsg::GUI_WAITS_ON_OTHER, "SRV1\\Books", "BooksCopy", "VM", "VM\\INST2", "VM");
+  const std::string kShown = messageText(zmsg::GUI_KEPT_INTO, "BooksCopy") + "; " +
+                             messageText(zmsg::GUI_KEPT_STOP_AT, "04/05/2001 11:42:30");
+  const std::string onlineOnVm = messageText(
+      zmsg::GUI_RESTORE_WAIT_ENDED,
+      messageText(zmsg::GUI_WAIT_ENDED_ROW, "BooksCopy",
+                  messageText(zmsg::GUI_WAIT_ENDED_ONLINE).c_str(), "Books", kShown.c_str(),
+                  "Books", messageText(zmsg::GUI_WAIT_ENDED_ITSELF, "Books").c_str())
+          .c_str());
+  struct Case {
+    const char* what;
+    bool vmTells;
+    States vm;
+    int rc;
+    Texts sent;       // the last backup of each run after the chain's
+    Texts questions;  // after the chain's
+    Texts boxes;
+    size_t keptStops;
+  };
+  const Case kCases[] = {
+      {"BooksCopy still waits on VM",
+       true,
+       {{"Books", ""}, {"BooksCopy", "Loading"}},
+       RC_ALL_LEFT_OUT,
+       {},
+       {},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, waitsOnVm.c_str())},
+       1},
+      {"VM cannot tell",
+       false,
+       {},
+       RC_ALL_LEFT_OUT,
+       {},
+       {},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, waitsOnVm.c_str())},
+       1},
+      {"BooksCopy online on VM", true, {{"BooksCopy", ""}}, 0, {"Books log"}, {onlineOnVm}, {}, 0},
+  };
+  OptionsInfo& o = guiOptions();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_boxes.clear();
+    m_controller.kept().records().clear();
+    std::snprintf(o.szSqlServer, sizeof o.szSqlServer, "%s", "VM");
+    m_states.rc = RC_SQL_API_FAILURE;
+    booksChainIntoBooksCopy(kPoint, RC_STOP_NOT_REACHED);
+    ASSERT_EQ(keptWith(DRESTORE_KEPT_STOP), 1u);
+    m_questions.clear();
+
+    std::snprintf(o.szSqlServer, sizeof o.szSqlServer, "%s", "VM\\INST2");
+    m_states.rc = RC_OK;
+    m_states.states = {{"Books", ""}};  // VM\INST2 has no BooksCopy
+    m_states.others.clear();
+    if (c.vmTells) m_states.others["VM"] = c.vm;
+    m_states.asked.clear();
+    click(db(), child(db(), open(db(), "Books"), 3));
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), c.rc);
+    EXPECT_EQ(m_states.asked.empty() ? "" : m_states.asked.front(), "VM");
+    Texts lastLogs;
+    for (size_t i = 1; i < m_catcher.sent.size(); ++i)
+      lastLogs.push_back(m_catcher.sent[i].backups.back());
+    EXPECT_EQ(lastLogs, c.sent);
+    EXPECT_EQ(m_questions, c.questions);
+    EXPECT_EQ(m_boxes, c.boxes);
+    EXPECT_EQ(keptWith(DRESTORE_KEPT_STOP), c.keptStops);
+    m_questions.clear();
+    if (c.keptStops == 0) continue;
+    // Configured back to VM, where BooksCopy waits, Books' next log goes there.
+    std::snprintf(o.szSqlServer, sizeof o.szSqlServer, "%s", "VM");
+    m_states.states = {{"Books", ""}, {"BooksCopy", "Loading"}};
+    m_catcher.sent.clear();
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);  // still checked
+    ASSERT_EQ(m_catcher.sent.size(), 1u);
+    EXPECT_EQ(m_catcher.sent[0].backups.back(), "Books log into=BooksCopy stop=" + kPoint);
+    m_questions.clear();
   }
 }
 

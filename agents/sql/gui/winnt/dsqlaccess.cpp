@@ -99,3 +99,15 @@ void freeSqlAccess() {
   memset(&gMadeFrom, 0, sizeof gMadeFrom);
   gMade = false;
 }
+
+int listDatabasesOn(const OptionsInfo& options, const std::string& server,
+                    CLinkedList<SqlDatabaseElement>* databasesP, char* msgP) {
+  SqlLogonInfo logon = logonOf(options);
+  snprintf(logon.szSqlServer, sizeof logon.szSqlServer, "%s", server.c_str());
+  int rc = RC_OK;
+  CSqlApi api(&logon, &rc, msgP);
+  memset(logon.szSqlPassword, 0, sizeof logon.szSqlPassword);
+  if (rc != RC_OK) return rc;
+  uint32_t* cancelP = nullptr;
+  return api.GetSqlDatabaseNames(databasesP, nullptr, cancelP, msgP);
+}

@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "linklist.h"
 #include "optinfo.h"
+#include "sqltypes.h"
 
 // Waits for the object (a query of the user-interface thread, or a command for its run) and
 // has it log on as the options record says now: an object made for another server, user,
@@ -27,3 +29,10 @@ int createSqlAccess(const OptionsInfo& options);
 bool renewSqlAccess(const OptionsInfo& options, int* rcP);
 // Frees the object and clears gSqlApiP.
 void freeSqlAccess();
+
+// The databases of another SQL Server than the object's, with their states, on an access object
+// of its own made from the record's login with that server's name (a restore left a database
+// waiting there before the configuration named another): 0, or the object's or the query's
+// code, its message in msgP (a buffer of NLS_MSG_MAX bytes). User-interface thread.
+int listDatabasesOn(const OptionsInfo& options, const std::string& server,
+                    CLinkedList<SqlDatabaseElement>* databasesP, char* msgP);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -101,6 +102,46 @@ TEST_F(SqlAccess, TheObjectTakenLogsOnAsTheOptionsSayNow) {
   }
   std::unique_lock<std::mutex> lock = lockSqlAccess();
   EXPECT_EQ(gSqlApiP, beforeP);
+}
+
+// The databases of another SQL Server than the one the options name (where a restore left a
+// database waiting) are read on an object of their own: the program's object stays as it is.
+TEST_F(SqlAccess, AnotherServersDatabasesAreReadWithoutReplacingTheObject) {
+  OptionsInfo& options = saOptions();
+  ASSERT_EQ(createSqlAccess(options), 0);
+  CSqlApi* firstP = gSqlApiP;
+  ASSERT_TRUE(sqlengine::Instance::create("INST2", 8).ok());
+  sqlengine::SqlError e;
+  std::unique_ptr<sqlengine::Instance> inst2 = sqlengine::Instance::open("INST2", e);
+  ASSERT_TRUE(inst2);
+  sqlengine::Database db;
+  db.name = "BooksCopy";
+  db.groups = {{}};
+  db.groups[0].name = "PRIMARY";
+  db.groups[0].files = {{}};
+  db.groups[0].files[0].logicalName = "books_data";
+  db.groups[0].files[0].sizeKb = 1024;
+  db.logFiles = {{0, "books_log", "", 1024}};
+  ASSERT_TRUE(inst2->createDatabase(db).ok());
+  ASSERT_TRUE(inst2->setStatus("BooksCopy", *sqlengine::statusByName("restoring")).ok());
+
+  CLinkedList<SqlDatabaseElement> databases;
+  char msg[NLS_MSG_MAX] = "";
+  const std::string other = std::string(sqlapitest::kMachine) + "\\INST2";
+  ASSERT_EQ(listDatabasesOn(options, other, &databases, msg), 0) << msg;
+  std::vector<std::string> listed;
+  for (SqlDatabaseElement* dbP = databases.getFirst(); dbP != nullptr;
+       dbP = databases.getNext(dbP)) {
+    listed.push_back(std::string(dbP->szSqlDatabaseName) + ":" + dbP->szSqlDatabaseStatus);
+  }
+  databases.freeAll();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "BooksCopy:Loading"), listed.end())
+      << ::testing::PrintToString(listed);
+  EXPECT_EQ(gSqlApiP, firstP);
+  EXPECT_EQ(sqlAccessServer(), sqlapitest::kMachine);
+  // A server that is not there answers with a code.
+  EXPECT_NE(listDatabasesOn(options, std::string(sqlapitest::kMachine) + "\\NONE", &databases, msg),
+            0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "dsqlinforows.h"
 #include "help.h"
 #include "optinfo.h"
+#include "stoptime.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ zkui::DateTime fromStoredText(const char* textP) {
 }
 
 // The pickers show month/day/year and a 24-hour time, whatever the locale; these are their
-// texts of a value, for convertPickerDateToOptions and the page's summary.
+// texts of a value, for the page's summary.
 constexpr char kDateFormat[] = "%m/%d/%Y";
 constexpr char kTimeFormat[] = "%H:%M:%S";
 std::string monthFirstDate(const zkui::DateTime& v) {
@@ -112,6 +113,14 @@ std::string clockTime(const zkui::DateTime& v) {
 
 void setText(char* fieldP, size_t size, const std::string& text) {
   std::snprintf(fieldP, size, "%s", text.c_str());
+}
+
+// The point a stored text names, as the page's summary shows it: the text itself, so that the
+// page shows what the restore is given.
+zkui::DateTime storedPoint(const char* textP) {
+  zkui::DateTime v;
+  convertOptionsDatetoDP(textP, &v.year, &v.month, &v.day, &v.hour, &v.minute, &v.second);
+  return v;
 }
 
 }  // namespace
@@ -143,12 +152,16 @@ void convertOptionsDatetoDP(const char* szDateTime, int* yearP, int* monthP, int
   *secondP = second;
 }
 
-void convertPickerDateToOptions(const std::string& dateText, const std::string& timeText,
+bool convertPickerDateToOptions(const std::string& dateText, const std::string& timeText,
                                 char* resultP, size_t resultSize) {
   std::string date;
   std::vector<std::string> d = split(dateText, "/");
   if (d.size() < 3) {
     TRACE_LINE(TRC_GUI, "tempDate (szDate) is NULL.\n");
+  } else if (d[2].size() != 2 && d[2].size() != 4) {
+    // "2" or "026" would be stored as a year of the first centuries, which no restore reaches.
+    TRACE_LINE(TRC_GUI, "The year %s of the date is not of two or four characters.\n",
+               d[2].c_str());
   } else {
     std::string year = d[2].size() == 2 ? "20" + d[2] : d[2];
     date = year + twoDigits(d[0]) + twoDigits(d[1]);
@@ -157,7 +170,7 @@ void convertPickerDateToOptions(const std::string& dateText, const std::string& 
   std::vector<std::string> rest = hm.size() >= 3 ? split(hm[2], " ") : std::vector<std::string>{};
   if (hm.size() < 3 || rest.empty()) {
     TRACE_LINE(TRC_GUI, "tempTime (csStopTime) is NULL.\n");
-    return;
+    return false;
   }
   std::string hour = twoDigits(hm[0]);
   if (rest.size() > 1) {
@@ -170,6 +183,7 @@ void convertPickerDateToOptions(const std::string& dateText, const std::string& 
   }
   std::string time = hour + ":" + twoDigits(hm[1]) + ":" + twoDigits(rest[0]);
   setText(resultP, resultSize, date + " " + time);
+  return !date.empty();
 }
 
 DSqlPitDlg::DSqlPitDlg(wxWindow* parentP, OptionsInfo* optionsP)
@@ -241,24 +255,53 @@ void DSqlPitDlg::doDataExchange(zkui::DataExchange& dx) {
         buttonP->SetValue(i == m_choice);
     }
   }
-  dx.dateTime(IDC_PIT_STOPAT_DATE, m_stopAt);
-  dx.dateTime(IDC_PIT_STOPAT_TIME, m_stopAt);
+  exchangePickers(dx, IDC_PIT_STOPAT_DATE, IDC_PIT_STOPAT_TIME, m_stopAt, m_stopAtTexts);
   struct Mark {
     const MarkIds& ids;
     std::string& name;
     int& after;
     zkui::DateTime& afterValue;
+    PickerTexts& afterTexts;
   };
-  for (Mark m : {Mark{kAtMark, m_atMarkName, m_bAtMarkAfter, m_atMarkAfter},
-                 Mark{kBeforeMark, m_beforeMarkName, m_bBeforeMarkAfter, m_beforeMarkAfter}}) {
+  for (Mark m : {Mark{kAtMark, m_atMarkName, m_bAtMarkAfter, m_atMarkAfter, m_atMarkAfterTexts},
+                 Mark{kBeforeMark, m_beforeMarkName, m_bBeforeMarkAfter, m_beforeMarkAfter,
+                      m_beforeMarkAfterTexts}}) {
     dx.text(m.ids.name, m.name);
     dx.maxChars(m.ids.name, m.name, DSQLPIT_MARK_MAX);
     // The options record holds 128 bytes: a name of wider characters must fit that too.
     refuseLongerThan(dx, m.ids.name, m.name, DSQLPIT_MARK_MAX, zmsg::GUI_TEXT_TOO_LONG);
     dx.check(m.ids.after, m.after);
-    dx.dateTime(m.ids.date, m.afterValue);
-    dx.dateTime(m.ids.time, m.afterValue);
+    exchangePickers(dx, m.ids.date, m.ids.time, m.afterValue, m.afterTexts);
   }
+}
+
+// A date picker and a time picker of one value; saving also reads the texts they show, which
+// the options record is written from (convertPickerDateToOptions).
+void DSqlPitDlg::exchangePickers(zkui::DataExchange& dx, int dateId, int timeId,
+                                 zkui::DateTime& value, PickerTexts& texts) {
+  dx.dateTime(dateId, value);
+  dx.dateTime(timeId, value);
+  if (!dx.saving()) return;
+  dx.text(dateId, texts.date);
+  dx.text(timeId, texts.time);
+}
+
+// The texts of a pair of pickers as the options record keeps them, into the field: false, with
+// the user told and the focus on the date picker, when they name no point the restore can stop
+// at. The engine reads the record's text as the command line's (readStopTime), so a point this
+// dialog accepts is one it places.
+bool DSqlPitDlg::toStored(const PickerTexts& texts, int dateId, char* fieldP, size_t size) {
+  char stored[OPT_DATE_TEXT_SIZE] = "";
+  if (convertPickerDateToOptions(texts.date, texts.time, stored, sizeof stored) &&
+      readStopTime(stored)) {
+    setText(fieldP, size, stored);
+    return true;
+  }
+  TRACE_LINE(TRC_GUI, "The point in time %s %s is refused (stored as \"%s\").\n",
+             texts.date.c_str(), texts.time.c_str(), stored);
+  showMessageNumber(zmsg::GUI_PIT_NOT_A_POINT, DMSG_ERROR, (texts.date + " " + texts.time).c_str());
+  focusOn(dateId);
+  return false;
 }
 
 bool DSqlPitDlg::onCommand(int id) {
@@ -361,13 +404,16 @@ void DSqlPitDlg::onOK() {
       o.bStopAt = o.bStopAtMark = o.bStopBeforeMark = o.bAfter = 0;
       o.szMarkName[0] = o.szStopAt[0] = o.szAfter[0] = '\0';
       break;
-    case PIT_STOP_AT:
+    case PIT_STOP_AT: {
+      char stopAt[sizeof o.szStopAt];
+      if (!toStored(m_stopAtTexts, IDC_PIT_STOPAT_DATE, stopAt, sizeof stopAt)) return;
       o.bStopAt = 1;
-      convertPickerDateToOptions(monthFirstDate(m_stopAt), clockTime(m_stopAt), o.szStopAt,
-                                 sizeof o.szStopAt);
+      setText(o.szStopAt, sizeof o.szStopAt, stopAt);
+      m_stopAt = storedPoint(o.szStopAt);
       o.bStopAtMark = o.bStopBeforeMark = o.bAfter = 0;
       o.szMarkName[0] = o.szAfter[0] = '\0';
       break;
+    }
     case PIT_STOP_AT_MARK:
     case PIT_STOP_BEFORE_MARK: {
       bool atMark = m_choice == PIT_STOP_AT_MARK;
@@ -377,14 +423,19 @@ void DSqlPitDlg::onOK() {
         focusOn(markIds(m_choice).name);
         return;
       }
+      char after[sizeof o.szAfter] = "";
+      if (markAfter(m_choice) != 0 &&
+          !toStored(atMark ? m_atMarkAfterTexts : m_beforeMarkAfterTexts, markIds(m_choice).date,
+                    after, sizeof after)) {
+        return;
+      }
       o.bStopAtMark = atMark ? 1 : 0;
       o.bStopBeforeMark = atMark ? 0 : 1;
       setText(o.szMarkName, sizeof o.szMarkName, name);
       if (markAfter(m_choice) != 0) {
-        const zkui::DateTime& after = atMark ? m_atMarkAfter : m_beforeMarkAfter;
         o.bAfter = 1;
-        convertPickerDateToOptions(monthFirstDate(after), clockTime(after), o.szAfter,
-                                   sizeof o.szAfter);
+        setText(o.szAfter, sizeof o.szAfter, after);
+        (atMark ? m_atMarkAfter : m_beforeMarkAfter) = storedPoint(o.szAfter);
       } else {
         o.bAfter = 0;
         o.szAfter[0] = '\0';

@@ -4,10 +4,13 @@
 // Server 7 knows no marks: there both mark choices are disabled.
 //
 // The pickers show month/day/year and a 24-hour time ("03/07/2001", "14:05:09") whatever the
-// locale. The dialog starts from the options record's stop fields and writes the choice back
-// into them on OK, as texts of the form "YYYYMMDD HH:MM:SS" (year, month and day without
+// locale; a year is typed with four characters or two ("26" is 2026). The dialog starts from
+// the options record's stop fields and writes the choice back into them on OK, from the texts
+// the pickers show, as texts of the form "YYYYMMDD HH:MM:SS" (year, month and day without
 // separators, one blank, hours 00 to 23); Cancel leaves the record as it was. An empty mark name
-// with a mark choice is refused with zmsg::GUI_PIT_NO_MARK and the dialog stays open.
+// with a mark choice is refused with zmsg::GUI_PIT_NO_MARK, and a date and time the restore
+// would not read as a point to stop at (stoptime.h: a year before 1753) with
+// zmsg::GUI_PIT_NOT_A_POINT; the dialog stays open then and the record keeps what it held.
 //
 // User-interface thread only; the dialog is built on the caller's stack and run once.
 #pragma once
@@ -63,11 +66,12 @@ enum DSqlPitChoice : int {
 // hour, minute and second keep what the caller put there. A null text changes nothing.
 void convertOptionsDatetoDP(const char* szDateTime, int* yearP, int* monthP, int* dayP, int* hourP,
                             int* minuteP, int* secondP);
-// Joins a picker's date text (month/day/year; a two-digit year is in the 2000s) and time text
-// (hour:minute:second, with an optional AM or PM behind a blank) into "YYYYMMDD HH:MM:SS" in
-// the result buffer. A date text without its three parts leaves the date empty; a time text
-// without its three parts leaves the buffer unchanged.
-void convertPickerDateToOptions(const std::string& dateText, const std::string& timeText,
+// Joins a picker's date text (month/day/year; a year of two characters is in the 2000s) and
+// time text (hour:minute:second, with an optional AM or PM behind a blank) into
+// "YYYYMMDD HH:MM:SS" in the result buffer. A date text without its three parts, or with a year
+// of other than two or four characters, leaves the date empty; a time text without its three
+// parts leaves the buffer unchanged. True when the result holds both a date and a time.
+bool convertPickerDateToOptions(const std::string& dateText, const std::string& timeText,
                                 char* resultP, size_t resultSize);
 
 class DSqlPitDlg : public DFciDialog {
@@ -77,8 +81,8 @@ class DSqlPitDlg : public DFciDialog {
 
   int choice() const { return m_choice; }
   bool sqlServer7() const { return m_bSqlServer7; }
-  // The texts the pickers show: the stop-at date and time, and the after date and time of the
-  // chosen mark choice (for the page's summary after OK).
+  // The stop-at date and time, and the after date and time of the chosen mark choice, as the
+  // options record holds them after OK (for the page's summary).
   std::string stopAtDateText() const;
   std::string stopAtTimeText() const;
   std::string afterDateText() const;
@@ -108,9 +112,19 @@ class DSqlPitDlg : public DFciDialog {
   void focusOn(int id);
   void fromOptions();
   int markAfter(int choice) const;
+  // The texts a date picker and a time picker show, as data exchange last read them.
+  struct PickerTexts {
+    std::string date, time;
+  };
+  void exchangePickers(zkui::DataExchange& dx, int dateId, int timeId, zkui::DateTime& value,
+                       PickerTexts& texts);
+  bool toStored(const PickerTexts& texts, int dateId, char* fieldP, size_t size);
 
   OptionsInfo* m_optionsP;
   zkui::DateTime m_stopAt;
+  PickerTexts m_stopAtTexts;
+  PickerTexts m_atMarkAfterTexts;
+  PickerTexts m_beforeMarkAfterTexts;
   std::string m_atMarkName;
   int m_bAtMarkAfter = 0;
   zkui::DateTime m_atMarkAfter;

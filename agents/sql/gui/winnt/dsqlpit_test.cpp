@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -18,6 +19,7 @@
 #include "optinfo.h"
 #include "resbundle.h"
 #include "sqlapi_testenv.h"
+#include "stoptime.h"
 #include "uidriver.h"
 #include "uitestutil.h"
 
@@ -51,6 +53,27 @@ TEST(PitConversion, PickerTextsBecomeTheStoredForm) {
   char stored[OPT_DATE_TEXT_SIZE] = "unchanged";
   convertPickerDateToOptions("03/07/2001", "14:05", stored, sizeof stored);
   EXPECT_STREQ(stored, "unchanged");
+}
+
+// A year of two characters is one of the 2000s; one of one or three characters gives no date
+// (the year 2 or 26 would be stored, which no restore reaches), and the result says so.
+TEST(PitConversion, AYearOfTwoCharactersIsInThe2000sAndNoOtherWidthIsADate) {
+  struct Case {
+    const char* date;
+    bool whole;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"12/14/26", true, "20261214 10:30:00"}, {"12/14/2026", true, "20261214 10:30:00"},
+      {"1/2/99", true, "20990102 10:30:00"},   {"12/14/2", false, " 10:30:00"},
+      {"12/14/026", false, " 10:30:00"},       {"12/14/20261", false, " 10:30:00"},
+  };
+  for (const Case& c : cases) {
+    char stored[OPT_DATE_TEXT_SIZE] = "unchanged";
+    EXPECT_EQ(convertPickerDateToOptions(c.date, "10:30:00", stored, sizeof stored), c.whole)
+        << c.date;
+    EXPECT_STREQ(stored, c.stored) << c.date;
+  }
 }
 
 TEST(PitConversion, TheStoredFormReadsBackWhateverTheUsersTimeFormat) {
@@ -266,6 +289,70 @@ TEST_F(PitDialog, AMarkWiderThanTheRecordIsRefusedWhole) {
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0], messageText(zmsg::GUI_TEXT_TOO_LONG, size_t{150}, 128u));
   EXPECT_EQ(pointInTime(), before);
+}
+
+// The stop-at date as the user types it: a year of two characters is of the 2000s and what is
+// stored, what the page shows and what the engine reads name one point; a year of one or three
+// characters, a day the calendar lacks and a date the engine reads as no point are refused, the
+// dialog stays open and the record keeps what it held.
+TEST_F(PitDialog, ATypedStopAtDateIsReadAsTheRestoreReadsItOrRefused) {
+  const std::string kNoDate = "Please enter a date.";
+  struct Case {
+    const char* typed;
+    const char* stored;   // empty: refused
+    std::string refusal;  // the message box of a refusal
+    const char* shown;    // the page's summary of an accepted point
+  };
+  const Case cases[] = {
+      {"12/14/26", "20261214 10:30:00", "", "12/14/2026 10:30:00"},
+      {"12/14/2026", "20261214 10:30:00", "", "12/14/2026 10:30:00"},
+      {"3/7/01", "20010307 10:30:00", "", "03/07/2001 10:30:00"},
+      {"12/14/2", "", kNoDate, ""},
+      {"12/14/026", "", kNoDate, ""},
+      {"2/29/27", "", kNoDate, ""},
+      {"12/14/1700", "", messageText(zmsg::GUI_PIT_NOT_A_POINT, "12/14/1700 10:30:00"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    initializeOptions(&m_options);
+    m_boxes.clear();
+    std::string before = pointInTime();
+    bool stillOpen = false;
+    std::string shown;
+    DSqlPitDlg dialog(nullptr, &m_options);
+    zkui::drive::whenModal([&](wxDialog& d) {
+      click(IDC_PIT_STOPAT, &d);
+      zkui::drive::type(IDC_PIT_STOPAT_DATE, c.typed, &d);
+      zkui::drive::type(IDC_PIT_STOPAT_TIME, "10:30:00", &d);
+      if (std::string(c.typed) == "12/14/26") shoot(d, "zarnaksql-pit-two-digit-year.png");
+      click(zkui::kIdOk, &d);
+      if (c.stored[0] != '\0') return;
+      EXPECT_TRUE(zkui::drive::pumpUntil([&] { return !m_boxes.empty(); }));
+      stillOpen = zkui::drive::activeModal() == &d && d.IsShown();
+      click(zkui::kIdCancel, &d);
+    });
+    int rc = dialog.doModal();
+    if (c.stored[0] == '\0') {
+      EXPECT_EQ(rc, zkui::kIdCancel);
+      EXPECT_TRUE(stillOpen);
+      EXPECT_EQ(m_boxes, std::vector<std::string>{c.refusal});
+      EXPECT_EQ(pointInTime(), before);
+      continue;
+    }
+    EXPECT_EQ(rc, zkui::kIdOk);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(pointInTime(), std::string("1000|") + c.stored + "||");
+    EXPECT_EQ(dialog.stopAtDateText() + " " + dialog.stopAtTimeText(), c.shown);
+    // The engine reads the stored text as the same point.
+    std::optional<StopTime> at = readStopTime(m_options.szStopAt);
+    ASSERT_TRUE(at.has_value());
+    std::tm tm{};
+    dateToTm(&tm, &at->at);
+    char read[64];
+    std::snprintf(read, sizeof read, "%02d/%02d/%04d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    EXPECT_EQ(read, std::string(c.shown));
+  }
 }
 
 TEST_F(PitDialog, SqlServer7HasNoMarks) {

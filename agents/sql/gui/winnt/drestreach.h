@@ -1,0 +1,45 @@
+// Before the restore controller sends a restore: where each checked database's point in time
+// lies against the chain its backups restore, by the engine's one rule (logchain.h,
+// placeStopInChain). A database whose chain cannot reach its point (the point lies before the
+// backup its logs go on from, or where the chain cannot place it) would get its full backup
+// restored, over the database SQL Server has when in place, and every log refused: left
+// restoring with none of the data asked for. Such a database is named with why and what would
+// reach its point, and the caller sends nothing of it.
+//
+// The chain of a database is the run's own backups of it, in the order made, and where the run
+// holds no full or differential backup of it, those the tree lists as active, from which the
+// restore's logs go on (as the engine's restore of the list does).
+//
+// User-interface thread; reads the tree's records, which the caller holds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "drestkept.h"
+#include "sqloprec.h"
+
+struct CRestoreBackupsParms;
+class DRestoreTreeBase;
+struct SqlHublorDbElement;
+
+// A checked database a run leaves out, and the row that says why.
+struct DRestoreLeftOut {
+  DRestoreKept::Key key;
+  std::string why;
+};
+
+// The point in time a database copy of the record stops at: its own (pStopPoint), else the
+// record's.
+SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbElement* copyP);
+
+// The databases of the record whose point in time their chain cannot reach, each once, in the
+// record's order.
+std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
+                                                   const CRestoreBackupsParms& parms);
+
+// Whether the point lies before the backup the database's listed chain begins from (the full
+// and differential backups the tree lists as active): a point its next restore from what is
+// listed can never reach, which its record does not keep.
+bool restoreStopBeforeListed(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
+                             const CRestoreBackupsParms& parms, const SqlStopPoint& stop);
