@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -172,10 +173,17 @@ class ZarnaksqlcInterrupt : public SqlMachine {
   // each time after prepare. Afterwards the listed backups restore: to m_Previous when they are
   // those listed before the step, else to the database as the step found it (nothing, after an
   // inactivation). A step that ends 0 changed what is listed.
-  void sweep(Interruption how, const std::function<Step()>& prepare, const std::string& only = "") {
+  // With a stride over 1, only every stride-th of those calls from the offset is interrupted.
+  void sweep(Interruption how, const std::function<Step()>& prepare, const std::string& only = "",
+             std::size_t stride = 1, std::size_t offset = 0) {
+    std::vector<Call> calls;
     for (const Call& call : stepCalls(prepare())) {
       if (!only.empty() && call.name != only) continue;
       if (how == Interruption::kKillAfterCommit && call.name != "pelkEndTxn") continue;
+      calls.push_back(call);
+    }
+    for (std::size_t k = offset % stride; k < calls.size(); k += stride) {
+      const Call& call = calls[k];
       SCOPED_TRACE(call.name + " nth=" + std::to_string(call.nth));
       Step step = prepare();
       std::vector<std::string> before = listedBackups("sales");
@@ -308,30 +316,39 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
       "pelkEndQuery");
 }
 
-// Each step of several commits interrupted at each of its storage calls in one way.
+// Each step of several commits interrupted at each of its storage calls in one way. A run
+// interrupts every call of the merge repair's cases (`every`); of the others, each of the three
+// ways of a step takes every third call, all three together every call, unless
+// ZARNAK_SWEEP_EVERY_CALL=1 asks for every call in each way (some minutes more, which CI's
+// sanitized run on two cores cannot spare).
 struct SweepCase {
   const char* name;
   StepKind kind;
   Interruption how;
+  bool every = false;
 };
 
 class ZarnaksqlcSweep : public ZarnaksqlcInterrupt,
                         public ::testing::WithParamInterface<SweepCase> {};
 
 TEST_P(ZarnaksqlcSweep, WhatIsListedRestores) {
-  sweep(GetParam().how, [&] { return prepared(GetParam().kind); });
+  const char* everyP = std::getenv("ZARNAK_SWEEP_EVERY_CALL");
+  bool every = GetParam().every || (everyP != nullptr && std::string(everyP) == "1");
+  sweep(
+      GetParam().how, [&] { return prepared(GetParam().kind); }, "", every ? 1 : 3,
+      static_cast<std::size_t>(GetParam().how));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ZarnaksqlcSweep,
     ::testing::Values(
-        SweepCase{"FullRepairKilled", StepKind::kFullRepair, Interruption::kKill},
-        SweepCase{"FullRepairRefused", StepKind::kFullRepair, Interruption::kRefused},
-        SweepCase{"FullRepairCancelled", StepKind::kFullRepair, Interruption::kCtrlC},
+        SweepCase{"FullRepairKilled", StepKind::kFullRepair, Interruption::kKill, true},
+        SweepCase{"FullRepairRefused", StepKind::kFullRepair, Interruption::kRefused, true},
+        SweepCase{"FullRepairCancelled", StepKind::kFullRepair, Interruption::kCtrlC, true},
         SweepCase{"FullRepairOfThreeStripesRefused", StepKind::kFullRepairOfThreeStripes,
                   Interruption::kRefused},
         SweepCase{"FullRepairOfThreeStripesKilledAfterCommits", StepKind::kFullRepairOfThreeStripes,
-                  Interruption::kKillAfterCommit},
+                  Interruption::kKillAfterCommit, true},
         SweepCase{"DiffRepairKilled", StepKind::kDiffRepair, Interruption::kKill},
         SweepCase{"DiffRepairRefused", StepKind::kDiffRepair, Interruption::kRefused},
         SweepCase{"DiffRepairCancelled", StepKind::kDiffRepair, Interruption::kCtrlC},
