@@ -203,6 +203,7 @@ class ZarnaksqlcHistory : public SqlMachine {
     m_Clock->step();
     m_Stop = m_Clock->local(form);
     m_StopSecond = m_Clock->sql();
+    m_ShownAtStop = m_Shown;
     m_Clock->step();
   }
   // A database of the history, named name, its files named after files, with pages written.
@@ -243,11 +244,20 @@ class ZarnaksqlcHistory : public SqlMachine {
         return "";
     }
   }
-  // The stop time, once marked, in an hour that the local clock showed again (the clocks went
-  // back past it, or summer time ended): a restore to it may be refused, saying why.
+  // The stop time, once marked, in an hour that the local clock showed twice: the clocks went back
+  // across it before it was marked, or once past it show it again (they went back past it, or
+  // summer time ended). A restore to it may be refused, saying why.
   bool stopRepeated() const {
-    return !m_Stop.empty() && m_Clock->sql() > m_StopSecond &&
-           m_Clock->local() <= localAt(m_StopSecond);
+    return !m_Stop.empty() &&
+           (setBackAcross(m_StopSecond, m_ShownAtStop) ||
+            (m_Clock->sql() > m_StopSecond && m_Clock->local() <= localAt(m_StopSecond)));
+  }
+  // Whether the clocks had gone back across the emulated server's second before it came: the
+  // latest second they showed before it (shownBefore) is a later one. The local clock showed its
+  // time then as well, as a machine's clock runs through every second before the history, and
+  // what the database logged before they went back names later times.
+  static bool setBackAcross(std::time_t second, std::time_t shownBefore) {
+    return shownBefore > second;
   }
   static std::string localAt(std::time_t second) {
     std::tm tm{};
@@ -430,6 +440,7 @@ class ZarnaksqlcHistory : public SqlMachine {
         m_Clock->setBoth(std::max(std::time(nullptr), m_Clock->sql() + 1));
         break;
     }
+    m_Shown = m_Clock->sql();
     newDatabase(name, files);
     m_Made.clear();
     m_Agent = ZARNAKSQLC_PATH;
@@ -446,6 +457,8 @@ class ZarnaksqlcHistory : public SqlMachine {
     bool restored = false;
     for (; step < steps; step++) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
+      // Within a step the clocks go on; a step that sets them back does so before anything else.
+      m_Shown = std::max(m_Shown, m_Clock->sql());
       std::string done = storageStep(random);
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
       if (done.empty()) done = backOntoABackupsSecond(pick);
@@ -495,7 +508,11 @@ class ZarnaksqlcHistory : public SqlMachine {
   // time after it, then two logs, and the ordinary restore of what is listed into a copy to that
   // time. The listed backups hold it: the copy holds the bytes held then, unless the local clock
   // showed the time twice (the clocks went back, or summer time ended), which is refused, saying
-  // so. Empty when this step is not taken; a backup refused ends it.
+  // so. Where the clocks went back across it before the backup, the backups whose times show that
+  // may all be made inactive by the full backup: no listed backup's time shows it, and SQL Server
+  // refuses the stop time as too early, as the full backup holds records written before the
+  // clocks went back, which name later times. Empty when this step is not taken; a backup refused
+  // ends it.
   std::string stopAfterBackupAfterRestore(const std::function<int(int)>& pick, bool restored) {
     if (!restored || pick(3) != 0) return "";
     const char* type = pick(2) == 0 ? "full" : "diff";
@@ -506,6 +523,7 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::vector<std::string> heldThen = sums(m_Db);
     m_Clock->step();
     std::string stop = m_Clock->local(kStopForms[pick(static_cast<int>(std::size(kStopForms)))]);
+    bool setBack = setBackAcross(m_Clock->sql(), m_Shown);
     m_Clock->step();
     done += "; change; stop time " + stop;
     for (int n = 0; n < 2; n++) {
@@ -516,7 +534,9 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::string why;
     zkrun::ProgramRun last;
     std::vector<std::string> copy = restoreCopy(stop, &why, &last);
-    if (!has(why, "the local clock showed the stop point twice")) {
+    bool shownTwice = has(why, "the local clock showed the stop point twice") ||
+                      (setBack && has(why, "The STOPAT clause specifies a point too early"));
+    if (!shownTwice) {
       EXPECT_EQ(last.exitCode, 0) << done << "\n" << why;
       EXPECT_EQ(copy, heldThen) << done << "\n" << why;
     }
@@ -721,8 +741,10 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::string m_Db;
   std::string m_Files;  // the start of the database's logical file names
   std::string m_Stop;
-  std::time_t m_StopSecond = 0;  // the emulated server's clock at m_Stop
-  bool m_StopRepeated = false;   // the local clock showed m_Stop again after it was marked
+  std::time_t m_StopSecond = 0;   // the emulated server's clock at m_Stop
+  bool m_StopRepeated = false;    // the local clock showed m_Stop twice (stopRepeated)
+  std::time_t m_Shown = 0;        // the latest second the emulated server's clock showed yet
+  std::time_t m_ShownAtStop = 0;  // m_Shown when m_Stop was marked
   std::vector<std::string> m_AtStop;
   std::string m_Done;
   int m_Copies = 0;
