@@ -65,11 +65,13 @@ const char* readFormat(const char* textP, const std::string& fmt, std::tm* tP) {
   const char* yearP = strptime(textP, fmt.substr(0, at).c_str(), tP);
   if (!yearP) return nullptr;
   while (*yearP == ' ') ++yearP;  // as strptime skips blanks before a number
+  // The run of digits is measured before it is read, so that a long run typed into the field
+  // is refused rather than read past the range of an int.
   size_t digits = 0;
-  int year = 0;
-  for (; std::isdigit(static_cast<unsigned char>(yearP[digits])); ++digits)
-    year = year * 10 + (yearP[digits] - '0');
+  while (std::isdigit(static_cast<unsigned char>(yearP[digits]))) ++digits;
   if (digits != 2 && digits != 4) return nullptr;
+  int year = 0;
+  for (size_t i = 0; i < digits; ++i) year = year * 10 + (yearP[i] - '0');
   tP->tm_year = (digits == 2 ? 2000 + year : year) - 1900;
   return readFormat(yearP + digits, fmt.substr(at + 2), tP);
 }

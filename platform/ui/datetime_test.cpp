@@ -132,7 +132,7 @@ TEST_F(PickerWindow, APickersOwnFormatReplacesTheLocales) {
 }
 
 // A picker showing a four-digit year is typed into with two (the year in 2000-2099) or four
-// digits; one or three digits are no year, and OK refuses them.
+// digits; one, three or more than four digits are no year, and OK refuses them.
 TEST_F(PickerWindow, AFourDigitYearReadsFromTwoOrFourDigitsOnly) {
   ASSERT_EQ(0, setPickerLocale("C"));
   TempBundle bundle(kBundle);
@@ -141,9 +141,18 @@ TEST_F(PickerWindow, AFourDigitYearReadsFromTwoOrFourDigitsOnly) {
     int year;  // 0: no date
   };
   const Case cases[] = {
-      {"12/14/26", 2026}, {"12/14/2026", 2026}, {"1/2/99", 2099},   {"12/14/0026", 26},
-      {"12/14/2", 0},     {"12/14/026", 0},     {"12/14/20261", 0}, {"12/14/", 0},
+      {"12/14/26", 2026},
+      {"12/14/2026", 2026},
+      {"1/2/99", 2099},
+      {"12/14/0026", 26},
+      {"12/14/2", 0},
+      {"12/14/026", 0},
+      {"12/14/20261", 0},
+      {"12/14/", 0},
       {"02/29/23", 0},  // the 29th of February 2023 is no day
+      // Runs of digits longer than an int holds: refused, never read past its range.
+      {"12/14/20262026202", 0},
+      {"12/14/99999999999999999999", 0},
   };
   When dlg;
   std::vector<std::string> refusals;
