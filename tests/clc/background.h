@@ -5,8 +5,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +72,7 @@ class Background {
     m_Input = in[1];
   }
   ~Background() {
+    closeEndFd();
     if (m_Input >= 0) close(m_Input);
     if (m_Pid > 0) {
       kill(m_Pid, SIGKILL);
@@ -102,15 +105,22 @@ class Background {
            !(waitid(P_PID, static_cast<id_t>(m_Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
              info.si_pid == m_Pid);
   }
-  // The exit status; -1 when the program did not end within 60 seconds (it is then killed).
+  // A descriptor that becomes readable when the program ends (a pidfd), for poll(); -1 once its
+  // end was collected.
+  int endFd() {
+    if (m_EndFd < 0 && m_Pid > 0) m_EndFd = static_cast<int>(syscall(SYS_pidfd_open, m_Pid, 0));
+    return m_EndFd;
+  }
+  // The exit status; -1 when the program did not end within 60 seconds (it is then killed). The
+  // wait is woken by the program's end, not by a clock: on a loaded machine a poll every few
+  // milliseconds costs the programs it waits for their time.
   int exitCode() {
     int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 1200 && ended == 0; i++) {
-      ended = waitpid(m_Pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    pollfd end{endFd(), POLLIN, 0};
+    if (end.fd >= 0) poll(&end, 1, 60000);
+    pid_t ended = waitpid(m_Pid, &status, WNOHANG);
     if (ended == 0) return -1;  // the destructor kills it
+    closeEndFd();
     m_Pid = 0;
     m_Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -120,8 +130,14 @@ class Background {
   std::string out() const { return fileText(m_Out.string()); }
 
  private:
+  void closeEndFd() {
+    if (m_EndFd >= 0) close(m_EndFd);
+    m_EndFd = -1;
+  }
+
   std::filesystem::path m_Out;
   pid_t m_Pid = 0;
+  int m_EndFd = -1;  // the program's pidfd, once endFd made it
   int m_Input = -1;
   int m_Signal = 0;
 };

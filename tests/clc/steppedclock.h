@@ -13,8 +13,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -124,15 +127,27 @@ class SteppedClock {
   }
   // Moves the clocks on a second each time a program's trace (with the engine's category) says
   // it waits for a time stamp of its own, until the programs have ended; their ends are left for
-  // exitCode to collect.
+  // exitCode to collect. The traces are read again only when their folders report a change or a
+  // program ended (inotify, pidfds): a poll by the clock would read them hundreds of times a
+  // second for as long as a backup runs, and on a loaded machine take the time of the programs
+  // it waits for.
   void moveOnWhileWaiting(const std::vector<std::pair<Background*, std::filesystem::path>>& runs) {
+    int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    std::vector<pollfd> wakes{{changes, POLLIN, 0}};
+    for (const auto& [program, trace] : runs) {
+      inotify_add_watch(changes, trace.parent_path().c_str(), IN_MODIFY | IN_CREATE);
+      wakes.push_back({program->endFd(), POLLIN, 0});
+    }
     std::vector<int> seen(runs.size(), 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     for (bool running = true; running && std::chrono::steady_clock::now() < deadline;) {
       running = false;
       bool moved = false;
       for (std::size_t i = 0; i < runs.size(); i++) {
-        if (!runs[i].first->running()) continue;
+        if (!runs[i].first->running()) {
+          wakes[i + 1].fd = -1;  // an end seen once: poll leaves it out
+          continue;
+        }
         running = true;
         int waits =
             countOf(fileText(runs[i].second.string()), "Waiting for a unique backup timestamp.");
@@ -144,9 +159,13 @@ class SteppedClock {
       if (moved) {
         step();
       } else if (running) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        poll(wakes.data(), wakes.size(), 1000);
+        char events[4096];
+        while (read(changes, events, sizeof events) > 0) {
+        }
       }
     }
+    close(changes);
   }
   void moveOnWhileWaiting(Background& program, const std::filesystem::path& trace) {
     moveOnWhileWaiting({{&program, trace}});

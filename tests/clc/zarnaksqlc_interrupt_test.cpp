@@ -1,14 +1,16 @@
 // Steps of several storage commits that zarnaksqlc makes, interrupted at each of their storage
-// calls: the merge repair of a backup whose objects' management class changed and the retried
-// completion after it, the completion that inactivates the previous backup's surplus after its
-// commit, the inactivation of the older backups after a full backup, and the inactivation of a
-// backup. Each call is interrupted in turn: the program killed
-// at the call (SIGKILL, by the storage stand-in), a commit killed once the server committed it,
-// the call refused (a store error; a commit the server will abort), or Ctrl-C while the call is
-// held at the storage server. Afterwards what `q hublor` lists restores with the ordinary
-// restore, and brings back what it listed before the step or, once the step committed, what the
-// step stored; a backup that ends 0 is listed. The next backup puts everything right. The calls
-// are counted in a trace of the same step without faults.
+// calls, the fetches of a query's results among them: the merge repair of a backup whose
+// objects' management class changed and the retried completion after it, the completion that
+// inactivates the previous backup's surplus after its commit, the inactivation of the older
+// backups after a full backup, and the inactivation of a backup and of every backup. Each call
+// is interrupted in every way: the program killed at the call (SIGKILL, by the storage
+// stand-in), a commit killed once the server made it durable or before it is, the call refused
+// with each code the storage server gives for it, or Ctrl-C while the call is held at the
+// storage server. Each run starts from the same kept machine. Afterwards what `q hublor` lists
+// restores with the ordinary restore, logs included, and brings back what it listed before the
+// step or, once the step committed, what the step stored; a backup that ends 0 is listed. The
+// next log backup restores too. The calls are counted in a trace of the same step without
+// faults.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -36,8 +38,9 @@ struct Call {
 };
 
 // The storage calls a trace shows after the first line holding `from` and, when `until` is
-// named, up to the first call after a line holding it. The answers of queries are left out: how
-// many there are depends on the versions earlier runs left.
+// named, up to the first call after a line holding it, the fetches of a query's results
+// among them. Every run of a step starts from the same kept state, so the same calls come in
+// the same order.
 std::vector<Call> callsBetween(const std::string& trace, const std::string& from,
                                const std::string& until) {
   std::map<std::string, int> seen;
@@ -54,22 +57,109 @@ std::vector<Call> callsBetween(const std::string& trace, const std::string& from
     name = name.substr(
         0, name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"));
     int nth = ++seen[name];
-    if (!after || name == "pelkGetNextQObj") continue;
+    if (!after) continue;
     calls.push_back({name, nth});
     if (last) break;
   }
   return calls;
 }
 
-enum class Interruption { kKill, kKillAfterCommit, kRefused, kCtrlC };
+// The ways a call is interrupted: the program killed at the call (SIGKILL, by the storage
+// stand-in); a commit killed once the server made it durable, or inside the server's commit
+// before it is; the call refused with one of the codes the storage server gives for it; Ctrl-C
+// while the call is held at the storage server.
+enum class Way { kKill, kKillOnceDurable, kKillBeforeDurable, kRefused, kCtrlC };
+
+// The refusals the storage stand-in gives a call the agent makes as it should, for reasons of
+// the server's (platform/hublor/src/session.cpp): a failed store, on every call; inside a
+// transaction, the server's abort (the call answers that the transaction will abort, the commit
+// the reason); and what the policy or the catalogue may have become since the agent looked (a
+// filespace gone, a class or its copy group gone, an object excluded, an object another run
+// inactivated or renamed onto, versions bound to another class).
+std::vector<std::string> refusals(const std::string& call) {
+  static const std::map<std::string, std::vector<std::string>> kOwn = {
+      {"pelkBeginQuery", {"code=PELK_RC_FS_NOT_KNOWN"}},
+      {"pelkBindMC", {"code=PELK_RC_EXCLUDED"}},
+      {"pelkDeleteObj", {"abort", "code=PELK_RC_NO_MATCH", "code=PELK_RC_DELETE_NOT_ALLOWED"}},
+      {"pelkEndTxn", {"abort", "code=PELK_RC_WILL_ABORT"}},
+      {"pelkGetObj", {"code=PELK_RC_OBJ_UNAVAILABLE", "code=PELK_RC_NO_MATCH"}},
+      {"pelkGetData", {"code=PELK_RC_OBJ_UNAVAILABLE"}},
+      {"pelkRenameObj",
+       {"abort", "code=PELK_RC_MERGE_ERROR", "code=PELK_RC_NO_MATCH", "code=PELK_RC_NAME_IN_USE"}},
+      {"pelkSendData", {"abort"}},
+      {"pelkSendObj",
+       {"abort", "code=PELK_RC_EXCLUDED", "code=PELK_RC_MC_UNKNOWN", "code=PELK_RC_NO_BACKUP_CG",
+        "code=PELK_RC_FS_NOT_REGISTERED"}},
+      {"pelkUpdateFS", {"code=PELK_RC_FS_NOT_REGISTERED"}},
+  };
+  std::vector<std::string> codes{"code=PELK_RC_STORE_ERROR"};
+  auto own = kOwn.find(call);
+  if (own != kOwn.end()) codes.insert(codes.end(), own->second.begin(), own->second.end());
+  return codes;
+}
+
+// One row of a step's table: the call, the way, and for a refusal its fault words.
+struct Interruption {
+  Call call;
+  Way way;
+  std::string refusal;
+  // The way with its refusal, the column of the table.
+  std::string column() const { return std::to_string(static_cast<int>(way)) + refusal; }
+  std::string name() const {
+    return call.name + " nth=" + std::to_string(call.nth) + " " + column();
+  }
+};
+
+// The whole table of a step: each call in each way, refused with each of its codes; a commit
+// also killed once durable and before.
+std::vector<Interruption> wholeTable(const std::vector<Call>& calls) {
+  std::vector<Interruption> table;
+  for (const Call& call : calls) {
+    table.push_back({call, Way::kKill, ""});
+    if (call.name == "pelkEndTxn") {
+      table.push_back({call, Way::kKillOnceDurable, ""});
+      table.push_back({call, Way::kKillBeforeDurable, ""});
+    }
+    for (const std::string& refusal : refusals(call.name)) {
+      table.push_back({call, Way::kRefused, refusal});
+    }
+    table.push_back({call, Way::kCtrlC, ""});
+  }
+  return table;
+}
+
+// A diagonal of the table: each call once, in the column taken least so far (the first such),
+// then each column not taken so at its first row. Every call and every way is interrupted.
+std::vector<Interruption> diagonal(const std::vector<Interruption>& table) {
+  std::map<std::string, int> taken;
+  for (const Interruption& row : table) taken.emplace(row.column(), 0);
+  std::vector<Interruption> chosen;
+  for (std::size_t first = 0; first < table.size();) {
+    std::size_t end = first;
+    std::size_t best = first;
+    for (; end < table.size() && table[end].call.name == table[first].call.name &&
+           table[end].call.nth == table[first].call.nth;
+         end++) {
+      if (taken[table[end].column()] < taken[table[best].column()]) best = end;
+    }
+    taken[table[best].column()]++;
+    chosen.push_back(table[best]);
+    first = end;
+  }
+  for (const Interruption& row : table) {
+    if (taken[row.column()]++ == 0) chosen.push_back(row);
+  }
+  return chosen;
+}
 
 enum class StepKind {
   kFullRepair,                // a full backup after one in another management class
   kFullRepairOfThreeStripes,  // the same with three stripes
   kDiffRepair,                // a differential after one in another management class
   kSurplus,                   // a full backup of two stripes after one of four
-  kOlderBackups,              // a full backup after a full one and a differential on it
+  kOlderBackups,              // a full backup after a full, a log, a differential and a log
   kInactivation,              // the inactivation of a full backup
+  kInactivationOfAll,         // the inactivation of every backup of the database
 };
 
 // A step of several commits as zarnaksqlc runs it.
@@ -78,7 +168,7 @@ struct Step {
   std::string faults;        // fault rules it always runs with (HUBLOR_FAULTS), or none
   std::string from;          // the trace line after which its calls are interrupted
   std::string until;         // the trace line after which only the next call is, or none
-  bool inactivates = false;  // it inactivates the listed backup, else it stores a new one
+  bool inactivates = false;  // it inactivates listed backups, else it stores a new one
 };
 
 class ZarnaksqlcInterrupt : public SqlMachine {
@@ -100,37 +190,63 @@ class ZarnaksqlcInterrupt : public SqlMachine {
     backUp(type, stripes);
     simOutput({"rule", "clear"});
   }
-  // The ordinary restore of what is listed: the full backup, and the differential onto it when
-  // one is listed. The data files' sums afterwards; none when no full backup is listed.
+  // The ordinary restore of what is listed: the full backup, the differential onto it when one
+  // is listed, then every listed log. The data files' sums afterwards; none when no full backup
+  // is listed.
   std::vector<std::string> restoreListed() {
     if (listedBackups("sales", false, "full").empty()) return {};
     bool diff = !listedBackups("sales", false, "diff").empty();
+    bool logs = !listedBackups("sales", false, "log=*").empty();
     change("sales", 999);
     zkrun::ProgramRun restored = run({"restore", "sales", "full", "/replace",
-                                      std::string("/recovery=") + (diff ? "no" : "yes")});
+                                      std::string("/recovery=") + (diff || logs ? "no" : "yes")});
     EXPECT_EQ(restored.exitCode, 0) << restored.out;
     if (diff) {
-      restored = run({"restore", "sales", "diff"});
+      restored =
+          run({"restore", "sales", "diff", std::string("/recovery=") + (logs ? "no" : "yes")});
+      EXPECT_EQ(restored.exitCode, 0) << restored.out;
+    }
+    if (logs) {
+      restored = run({"restore", "sales", "log=*"});
       EXPECT_EQ(restored.exitCode, 0) << restored.out;
     }
     return sums("sales");
+  }
+  // The next log backup after what is listed was restored (a full backup first where none is
+  // listed): it ends 0 and the ordinary restore brings it back. Where SQL Server's history holds
+  // no set of the listed full backup (the program was killed after the storage server committed
+  // it and before SQL Server's statement ended) the log is refused saying to back up in full;
+  // after that full backup the log ends 0.
+  void nextLogRestores() {
+    if (listedBackups("sales", false, "full").empty()) backUp("full");
+    change("sales", m_Seed++ * 3);
+    zkrun::ProgramRun log = run({"backup", "sales", "log"});
+    if (log.exitCode != 0) {
+      ASSERT_TRUE(has(log.out, "Back the database up in full")) << log.out;
+      backUp("full");
+      log = run({"backup", "sales", "log"});
+    }
+    ASSERT_EQ(log.exitCode, 0) << log.out;
+    std::vector<std::string> logged = sums("sales");
+    EXPECT_EQ(restoreListed(), logged) << "the log after the restore of what was listed";
   }
   static std::string withFaults(const Step& step, const std::string& rule) {
     if (step.faults.empty()) return "HUBLOR_FAULTS=" + rule;
     return "HUBLOR_FAULTS=" + step.faults + ";" + rule;
   }
-  // The step run with the interruption at the call. The program's exit status, or minus the
-  // signal that ended it.
-  int interrupted(const Step& step, const Call& call, Interruption how) {
-    if (how == Interruption::kCtrlC) return cancelledAt(step, call);
-    std::string rule = call.name + " nth=" + std::to_string(call.nth);
-    if (how == Interruption::kKill) rule += " kill";
-    if (how == Interruption::kKillAfterCommit) rule += " kill=after";
-    if (how == Interruption::kRefused) {
-      rule += call.name == "pelkEndTxn" ? " code=PELK_RC_WILL_ABORT" : " code=PELK_RC_STORE_ERROR";
-    }
+  // The step run with the interruption. The program's exit status, or minus the signal that
+  // ended it.
+  int interrupted(const Step& step, const Interruption& row) {
+    if (row.way == Way::kCtrlC) return cancelledAt(step, row.call);
+    static const std::map<Way, std::string> kKills = {{Way::kKill, "kill"},
+                                                      {Way::kKillOnceDurable, "kill=after"},
+                                                      {Way::kKillBeforeDurable, "kill=commit"}};
+    std::string rule = row.call.name + " nth=" + std::to_string(row.call.nth) + " " +
+                       (row.way == Way::kRefused ? row.refusal : kKills.at(row.way));
     zkrun::ProgramRun result = run(step.args, {withFaults(step, rule)});
-    EXPECT_EQ(result.signal, how == Interruption::kRefused ? 0 : SIGKILL) << result.out;
+    if (row.way == Way::kRefused || row.way == Way::kKill) {
+      EXPECT_EQ(result.signal, row.way == Way::kKill ? SIGKILL : 0) << result.out;
+    }
     return result.signal != 0 ? -result.signal : result.exitCode;
   }
   // Ctrl-C while the call is held at the storage server; the call is let go once the program
@@ -169,31 +285,62 @@ class ZarnaksqlcInterrupt : public SqlMachine {
     EXPECT_FALSE(calls.empty()) << step.from;
     return calls;
   }
-  // Each call of the step (of the entry point `only`, when one is named) interrupted in turn,
-  // each time after prepare. Afterwards the listed backups restore: to m_Previous when they are
-  // those listed before the step, else to the database as the step found it (nothing, after an
-  // inactivation). A step that ends 0 changed what is listed.
-  // With a stride over 1, only every stride-th of those calls from the offset is interrupted.
-  void sweep(Interruption how, const std::function<Step()>& prepare, const std::string& only = "",
-             std::size_t stride = 1, std::size_t offset = 0) {
-    std::vector<Call> calls;
-    for (const Call& call : stepCalls(prepare())) {
-      if (!only.empty() && call.name != only) continue;
-      if (how == Interruption::kKillAfterCommit && call.name != "pelkEndTxn") continue;
-      calls.push_back(call);
+  // The machine as it stands (every folder of the root) kept aside, and put back before each
+  // run of the step: each run meets the same store and database. The fixture's own session
+  // ends first, so that no process holds the store while it is put back.
+  void keepMachine() {
+    if (m_Handle != 0) {
+      EXPECT_EQ(m_Api->Logoff(&m_Status, m_Handle), 0);
     }
-    for (std::size_t k = offset % stride; k < calls.size(); k += stride) {
-      const Call& call = calls[k];
-      SCOPED_TRACE(call.name + " nth=" + std::to_string(call.nth));
-      Step step = prepare();
-      std::vector<std::string> before = listedBackups("sales");
-      std::vector<std::string> stepSums;
-      if (!step.inactivates) stepSums = sums("sales");
-      int status = interrupted(step, call, how);
+    m_Handle = 0;
+    fs::path kept = m_Root.path().parent_path() / (m_Root.path().filename().string() + ".kept");
+    fs::remove_all(kept);
+    fs::copy(m_Root.path(), kept, fs::copy_options::recursive);
+    m_Kept = kept;
+  }
+  void putMachineBack() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_Root.path())) {
+      fs::remove_all(entry.path());
+    }
+    fs::copy(m_Kept, m_Root.path(), fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    if (!m_Kept.empty()) fs::remove_all(m_Kept);
+    SqlMachine::TearDown();
+  }
+  // The step prepared once and kept; the rows that pick chooses from its whole table each run
+  // on the kept machine. Afterwards the listed backups restore, logs included: to m_Previous
+  // when they are those listed before the step, else to the database as the step found it
+  // (nothing, after an inactivation of what was listed); then the next log backup restores. A
+  // step that ends 0 changed what is listed.
+  void sweep(
+      const std::function<Step()>& prepare,
+      const std::function<std::vector<Interruption>(const std::vector<Interruption>&)>& pick) {
+    Step step = prepare();
+    std::vector<std::string> before = listedBackups("sales");
+    std::vector<std::string> stepSums;
+    if (!step.inactivates) stepSums = sums("sales");
+    keepMachine();
+    std::vector<Interruption> rows = pick(wholeTable(stepCalls(step)));
+    for (const Interruption& row : rows) {
+      SCOPED_TRACE(row.name());
+      putMachineBack();
+      int status = interrupted(step, row);
       bool unchanged = listedBackups("sales") == before;
       EXPECT_FALSE(status == 0 && unchanged) << "ended 0 and listed what was listed before";
-      EXPECT_EQ(restoreListed(), unchanged ? m_Previous : stepSums);
+      std::vector<std::string> expected = unchanged ? m_Previous : stepSums;
+      if (step.inactivates) expected = heldByListed();
+      EXPECT_EQ(restoreListed(), expected);
+      nextLogRestores();
     }
+  }
+  // What the listed backups of an inactivation's step hold: each type of them is listed or not
+  // (an inactivation of every type takes one type after the other), and the restore of a full
+  // backup with the log after it gives the log's contents.
+  std::vector<std::string> heldByListed() {
+    if (listedBackups("sales", false, "full").empty()) return {};
+    if (!listedBackups("sales", false, "log=*").empty()) return m_Previous;
+    return m_FullHeld;
   }
   void limitTransactions(int objects) {
     simOutput({"node", "set", "NODE1", "--max-txn", std::to_string(objects)});
@@ -233,13 +380,18 @@ class ZarnaksqlcInterrupt : public SqlMachine {
                     "Enter dpelkUpdateFS"};
       case StepKind::kOlderBackups:
         // Once the full backup is listed, the differential of the previous one is inactivated
-        // in two transactions of three objects at the most.
+        // in two transactions of three objects at the most; a log is listed before the
+        // differential and after it.
         limitTransactions(5);
         change("sales", seed);
         backUp("full", 2);
         change("sales", seed + 1);
+        backUp("log");
+        change("sales", seed + 2);
         backUp("diff", 3);
-        listedNow(seed + 2);
+        change("sales", seed + 3);
+        backUp("log");
+        listedNow(seed + 4);
         limitTransactions(3);
         return Step{{"backup", "sales", "full", "/stripes=2"},
                     "",
@@ -249,9 +401,19 @@ class ZarnaksqlcInterrupt : public SqlMachine {
         limitTransactions(5);
         change("sales", seed);
         backUp("full", 4);
-        m_Previous = sums("sales");
+        m_Previous = m_FullHeld = sums("sales");
         limitTransactions(2);
         return Step{{"inactivate", "sales", "full"}, "", "Enter dpelkBeginTxn", "", true};
+      case StepKind::kInactivationOfAll:
+        limitTransactions(5);
+        change("sales", seed);
+        backUp("full", 4);
+        m_FullHeld = sums("sales");
+        change("sales", seed + 1);
+        backUp("log");
+        m_Previous = sums("sales");
+        limitTransactions(2);
+        return Step{{"inactivate", "sales", "*"}, "", "Enter dpelkBeginTxn", "", true};
     }
     return Step{};
   }
@@ -260,7 +422,9 @@ class ZarnaksqlcInterrupt : public SqlMachine {
   static constexpr char kMergeError[] = "Rename merge error detected";
   static constexpr char kCommit[] = "Commiting the moxtar transaction.";
   std::vector<std::string> m_Previous;  // the database as the listed backups held it
+  std::vector<std::string> m_FullHeld;  // the same of the listed full backup, for inactivations
   int m_Seed = 10;
+  fs::path m_Kept;  // the kept machine, once a sweep kept it
 };
 
 TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatRestores) {
@@ -305,7 +469,6 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
   // Each end of a query after the merge error refused in turn, on one stripe: the session goes
   // on, and what is listed restores.
   sweep(
-      Interruption::kRefused,
       [&] {
         change("sales", m_Seed++);
         backUp("full");
@@ -313,19 +476,21 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
         change("sales", m_Seed++);
         return Step{{"backup", "sales", "full"}, mergeError, kMergeError, ""};
       },
-      "pelkEndQuery");
+      [](const std::vector<Interruption>& table) {
+        std::vector<Interruption> ends;
+        for (const Interruption& row : table) {
+          if (row.call.name == "pelkEndQuery" && row.way == Way::kRefused) ends.push_back(row);
+        }
+        return ends;
+      });
 }
 
-// Each step of several commits interrupted at each of its storage calls in one way. A run
-// interrupts every call of the merge repair's cases (`every`); of the others, each of the three
-// ways of a step takes every third call, all three together every call, unless
-// ZARNAK_SWEEP_EVERY_CALL=1 asks for every call in each way (some minutes more, which CI's
-// sanitized run on two cores cannot spare).
+// Each step of several commits interrupted at each of its storage calls, in every way. CI
+// takes a diagonal of each step's table (every call, and every way, at least once); with
+// ZARNAK_SWEEP_EVERY_CALL=1 the whole table runs (some hours on a sanitized build).
 struct SweepCase {
   const char* name;
   StepKind kind;
-  Interruption how;
-  bool every = false;
 };
 
 class ZarnaksqlcSweep : public ZarnaksqlcInterrupt,
@@ -333,34 +498,20 @@ class ZarnaksqlcSweep : public ZarnaksqlcInterrupt,
 
 TEST_P(ZarnaksqlcSweep, WhatIsListedRestores) {
   const char* everyP = std::getenv("ZARNAK_SWEEP_EVERY_CALL");
-  bool every = GetParam().every || (everyP != nullptr && std::string(everyP) == "1");
-  sweep(
-      GetParam().how, [&] { return prepared(GetParam().kind); }, "", every ? 1 : 3,
-      static_cast<std::size_t>(GetParam().how));
+  bool whole = everyP != nullptr && std::string(everyP) == "1";
+  sweep([&] { return prepared(GetParam().kind); },
+        [&](const std::vector<Interruption>& table) { return whole ? table : diagonal(table); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ZarnaksqlcSweep,
-    ::testing::Values(
-        SweepCase{"FullRepairKilled", StepKind::kFullRepair, Interruption::kKill, true},
-        SweepCase{"FullRepairRefused", StepKind::kFullRepair, Interruption::kRefused, true},
-        SweepCase{"FullRepairCancelled", StepKind::kFullRepair, Interruption::kCtrlC, true},
-        SweepCase{"FullRepairOfThreeStripesRefused", StepKind::kFullRepairOfThreeStripes,
-                  Interruption::kRefused},
-        SweepCase{"FullRepairOfThreeStripesKilledAfterCommits", StepKind::kFullRepairOfThreeStripes,
-                  Interruption::kKillAfterCommit, true},
-        SweepCase{"DiffRepairKilled", StepKind::kDiffRepair, Interruption::kKill},
-        SweepCase{"DiffRepairRefused", StepKind::kDiffRepair, Interruption::kRefused},
-        SweepCase{"DiffRepairCancelled", StepKind::kDiffRepair, Interruption::kCtrlC},
-        SweepCase{"SurplusKilled", StepKind::kSurplus, Interruption::kKill},
-        SweepCase{"SurplusRefused", StepKind::kSurplus, Interruption::kRefused},
-        SweepCase{"SurplusCancelled", StepKind::kSurplus, Interruption::kCtrlC},
-        SweepCase{"OlderBackupsKilled", StepKind::kOlderBackups, Interruption::kKill},
-        SweepCase{"OlderBackupsRefused", StepKind::kOlderBackups, Interruption::kRefused},
-        SweepCase{"OlderBackupsCancelled", StepKind::kOlderBackups, Interruption::kCtrlC},
-        SweepCase{"InactivationKilled", StepKind::kInactivation, Interruption::kKill},
-        SweepCase{"InactivationRefused", StepKind::kInactivation, Interruption::kRefused},
-        SweepCase{"InactivationCancelled", StepKind::kInactivation, Interruption::kCtrlC}),
+    ::testing::Values(SweepCase{"FullRepair", StepKind::kFullRepair},
+                      SweepCase{"FullRepairOfThreeStripes", StepKind::kFullRepairOfThreeStripes},
+                      SweepCase{"DiffRepair", StepKind::kDiffRepair},
+                      SweepCase{"Surplus", StepKind::kSurplus},
+                      SweepCase{"OlderBackups", StepKind::kOlderBackups},
+                      SweepCase{"Inactivation", StepKind::kInactivation},
+                      SweepCase{"InactivationOfAll", StepKind::kInactivationOfAll}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
