@@ -194,6 +194,13 @@ void MoxtarFixture::clearFaults() {
   clearP();
 }
 
+void MoxtarFixture::setServerClock(int64_t secondsSinceEpoch) {
+  auto setP = reinterpret_cast<decltype(&hublorCtlSetClock)>(
+      dlsym(PeekApiDL::module(), "hublorCtlSetClock"));
+  ASSERT_NE(setP, nullptr);
+  setP(secondsSinceEpoch);
+}
+
 uint32_t MoxtarFixture::loggedOnSessions() {
   auto countP = reinterpret_cast<decltype(&hublorCtlOpenSessions)>(
       dlsym(PeekApiDL::module(), "hublorCtlOpenSessions"));

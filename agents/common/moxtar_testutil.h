@@ -30,6 +30,9 @@ class MoxtarFixture : public StorageFixture {
   // test when the rule is refused. clearFaults removes every rule armed so.
   void armFault(const std::string& rule);
   void clearFaults();
+  // The storage server's clock fixed at the second (since 1970) for what it records from now
+  // on, as the insertion date of an object it takes; 0 gives it the machine's clock back.
+  void setServerClock(int64_t secondsSinceEpoch);
   // The sessions this process has logged on to the stand-in and not yet off (this fixture's
   // own among them).
   uint32_t loggedOnSessions();

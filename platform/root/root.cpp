@@ -1,5 +1,6 @@
 #include "root.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -20,6 +21,18 @@ fs::path stateDir(const std::string& sub) {
   fs::create_directories(dir, ec);
   if (ec) return {};
   return dir;
+}
+
+std::optional<std::int64_t> clockFileSeconds(const char* variableP) {
+  const char* fileP = std::getenv(variableP);
+  if (fileP == nullptr || fileP[0] == '\0') return std::nullopt;
+  FILE* in = std::fopen(fileP, "r");
+  if (in == nullptr) return std::nullopt;
+  long long seconds = 0;
+  bool read = std::fscanf(in, "%lld", &seconds) == 1;
+  std::fclose(in);
+  if (!read) return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
 }
 
 ScopedRoot::ScopedRoot() {

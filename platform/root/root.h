@@ -2,7 +2,9 @@
 // (registry/, hublor/, sqlserver/<instance>/).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace zkroot {
@@ -12,6 +14,12 @@ std::filesystem::path rootDir();
 
 // rootDir()/sub, created with its parents when missing. Empty path when it cannot be created.
 std::filesystem::path stateDir(const std::string& sub);
+
+// A clock of the simulated machine as a test sets it for every process: the file that the
+// environment variable names holds the seconds since 1970 the clock stands at, read afresh at
+// each call (the variable too, so that a process that sets it later is followed); none without
+// the variable or while the file holds no number.
+std::optional<std::int64_t> clockFileSeconds(const char* variableP);
 
 // For tests: a fresh, empty temporary root set as $ZARNAK_ROOT for the object's lifetime;
 // the previous value comes back and the folder is removed at the end.

@@ -51,6 +51,7 @@ class SteppedClock {
   ~SteppedClock() {
     unsetenv("ZARNAK_CLOCK_FILE");
     unsetenv("ZARNAK_SQL_CLOCK_FILE");
+    unsetenv("HUBLOR_CLOCK_FILE");
     machineZone();
   }
   SteppedClock(const SteppedClock&) = delete;
@@ -82,6 +83,9 @@ class SteppedClock {
     set(second);
     agentTo(second);
   }
+  // The storage server's clock from now on stands with the emulated SQL Server's (the machine's),
+  // as a storage server whose clock agrees with it: the dates it records of what it takes in.
+  void storageServerToo() { setenv("HUBLOR_CLOCK_FILE", sqlFile().c_str(), 1); }
   // The agent's clock alone to the second; the emulated server's goes on as it stood.
   void agentTo(std::time_t second) { write(agentFile(), m_Agent = second); }
   std::time_t agent() const { return m_Agent; }

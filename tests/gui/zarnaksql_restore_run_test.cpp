@@ -11,6 +11,7 @@
 #include <wx/weakref.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "agtlog.h"
+#include "background.h"
 #include "dappctl.h"
 #include "dcmdworker.h"
 #include "dfcidlg.h"
@@ -42,6 +44,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using zkui::drive::drain;
 using zkui::drive::pumpUntil;
 
@@ -105,12 +108,15 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
   }
   // The page's point in time: 1 December 2099, 10:30 (or the hour given), chosen in its dialog.
   static void stopAtHalfPastTen(DRestoreFrame* frameP, int hour = 10, int minute = 30) {
-    zkui::drive::whenModal([hour, minute](wxDialog& d) {
+    stopAt(frameP, {2099, 12, 1, hour, minute, 0});
+  }
+  static void stopAt(DRestoreFrame* frameP, const zkui::DateTime& at) {
+    zkui::drive::whenModal([at](wxDialog& d) {
       zkui::drive::click(IDC_PIT_STOPAT, &d);
       for (int id : {IDC_PIT_STOPAT_DATE, IDC_PIT_STOPAT_TIME}) {
         auto* pickerP = dynamic_cast<zkui::DateTimePicker*>(zkui::drive::find(id, &d));
         ASSERT_NE(pickerP, nullptr);
-        pickerP->setValue({2099, 12, 1, hour, minute, 0});
+        pickerP->setValue(at);
       }
       zkui::drive::click(zkui::kIdOk, &d);
     });
@@ -847,6 +853,95 @@ TEST_F(RestoreRunE2E, TheWholeDatabaseRestoresAfterAnInPlaceRestoreOfItsFull) {
   EXPECT_EQ(sums("sales"), backedUp);
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+}
+
+// A point in time at the second sales' full backup was made, or while it ran on the emulated
+// server (its copy kept going while the clocks went on ten seconds and the database was written,
+// as a full backup of a large database in use runs), lies before the data that full backup
+// restores: the checked chain (the full backup and a log) with replace cannot reach it. Restore
+// names sales with why, sends nothing and leaves sales as it was; a point after the full backup
+// ended restores as ever, and SQL Server refuses the point inside it as too early. The storage
+// server's clock stands with the machine's.
+TEST_F(RestoreRunE2E, APointBeforeTheFullBackupEndedIsNamedAndNothingIsRestored) {
+  SteppedClock& clock = stepClocks();
+  clock.storageServerToo();
+  const fs::path release = m_Root.path() / "copy.release", trace = m_Root.path() / "full.trc";
+  sqlsim({"fault", "MSSQLSERVER", "copy", "backup", "--text", release.string(), "--times", "1"});
+  clock.step();
+  const std::time_t began = clock.sql();
+  Background full({"backup", "sales", "full", "/hublorpassword=secret", "/traceflags=engine",
+                   "/tracefile=" + trace.string()},
+                  m_Root.path() / "full.out");
+  // The fault fired once the copy began: sqlsim lists it no more.
+  ASSERT_TRUE(waitUntil([] {
+    return !has(zkrun::runProgram(SQLSIM_PATH, {"faults", "MSSQLSERVER"}).out, "copy");
+  })) << full.out();
+  clock.step(10);
+  sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2"});
+  std::ofstream{release};
+  clock.moveOnWhileWaiting(full, trace);
+  ASSERT_EQ(full.exitCode(), 0) << full.out();
+  const std::time_t after = clock.sql() + 1;
+  clock.step(2);
+  sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2"});
+  ASSERT_EQ(run({"backup", "sales", "log"}).exitCode, 0);
+  change("sales", 5);
+  const std::vector<std::string> before = sums("sales");
+
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
+  DRestoreFrame* frameP = page.frameP;
+  checkTheChain(frameP, page.sales);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(frameP));
+  // What the page sends is counted, not run, until the point after the full backup ended.
+  struct Counted : DCommandRunner {
+    uint32_t runCommand(commandInfo*) override {
+      ++sent;
+      return RC_CANCELED_BY_USER;
+    }
+    int sent = 0;
+  } counted;
+  DApplicationController::setCommandRunner(&counted);
+  auto local = [](std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+  };
+  for (std::time_t point : {began, began + 5}) {
+    std::tm at = local(point);
+    char shown[32];
+    std::strftime(shown, sizeof shown, "%m/%d/%Y %H:%M:%S", &at);
+    SCOPED_TRACE(shown);
+    m_boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(stopAt(
+        frameP, {at.tm_year + 1900, at.tm_mon + 1, at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec}));
+    ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
+    EXPECT_TRUE(drain());
+    EXPECT_EQ(counted.sent, 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(
+        has(m_boxes[0], std::string("the point in time ") + shown + " is not after the end of"))
+        << m_boxes[0];
+    EXPECT_EQ(sums("sales"), before);
+  }
+  DApplicationController::setCommandRunner(&theCommandWorker());
+  std::tm at = local(after);
+  m_boxes.clear();
+  ASSERT_NO_FATAL_FAILURE(stopAt(
+      frameP, {at.tm_year + 1900, at.tm_mon + 1, at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec}));
+  ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-after-long-full.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+  EXPECT_NE(sums("sales"), before);
+  // SQL Server agrees: its restore of the full backup stands where the copy ended.
+  ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
+  std::tm inside = local(began + 5);
+  char stop[32];
+  std::strftime(stop, sizeof stop, "/stopat=%Y-%m-%d %H:%M:%S", &inside);
+  zkrun::ProgramRun logs = run({"restore", "sales", "log=*", stop});
+  EXPECT_NE(logs.exitCode, 0) << logs.out;
+  EXPECT_TRUE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
 }
 
 }  // namespace

@@ -25,6 +25,22 @@ int againstStop(const zarnakObjId& id, const agentDateTime& stop) {
   return dateCompare(&id.backupTime, &stop);
 }
 
+// The storage server's date as the agent's record of a local time; zeros for a zero date.
+agentDateTime storedTime(const pelkDate& date) {
+  agentDateTime at{};
+  if (date.year == 0) return at;
+  agentNativeDateTime native{date.year, date.month, date.day, date.hour, date.minute, date.second};
+  dateFromNative(&native, &at);
+  return at;
+}
+
+// The last second in which a backup's data may have ended: the one the storage server took it
+// in, unless that is not known or lies before the backup's own (the clocks disagree).
+const agentDateTime& dataEnded(const ChainSet& set) {
+  bool known = dateYear(&set.stored) != 0 && dateCompare(&set.stored, &set.id.backupTime) >= 0;
+  return known ? set.stored : set.id.backupTime;
+}
+
 // Whether the backups' own times show the local clock reading the stop time twice: a backup
 // names a later time, one made after it the stop time or an earlier one (the clock went back
 // across it), and that one or a later one the stop time or a later one (the clock came up to it
@@ -135,10 +151,11 @@ ChainKind chainKindOf(uint32_t backupType) {
                                               : ChainKind::Log;
 }
 
-ChainSet chainSetOf(uint32_t backupType, const objInfo& info) {
+ChainSet chainSetOf(uint32_t backupType, const objInfo& info, const pelkDate& stored) {
   ChainSet set;
   set.kind = chainKindOf(backupType);
   set.id = info.id;
+  set.stored = storedTime(stored);
   set.base = info.baseId;
   set.known = info.chainFacts >= OBJINFO_CHAIN_FACTS;
   if (set.known) {
@@ -193,7 +210,8 @@ StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
                           [](const ChainSet& s) { return s.kind == ChainKind::Log; });
   if (!logs) return StopReach::Reachable;
   std::optional<std::size_t> from = chooseChainStart(sets).from();
-  if (from && againstStop(sets[*from].id, stop.at) > 0) return StopReach::BeforeStart;
+  if (from && sets[*from].inList && dateCompare(&dataEnded(sets[*from]), &stop.at) >= 0)
+    return StopReach::BeforeStart;
   ChainChoice choice = chooseRestoreChain(sets, stop);
   bool unplaced = choice.stopUnknown || choice.stopRepeated;
   return unplaced ? StopReach::Unplaced : StopReach::Reachable;

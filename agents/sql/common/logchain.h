@@ -49,12 +49,17 @@ struct ChainSet {
   zarnakObjId legacyFork{};  // not known, a log: the backup at whose end its path forked, if named
   bool named = false;        // a log the user named: never left out
   bool inList = true;        // false: listed on the storage server but not restored by this list
+  // The local time the storage server took the backup's meta-data object in, which the agent
+  // sends once every stripe's data has ended: the data SQL Server restores had ended by then.
+  // Zeros: not known.
+  agentDateTime stored{};
 };
 
 // The kind of a backup type (full, differential, else log), and a stored backup as the chain
-// sees it from its meta-data object's attributes.
+// sees it from its meta-data object's attributes and the date the storage server took that
+// object in (all zero: not known).
 ChainKind chainKindOf(uint32_t backupType);
-ChainSet chainSetOf(uint32_t backupType, const objInfo& info);
+ChainSet chainSetOf(uint32_t backupType, const objInfo& info, const pelkDate& stored = {});
 
 // The listed backups the ordinary restore of what is listed begins from: the newest full backup,
 // then the newest differential made after it on it (or naming no full backup, as earlier
@@ -114,12 +119,20 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
 
 // Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
 // reach a stop time, for a front end that asks before anything is restored. The sets hold the
-// full or differential backup the logs go on from, as the restore has them. A time after the
+// full or differential backup the logs go on from, as the restore has them. SQL Server stops a
+// log only after the data of that backup ended, and the database stands at that end: a time up
+// to the second the storage server took the backup in (ChainSet::stored) is not reached. Where
+// that second is not known, or names a time before the backup's own (the storage server's
+// clock behind the agent's), the backup's own second stands for it: its data ended in it or
+// later. A backup the sets list but the restore does not restore (inList false) replaces
+// nothing: the logs go onto the database as SQL Server has it (a copy a restore left waiting at
+// its point, for one), and SQL Server tells whether they reach the time. A time after the
 // chain's last log is left for SQL Server to tell, as the restore does: a log holds its records
 // up to when it ended, which the time it was made does not give.
 enum class StopReach {
   Reachable,    // a log the chain applies may hold it (or the sets hold no log: nothing stops)
-  BeforeStart,  // the backup the logs go on from was made after it: no log reaches it
+  BeforeStart,  // the restore restores the backup the logs go on from, whose data ended after
+                // it: no log reaches it
   Unplaced,     // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
 };
 StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);

@@ -41,6 +41,7 @@ struct Made {
   bool known = true;
   int legacyFork = 0;
   bool inList = true;
+  int stored = 0;  // the second the storage server took it in; 0: not known
 };
 
 std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
@@ -54,6 +55,7 @@ std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
     s.forked = m.forked;
     s.legacyFork = madeAt(m.legacyFork);
     s.inList = m.inList && s.kind == ChainKind::Log;  // the full and differential: listed
+    if (m.stored != 0) s.stored = timeAt(m.stored);
     sets.push_back(s);
   }
   return sets;
@@ -341,11 +343,23 @@ TEST(LogChain, AStopTimeOverEarlierVersionsBackupsKeepsThePathItLiesOn) {
   for (const Case& c : cases) EXPECT_EQ(chosen(c.made, c.stopAt), c.expected) << c.what;
 }
 
-// Where a stop time lies against the chain a restore applies, asked before the restore: a time
-// before the backup the logs go on from is reached by none of them; one the chain cannot place
-// applies no log; any other may be reached (after the last log, SQL Server tells).
+// Where a stop time lies against the chain a restore applies, asked before the restore: where
+// the restore restores the backup the logs go on from, a time before its data ended is reached
+// by none of them (that end
+// is the second the storage server took the backup in; where that is not known, or lies before
+// the backup's own second, its own second); one the chain cannot place applies no log; any
+// other may be reached (after the last log, SQL Server tells).
 TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
   auto earlier = [](char kind, int at) { return Made{kind, at, 0, false, false}; };
+  auto ran = [](char kind, int at, int stored) {
+    return Made{kind, at, 0, false, true, 0, true, stored};
+  };
+  // full 10 to 14 (stored at 14), log 20.
+  std::vector<Made> longFull = {ran('F', 10, 14), {'L', 20}};
+  // full 10 stored at 8 (the storage server's clock behind), log 20.
+  std::vector<Made> clockBehind = {ran('F', 10, 8), {'L', 20}};
+  // full 10, differential 25 to 28, log 30.
+  std::vector<Made> longDiff = {{'F', 10}, ran('D', 25, 28), {'L', 30}};
   // full 10; log 20, log 30; full restored in place; log 50 forked, log 60.
   std::vector<Made> linked = {
       {'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}, {'L', 60, 50}};
@@ -358,6 +372,7 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
     const std::vector<Made>& made;
     int stopAt;
     StopReach expected;
+    bool startsRestored = true;  // false: logs alone, the full and differential listed
   } cases[] = {
       {"inside the first log", linked, 15, StopReach::Reachable},
       {"inside the last log", linked, 55, StopReach::Reachable},
@@ -372,9 +387,27 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       {"earlier versions: before the full backup", unlinked, 5, StopReach::BeforeStart},
       {"earlier versions: after the last log", unlinked, 35, StopReach::Reachable},
       {"no log: nothing stops", fullAlone, 5, StopReach::Reachable},
+      {"at the second the full backup was made", linked, 10, StopReach::BeforeStart},
+      {"the second after the full backup was made", linked, 11, StopReach::Reachable},
+      {"at the second the differential was made", withDiff, 25, StopReach::BeforeStart},
+      {"earlier versions: at the second the full backup was made", unlinked, 10,
+       StopReach::BeforeStart},
+      {"inside a full backup that ran for seconds", longFull, 12, StopReach::BeforeStart},
+      {"at the second the long full backup was stored", longFull, 14, StopReach::BeforeStart},
+      {"after the long full backup was stored", longFull, 15, StopReach::Reachable},
+      {"inside a differential that ran for seconds", longDiff, 27, StopReach::BeforeStart},
+      {"after the long differential was stored", longDiff, 29, StopReach::Reachable},
+      {"stored before it was made: its own second", clockBehind, 10, StopReach::BeforeStart},
+      {"stored before it was made: the second after", clockBehind, 11, StopReach::Reachable},
+      {"logs alone (a copy left waiting): before the listed full, SQL Server tells", linked, 5,
+       StopReach::Reachable, false},
+      {"logs alone: inside the listed long full, SQL Server tells", longFull, 12,
+       StopReach::Reachable, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(placeStopInChain(setsOf(c.made), ChainStop{timeAt(c.stopAt)}), c.expected) << c.what;
+    std::vector<ChainSet> sets = setsOf(c.made);
+    for (ChainSet& s : sets) s.inList = s.kind == ChainKind::Log || c.startsRestored;
+    EXPECT_EQ(placeStopInChain(sets, ChainStop{timeAt(c.stopAt)}), c.expected) << c.what;
   }
   ChainStop repeated{timeAt(15), true};
   EXPECT_EQ(placeStopInChain(setsOf(linked), repeated), StopReach::Unplaced);

@@ -172,6 +172,7 @@ int appendListed(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char delim
     ListedBackup listed;
     listed.type = to.type;
     listed.made = objIdNumber(answer);
+    listed.stored = answer.insDate;
     if (objInfoFromResp(answer, OBJINFO_META_SIZE, &listed.info) == RC_OK)
       to.listedP->push_back(listed);
     return RC_OK;

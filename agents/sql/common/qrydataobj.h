@@ -33,6 +33,7 @@ struct ListedBackup {
   uint32_t type = 0;
   objInfo info;
   uint64_t made = 0;
+  pelkDate stored{};  // when the storage server took its meta-data object in
 };
 
 // What the storage server lists of a database: the attributes of its active backups of the

@@ -21,6 +21,7 @@
 #include "objname.h"
 #include "pelkapi.h"
 #include "qrydataobj.h"
+#include "restorechain.h"
 #include "restoredb.h"
 #include "sqlapi.h"
 #include "sqlqbentry.h"
@@ -79,25 +80,6 @@ bool chainSkip(int rc) {
          rc == RC_LOG_HELD;
 }
 
-// One backup as the chain sees it, with the number that orders it as made and its entry of the
-// list (null: listed on the storage server, not in the list).
-struct MadeSet {
-  uint64_t made = 0;
-  ChainSet set;
-  MoxtarMetaInfo* entryP = nullptr;
-};
-
-void sortAsMade(std::vector<MadeSet>* setsP) {
-  std::stable_sort(setsP->begin(), setsP->end(),
-                   [](const MadeSet& a, const MadeSet& b) { return a.made < b.made; });
-}
-
-std::vector<ChainSet> chainSetsOf(const std::vector<MadeSet>& made) {
-  std::vector<ChainSet> sets;
-  for (const MadeSet& m : made) sets.push_back(m.set);
-  return sets;
-}
-
 // The restore of one list: the counters and the state that passes from entry to entry.
 class CRestoreListRun {
  public:
@@ -143,7 +125,7 @@ class CRestoreListRun {
 
   void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
   bool stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP);
-  bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<MadeSet>* setsP);
+  bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP);
   void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
   bool offPath(const MoxtarMetaInfo* entryP) const {
     return std::any_of(m_OffPath.begin(), m_OffPath.end(),
@@ -223,7 +205,7 @@ bool readEntry(const MoxtarMetaInfo* entryP, uint32_t* typeP, objInfo* infoP) {
 
 // The full and differential backups the storage server lists of the entry's database, in the
 // order made. False when they cannot be queried.
-bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<MadeSet>* setsP) {
+bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP) {
   setsP->clear();
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
@@ -237,7 +219,7 @@ bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<Mad
                        m_Job.cancelP, &listed, text) != RC_OK)
     return false;
   for (const ListedBackup& backup : listed) {
-    MadeSet m{backup.made, chainSetOf(backup.type, backup.info), nullptr};
+    ChainEntry m{backup.made, chainSetOf(backup.type, backup.info, backup.stored), nullptr};
     m.set.inList = false;
     setsP->push_back(m);
   }
@@ -265,7 +247,7 @@ void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entri
       continue;
     if (!onto && !queried) {
       queried = true;
-      std::vector<MadeSet> listed;
+      std::vector<ChainEntry> listed;
       if (listedStarts(entryP, &listed)) {
         std::vector<ChainSet> sets = chainSetsOf(listed);
         if (std::optional<std::size_t> full = chooseChainStart(sets).full) onto = sets[*full].id;
@@ -296,29 +278,14 @@ bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainSt
 // One destination's entries: the chain the ordinary restore applies, from what the list holds
 // and the storage server lists, all in the order the backups were made.
 void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
-  std::vector<MadeSet> made;
-  bool starts = false;
-  for (MoxtarMetaInfo* entryP : entries) {
-    uint32_t type = 0;
-    objInfo info;
-    if (!readEntry(entryP, &type, &info)) continue;
-    if (type != BACKUP_TYPE_LOG && type != BACKUP_TYPE_FULL && type != BACKUP_TYPE_DIFFFULL)
-      continue;
-    if (offPath(entryP)) continue;  // a differential passed over: the logs go on without it
-    starts = starts || type != BACKUP_TYPE_LOG;
-    MadeSet m{objIdNumber(*entryP), chainSetOf(type, info), entryP};
-    m.set.named = type == BACKUP_TYPE_LOG && isNamedLog(entryP, m_Job.namedLogs);
-    made.push_back(m);
-  }
+  // A differential passed over: the logs go on without it.
+  std::vector<ChainEntry> made = gatherRestoreChain(
+      entries, [&](MoxtarMetaInfo* entryP) { return offPath(entryP); },
+      [&](std::vector<ChainEntry>* listedP) { return listedStarts(entries.front(), listedP); });
   if (made.empty()) return;
-  std::vector<MadeSet> listed;
-  if (!starts && listedStarts(entries.front(), &listed)) {
-    // The logs go on from the full backup and differential the ordinary restore begins from.
-    ChainStart start = chooseChainStart(chainSetsOf(listed));
-    for (std::optional<std::size_t> i : {start.full, start.diff})
-      if (i) made.push_back(listed[*i]);
-  }
-  sortAsMade(&made);
+  for (ChainEntry& m : made)
+    m.set.named = m.entryP != nullptr && m.set.kind == ChainKind::Log &&
+                  isNamedLog(m.entryP, m_Job.namedLogs);
   std::vector<ChainSet> sets = chainSetsOf(made);
   std::optional<ChainStop> stop;
   bool readable = stopOf(entries.back(), &stop);

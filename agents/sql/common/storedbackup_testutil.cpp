@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "objinfo.h"
 #include "objname.h"
@@ -77,6 +78,23 @@ std::string StoredBackupFixture::hlOf(const StoredBackup& backup) {
   return hl;
 }
 
+namespace {
+
+// The second (since 1970) the storage server takes the backup's meta-data object in.
+int64_t storedAt(const StoredBackup& backup) {
+  std::tm local{};
+  local.tm_year = backup.time.year - 1900;
+  local.tm_mon = backup.time.month - 1;
+  local.tm_mday = backup.time.day;
+  local.tm_hour = backup.time.hour;
+  local.tm_min = backup.time.minute;
+  local.tm_sec = backup.time.second;
+  local.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&local)) + backup.ranSeconds;
+}
+
+}  // namespace
+
 void StoredBackupFixture::storeBackup(const StoredBackup& backup) {
   char ll[PELK_MAX_LL_LENGTH + 1];
   buildLl(ll, backup.type);
@@ -90,7 +108,9 @@ void StoredBackupFixture::storeBackup(const StoredBackup& backup) {
   info.backupSize64 = pkInt64FromNative(backup.backupSize);
   std::string meta = metaData(backup, &info);
   addFilespace(fsOf(backup.server, 0));
+  setServerClock(storedAt(backup));
   storeWithInfo(&m_Status, m_Handle, fsOf(backup.server, 0), hl, ll, info, OBJINFO_META_SIZE, meta);
+  setServerClock(0);
   for (uint32_t stripe = 1; stripe <= backup.stripes; stripe++) {
     if (stripe == backup.missingStripe) continue;
     addFilespace(fsOf(backup.server, stripe));

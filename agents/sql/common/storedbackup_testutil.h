@@ -16,6 +16,9 @@ struct StoredBackup {
   std::string second;  // group or logical file name of group and file backups
   std::string llWord;  // stored as the type word of the low-level name instead of the type's
   agentNativeDateTime time{2001, 4, 5, 11, 41, 2};
+  // How long its data took: the storage server takes its meta-data object in that many seconds
+  // after its time, by the server's clock, as the agent sends it once every stripe has ended.
+  int ranSeconds = 0;
   uint32_t pid = 0x4D2;
   zarnakObjId baseId{};  // a differential's full backup; zeros as earlier versions stored it
   uint32_t stripes = 1;

@@ -3,14 +3,20 @@
 #include <atomic>
 #include <ctime>
 
+#include "root.h"
+
 namespace hublor {
 namespace {
 std::atomic<int64_t> gFixedClock{0};
-}
+
+}  // namespace
 
 int64_t nowSeconds() {
   int64_t fixed = gFixedClock.load();
-  return fixed != 0 ? fixed : static_cast<int64_t>(std::time(nullptr));
+  if (fixed != 0) return fixed;
+  // The server's clock as a test sets it for every process.
+  return zkroot::clockFileSeconds("HUBLOR_CLOCK_FILE")
+      .value_or(static_cast<int64_t>(std::time(nullptr)));
 }
 
 void fixClock(int64_t secondsSinceEpoch) {

@@ -7,8 +7,9 @@
 
 namespace hublor {
 
+// The fixed clock, else the one the file HUBLOR_CLOCK_FILE names holds, else the machine's.
 int64_t nowSeconds();
-void fixClock(int64_t secondsSinceEpoch);  // 0: the real clock
+void fixClock(int64_t secondsSinceEpoch);  // 0: the file's or the machine's clock again
 
 pelkDate toDate(int64_t secondsSinceEpoch);  // all zero for 0
 int64_t fromDate(const pelkDate& date);      // 0 for an all-zero date

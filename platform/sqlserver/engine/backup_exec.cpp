@@ -5,9 +5,13 @@
 // every device, and only then the waits for the flushes.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "backup_restore.h"
 #include "database_use.h"
@@ -285,6 +289,19 @@ SqlError planBackup(Instance& instance, const BackupStatement& s, const Database
   return {};
 }
 
+// A copy fault (sqlsim fault INSTANCE copy backup --text FILE) keeps the copy of a backup's
+// pages going until the file exists, at most two minutes: what the database is given meanwhile
+// goes into the backup, which ends that much later, as the copy of a large database in use does
+// on the server, in a time the test sets instead of a wait of its own.
+void holdCopy(Instance& instance) {
+  std::optional<Fault> fired;
+  if (!instance.faultsMayBeArmed() || !instance.takeFault("copy", "backup", fired).ok() || !fired)
+    return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!std::filesystem::exists(fired->text) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 // The copy of the pages has ended: the header takes the sequence number the database reached,
 // and log the records the set holds, read as one. A full or differential backup holds the
 // whole log, a file backup the records written during its copy, which a restore redoes; a log
@@ -424,6 +441,7 @@ SqlError runBackup(Instance& instance, const BackupStatement& s) {
   SqlError copied =
       runPerDevice(d, [&](std::size_t i) { return writeFamily(d, *pipes[i], *families[i]); });
   if (!copied.ok()) return d.fail(copied);
+  holdCopy(instance);
   if (SqlError e = endCopy(instance, h, log); !e.ok()) return d.fail(e);
   std::int64_t ended = sqlTimeNow();
   for (std::uint32_t i = 0; i < count; ++i) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "root.h"
+
 namespace sqlengine {
 
 namespace {
@@ -65,15 +67,9 @@ bool unseparatedDate(const std::string& text, int& y, int& mo, int& d, int& used
 // without the variable or while the file holds no number. The agent's own clock has a file of
 // the same form (ZARNAK_CLOCK_FILE): one file moves both clocks, two move them apart.
 std::optional<std::time_t> clockFileTime() {
-  const char* fileP = std::getenv("ZARNAK_SQL_CLOCK_FILE");
-  if (fileP == nullptr || fileP[0] == '\0') return std::nullopt;
-  FILE* in = std::fopen(fileP, "r");
-  if (in == nullptr) return std::nullopt;
-  long long seconds = 0;
-  bool read = std::fscanf(in, "%lld", &seconds) == 1;
-  std::fclose(in);
-  if (!read) return std::nullopt;
-  return static_cast<std::time_t>(seconds);
+  std::optional<std::int64_t> seconds = zkroot::clockFileSeconds("ZARNAK_SQL_CLOCK_FILE");
+  if (!seconds) return std::nullopt;
+  return static_cast<std::time_t>(*seconds);
 }
 
 // The local time of a second since 1970 with its milliseconds; none outside the years of a

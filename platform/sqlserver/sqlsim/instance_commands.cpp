@@ -128,8 +128,8 @@ int cmdFault(const Args& args) {
   Fault fault;
   fault.kind = args.words[1];
   if (fault.kind != "connect" && fault.kind != "call" && fault.kind != "statement" &&
-      fault.kind != "thread")
-    return usage("a fault is connect, call, statement or thread, not '" + fault.kind + "'");
+      fault.kind != "thread" && fault.kind != "copy")
+    return usage("a fault is connect, call, statement, thread or copy, not '" + fault.kind + "'");
   fault.target = args.words.size() > 2 ? args.words[2] : "";
   if (fault.kind == "call" && fault.target.empty())
     return usage("a call fault names the call, for example Server.Connect");
@@ -151,6 +151,8 @@ int cmdFault(const Args& args) {
   }
   if (fault.kind == "statement" && message == 0)
     return usage("a statement fault needs --message N");
+  if (fault.kind == "copy" && !args.option("text"))
+    return usage("a copy fault needs --text FILE, the file whose making lets the copy end");
   fault.message = static_cast<int>(message);
   fault.hresult = static_cast<std::int32_t>(static_cast<std::uint32_t>(hresult));
   fault.skip = static_cast<int>(skip);

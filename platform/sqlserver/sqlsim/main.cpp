@@ -69,8 +69,8 @@ const Command kCommands[] = {
      2,
      3,
      {{}, {"message", "hresult", "text", "skip", "times"}},
-     "fault INSTANCE connect|call|statement|thread [TARGET] [--message N] [--hresult 0xHHHHHHHH]\n"
-     "         [--text TEXT] [--skip N] [--times N]",
+     "fault INSTANCE connect|call|statement|thread|copy [TARGET] [--message N]\n"
+     "         [--hresult 0xHHHHHHHH] [--text TEXT] [--skip N] [--times N]",
      sqlsim::cmdFault},
     {"faults", 1, 2, {}, "faults INSTANCE [clear]", sqlsim::cmdFaults},
 };

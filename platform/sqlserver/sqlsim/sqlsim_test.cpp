@@ -106,6 +106,8 @@ TEST_F(SqlsimTest, SetsFactsLoginsAndFaults) {
   ASSERT_EQ(sqlsim("fault inst1 statement restore --message 4306 --times 1").code, 0);
   ASSERT_EQ(sqlsim("fault inst1 call Server.Connect --hresult 0x80004005").code, 0);
   ASSERT_EQ(sqlsim("fault inst1 thread backup --skip 2 --times 1").code, 0);
+  EXPECT_NE(sqlsim("fault inst1 copy backup").code, 0);  // without the file that lets it end
+  ASSERT_EQ(sqlsim("fault inst1 copy backup --text /tmp/release --times 1").code, 0);
   auto instance = open();
   ServerFacts facts;
   ASSERT_TRUE(instance->facts(facts).ok());
@@ -119,12 +121,14 @@ TEST_F(SqlsimTest, SetsFactsLoginsAndFaults) {
   EXPECT_FALSE(login->sysadmin);
   std::vector<Fault> faults;
   ASSERT_TRUE(instance->faults(faults).ok());
-  ASSERT_EQ(faults.size(), 3u);
+  ASSERT_EQ(faults.size(), 4u);
   EXPECT_EQ(faults[0].message, 4306);
   EXPECT_EQ(static_cast<std::uint32_t>(faults[1].hresult), 0x80004005u);
   EXPECT_EQ(faults[2].kind, "thread");
   EXPECT_EQ(faults[2].target, "backup");
   EXPECT_EQ(faults[2].skip, 2);
+  EXPECT_EQ(faults[3].kind, "copy");
+  EXPECT_EQ(faults[3].text, "/tmp/release");
   ASSERT_EQ(sqlsim("faults inst1 clear").code, 0);
   ASSERT_TRUE(instance->faults(faults).ok());
   EXPECT_TRUE(faults.empty());

@@ -499,6 +499,23 @@ TEST_F(MessageBoxesFit, TheRefusalsAndALongDatabaseNameAreReadWhole) {
   }
 }
 
+// The question before a restore that leaves out the databases whose chain cannot reach the
+// point, each row naming the database, the point and the backup its restore begins from, with
+// names of the longest kind, is read whole in a box within the screen.
+TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
+  const std::string server = guitest::computerName() + "\\";
+  std::string rows;
+  for (const std::string& name : {repeat("数", 42), repeat("sales_archive_", 9)}) {
+    const std::string database = server + name;
+    const std::string full = database + " full 12/12/2026 10:00:00";
+    rows +=
+        (rows.empty() ? "" : "\n\n") + messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(),
+                                                   "12/12/2026 10:00:15", full.c_str());
+  }
+  checkBox("box-stop-before-start.png",
+           [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()); });
+}
+
 // The warnings of the message line name a database of the longest name its entry takes (42
 // letters of three bytes, or 128 of one): a file group restore that leaves it restoring, and a
 // restore stopped inside it, are read whole.

@@ -142,6 +142,9 @@ class RestoreBrowse : public StoredBackupFixture {
       StoredBackup b;
       b.type = type;
       b.time.minute = minute++;
+      // The second full backup (11:04:02) ran for 20 seconds, as a full backup of a database
+      // in use does: its data ended at 11:04:22.
+      b.ranSeconds = b.time.minute == 4 ? 20 : 0;
       b.backupSize = 1234567;
       b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true), group("G2", 1)};
       b.files = {file("sales_data"), file("sales_log", true), file("sales_g2")};

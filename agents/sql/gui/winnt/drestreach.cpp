@@ -12,89 +12,63 @@
 #include "drestctl.h"
 #include "drestree.h"
 #include "logchain.h"
-#include "moxtarutil.h"
 #include "msgids.h"
 #include "nlstable.h"
 #include "objinfo.h"
-#include "objname.h"
+#include "restorechain.h"
 #include "stoptime.h"
 
 namespace {
 
-// A backup of the chain, with the number that orders it as made and its entry.
-struct MadeSet {
-  uint64_t made = 0;
-  ChainSet set;
-  const MoxtarMetaInfo* entryP = nullptr;
-};
-
-// The backup as the chain sees it; false for a backup of no chain (a group or a file) or one
-// whose attributes cannot be read.
-bool chainSetOfEntry(const MoxtarMetaInfo& entry, ChainSet* setP) {
-  uint32_t type = 0;
-  objInfo info;
-  if (extractBackupType(entry.objName.ll, &type) != RC_OK ||
-      objInfoFromResp(entry, OBJINFO_META_SIZE, &info) != RC_OK) {
-    return false;
-  }
-  if (type != BACKUP_TYPE_FULL && type != BACKUP_TYPE_DIFFFULL && type != BACKUP_TYPE_LOG)
-    return false;
-  *setP = chainSetOf(type, info);
-  return true;
-}
-
-// The database's chain in the order made: the record's backups of it and, when the record has
-// no full or differential backup of it or `listedStarts`, the full and differential backups
-// the tree lists as active.
-std::vector<MadeSet> chainOfDatabase(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
-                                     const CRestoreBackupsParms& parms, bool listedStarts) {
-  std::vector<MadeSet> made;
-  bool starts = false;
-  MoxtarMetaList& run = *parms.qryBuListP;
-  for (MoxtarMetaInfo* entryP = run.getFirst(); entryP != nullptr; entryP = run.getNext(entryP)) {
-    ChainSet set;
-    if (DRestoreKept::keyOf(*entryP) != key || !chainSetOfEntry(*entryP, &set)) continue;
-    starts = starts || set.kind != ChainKind::Log;
-    made.push_back({objIdNumber(*entryP), set, entryP});
-  }
-  if (starts && !listedStarts) return made;
-  MoxtarMetaList& listed = viewP->m_backupList;
-  for (MoxtarMetaInfo* entryP = listed.getFirst(); entryP != nullptr;
-       entryP = listed.getNext(entryP)) {
-    ChainSet set;
+// The full and differential backups the tree lists as active of the database, in the order
+// made, as the chain takes backups the storage server lists (not in the run).
+std::vector<ChainEntry> listedStartsOf(DRestoreTreeBase* viewP, const DRestoreKept::Key& key) {
+  std::vector<ChainEntry> listed;
+  MoxtarMetaList& tree = viewP->m_backupList;
+  for (MoxtarMetaInfo* entryP = tree.getFirst(); entryP != nullptr; entryP = tree.getNext(entryP)) {
+    ChainEntry entry;
     if (entryP->objState != PELK_ACTIVE || entryP->hublorDbElemP == nullptr ||
-        DRestoreKept::keyOf(*entryP) != key || !chainSetOfEntry(*entryP, &set) ||
-        set.kind == ChainKind::Log) {
+        DRestoreKept::keyOf(*entryP) != key || !chainEntryOf(entryP, &entry) ||
+        entry.set.kind == ChainKind::Log) {
       continue;
     }
-    set.inList = false;
-    made.push_back({objIdNumber(*entryP), set, entryP});
+    entry.set.inList = false;
+    listed.push_back(entry);
   }
-  std::stable_sort(made.begin(), made.end(),
-                   [](const MadeSet& a, const MadeSet& b) { return a.made < b.made; });
-  return made;
+  sortAsMade(&listed);
+  return listed;
 }
 
-std::vector<ChainSet> setsOf(const std::vector<MadeSet>& made) {
-  std::vector<ChainSet> sets;
-  for (const MadeSet& m : made) sets.push_back(m.set);
-  return sets;
+// The database's chain as the engine's restore of the run takes it (restorechain.h), the
+// listed backups taken from the tree.
+std::vector<ChainEntry> chainOfDatabase(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
+                                        const CRestoreBackupsParms& parms) {
+  std::vector<MoxtarMetaInfo*> entries;
+  MoxtarMetaList& run = *parms.qryBuListP;
+  for (MoxtarMetaInfo* entryP = run.getFirst(); entryP != nullptr; entryP = run.getNext(entryP))
+    if (DRestoreKept::keyOf(*entryP) == key) entries.push_back(entryP);
+  return gatherRestoreChain(
+      entries, [](MoxtarMetaInfo*) { return false; },
+      [&](std::vector<ChainEntry>* listedP) {
+        *listedP = listedStartsOf(viewP, key);
+        return true;
+      });
 }
 
 // Where the point lies against the chain; a text that names no time is placed nowhere.
-StopReach placeStop(const std::vector<MadeSet>& made, const SqlStopPoint& stop) {
+StopReach placeStop(const std::vector<ChainEntry>& chain, const SqlStopPoint& stop) {
   std::optional<ChainStop> at = readChainStop(stop.szDateTime);
   if (!at) return StopReach::Unplaced;
-  return placeStopInChain(setsOf(made), *at);
+  return placeStopInChain(chainSetsOf(chain), *at);
 }
 
 // The row of a database whose chain does not reach its point; empty when it may.
-std::string unreachedRow(const std::vector<MadeSet>& made, StopReach reach, const char* pointP,
+std::string unreachedRow(const std::vector<ChainEntry>& made, StopReach reach, const char* pointP,
                          const std::string& database) {
   if (reach == StopReach::Unplaced)
     return messageText(zmsg::GUI_STOP_UNPLACED, database.c_str(), pointP);
   if (reach != StopReach::BeforeStart) return "";
-  std::optional<std::size_t> from = chooseChainStart(setsOf(made)).from();
+  std::optional<std::size_t> from = chooseChainStart(chainSetsOf(made)).from();
   std::string start = from ? listBackupName(*made[*from].entryP) : "";
   return messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), pointP, start.c_str());
 }
@@ -118,7 +92,7 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     // Every backup of a database carries the same point (fillRestore).
     SqlStopPoint stop = restoreStopOf(parms, entryP->hublorDbElemP);
     if (stop.bStopAt != 1) continue;
-    std::vector<MadeSet> made = chainOfDatabase(viewP, key, parms, false);
+    std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
     char shown[SQL_DATE_TIME_SIZE];
     sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
     std::string why =
@@ -134,5 +108,12 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
 bool restoreStopBeforeListed(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
                              const CRestoreBackupsParms& parms, const SqlStopPoint& stop) {
   if (stop.bStopAt != 1) return false;
-  return placeStop(chainOfDatabase(viewP, key, parms, true), stop) == StopReach::BeforeStart;
+  // The next restore from what is listed restores the listed full and differential backups.
+  std::vector<ChainEntry> chain = chainOfDatabase(viewP, key, parms);
+  for (ChainEntry listed : listedStartsOf(viewP, key)) {
+    listed.set.inList = true;
+    chain.push_back(listed);
+  }
+  sortAsMade(&chain);
+  return placeStop(chain, stop) == StopReach::BeforeStart;
 }

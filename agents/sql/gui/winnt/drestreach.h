@@ -6,9 +6,11 @@
 // restoring with none of the data asked for. Such a database is named with why and what would
 // reach its point, and the caller sends nothing of it.
 //
-// The chain of a database is the run's own backups of it, in the order made, and where the run
-// holds no full or differential backup of it, those the tree lists as active, from which the
-// restore's logs go on (as the engine's restore of the list does).
+// The chain of a database is the one the engine's restore of the run takes (restorechain.h): the
+// run's own backups of it, in the order made, and where the run holds no full or differential
+// backup of it, the ones the ordinary restore begins from among those the tree lists as active,
+// which the run does not restore (its logs go onto the database as SQL Server has it: a copy a
+// restore left waiting at its point goes on from where it stands).
 //
 // User-interface thread; reads the tree's records, which the caller holds.
 #pragma once
@@ -38,8 +40,8 @@ SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbE
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
                                                    const CRestoreBackupsParms& parms);
 
-// Whether the point lies before the backup the database's listed chain begins from (the full
-// and differential backups the tree lists as active): a point its next restore from what is
-// listed can never reach, which its record does not keep.
+// Whether the point lies before the end of the backup the database's listed chain begins from
+// (the full and differential backups the tree lists as active): a point its next restore from
+// what is listed can never reach, which its record does not keep.
 bool restoreStopBeforeListed(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
                              const CRestoreBackupsParms& parms, const SqlStopPoint& stop);

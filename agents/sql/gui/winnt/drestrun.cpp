@@ -500,9 +500,9 @@ std::string whyNoLongerWaits(const DRestoreStates& states, const std::string& da
 
 // The records of the run's databases once it has ended: those it finished go; the others stay
 // for their next restore, with the point in time the run was to stop each of them at (unless
-// it lies before the database's listed full backup, which no later restore of what is listed
-// reaches), and what a run that restored into a database left there is marked as waiting in
-// it, on the SQL Server the run went to.
+// it lies before the end of the database's listed full backup, which no later restore of what
+// is listed reaches), and what a run that restored into a database left there is marked as
+// waiting in it, on the SQL Server the run went to.
 void keepWhatWaits(DRestoreTreeBase* viewP, DRestoreKept& kept, DRestoreRun& run,
                    const std::vector<DRestoreKept::Key>& notRestored, const std::string& server) {
   const CRestoreBackupsParms& parms = run.request.parms;

@@ -228,17 +228,19 @@ class RestoreRun : public RestoreBrowse {
   void books() {
     const uint32_t kTypes[] = {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG,
                                BACKUP_TYPE_LOG};
-    int minute = 0;
-    for (uint32_t type : kTypes) {
-      StoredBackup b;
-      b.db = "Books";
-      b.type = type;
-      b.time.minute = minute++;
-      b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true), group("G2", 2)};
-      b.files = {file("books_data"), file("books_log", true), file("books_g2a"), file("books_g2b")};
-      storeBackup(b);
-    }
+    uint8_t minute = 0;
+    for (uint32_t type : kTypes) storeBooks(type, minute++);
     stock();
+  }
+  // A backup of Books of the type made at 11:mm:02.
+  void storeBooks(uint32_t type, uint8_t minute) {
+    StoredBackup b;
+    b.db = "Books";
+    b.type = type;
+    b.time.minute = minute;
+    b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true), group("G2", 2)};
+    b.files = {file("books_data"), file("books_log", true), file("books_g2a"), file("books_g2b")};
+    storeBackup(b);
   }
   template <class View>
   HTREEITEM open(Window<View>& w, const std::string& db) {
@@ -1339,12 +1341,14 @@ std::string listedName(DRestoreTreeBase& view, const char* db, uint32_t type, co
 }
 
 // Before a restore to the page's point in time is sent, each checked database's chain is placed
-// against the point. Books (full 11:00:02 to its last log 11:03:02) and Sales in place (its
-// listed full 11:04:02, its last log 11:05:02) are checked, each with its whole chain; by case,
-// Books goes into BooksCopy. A database whose chain begins after the point is named with why
-// and what would reach it: Yes restores the others and nothing of it, No nothing; when no other
-// is checked, nothing is sent. A point after every log is SQL Server's to tell, as ever. What is
-// sent is what it was before; a database left out keeps no point in time.
+// against the point. Books (full 11:00:02, differential 11:01:02, its last log 11:03:02) and
+// Sales in place (its listed full 11:04:02, whose data ended at 11:04:22, its last log 11:05:02)
+// are checked, each with its whole chain; by case, Books goes into BooksCopy. A database whose
+// chain begins after the point, or whose chain's first backup had not ended by then (the point
+// at that backup's second, or while it ran), is named with why and what would reach it: Yes
+// restores the others and nothing of it, No nothing; when no other is checked, nothing is sent.
+// A point after every log is SQL Server's to tell, as ever. What is sent is what it was before;
+// a database left out keeps no point in time.
 TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRestored) {
   books();
   using Texts = std::vector<std::string>;
@@ -1355,6 +1359,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
     return messageText(zmsg::GUI_STOP_BEFORE_START, database, point, full.c_str());
   };
   const std::string beforeSales = before("SRV1\\Sales", "04/05/2001 11:03:30", salesFull);
+  const std::string atSales = before("SRV1\\Sales", "04/05/2001 11:04:02", salesFull);
+  const std::string whileSales = before("SRV1\\Sales", "04/05/2001 11:04:15", salesFull);
   const std::string elsewhere =
       messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
                   messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
@@ -1398,6 +1404,36 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
                     (before("SRV1\\Books", "04/05/2001 10:59:00", booksDiff) + "\n\n" +
                      before("SRV1\\Sales", "04/05/2001 10:59:00", salesFull))
+                        .c_str())},
+       0},
+      {"at the second of Sales' listed full: Sales named, Yes restores Books",
+       "20010405 11:04:02",
+       true,
+       zkui::kIdYes,
+       0,
+       {"Books"},
+       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, atSales.c_str()), elsewhere},
+       {},
+       1},
+      {"while Sales' listed full ran: Sales named, Yes restores Books",
+       "20010405 11:04:15",
+       true,
+       zkui::kIdYes,
+       0,
+       {"Books"},
+       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, whileSales.c_str()), elsewhere},
+       {},
+       1},
+      {"at the second of Books' differential: nothing sent",
+       "20010405 11:01:02",
+       false,
+       zkui::kIdYes,
+       RC_ALL_LEFT_OUT,
+       {},
+       {},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
+                    (before("SRV1\\Books", "04/05/2001 11:01:02", booksDiff) + "\n\n" +
+                     before("SRV1\\Sales", "04/05/2001 11:01:02", salesFull))
                         .c_str())},
        0},
       {"inside Sales' last log: both go",
@@ -1561,6 +1597,42 @@ TEST_F(RestoreRun, WhatWaitsIsCheckedOnTheSqlServerItWaitsOn) {
     EXPECT_EQ(m_catcher.sent[0].backups.back(), "Books log into=BooksCopy stop=" + kPoint);
     m_questions.clear();
   }
+}
+
+// A copy the window left restoring at its point is restored on against the chain it continues:
+// Books' chain went into BooksCopy to 11:03:30, after its last log (11:03:02), and BooksCopy
+// waits there; then a newer full backup of Books (11:04:02) is listed, and a log (11:05:02) that
+// holds the point. Books' newest log checked alone goes into BooksCopy and stops at the point, as
+// `zarnaksqlc restore Books log /into=BooksCopy` restores it: the listed full backup is not
+// restored by that run, so nothing is named for being made after the point.
+TEST_F(RestoreRun, ACopyLeftWaitingGoesOnAtItsPointAfterANewerFullIsListed) {
+  books();
+  const std::string kPoint = "20010405 11:03:30";
+  booksChainIntoBooksCopy(kPoint, RC_STOP_NOT_REACHED);
+  ASSERT_EQ(keptWith(DRESTORE_KEPT_STOP), 1u);
+  storeBooks(BACKUP_TYPE_FULL, 4);
+  storeBooks(BACKUP_TYPE_LOG, 5);
+  m_catcher.sent.clear();
+  m_questions.clear();
+  m_states.rc = RC_OK;
+  m_states.states = {{"Books", ""}, {"BooksCopy", "Loading"}};
+  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+  HTREEITEM booksItem = open(db(), "Books");
+  HTREEITEM newestLog = nullptr;  // its last child, checked alone
+  for (HTREEITEM item = db().ctrlP->getChild(booksItem); item != nullptr;
+       item = db().ctrlP->getNextSibling(item)) {
+    newestLog = item;
+  }
+  db().ctrlP->setImage(newestLog, S_CHECK, S_CHECK);
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  const std::string elsewhere =
+      messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
+                  messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
+  EXPECT_EQ(m_questions, std::vector<std::string>{elsewhere});
+  EXPECT_TRUE(m_boxes.empty()) << ::testing::PrintToString(m_boxes);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups,
+            (std::vector<std::string>{"Books log into=BooksCopy stop=" + kPoint}));
 }
 
 }  // namespace
