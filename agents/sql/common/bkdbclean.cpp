@@ -59,9 +59,7 @@ int leftoverPattern(const SqlDbInfo& info, int32_t backupType, char delimiter, p
               info.sqlFileElementP != nullptr ? info.sqlFileElementP->szFileLogicalName : nullptr,
               delimiter, uint32_t(backupType), nullptr);
   if (rc != RC_OK) return rc;
-  snprintf(nameP->ll, sizeof nameP->ll, "%c%s.%s", delimiter, backupTypeLlNames[backupType],
-           "??????????????????????");
-  return RC_OK;
+  return buildTemporaryLl(nameP->ll, delimiter, uint32_t(backupType), nullptr);
 }
 
 }  // namespace
