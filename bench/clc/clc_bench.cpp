@@ -25,12 +25,15 @@
 //     against the same of a database with the 10 listed backups alone, and the peak memory of
 //     each: the log backup reads the history from the listed backups' oldest set on;
 //   - a log backup of a database with 500 listed logs against the same with 10, and with
-//     `--against` another build's zarnaksqlc, each count's log backup paired with that build's.
+//     `--against` another build's zarnaksqlc, each count's log backup paired with that build's;
+//   - a log and a full backup of a database whose store keeps 10,000 inactive log backups of it
+//     (a year of hourly logs) against the same with 10, and with `--against` each paired with
+//     that build's.
 // Before every timed run the store has removed the data earlier runs discarded and the machine's
 // dirty data is written out. The data of versions a backup made inactive is dropped from the
 // store, so repeated runs keep it at its size.
 //   clc_bench [--mb N] [--stripes 1,2,4,8] [--cancels N] [--listing N] [--history N]
-//             [--older N] [--listed N] [--against PATH] [--repeats N] [--header]
+//             [--older N] [--listed N] [--inactive N] [--against PATH] [--repeats N] [--header]
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -47,8 +51,10 @@
 #include <vector>
 
 #include "benchsys.h"
+#include "catalog.h"
 #include "facts.h"
 #include "history.h"
+#include "hublorapi.h"
 #include "instance.h"
 #include "pairbench.h"
 #include "recovery_path.h"
@@ -165,14 +171,19 @@ class Machine {
     tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", "one", "one_data", "0", "1", "--seed", "1"});
   }
 
+  // A database of 128 pages in a data file of 1 MiB, with a log of 1 MiB.
+  void makeSmallDatabase(const std::string& db) {
+    tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
+                       "--log", db + "_log:1024"});
+    tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+  }
+
   // Databases "hist", whose backup history holds `sets` sets (a full backup, then log backups,
   // each listed by the storage server), and "ref", whose history holds its full backup; both of
   // 128 pages. Made by zarnaksqlc's own backups, run with the stepping clock.
   void makeHistories(int sets) {
     for (const std::string db : {"hist", "ref"}) {
-      tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
-                         "--log", db + "_log:1024"});
-      tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+      makeSmallDatabase(db);
       historyBackup(db, "full");
     }
     for (int i = 1; i < sets; ++i) historyBackup("hist", "log");
@@ -185,9 +196,7 @@ class Machine {
   // thousands of backups would take hours.
   void makeOlderHistory(int older) {
     for (const std::string db : {"older", "recent"}) {
-      tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
-                         "--log", db + "_log:1024"});
-      tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+      makeSmallDatabase(db);
     }
     sqlengine::SqlError e;
     auto instance = sqlengine::Instance::open("MSSQLSERVER", e);
@@ -219,12 +228,35 @@ class Machine {
   void makeListedLogs(const std::vector<int>& counts) {
     for (int n : counts) {
       std::string db = "listed" + std::to_string(n);
-      tool(SQLSIM_PATH, {"database", "MSSQLSERVER", db, "--file", "PRIMARY:" + db + "_data:1024",
-                         "--log", db + "_log:1024"});
-      tool(SQLSIM_PATH, {"pages", "MSSQLSERVER", db, db + "_data", "0", "128", "--seed", "1"});
+      makeSmallDatabase(db);
       historyBackup(db, "full");
       for (int i = 0; i < n; ++i) historyBackup(db, "log");
     }
+  }
+
+  // Databases "kept<n>" for each n of counts, each with a full backup and a log backup listed
+  // (made by zarnaksqlc, with the stepping clock) and n inactive log backups of earlier
+  // identities, a year of hourly logs from 2025 on: copies of its log's meta-data and data
+  // objects in the store's catalogue, made in this process (thousands of backups and an
+  // inactivation would take an hour). Nothing lists them; their data is the log's. Each database
+  // is backed up by a node of its own (keptArgs), so that what the storage server reads for a
+  // node's filespace holds no other database's copies.
+  void makeKeptBackups(const std::vector<int>& counts) {
+    for (int n : counts) {
+      std::string db = "kept" + std::to_string(n);
+      std::string node = "KEPT" + std::to_string(n);
+      tool(HUBLORSIM_PATH, {"node", "add", node, "secret"});
+      std::ofstream(m_root.path() / "agent" / (db + ".opt")) << "NODENAME " << node << "\n";
+      makeSmallDatabase(db);
+      historyBackup(db, "full", keptArgs(db));
+      historyBackup(db, "log", keptArgs(db));
+      copyInactiveLogs(db, n);
+    }
+  }
+
+  // The options of a backup of "kept<n>": its node's option file.
+  std::vector<std::string> keptArgs(const std::string& db) const {
+    return {"/hubloroptfile=" + (m_root.path() / "agent" / (db + ".opt")).string()};
   }
 
   // zarnaksqlc with the storage server's password and the ring's shape.
@@ -286,10 +318,47 @@ class Machine {
   }
 
  private:
-  void historyBackup(const std::string& db, const std::string& type) {
-    BenchProcess run = steppingRun(command({"backup", db, type}));
+  void historyBackup(const std::string& db, const std::string& type,
+                     const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"backup", db, type};
+    args.insert(args.end(), more.begin(), more.end());
+    BenchProcess run = steppingRun(command(args));
     if (run.exitCode != 0)
       fail("the " + type + " backup of " + db + " ended " + std::to_string(run.exitCode));
+  }
+
+  // n inactive copies of the objects of the database's one log backup, each under the high-level
+  // name of an identity an hour after the one before, from 2025-01-01 on.
+  void copyInactiveLogs(const std::string& db, int n) {
+    hublor::Catalog catalog(m_root.path() / "hublor" / "catalog.db");
+    hublor::WriteTxn txn(catalog);
+    std::vector<std::int64_t> logIds;
+    hublor::Stmt logs = catalog.prepare("SELECT id FROM versions WHERE hl LIKE ? AND ll = ?");
+    logs.bind(1, "\\" + db + "\\%").bind(2, "\\log");
+    while (logs.step()) logIds.push_back(logs.integer(0));
+    if (logIds.size() != 2)
+      fail("the log backup of " + db + " is not one meta-data, one data object");
+    hublor::Stmt copy = catalog.prepare(
+        "INSERT INTO versions(node, fs, hl, ll, type, owner, state, mc, dest, copy_group, "
+        "ins_time, deact_time, active_seq, inactive_seq, size, size_estimate, compressed, info, "
+        "file, checksum) SELECT node, fs, ?, ll, type, owner, ?, mc, dest, copy_group, ins_time, "
+        "ins_time, active_seq, active_seq, size, size_estimate, compressed, info, file, checksum "
+        "FROM versions WHERE id = ?");
+    std::time_t first = 1735689600;  // 2025-01-01 00:00:00 UTC
+    for (int i = 0; i < n; ++i) {
+      std::time_t made = first + static_cast<std::time_t>(i) * 3600;
+      std::tm t{};
+      ::gmtime_r(&made, &t);
+      char hl[64];
+      std::snprintf(hl, sizeof hl, "\\%s\\%04d%02d%02d%02d%02d%02d\\%08X", db.c_str(),
+                    t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                    0x1000u);
+      for (std::int64_t id : logIds) {
+        copy.reset();
+        copy.bind(1, std::string(hl)).bind(2, std::int64_t{PELK_INACTIVE}).bind(3, id).run();
+      }
+    }
+    txn.commit();
   }
 
   // The checksum lines of the database's data files.
@@ -607,6 +676,60 @@ std::vector<int> stripeCounts(const std::string& list) {
   return counts;
 }
 
+// The CPU seconds of each pair's runs: the ratio reference / measured per pair, as the rows give
+// the wall time's; on a loaded machine the CPU time moves less with the load.
+void printCpuRatios(const char* whatP, const std::vector<double>& measured,
+                    const std::vector<double>& reference) {
+  std::size_t pairs = std::min(measured.size(), reference.size());
+  if (pairs == 0) return;
+  std::vector<double> ratios;
+  for (std::size_t k = 0; k < pairs; ++k) ratios.push_back(reference[k] / measured[k]);
+  std::printf("%-64s %10.3f %10.3f %7.2f %7.2f %7.2f  %s\n", whatP, benchMedian(measured),
+              benchMedian(reference), benchMin(ratios), benchMedian(ratios), benchMax(ratios),
+              "(CPU s, ratio: reference / measured)");
+}
+
+// The log and the full backup of "kept<many>" (`many` inactive log backups kept in the store)
+// against the same of "kept10", with the stepping clock: the identity check before SQL Server's
+// statement asks only names that can hold the identity, so the inactive logs should cost little
+// (goal: within 1.1 x, a ratio >= 0.91). With another build's zarnaksqlc (`against`), each count's
+// backup by this build paired with that one's. Each row's CPU seconds follow it. Each log run
+// adds a listed log, each full run makes the previous full inactive.
+void keptBackupsRows(Machine& m, int many, const std::string& against, int repeats) {
+  auto backup = [&](int kept, const char* typeP, const char* programP, std::vector<double>& cpu) {
+    m.settle();
+    std::string db = "kept" + std::to_string(kept);
+    std::vector<std::string> args{"backup", db, typeP};
+    for (const std::string& option : m.keptArgs(db)) args.push_back(option);
+    BenchProcess run = steppingRun(Machine::command(args), programP);
+    if (run.exitCode == 0) cpu.push_back(run.cpuSeconds);
+    return wallOf(run);
+  };
+  auto pairRow = [&](const std::string& what, const char* goalP, int kept, const char* typeP,
+                     int otherKept, const char* otherP, const char* beyondP) {
+    std::vector<double> cpu[2];
+    printWithBeyond(
+        benchPairRun(
+            what, goalP, repeats, [&] { return backup(kept, typeP, ZARNAKSQLC_PATH, cpu[0]); },
+            [&] { return backup(otherKept, typeP, otherP, cpu[1]); }),
+        beyondP);
+    printCpuRatios("  the same: CPU s", cpu[0], cpu[1]);
+  };
+  std::string manyText = std::to_string(many);
+  for (const char* typeP : {"log", "full"}) {
+    std::string type = typeP;
+    pairRow("zarnaksqlc " + type + " backup, " + manyText + " inactive logs kept, vs 10", ">= 0.91",
+            many, typeP, 10, ZARNAKSQLC_PATH, "  the same: s beyond that with 10 kept");
+    if (against.empty()) continue;
+    for (int kept : {10, many}) {
+      pairRow("zarnaksqlc " + type + " backup, " + std::to_string(kept) +
+                  " inactive logs kept, vs the --against build's",
+              "(the change)", kept, typeP, kept, against.c_str(),
+              "  the same: s of this build's beyond the --against build's");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -625,8 +748,10 @@ int main(int argc, char** argv) {
       "old history (default 35000; 0: no such row)\n"
       "  --listed N    the listed logs of the log backup's row against 10 listed logs (default "
       "500; 0: no such row)\n"
-      "  --against P   another build's zarnaksqlc (the last commit's, say): the listed logs' rows "
-      "pair this build's log backup with P's at 10 and N listed logs",
+      "  --inactive N  the inactive log backups kept of the log and full backup's rows against "
+      "10 kept (default 10000; 0: no such rows)\n"
+      "  --against P   another build's zarnaksqlc (the last commit's, say): the listed logs' and "
+      "the kept backups' rows pair this build's backup with P's at 10 and N",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
@@ -634,6 +759,7 @@ int main(int argc, char** argv) {
   int history = 1000;
   int older = 35000;
   int listedLogs = 500;
+  int inactive = 10000;
   std::string against;
   std::vector<std::string> rest;
   for (std::size_t i = 0; i < options.rest.size(); ++i) {
@@ -654,6 +780,9 @@ int main(int argc, char** argv) {
     } else if (options.rest[i] == "--listed" && i + 1 < options.rest.size()) {
       listedLogs = std::atoi(options.rest[++i].c_str());
       if (listedLogs < 0 || listedLogs > 5000) fail("--listed needs a number from 0 to 5000");
+    } else if (options.rest[i] == "--inactive" && i + 1 < options.rest.size()) {
+      inactive = std::atoi(options.rest[++i].c_str());
+      if (inactive < 0 || inactive > 100000) fail("--inactive needs a number from 0 to 100000");
     } else if (options.rest[i] == "--against" && i + 1 < options.rest.size()) {
       against = options.rest[++i];
       if (::access(against.c_str(), X_OK) != 0) fail("--against: " + against + " is no program");
@@ -696,6 +825,10 @@ int main(int argc, char** argv) {
   if (listedLogs > 0) {
     machine.makeListedLogs({10, listedLogs});
     listedLogsRows(machine, listedLogs, against, options.repeats);
+  }
+  if (inactive > 0) {
+    machine.makeKeptBackups({10, inactive});
+    keptBackupsRows(machine, inactive, against, options.repeats);
   }
   machine.makeInstance("MANY", kManyDatabases);
   machine.makeInstance("FEW", kFewDatabases);

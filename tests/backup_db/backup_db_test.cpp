@@ -226,6 +226,17 @@ TEST_F(BackupDbTest, ABackupTakesAnIdentityNoStoredBackupOfTheDatabaseHas) {
       {"a differential after a full", {BACKUP_TYPE_FULL}, false, BACKUP_TYPE_DIFFFULL},
       {"a log after a set", {BACKUP_TYPE_SET}, false, BACKUP_TYPE_LOG},
       {"a log after an inactive log", {BACKUP_TYPE_LOG, BACKUP_TYPE_FULL}, true, BACKUP_TYPE_LOG},
+      {"a full after a group", {BACKUP_TYPE_GROUP}, false, BACKUP_TYPE_FULL},
+  };
+  // A group backup stores the group G2.
+  SqlGroupElement* g2 = m_Groups.getFirst();
+  while (g2 != nullptr && strcmp(g2->szGroupName, "G2") != 0) g2 = m_Groups.getNext(g2);
+  ASSERT_NE(g2, nullptr);
+  auto backUp = [&](uint32_t type) {
+    m_DbInfo.sqlGroupElementP = type == BACKUP_TYPE_GROUP ? g2 : nullptr;
+    int rc = backup(type, 2);
+    m_DbInfo.sqlGroupElementP = nullptr;
+    return rc;
   };
   auto text = [](const zarnakObjId& id) {
     char t[ZARNAK_OBJ_ID_TEXT_SIZE];
@@ -236,7 +247,7 @@ TEST_F(BackupDbTest, ABackupTakesAnIdentityNoStoredBackupOfTheDatabaseHas) {
     SCOPED_TRACE(c.what);
     zarnakObjId first{};
     for (std::size_t n = 0; n < c.before.size(); n++) {
-      ASSERT_EQ(backup(c.before[n], 2), 0) << m_Backup->consumerText() << m_Backup->producerText();
+      ASSERT_EQ(backUp(c.before[n]), 0) << m_Backup->consumerText() << m_Backup->producerText();
       if (n == 0) first = m_Backup->backupId();
     }
     MoxtarBackupList firstObjects;
@@ -260,7 +271,7 @@ TEST_F(BackupDbTest, ABackupTakesAnIdentityNoStoredBackupOfTheDatabaseHas) {
       dateAddSeconds(&expected.backupTime, 1, &expected.backupTime);
     ASSERT_NE(text(expected), text(first));
     repeatSecond(first.backupTime, 20);
-    ASSERT_EQ(backup(c.later, 2), 0) << m_Backup->consumerText() << m_Backup->producerText();
+    ASSERT_EQ(backUp(c.later), 0) << m_Backup->consumerText() << m_Backup->producerText();
     repeatSecond(first.backupTime, 0);
     std::string id = text(m_Backup->backupId());
     EXPECT_EQ(id, text(expected));

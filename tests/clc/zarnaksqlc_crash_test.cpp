@@ -111,11 +111,11 @@ TEST_F(ZarnaksqlcCrash, KilledWhileTheDataStreams) {
 TEST_F(ZarnaksqlcCrash, KilledInTheCompletionTransaction) {
   killAt(
       {
-          // The previous backup's query, after the three of the listed backups and the six of
+          // The previous backup's query, after the three of the listed backups and the eight of
           // the stored backups' identities before the statement (the link of the log chain, the
           // backup's own identity) and the searches for left-overs in the two stripes'
           // filespaces and in the filespaces above them.
-          {"pelkBeginQuery nth=13 kill", Kept::kPrevious, 2},
+          {"pelkBeginQuery nth=15 kill", Kept::kPrevious, 2},
           {"pelkBeginTxn nth=3 kill", Kept::kPrevious, 2},
           {"pelkSendObj nth=3 kill", Kept::kPrevious, 2},  // the meta-data object
           {"pelkEndSendObj nth=3 kill=after", Kept::kPrevious, 2},

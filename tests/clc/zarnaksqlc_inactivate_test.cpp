@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,20 @@ class ZarnaksqlcInactivate : public SqlMachine {
     EXPECT_TRUE(has(listed(), backup.listedAs)) << listed();
     std::string type = backup.type;
     if (type == "full" || type == "diff") restoreListed(type == "diff", backedUp);
+  }
+  // The filespaces (without the server's name) in which the storage stand-in holds an active
+  // object of the database's full backups, as hublorsim lists them.
+  std::multiset<std::string> activeFullFilespaces() {
+    std::istringstream in(
+        simOutput({"objects", "--state", "active", "--hl", "\\sales", "--ll", "\\full"}));
+    std::multiset<std::string> spaces;
+    std::string line;
+    std::getline(in, line);  // the heading
+    for (std::string id, state, node, fs; in >> id >> state >> node >> fs;) {
+      spaces.insert(fs.substr(fs.find('\\')));
+      std::getline(in, line);
+    }
+    return spaces;
   }
   // The database's sums at a full backup and at the backup made after it.
   struct Sums {
@@ -290,6 +305,69 @@ TEST_F(ZarnaksqlcInactivate, AWrongNoMatchLeavesTheBackupListedWholeAndTheRunFai
       << inactivation.out;
   EXPECT_TRUE(objects(metaFs, PELK_ACTIVE).empty());
   EXPECT_TRUE(objects(dataFs, PELK_ACTIVE).empty());
+}
+
+// The user's inactivation of a full backup of 4 stripes, cut between its transactions (one
+// object a transaction): the meta-data object's committed, the data objects' not, so the backup
+// is no longer listed and its data objects stay active. Whatever comes next that stores or
+// inactivates full backups of the database leaves active only what a listing shows: the run's
+// own sweep when a transaction was refused (5115), the next full backup of 2 stripes (its renames
+// replace stripes 1 and 2, stripes 3 and 4 it inactivates) or the next inactivation when the run
+// was killed.
+TEST_F(ZarnaksqlcInactivate, AnInactivationCutBetweenItsTransactionsLeavesNothingActiveUnlisted) {
+  const std::multiset<std::string> newFull = {"\\meta\\0000", "\\data\\0001", "\\data\\0002"};
+  const struct {
+    const char* what;
+    const char* faults;  // on the inactivation
+    bool killed;
+    std::vector<std::string> next;  // empty: nothing
+    int nextExit;                   // 114: nothing listed to inactivate
+    std::multiset<std::string> active;
+  } kCases[] = {
+      {"refused, then nothing", "pelkEndTxn nth=2 abort", false, {}, 0, {}},
+      {"killed, then a full of 2 stripes",
+       "pelkBeginTxn nth=2 kill",
+       true,
+       {"backup", "sales", "full", "/stripes=2"},
+       0,
+       newFull},
+      {"killed, then the inactivation again",
+       "pelkBeginTxn nth=2 kill",
+       true,
+       {"inactivate", "sales", "full"},
+       114,
+       {}},
+  };
+  int seed = 20;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    change("sales", seed++);
+    zkrun::ProgramRun full = run({"backup", "sales", "full", "/stripes=4"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    simOutput({"node", "set", "NODE1", "--max-txn", "1"});
+    zkrun::ProgramRun cut =
+        run({"inactivate", "sales", "full"}, {std::string("HUBLOR_FAULTS=") + c.faults});
+    simOutput({"node", "set", "NODE1", "--max-txn", "256"});
+    if (c.killed) {
+      EXPECT_EQ(cut.signal, SIGKILL) << cut.out;
+    } else {
+      EXPECT_EQ(cut.exitCode, 402 & 0xFF) << cut.out;
+      EXPECT_TRUE(has(activityLog(), "The inactivation of a backup of database sales failed"))
+          << activityLog();
+    }
+    EXPECT_TRUE(listedBackups("sales").empty());
+    std::vector<std::string> backedUp = sums("sales");
+    if (!c.next.empty()) {
+      change("sales", seed++);
+      backedUp = sums("sales");
+      zkrun::ProgramRun next = run(c.next);
+      EXPECT_EQ(next.exitCode, c.nextExit) << next.out;
+    }
+    EXPECT_EQ(activeFullFilespaces(), c.active);
+    if (c.active.empty()) continue;
+    EXPECT_EQ(listedBackups("sales").size(), 1u);
+    restoreListed(false, backedUp);
+  }
 }
 
 // A cancel while a full backup inactivates its database's older backups: the new full backup is

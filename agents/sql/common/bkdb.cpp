@@ -454,15 +454,12 @@ int CBackupDb::buildObjectNames() {
       info.sqlGroupElementP != nullptr ? info.sqlGroupElementP->szGroupName : nullptr;
   const char* fileP =
       info.sqlFileElementP != nullptr ? info.sqlFileElementP->szFileLogicalName : nullptr;
-  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
-  zarnakObjIdText(m_ZarnakObjId, id);
   for (StripeData* p : stripes()) {
     char delimiter = p->hublorSessionInfoP->apiSessInfo.hldelim;
     int rc = buildHl(p->objName.hl, info.sqlDatabaseElementP->szSqlDatabaseName, groupP, fileP,
                      delimiter, uint32_t(m_BackupType), &m_ZarnakObjId);
     if (rc != RC_OK) return rc;
-    snprintf(p->objName.ll, sizeof p->objName.ll, "%c%s.%s", delimiter,
-             backupTypeLlNames[m_BackupType], id);
+    buildTemporaryLl(p->objName.ll, delimiter, uint32_t(m_BackupType), &m_ZarnakObjId);
   }
   return RC_OK;
 }

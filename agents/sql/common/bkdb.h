@@ -168,10 +168,14 @@ class CBackupDb : public CPcm {
   void addStripeCounters();
   // One clean-up and its steps (bkdbclean.cpp): what may go, what stays, the deletion.
   class CCleanup;
+  // The server's data filespaces numbered above this run's stripes (bkdbclean.cpp), where a
+  // backup of more stripes left objects that this run's stripes never store over.
+  int higherDataFilespaces(pelkUint32_t handle, MoxtarFilespaceList* listP, char* textP);
   // The completion (bkdbdone.cpp).
   int complete(int rc);
   int completionAttempt(StripeData* stripeP, MoxtarBackupList* activeListP);
   int queryActiveBackups(pelkUint32_t handle, MoxtarBackupList* activeListP);
+  int queryHigherStripes(pelkUint32_t handle, MoxtarBackupList* activeListP, char* textP);
   // A stripe's temporary object name without its suffix: the name the completion renames to.
   static pelkObjName finalObjName(const pelkObjName& temporary);
   int renameObjects(pelkUint32_t handle);

@@ -59,9 +59,7 @@ int leftoverPattern(const SqlDbInfo& info, int32_t backupType, char delimiter, p
               info.sqlFileElementP != nullptr ? info.sqlFileElementP->szFileLogicalName : nullptr,
               delimiter, uint32_t(backupType), nullptr);
   if (rc != RC_OK) return rc;
-  snprintf(nameP->ll, sizeof nameP->ll, "%c%s.%s", delimiter, backupTypeLlNames[backupType],
-           "??????????????????????");
-  return RC_OK;
+  return buildTemporaryLl(nameP->ll, delimiter, uint32_t(backupType), nullptr);
 }
 
 }  // namespace
@@ -160,25 +158,35 @@ void CBackupDb::CCleanup::queryName(uint8_t objState, const pelkObjName& name) {
   logNotDeleted(name, m_Text, rc);
 }
 
+int CBackupDb::higherDataFilespaces(pelkUint32_t handle, MoxtarFilespaceList* listP, char* textP) {
+  char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
+  int rc = buildDataFsPattern(fsPattern, m_SqlServerElementP->szSqlServerName);
+  if (rc != RC_OK) return rc;
+  MoxtarFilespaceList spaces;
+  rc = qryFilespaces(&m_ConsumerApiStatus, handle, PELK_ANYMATCH, fsPattern, getFsType(), nullptr,
+                     &spaces, textP, 0);
+  if (rc != RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "qryFilespaces(%s) ended with rc = %d\n", fsPattern, rc);
+    return rc;
+  }
+  for (qryRespFSData* spaceP = spaces.getFirst(); spaceP != nullptr;
+       spaceP = spaces.getNext(spaceP)) {
+    if (dataFilespaceIndex(spaceP->fsName) <= m_NumStripes) continue;
+    rc = listP->addTail(spaceP);
+    if (rc != RC_OK) return rc;
+  }
+  return RC_OK;
+}
+
 // A killed backup of more stripes than this one left objects in data filespaces that this run's
 // stripes never reach: the server's data filespaces above the run's count are searched with the
 // same pattern, so that a narrower backup removes them once they are old enough.
 void CBackupDb::CCleanup::queryWider(const pelkObjName& pattern) {
   if (!haveSession()) return;
-  char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
-  if (buildDataFsPattern(fsPattern, m_Backup.m_SqlServerElementP->szSqlServerName) != RC_OK) {
-    return;
-  }
   MoxtarFilespaceList spaces;
-  int rc = qryFilespaces(&m_Backup.m_ConsumerApiStatus, handle(), PELK_ANYMATCH, fsPattern,
-                         getFsType(), nullptr, &spaces, m_Text, 0);
-  if (rc != RC_OK) {
-    TRACE_LINE(TRC_ENGINE, "qryFilespaces(%s) ended with rc = %d\n", fsPattern, rc);
-    return;
-  }
+  if (m_Backup.higherDataFilespaces(handle(), &spaces, m_Text) != RC_OK) return;
   for (qryRespFSData* spaceP = spaces.getFirst(); spaceP != nullptr;
        spaceP = spaces.getNext(spaceP)) {
-    if (dataFilespaceIndex(spaceP->fsName) <= m_Backup.m_NumStripes) continue;
     pelkObjName name = pattern;
     snprintf(name.fs, sizeof name.fs, "%s", spaceP->fsName);
     queryName(PELK_ANYMATCH, name);

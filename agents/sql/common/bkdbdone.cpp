@@ -54,35 +54,38 @@ int CBackupDb::storageFailure(pelkUint32_t handle, int16_t code, int rc) {
                           sizeof m_ConsumerErrorMsg);
 }
 
-// The previous backup of the same database and type: its active meta-data object and, when it
-// had more stripes than this one, its data objects.
+// What this backup replaces: the active meta-data object of the previous backup of the same
+// database and type, and whatever is active under the backup's final data name in the data
+// filespaces above its stripes, where no rename of its own replaces it. Those are the data
+// objects of a previous backup of more stripes, and also those that no listed backup holds any
+// more: an inactivation cut between its transactions makes the meta-data object inactive first,
+// and a merge repair whose completion never came leaves placeholders.
 int CBackupDb::queryActiveBackups(pelkUint32_t handle, MoxtarBackupList* activeListP) {
   if (activeListP->getCount() != 0 || !replacesPrevious(m_BackupType)) return RC_OK;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   agentDateTime none{};
   int rc = qryBackupObjects(&m_ConsumerApiStatus, handle, PELK_ACTIVE, none, m_MetaDataObjName, "",
                             &m_StripesCancelled, activeListP, text);
-  if (rc == RC_NO_BACKUP_MATCH) return RC_OK;
-  if (rc != RC_OK) {
-    snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);
-    return rc;
-  }
-  if (activeListP->getCount() > 1) {
-    TRACE_LINE(TRC_ENGINE, "Too many active backups found.\n  count: %u\n",
-               activeListP->getCount());
-    return RC_OK;
-  }
-  objInfo previous;
-  if (objInfoFromResp(*activeListP->getFirst(), OBJINFO_META_SIZE, &previous) != RC_OK ||
-      previous.numStripes <= m_NumStripes) {
-    return RC_OK;
-  }
-  MoxtarMetaInfo meta;
-  static_cast<qryRespBackupData&>(meta) = *activeListP->getFirst();
-  rc = qryDataObjects(&m_ConsumerApiStatus, &meta, &m_StripesCancelled, handle, activeListP, text);
-  if (rc == RC_CORRUPT_BACKUP) return RC_OK;
+  if (rc == RC_NO_BACKUP_MATCH) rc = RC_OK;
+  if (rc == RC_OK) rc = queryHigherStripes(handle, activeListP, text);
   if (rc != RC_OK) snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);
   return rc;
+}
+
+int CBackupDb::queryHigherStripes(pelkUint32_t handle, MoxtarBackupList* activeListP, char* textP) {
+  MoxtarFilespaceList spaces;
+  int rc = higherDataFilespaces(handle, &spaces, textP);
+  if (rc != RC_OK) return rc;
+  pelkObjName name = finalObjName(m_StripeDataList.getFirst()->objName);
+  for (qryRespFSData* spaceP = spaces.getFirst(); spaceP != nullptr;
+       spaceP = spaces.getNext(spaceP)) {
+    snprintf(name.fs, sizeof name.fs, "%s", spaceP->fsName);
+    agentDateTime none{};
+    rc = qryBackupObjects(&m_ConsumerApiStatus, handle, PELK_ACTIVE, none, name, "",
+                          &m_StripesCancelled, activeListP, textP);
+    if (rc != RC_OK && rc != RC_NO_BACKUP_MATCH) return rc;
+  }
+  return RC_OK;
 }
 
 pelkObjName CBackupDb::finalObjName(const pelkObjName& temporary) {

@@ -23,25 +23,31 @@ namespace {
 enum class HlForm {
   Identity,    // "\db\time\pid": log and set backups, whose names carry the identity
   Database,    // "\db": full and differential backups
-  SecondPart,  // "\db\*": group and file backups (and log and set backups of any identity)
+  SecondPart,  // "\db\*": group and file backups
 };
 
 // Where a stored backup of the database with the identity would be found: the filespace (0 the
-// meta-data objects, 1 the first stripe's data), the high-level name, and the low-level name's
-// word behind the delimiter, or the temporary names of that identity (a backup whose completion
-// is still to come).
+// meta-data objects, 1 the first stripe's data), the high-level name, the type of the low-level
+// name (BACKUP_TYPE_QUERY_ANY: any) and whether it is the temporary name of the identity (a
+// backup whose completion is still to come). Every place names either its high-level name or its
+// low-level name whole, so that the storage server reads only the versions under it: never the
+// log backups of other identities, which a high-level pattern of the database would take in,
+// however many the store keeps.
 struct Place {
   uint32_t fsIndex;
   HlForm hl;
-  const char* llWordP;  // null: "*." and the identity's text
+  uint32_t llType;
+  bool temporary;
 };
 constexpr Place kPlaces[] = {
-    {0, HlForm::Identity, "*"},        // finished log and set backups
-    {0, HlForm::Database, "*"},        // finished full and differential backups
-    {0, HlForm::SecondPart, "group"},  // finished group backups
-    {0, HlForm::SecondPart, "file"},   // finished file backups
-    {1, HlForm::Database, nullptr},    // full and differential backups still to complete
-    {1, HlForm::SecondPart, nullptr},  // backups of any other type still to complete
+    {0, HlForm::Identity, BACKUP_TYPE_QUERY_ANY, false},  // finished log and set backups
+    {0, HlForm::Database, BACKUP_TYPE_QUERY_ANY, false},  // finished full and differential
+    {0, HlForm::SecondPart, BACKUP_TYPE_GROUP, false},    // finished group backups
+    {0, HlForm::SecondPart, BACKUP_TYPE_FILE, false},     // finished file backups
+    {1, HlForm::Identity, BACKUP_TYPE_QUERY_ANY, true},   // log and set backups to complete
+    {1, HlForm::Database, BACKUP_TYPE_QUERY_ANY, true},   // full and differential to complete
+    {1, HlForm::SecondPart, BACKUP_TYPE_GROUP, true},     // group backups to complete
+    {1, HlForm::SecondPart, BACKUP_TYPE_FILE, true},      // file backups to complete
 };
 
 // One place's query: an answer is the identity's when the place's names carry it, or else when
@@ -67,31 +73,30 @@ struct BackupOf {
   zarnakObjId id;
 };
 
+int placeHl(const Place& place, const BackupOf& backup, char* hlP) {
+  char d = backup.delimiter;
+  switch (place.hl) {
+    case HlForm::Identity:
+      return buildHl(hlP, backup.dbNameP, nullptr, nullptr, d, BACKUP_TYPE_LOG, &backup.id);
+    case HlForm::Database:
+      return buildHl(hlP, backup.dbNameP, nullptr, nullptr, d, BACKUP_TYPE_FULL, nullptr);
+    case HlForm::SecondPart:
+      return buildHl(hlP, backup.dbNameP, "*", nullptr, d, BACKUP_TYPE_GROUP, nullptr);
+  }
+  return RC_INTERNAL_ERROR;
+}
+
 int placeName(const Place& place, const BackupOf& backup, pelkObjName* nameP) {
   memset(nameP, 0, sizeof *nameP);
   nameP->objType = PELK_OBJ_FILE;
   int rc = buildFsName(nameP->fs, backup.serverP, place.fsIndex);
   if (rc != RC_OK) return rc;
-  char d = backup.delimiter;
-  switch (place.hl) {
-    case HlForm::Identity:
-      rc = buildHl(nameP->hl, backup.dbNameP, nullptr, nullptr, d, BACKUP_TYPE_LOG, &backup.id);
-      break;
-    case HlForm::Database:
-      rc = buildHl(nameP->hl, backup.dbNameP, nullptr, nullptr, d, BACKUP_TYPE_FULL, nullptr);
-      break;
-    case HlForm::SecondPart:
-      rc = buildHl(nameP->hl, backup.dbNameP, "*", nullptr, d, BACKUP_TYPE_GROUP, nullptr);
-      break;
-  }
+  rc = placeHl(place, backup, nameP->hl);
   if (rc != RC_OK) return rc;
-  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
-  zarnakObjIdText(backup.id, id);
-  if (place.llWordP == nullptr) {
-    snprintf(nameP->ll, sizeof nameP->ll, "%c*.%s", d, id);
-  } else {
-    snprintf(nameP->ll, sizeof nameP->ll, "%c%s", d, place.llWordP);
-  }
+  if (place.temporary)
+    return buildTemporaryLl(nameP->ll, backup.delimiter, place.llType, &backup.id);
+  nameP->ll[0] = backup.delimiter;
+  snprintf(nameP->ll + 1, sizeof nameP->ll - 1, "%s", backupTypeQueryLlNames[place.llType]);
   return RC_OK;
 }
 
@@ -121,7 +126,7 @@ int CBackupDb::identityTaken(bool* takenP) {
     pelkObjName name;
     int rc = placeName(place, backup, &name);
     if (rc != RC_OK) return rc;
-    Search search{m_ZarnakObjId, place.hl == HlForm::Identity || place.llWordP == nullptr};
+    Search search{m_ZarnakObjId, place.hl == HlForm::Identity || place.temporary};
     char text[MOXTAR_ERROR_TEXT_SIZE] = "";
     m_ConsumerApiStatus.apiNameP = "HUBLOR";
     rc = qryBackupObjectsEach(&m_ConsumerApiStatus, session.pelkHandle, PELK_ANYMATCH, name,

@@ -151,15 +151,6 @@ std::string backupKey(const qryRespBackupData& object) {
   return db + std::string("\\") + id + "\\" + object.objName.ll;
 }
 
-// Drops the objects whose name a later backup can store under again.
-void keepNeverReusedNames(MoxtarBackupList* listP) {
-  for (qryRespBackupData* p = listP->getFirst(); p != nullptr;) {
-    uint32_t type = BACKUP_TYPE_INVALID;
-    bool unique = extractBackupType(p->objName.ll, &type) == RC_OK && hlHoldsIdentity(type);
-    p = unique ? listP->getNext(p) : listP->remove(p);
-  }
-}
-
 }  // namespace
 
 // The active objects of the request's databases in the server's filespaces that match fsP,
@@ -193,14 +184,12 @@ int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBa
 // An inactivation interrupted after its first transaction leaves the backup no longer listed
 // (its meta-data object inactive) with data objects active: data objects under final names
 // whose backup has no active meta-data object. Each inactivation of the databases makes those
-// of log and set backups inactive. A delete by name inactivates whatever version is active
-// under the name when its transaction begins, so only names that no later backup stores under
-// are swept: those of log and set backups, which carry the backup's identity. A full,
-// differential, group or file backup completing between the reads below would otherwise lose
-// its data objects to the sweep while it stays listed; their orphans stay active until a
-// backup of the same name with as many stripes replaces them. The data objects are read before
-// the meta-data objects, so that a backup completing meanwhile is seen with its meta-data
-// object. Failures are traced only.
+// inactive, of every type. Full, differential, group and file backups store under the same
+// names again, and one completing between the reads below is seen whole: the data objects are
+// read before the meta-data objects, so that a backup completing meanwhile is seen with its
+// meta-data object; one completing after both reads stores new versions, which the inactivation
+// leaves alone, since it takes only the version each name carried when read (see
+// inactivateBackupObjects). Failures are traced only.
 void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   if (run.handle == 0 || m_ParmsP->dbNameListP == nullptr) return;
   char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
@@ -215,7 +204,6 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   }
   if (rc != RC_OK) return;
   if (m_BetweenSweepReadsRtn != nullptr) m_BetweenSweepReadsRtn();
-  keepNeverReusedNames(&data);
   if (data.getCount() == 0) return;
   char metaFs[OBJ_NAME_MAX_FS_LENGTH + 1];
   MoxtarBackupList metas;

@@ -300,7 +300,7 @@ TEST_F(Inactivation, DataObjectsThatNoActiveBackupListsAreInactivatedWithTheData
 // A backup of a name that backups reuse (full, differential, group, file) completes while the
 // sweep runs, between its read of the data objects and its read of the meta-data objects: the
 // data objects it replaced were orphans, but the new ones under the same names are listed and
-// stay active, as do the old orphans' names that the new backup did not reach.
+// stay active; the old orphan of the stripe that the new backup did not reach is inactivated.
 TEST_F(Inactivation, ABackupCompletingDuringTheSweepKeepsItsDataObjects) {
   using Self = std::remove_pointer_t<decltype(this)>;
   static Self* fixtureP = nullptr;
@@ -332,8 +332,7 @@ TEST_F(Inactivation, ABackupCompletingDuringTheSweepKeepsItsDataObjects) {
       }
     }
     std::string minute = std::to_string(completing.time.minute);
-    std::string old = std::to_string(orphaned.time.minute);
-    EXPECT_EQ(ids, (std::vector<std::string>{minute, minute, minute, old}));
+    EXPECT_EQ(ids, (std::vector<std::string>{minute, minute, minute}));
   }
 }
 
@@ -374,8 +373,8 @@ TEST_F(Inactivation, AWrongNoMatchNeverLeavesPartOfABackupActive) {
 
 // Another run inactivated the backup chosen, or a newer backup replaced it, after it was chosen
 // and before its transaction: it is left as the storage server lists it, reported skipped and
-// not counted as inactivated, and the run ends done. The data objects of a log backup whose
-// meta-data object another run took go with the sweep of orphans.
+// not counted as inactivated, and the run ends done. The data objects of a backup whose
+// meta-data object another run took go with the sweep of orphans, whatever its type.
 TEST_F(Inactivation, ABackupChangedAfterItWasChosenIsLeftAndReportedSkipped) {
   using Self = std::remove_pointer_t<decltype(this)>;
   static Self* fixtureP = nullptr;
@@ -401,7 +400,7 @@ TEST_F(Inactivation, ABackupChangedAfterItWasChosenIsLeftAndReportedSkipped) {
          fixtureP->storeBackup(newer);
        },
        3},
-      {BACKUP_TYPE_FULL, takeMeta, 2},
+      {BACKUP_TYPE_FULL, takeMeta, 0},
       {BACKUP_TYPE_LOG, takeMeta, 0},
   };
   for (const auto& c : kCases) {

@@ -186,6 +186,16 @@ int buildQueryLl(char* llP, uint32_t backupType) {
   return RC_OK;
 }
 
+int buildTemporaryLl(char* llP, char delimiter, uint32_t backupType, const zarnakObjId* idP) {
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  std::memset(id, '?', sizeof id - 1);
+  id[sizeof id - 1] = '\0';
+  if (idP != nullptr) zarnakObjIdText(*idP, id);
+  std::snprintf(llP, OBJ_NAME_TEMPORARY_LL_SIZE, "%c%s.%s", delimiter,
+                backupTypeQueryLlNames[backupType], id);
+  return RC_OK;
+}
+
 int extractBackupType(const char* llP, uint32_t* backupTypeP) {
   TRACE_ENTRY(TRC_GENERAL, "extractBackupType()");
   if (llP[0] == '\0') TRACE_RETURN(RC_UNKNOWN_LL_NAME);

@@ -78,6 +78,11 @@ bool hlHoldsIdentity(uint32_t backupType);
 // "\" and the low-level (or query) name of the type; callers pass 0-5 (query: 0-6). Always 0.
 int buildLl(char* llP, uint32_t backupType);
 int buildQueryLl(char* llP, uint32_t backupType);
+// The temporary low-level name a data object is stored under until its backup completes, into
+// OBJ_NAME_TEMPORARY_LL_SIZE bytes: the delimiter, the type's query name (0-6, 6 any type), a dot
+// and the identity, or with none the pattern of any identity. Always 0.
+constexpr size_t OBJ_NAME_TEMPORARY_LL_SIZE = 1 + 8 + 1 + ZARNAK_OBJ_ID_TEXT_SIZE;  // 8: "difffull"
+int buildTemporaryLl(char* llP, char delimiter, uint32_t backupType, const zarnakObjId* idP);
 // The type whose name begins the low-level name behind its delimiter (case matters). 0, or 5701
 // with the output untouched.
 int extractBackupType(const char* llP, uint32_t* backupTypeP);

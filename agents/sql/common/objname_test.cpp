@@ -43,6 +43,37 @@ TEST(ObjectNaming, EveryTypeNameIsBuiltAndReadBack) {
   EXPECT_STREQ(backupTypeDisplayNames[BACKUP_TYPE_INVALID], "invalid");
 }
 
+// The temporary name of a data object carries its type and identity; without an identity it is
+// the pattern of any, and the longest type with an identity fills the name's whole size.
+TEST(ObjectNaming, TemporaryLowLevelNamesAndTheirPatterns) {
+  zarnakObjId id{0x4D2, dateOf(2001, 4, 5, 11, 41, 2)};
+  const struct {
+    char delimiter;
+    uint32_t type;
+    const zarnakObjId* idP;
+    const char* ll;
+  } kCases[] = {
+      {'\\', BACKUP_TYPE_FULL, &id, "\\full.20010405114102000004D2"},
+      {'/', BACKUP_TYPE_DIFFFULL, &id, "/difffull.20010405114102000004D2"},
+      {'\\', BACKUP_TYPE_LOG, nullptr, "\\log.??????????????????????"},
+      {'\\', BACKUP_TYPE_QUERY_ANY, &id, "\\*.20010405114102000004D2"},
+  };
+  for (const auto& c : kCases) {
+    char ll[OBJ_NAME_TEMPORARY_LL_SIZE + 1];
+    std::memset(ll, 0x55, sizeof ll);
+    EXPECT_EQ(buildTemporaryLl(ll, c.delimiter, c.type, c.idP), 0);
+    EXPECT_STREQ(ll, c.ll);
+    EXPECT_EQ(ll[OBJ_NAME_TEMPORARY_LL_SIZE], 0x55);  // nothing beyond the size
+    if (c.type == BACKUP_TYPE_QUERY_ANY) continue;
+    uint32_t type = 99;
+    EXPECT_EQ(extractBackupType(ll, &type), 0);
+    EXPECT_EQ(type, c.type);
+  }
+  char longest[OBJ_NAME_TEMPORARY_LL_SIZE];
+  buildTemporaryLl(longest, '\\', BACKUP_TYPE_DIFFFULL, &id);
+  EXPECT_EQ(std::strlen(longest), OBJ_NAME_TEMPORARY_LL_SIZE - 1);
+}
+
 TEST(ObjectNaming, BackupTypeIsTheFirstNameThatPrefixesTheLowLevelName) {
   const struct {
     const char* ll;

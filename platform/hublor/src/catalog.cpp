@@ -46,6 +46,12 @@ CREATE TABLE IF NOT EXISTS versions(
   size INTEGER NOT NULL, size_estimate INTEGER NOT NULL, compressed INTEGER NOT NULL,
   info BLOB NOT NULL, file TEXT NOT NULL DEFAULT '', checksum INTEGER);
 CREATE INDEX IF NOT EXISTS versions_key ON versions(node, fs, hl, ll, type);
+-- The versions of one state in a filespace, by name: an active-only query passes over none of the
+-- inactive versions, as a server answers it from its index of active objects.
+CREATE INDEX IF NOT EXISTS versions_state ON versions(node, fs, state, hl, ll, type);
+-- The versions in a filespace by low-level name: a query of a high-level pattern reads only the
+-- versions under the low-level names it asks.
+CREATE INDEX IF NOT EXISTS versions_ll ON versions(node, fs, ll, hl, type);
 CREATE TABLE IF NOT EXISTS events(
   seq INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, node TEXT NOT NULL,
   severity INTEGER NOT NULL, msg_id TEXT NOT NULL, text TEXT NOT NULL);
@@ -186,6 +192,15 @@ bool Catalog::hasSchema() {
 
 Catalog::~Catalog() {
   sqlite3_close(m_db);
+}
+
+void Catalog::countSteps(int64_t* stepsP) {
+  auto count = [](void* counterP) {
+    ++*static_cast<int64_t*>(counterP);
+    return 0;
+  };
+  sqlite3_progress_handler(m_db, stepsP != nullptr ? 1 : 0, stepsP != nullptr ? +count : nullptr,
+                           stepsP);
 }
 
 void Catalog::exec(std::string_view sql) {

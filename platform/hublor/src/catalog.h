@@ -60,6 +60,10 @@ class Catalog {
   int64_t lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
   int changes() const { return sqlite3_changes(m_db); }
 
+  // Counts into *stepsP the steps of the statements run from now on, none with nullptr: the work
+  // of a query, which does not depend on the machine's speed.
+  void countSteps(int64_t* stepsP);
+
   std::string setting(std::string_view key);
   void setSetting(std::string_view key, std::string_view value);
 

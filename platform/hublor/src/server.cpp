@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <variant>
+
 #include "hublorapi.h"
 #include "wildcard.h"
 
@@ -45,6 +47,36 @@ bool passes(const Version& v, const VersionFilter& filter) {
     if (v.deactTime != 0 && v.deactTime <= filter.pointInTime) return false;
   }
   return wildcardMatch(filter.hlPattern, v.hl) && wildcardMatch(filter.llPattern, v.ll);
+}
+
+// The conditions on a name column of a pattern: the name itself when it has no wildcard, else
+// the names from its text before the first wildcard up to, not including, the least text above
+// every name that begins with it (none when that text is empty or only bytes 0xFF).
+template <typename Where>
+void whereName(Where& where, const char* column, const std::string& pattern) {
+  size_t wildcard = pattern.find_first_of("*?");
+  if (wildcard == std::string::npos) {
+    where(std::string(" AND ") + column + " = ?", pattern);
+    return;
+  }
+  std::string low = pattern.substr(0, wildcard), high = low;
+  while (!high.empty() && static_cast<unsigned char>(high.back()) == 0xFF) high.pop_back();
+  if (low.empty()) return;
+  where(std::string(" AND ") + column + " >= ?", low);
+  if (high.empty()) return;
+  high.back() = static_cast<char>(static_cast<unsigned char>(high.back()) + 1);
+  where(std::string(" AND ") + column + " < ?", high);
+}
+
+// The index a query of one node's filespace reads: of the state when it asks one; by the
+// high-level name when that is exact or the low-level pattern has no text of its own beyond the
+// delimiter every low-level name begins with; else by the low-level name. Named, since without
+// the statistics of the stored names the catalogue cannot tell which of two ranges is narrower.
+const char* versionIndex(const VersionFilter& filter) {
+  if (filter.state != PELK_ANYMATCH) return "versions_state";
+  size_t llText = filter.llPattern.find_first_of("*?");
+  if (!hasWildcard(filter.hlPattern) || llText <= 1) return "versions_key";
+  return "versions_ll";
 }
 
 Binding readBinding(const Stmt& stmt) {
@@ -127,27 +159,31 @@ std::vector<Filespace> listFilespaces(Catalog& catalog, const std::string& node,
 }
 
 std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter) {
-  // Names without a pattern, the type and the state are matched by the catalogue, so that the
-  // rows of other objects are passed over before their columns are read; passes() checks all.
-  // The node is named only when there is one: the index of the versions' names begins with it,
-  // and a condition that may hold for any node kept the catalogue from using the index, so that
-  // each query read every version and sorted those it kept.
-  bool oneNode = !filter.node.empty();
-  bool exactHl = !hasWildcard(filter.hlPattern), exactLl = !hasWildcard(filter.llPattern);
-  bool oneType = filter.type != PELK_OBJ_ANY, oneState = filter.state != PELK_ANYMATCH;
-  std::string sql = std::string("SELECT ") + kVersionColumns + " FROM versions WHERE " +
-                    (oneNode ? "node = ?" : "1") + (filter.fs ? " AND fs = ?" : "") +
-                    (exactHl ? " AND hl = ?" : "") + (exactLl ? " AND ll = ?" : "") +
-                    (oneType ? " AND type = ?" : "") + (oneState ? " AND state = ?" : "") +
-                    " ORDER BY fs, hl, ll, type, id";
+  // The node, the filespace, the type, the state and the names are matched by the catalogue
+  // through its indexes, so that the rows of other objects are passed over before their columns
+  // are read; passes() checks all. A name with a pattern is read as the range of the names that
+  // begin with its text before the first wildcard. The node is named only when there is one: the
+  // indexes of the versions begin with it, and a condition that may hold for any node kept the
+  // catalogue from using them, so that each query read every version and sorted those it kept.
+  std::string sql = std::string("SELECT ") + kVersionColumns + " FROM versions";
+  if (!filter.node.empty() && filter.fs) sql += std::string(" INDEXED BY ") + versionIndex(filter);
+  sql += " WHERE 1";
+  std::vector<std::variant<int64_t, std::string>> values;
+  auto where = [&](std::string_view condition, std::variant<int64_t, std::string> value) {
+    sql += condition;
+    values.push_back(std::move(value));
+  };
+  if (!filter.node.empty()) where(" AND node = ?", filter.node);
+  if (filter.fs) where(" AND fs = ?", *filter.fs);
+  whereName(where, "hl", filter.hlPattern);
+  whereName(where, "ll", filter.llPattern);
+  if (filter.type != PELK_OBJ_ANY) where(" AND type = ?", int64_t{filter.type});
+  if (filter.state != PELK_ANYMATCH) where(" AND state = ?", int64_t{filter.state});
+  sql += " ORDER BY fs, hl, ll, type, id";
   Stmt stmt = catalog.prepare(sql);
-  int at = 0;
-  if (oneNode) stmt.bind(++at, filter.node);
-  if (filter.fs) stmt.bind(++at, *filter.fs);
-  if (exactHl) stmt.bind(++at, filter.hlPattern);
-  if (exactLl) stmt.bind(++at, filter.llPattern);
-  if (oneType) stmt.bind(++at, int64_t{filter.type});
-  if (oneState) stmt.bind(++at, int64_t{filter.state});
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::visit([&](const auto& value) { stmt.bind(static_cast<int>(i) + 1, value); }, values[i]);
+  }
   std::vector<Version> result;
   while (stmt.step()) {
     Version v = readVersion(stmt);
