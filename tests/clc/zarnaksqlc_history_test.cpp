@@ -13,9 +13,10 @@
 // storage server's side comes in: a listed backup whose stored media header is damaged is
 // refused by SQL Server's message, never by a crash; a log backup held between its checks and
 // SQL Server's statement while the database is restored over ends by the same rules as any other
-// backup. Every second history is of a database whose name has 128 characters; the others open
-// with a differential and a log, an earlier version's stores of them restored over the
-// database, a change and a log, four of their steps, before the random ones.
+// backup, and a log another agent makes while a differential is held there is restored by every
+// route, the differential going on from it. Every second history is of a database whose name has
+// 128 characters; the others open with a differential and a log, an earlier version's stores of
+// them restored over the database, a change and a log, four of their steps, before the random ones.
 // The clocks move as on a user's machine, stepped by the test (steppedclock.h) and never slept
 // for: both going back, the agent's alone going back and set right, both going on, and a third
 // of the histories in a time zone whose summer time ends within minutes (Berlin, New York); stop
@@ -136,8 +137,9 @@ class ZarnaksqlcHistory : public SqlMachine {
                    "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
     }
     zkrun::ProgramRun step = run(full);
-    if (step.exitCode == 0)
-      step = run({"restore", m_Db, "log=*", "/into=" + into, "/stopat=" + m_Stop});
+    std::vector<std::string> logs = {"restore", m_Db, "log=*", "/into=" + into};
+    if (!m_Stop.empty()) logs.push_back("/stopat=" + m_Stop);
+    if (step.exitCode == 0) step = run(logs);
     *whyP = step.out;
     if (step.exitCode != 0) return {};
     return sums(into);
@@ -544,8 +546,9 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
 
   // Now and then, a step where the storage server's side meets the history: a stored backup
-  // damaged (restoreDamagedSet) or a log backup held while the database is restored over
-  // (logAcrossRestore); empty when this step is none of them.
+  // damaged (restoreDamagedSet), a log backup held while the database is restored over
+  // (logAcrossRestore), or a differential held while another agent makes a log (diffAcrossLog);
+  // empty when this step is none of them.
   std::string storageStep(std::mt19937& random) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     switch (pick(6)) {
@@ -553,6 +556,8 @@ class ZarnaksqlcHistory : public SqlMachine {
         return restoreDamagedSet(pick(2) == 0, pick(3));
       case 1:
         return logAcrossRestore(1 + pick(3), pick(kRestoreWays));
+      case 2:
+        return diffAcrossLog(kDiffHeldQueries[pick(2)], 9000 + static_cast<int>(m_Done.size()));
       default:
         return "";
     }
@@ -666,38 +671,57 @@ class ZarnaksqlcHistory : public SqlMachine {
     return done;
   }
 
+  // A backup of the type by another agent, held at its nth query of the storage server until let
+  // go; between: held after it read where its log begins and before SQL Server's statement
+  // (whose text begins with statement), else held elsewhere or ended (a backup refused before).
+  struct Held {
+    fs::path release, trace;
+    std::unique_ptr<Background> run;
+    bool between = false;
+  };
+  Held holdAtQuery(const char* type, int nth, const char* statement) {
+    fs::path folder = m_Root.path() / ("held" + std::to_string(++m_Copies));
+    fs::create_directories(folder);
+    Held held{folder / "release", folder / "trace", nullptr, false};
+    m_Clock->step();  // a second of its own, as backup() gives
+    held.run = std::make_unique<Background>(
+        std::vector<std::string>{"backup", m_Db, type, "/traceflags=api,sqlapi,engine",
+                                 "/tracefile=" + held.trace.string(), "/hublorpassword=secret"},
+        folder / "out",
+        std::vector<std::string>{"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
+                                 " delay=120000 until=" + held.release.string()},
+        m_Agent);
+    auto traced = [&] { return fileText(held.trace.string()); };
+    EXPECT_TRUE(waitUntil([&] {
+      return countOf(traced(), "Enter dpelkBeginQuery") >= nth ||
+             has(held.run->out(), "return code");
+    })) << held.run->out();
+    held.between = countOf(traced(), "Enter dpelkBeginQuery") >= nth &&
+                   has(traced(), "ReadLogBegin <<<<< exit") && !has(traced(), statement);
+    return held;
+  }
+  void letGo(Held& held) {
+    std::ofstream(held.release.string()) << "go";
+    m_Clock->moveOnWhileWaiting(*held.run, held.trace);
+  }
+
   // A log backup held at its nth query of the storage server after it read where its log begins
   // (three queries of what is listed come before SQL Server's statement) while the database is
   // restored over in one of kRestoreWays, then let go. Whatever it ended with, the rules of every
   // backup hold: refused, it stored nothing; ended 0, what is listed restores the bytes it took.
   // Held elsewhere (a backup refused before those queries), it is let go before the restore.
   std::string logAcrossRestore(int nth, int way) {
-    fs::path folder = m_Root.path() / ("held" + std::to_string(++m_Copies));
-    fs::create_directories(folder);
-    fs::path release = folder / "release", trace = folder / "trace";
     std::string before = listed();
-    m_Clock->step();  // a second of its own, as backup() gives
-    Background held({"backup", m_Db, "log", "/traceflags=api,sqlapi,engine",
-                     "/tracefile=" + trace.string(), "/hublorpassword=secret"},
-                    folder / "out",
-                    {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
-                     " delay=120000 until=" + release.string()},
-                    m_Agent);
-    auto traced = [&] { return fileText(trace.string()); };
-    EXPECT_TRUE(waitUntil([&] {
-      return countOf(traced(), "Enter dpelkBeginQuery") >= nth || has(held.out(), "return code");
-    })) << held.out();
-    bool between = countOf(traced(), "Enter dpelkBeginQuery") >= nth &&
-                   has(traced(), "ReadLogBegin <<<<< exit") && !has(traced(), "BACKUP LOG");
+    Held held = holdAtQuery("log", nth, "BACKUP LOG");
+    bool between = held.between;
     std::string done = "log held at query " + std::to_string(nth);
     if (between) done += " across [" + restoreOver(way) + "]";
-    std::ofstream(release.string()) << "go";
-    m_Clock->moveOnWhileWaiting(held, trace);
-    int code = held.exitCode();
-    EXPECT_EQ(held.endSignal(), 0) << done << "\n" << held.out();
+    letGo(held);
+    int code = held.run->exitCode();
+    EXPECT_EQ(held.run->endSignal(), 0) << done << "\n" << held.run->out();
     done += code == 0 ? "" : " (refused)";
     if (code != 0) {
-      EXPECT_EQ(listed(), before) << done << "\n" << held.out();
+      EXPECT_EQ(listed(), before) << done << "\n" << held.run->out();
     } else {
       std::vector<std::string> backedUp = sums(m_Db);
       std::string why;
@@ -705,6 +729,109 @@ class ZarnaksqlcHistory : public SqlMachine {
     }
     if (!between) done += ", then [" + restoreOver(way) + "]";
     return done;
+  }
+
+  // The storage queries of a differential backup after its checks and before SQL Server's
+  // statement (the three of what is listed, for the base and the link, come before them).
+  static constexpr int kDiffHeldQueries[] = {4, 5};
+  // A differential backup held at its nth query of the storage server, between its checks and
+  // SQL Server's statement, while another agent makes a log backup of the database after a
+  // change, then let go. Whatever each ended with, the rules of every backup hold. Both ended
+  // 0, the differential goes on from that log: the ordinary restore of what is listed, and the
+  // listed full backup without recovery with every listed log, give the bytes the database held
+  // at the differential, and no log is skipped as on a path a restore left. Held elsewhere (a
+  // backup refused before), it is let go before the log.
+  std::string diffAcrossLog(int nth, int seed) {
+    std::string before = listed();
+    Held held = holdAtQuery("diff", nth, "BACKUP DATABASE");
+    bool between = held.between;
+    std::string done = "diff held at query " + std::to_string(nth), other;
+    if (between) {
+      change(m_Db, seed);
+      other = checkedBackup("log");
+      done += " across [change; " + other + "]";
+    }
+    letGo(held);
+    EXPECT_EQ(held.run->endSignal(), 0) << done << "\n" << held.run->out();
+    if (held.run->exitCode() != 0) {
+      if (!between) {
+        EXPECT_EQ(listed(), before) << done << "\n" << held.run->out();
+      }
+      return done + " (refused)";
+    }
+    std::vector<std::string> backedUp = sums(m_Db);
+    std::string why;
+    EXPECT_EQ(restoreCopy("", &why), backedUp) << done << "\n" << why;
+    if (other != "log") return done;
+    // Where the logs go on from the full backup alone (no restore of a differential before
+    // them), they restore the same bytes; else SQL Server refuses the first that does not.
+    std::string stop = std::exchange(m_Stop, "");
+    std::vector<std::string> copy = restoreFullThenLogs(false, &why);
+    m_Stop = stop;
+    if (!copy.empty()) {
+      EXPECT_EQ(copy, backedUp) << done << "\n" << why;
+    }
+    return done;
+  }
+
+  // SQL Server's history cleaned up as a routine clean-up does: the database's set described by
+  // the identity deleted (in the emulated server's catalogue, msdb's properties), with every set
+  // of the database made before it where older.
+  void deleteHistorySets(const std::string& identity, bool older) {
+    std::string catalog = (m_Root.path() / "sqlserver" / "MSSQLSERVER" / "catalog.db").string();
+    sqlite3* dbP = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(catalog.c_str(), &dbP, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(dbP, 60000);
+    auto rows = [&](const std::string& sql, const std::vector<std::string>& texts) {
+      sqlite3_stmt* stmt = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(dbP, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+          << sqlite3_errmsg(dbP);
+      for (std::size_t i = 0; i < texts.size(); i++)
+        sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT);
+      std::vector<std::pair<std::string, std::string>> out;
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto text = [&](int i) {
+          const unsigned char* t = sqlite3_column_text(stmt, i);
+          return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t));
+        };
+        out.emplace_back(text(0), sqlite3_column_count(stmt) > 1 ? text(1) : "");
+      }
+      sqlite3_finalize(stmt);
+      return out;
+    };
+    const std::string msdb = "db_id = (SELECT id FROM db WHERE name = 'msdb')";
+    auto described = rows("SELECT key FROM db_property WHERE " + msdb +
+                              " AND key LIKE 'backupset.%.description' AND value LIKE ?",
+                          {"% " + identity});
+    ASSERT_EQ(described.size(), 1u) << identity;
+    std::string set = described[0].first.substr(10, described[0].first.size() - 22);
+    auto seq = rows("SELECT value FROM db_property WHERE " + msdb + " AND key = ?",
+                    {"backupset." + set + ".seq"});
+    ASSERT_EQ(seq.size(), 1u);
+    char last[32];
+    std::snprintf(last, sizeof last, "%020llu", std::stoull(seq[0].first));
+    std::string prefix = "backupset.order." + m_Db + ".";
+    auto gone =
+        rows("SELECT key, value FROM db_property WHERE " + msdb +
+                 " AND key >= ? AND key <= ? AND length(key) = CAST(? AS INTEGER)",
+             {older ? prefix : prefix + last, prefix + last, std::to_string(prefix.size() + 20)});
+    ASSERT_FALSE(gone.empty());
+    for (const auto& [order, id] : gone) {
+      rows("DELETE FROM db_property WHERE " + msdb + " AND (key = ? OR key LIKE ?)",
+           {order, "backupset." + id + ".%"});
+    }
+    sqlite3_close(dbP);
+  }
+  // The identity of the newest listed backup of the type ("full", "log=*") as the storage server
+  // lists it.
+  std::string listedIdentity(const std::string& type) {
+    std::string out = run({"q", "hublor", m_Db, type}).out;
+    std::string identity;
+    std::regex name(R"((\d{14})\\([0-9A-F]{8}))");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), name); it != std::sregex_iterator();
+         ++it)
+      identity = (*it)[1].str() + (*it)[2].str();
+    return identity;
   }
 
   // From now on every run of the agent is process 1, each in a PID namespace of its own, as an
@@ -1076,6 +1203,68 @@ TEST_F(ZarnaksqlcHistory, AStopTimeInsideTheSecondALogWasMadeIsRestored) {
   for (int n = 0; n < 2; n++) {
     std::string why;
     EXPECT_EQ(restoreFullThenLogs(false, &why), m_AtStop) << m_Stop << "\n" << why;
+  }
+}
+
+// Two agents: a differential backup held between its checks and SQL Server's statement while a
+// log of the database completes, then let go: both end 0, and the listed full backup without
+// recovery with every listed log, like the ordinary restore with the differential, gives the
+// bytes the database held at the differential, no log skipped as on a path a restore left.
+TEST_F(ZarnaksqlcHistory, ALogMadeWhileADifferentialWaitsForItsStatementIsRestoredByEveryRoute) {
+  for (int nth : kDiffHeldQueries) {
+    SCOPED_TRACE(nth);
+    newDatabase("heldat" + std::to_string(nth), "heldat" + std::to_string(nth));
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    change(m_Db, 3);
+    std::string done = diffAcrossLog(nth, 4);
+    EXPECT_EQ(done, "diff held at query " + std::to_string(nth) + " across [change; log]");
+    std::vector<std::string> backedUp = sums(m_Db);
+    for (bool diff : {true, false}) {
+      std::string why;
+      std::vector<std::string> copy =
+          diff ? restoreCopy("", &why) : restoreFullThenLogs(false, &why);
+      EXPECT_EQ(copy, backedUp) << why;
+      EXPECT_FALSE(has(why, "ZUD5138W")) << why;
+    }
+  }
+}
+
+// SQL Server's history cleaned up: the sets older than the last full backup deleted with its
+// own, or the last listed log's set deleted. A log, and a differential on that full backup, are
+// refused before anything is stored, naming the listed backup whose set the history no longer
+// holds and saying that a full backup starts a new chain; after a full backup they go on.
+TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
+  struct Case {
+    const char* deleted;
+    std::vector<const char*> refused;
+  } cases[] = {{"full", {"log", "diff"}}, {"log=*", {"log"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    std::string name = std::string("trim") + (c.deleted[0] == 'f' ? "full" : "log");
+    newDatabase(name, name);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    for (int seed : {2, 3}) {
+      change(m_Db, seed);
+      ASSERT_EQ(backup("log").exitCode, 0);
+    }
+    std::string identity = listedIdentity(c.deleted);
+    deleteHistorySets(identity, c.deleted[0] == 'f');
+    change(m_Db, 4);
+    std::string before = listed();
+    for (const char* type : c.refused) {
+      zkrun::ProgramRun refused = backup(type);
+      EXPECT_NE(refused.exitCode, 0) << refused.out;
+      expectInOrder(refused.out,
+                    {type[0] == 'l' ? "ZUD5152E" : "ZUD5153E", "history holds no set of the",
+                     identity, "A full backup starts a new"});
+      EXPECT_EQ(listed(), before);
+    }
+    EXPECT_EQ(checkedBackup("full"), "full");
+    change(m_Db, 5);
+    EXPECT_EQ(checkedBackup("log"), "log");
+    EXPECT_EQ(checkedBackup("diff"), "diff");
   }
 }
 

@@ -55,6 +55,9 @@ constexpr uint32_t BACKUP_CONSUMER_MSG_SIZE = 1024;
 // Default age in days of the left-overs of failed backups that a backup removes.
 constexpr int32_t BACKUP_DEFAULT_OLDER_THAN = 7;
 
+class CSqlApi;
+struct LogBegin;
+
 // The device name of a stripe: "ZARNAKSQL-<process id, 8 hex>-<stripe, 4 hex>", narrow and wide.
 int backupDeviceName(uint32_t processId, uint32_t stripeNumber, char* nameP, char16_t* nameWP);
 
@@ -75,6 +78,8 @@ struct BackupDbRun {
 
 class CBackupDb : public CPcm {
  public:
+  // The facts of a backup's link as read on one connection of SQL Server (bkdbpath.cpp).
+  struct LinkFinding;
   // The construction result (constructionRc) is 0, a code of the device set interface, 2000
   // (the instance name cannot be converted) or 421; every later run returns it.
   CBackupDb(const SqlBackupParameters* sqlBackupParametersP,
@@ -135,14 +140,22 @@ class CBackupDb : public CPcm {
   // The base of a differential (bkdbbase.cpp).
   int checkDifferentialBase();
   int listedFullId(zarnakObjId* idP, bool* foundP);
+  int fullSetDeleted(const zarnakObjId& full, bool* deletedP);
   // The database's listed full, differential and log backups in the order made, read once a run
   // (the differential's base check and the chain step answer from the same read).
   int listedBackups(const std::vector<ListedBackup>** listedP);
   // The link of the backup's log chain, and for a log whether it restores from what is listed
   // (bkdbpath.cpp, a step before SQL Server's statement); the same begin read again during the
   // statement, before the commit (confirmLogBegin).
+  // A full or differential backup's link is read again at the statement, before the commit
+  // (confirmLink): a log made between the two reads is the one it goes on from.
   int checkLogPath();
   int confirmLogBegin();
+  int confirmLink();
+  int findLink(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP);
+  int linkFrom(CSqlApi& api, uint32_t* cancelP, const LogBegin& begin, LinkFinding* foundP,
+               bool* staleP);
+  int refuseLog(const LinkFinding& found);
   // The backup's identity made final before SQL Server's statement: one that no stored backup of
   // the database has, of any type and state (bkdbident.cpp).
   int settleIdentity();
@@ -232,8 +245,9 @@ class CBackupDb : public CPcm {
   zarnakObjId m_LinkId{};
   uint16_t m_ChainFacts = 0;
   uint16_t m_ChainFlags = 0;
-  // A log's begin as SQL Server told it before the statement (path, first path, fork point,
-  // first sequence number); empty: not a log, or not read.
+  // The begin of the database's next log as SQL Server told it before the statement (path,
+  // first path, fork point, first sequence number), which the link was found for; empty: not
+  // read.
   std::string m_LogBegin;
   bool m_SetCreated = false;
   bool m_SessionStuck = false;  // the completion's session refused to end its transaction

@@ -11,7 +11,10 @@
 // goes with the differential to the storage server. A base whose DESCRIPTION is the agent's
 // without an identity (a full backup of an earlier version) is not checked, and neither is a
 // differential where SQL Server keeps no differential base it can be asked for: those go on as
-// before.
+// before. A differential refused as SQL Server names no base because its history no longer
+// holds the listed full backup's set (a clean-up of the history deleted it) says so, naming
+// that full backup.
+#include <algorithm>
 #include <cstring>
 
 #include "agtrc.h"
@@ -71,10 +74,40 @@ int CBackupDb::checkDifferentialBase() {
   if (refusalP == nullptr) return RC_OK;
   TRACE_LINE(TRC_ENGINE, "The differential backup is refused: %s (base %s: %s).\n", refusalP,
              base.databaseName, base.id);
+  m_ResultMsgP = m_ConsumerErrorMsg;
+  bool deleted = false;
+  if (!found && listedFound) {
+    rc = fullSetDeleted(listed, &deleted);
+    if (rc == RC_CANCELED_BY_USER) return rc;
+  }
+  if (deleted) {
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+    zarnakObjIdText(listed, id);
+    nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_DIFF_SET_NOT_IN_HISTORY,
+              dbNameP, id);
+    return RC_SET_NOT_IN_HISTORY;
+  }
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_DIFF_BASE_NOT_LISTED,
             dbNameP);
-  m_ResultMsgP = m_ConsumerErrorMsg;
   return RC_DIFF_BASE_NOT_LISTED;
+}
+
+// Whether SQL Server's history no longer holds the set of the listed full backup (a clean-up of
+// the history deleted it, and with it the differential base SQL Server names): *deletedP. A
+// history that cannot be read tells nothing: *deletedP stays false.
+int CBackupDb::fullSetDeleted(const zarnakObjId& full, bool* deletedP) {
+  *deletedP = false;
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(full, id);
+  std::vector<CSqlApi::SqlHistorySet> history;
+  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  int rc = gSqlApiP->ReadHistorySets(dbNameP, {id}, &history, m_ProcessCancelledP);
+  if (rc == RC_CANCELED_BY_USER) return rc;
+  if (rc != RC_OK) return RC_OK;
+  *deletedP = std::none_of(history.begin(), history.end(), [&](const CSqlApi::SqlHistorySet& row) {
+    return strcmp(row.id, id) == 0;
+  });
+  return RC_OK;
 }
 
 // The identity of the database's active full backup on the storage server that the ordinary

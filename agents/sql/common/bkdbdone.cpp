@@ -388,8 +388,10 @@ int CBackupDb::complete(int rc) {
   bool repairTried = false;
   int attemptRc = RC_INTERNAL_ERROR;
   bool stripesStored = rc == RC_OK;
-  // SQL Server's statement holds the database now: its log begins where the link was found for.
+  // SQL Server's statement holds the database now: its log begins where the link was found for,
+  // and a full or differential backup's link is found again.
   if (rc == RC_OK) rc = confirmLogBegin();
+  if (rc == RC_OK) rc = confirmLink();
   while (!transferCancelled() && attemptRc != RC_OK && rc == RC_OK && stripeP != nullptr) {
     m_ConsumerErrorMsg[0] = '\0';
     attemptRc = completionAttempt(stripeP, &activeList);

@@ -161,6 +161,8 @@ ChainSet chainSetOf(uint32_t backupType, const objInfo& info, const pelkDate& st
   if (set.known) {
     set.after = info.linkId;
     set.forked = (info.chainFlags & OBJINFO_CHAIN_FORKED) != 0;
+    set.linkEarly =
+        set.kind != ChainKind::Log && (info.chainFlags & OBJINFO_CHAIN_AT_STATEMENT) == 0;
   } else {
     set.legacyFork = info.linkId;
   }
@@ -219,6 +221,60 @@ StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
 
 namespace {
 
+// Marks the backups met following the kept links from `from` back. A log of an earlier version
+// that a kept link names is on the chain; the links end there, and at a link to a backup made
+// later (a link names a backup made before the one keeping it).
+void markChain(const std::vector<ChainSet>& sets, std::size_t from, std::vector<bool>* onChainP) {
+  for (std::optional<std::size_t> at = from; at;) {
+    (*onChainP)[*at] = true;
+    const ChainSet& s = sets[*at];
+    if (!s.known || !zarnakObjIdKnown(s.after)) break;
+    std::optional<std::size_t> next = findSet(sets, s.after);
+    if (next && *next >= *at) break;
+    at = next;
+  }
+}
+
+// Whether the kept links lead from the log at `from` back to the link `to` (zeros: none) along
+// logs made after the set at `after` (-1: all).
+bool linksLeadTo(const std::vector<ChainSet>& sets, std::size_t from, const zarnakObjId& to,
+                 std::ptrdiff_t after) {
+  for (std::optional<std::size_t> at = from; at && static_cast<std::ptrdiff_t>(*at) > after;) {
+    const ChainSet& s = sets[*at];
+    if (!s.known) return false;
+    if (sameId(s.after, to)) return true;
+    if (!zarnakObjIdKnown(s.after)) return false;
+    std::optional<std::size_t> next = findSet(sets, s.after);
+    if (next && *next >= *at) return false;
+    at = next;
+  }
+  return false;
+}
+
+// A full or differential backup that read its link before SQL Server's statement (earlier
+// versions) names the last log made before that read: a log of the database that another agent
+// made between the read and the statement goes on from the same link, and the backup holds what
+// it holds. Such a log is the newest made before the target and after the full backup before
+// it, begun no earlier than the target began (the two ran at once, while the target is listed
+// after it) and going on to the target's link along logs made after that full backup. A log
+// begun before the target began may lie on a path a restore over the database left before the
+// target, which the listed backups do not show until a log is made after the restore; so may
+// one whose links lead elsewhere. Where the local clock went back between the two, the times of
+// their identities mislead: such a log is left out, as before.
+std::optional<std::size_t> logMadeMeanwhile(const std::vector<ChainSet>& sets, std::size_t target) {
+  std::ptrdiff_t full = static_cast<std::ptrdiff_t>(target);
+  while (--full >= 0 && sets[full].kind != ChainKind::Full) {
+  }
+  std::ptrdiff_t log = static_cast<std::ptrdiff_t>(target);
+  while (--log > full && sets[log].kind != ChainKind::Log) {
+  }
+  if (log <= full) return std::nullopt;
+  const ChainSet& s = sets[log];
+  if (dateCompare(&s.id.backupTime, &sets[target].id.backupTime) < 0) return std::nullopt;
+  if (!linksLeadTo(sets, log, sets[target].after, full)) return std::nullopt;
+  return static_cast<std::size_t>(log);
+}
+
 ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop) {
   ChainChoice choice;
   choice.leftOut.assign(sets.size(), false);
@@ -240,15 +296,10 @@ ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<Chain
   choice.linked = true;
   if (stop) choice.target = stopTarget(sets, *stop).value_or(choice.target);
   std::vector<bool> onChain(sets.size(), false);
-  // A log of an earlier version that a kept link names is on the chain; the links end there,
-  // and at a link to a backup made later (a link names a backup made before the one keeping it).
-  for (std::optional<std::size_t> at = choice.target; at;) {
-    onChain[*at] = true;
-    const ChainSet& s = sets[*at];
-    if (!s.known || !zarnakObjIdKnown(s.after)) break;
-    std::optional<std::size_t> next = findSet(sets, s.after);
-    if (next && *next >= *at) break;
-    at = next;
+  markChain(sets, choice.target, &onChain);
+  if (sets[choice.target].linkEarly) {
+    std::optional<std::size_t> meanwhile = logMadeMeanwhile(sets, choice.target);
+    if (meanwhile) markChain(sets, *meanwhile, &onChain);
   }
   for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];

@@ -42,10 +42,13 @@ enum class ChainKind { Full, Diff, Log };
 struct ChainSet {
   ChainKind kind = ChainKind::Log;
   zarnakObjId id{};
-  zarnakObjId base{};        // a differential's full backup; zeros: not named (earlier versions)
-  bool known = false;        // it keeps its link (backups of earlier versions keep none)
-  zarnakObjId after{};       // known: the listed log its log chain goes on from; zeros: none
-  bool forked = false;       // known, a log: it began on the path a restore left
+  zarnakObjId base{};   // a differential's full backup; zeros: not named (earlier versions)
+  bool known = false;   // it keeps its link (backups of earlier versions keep none)
+  zarnakObjId after{};  // known: the listed log its log chain goes on from; zeros: none
+  bool forked = false;  // known, a log: it began on the path a restore left
+  // Known, a full or differential backup: its link was read before SQL Server's statement
+  // (earlier versions), so a log made meanwhile may go on from it as well.
+  bool linkEarly = false;
   zarnakObjId legacyFork{};  // not known, a log: the backup at whose end its path forked, if named
   bool named = false;        // a log the user named: never left out
   bool inList = true;        // false: listed on the storage server but not restored by this list

@@ -154,6 +154,73 @@ TEST(LogChain, ALogMadeBeforeABackupOfTheListIsHeldByIt) {
             (std::vector<bool>{false, false, false, false}));
 }
 
+// Full and differential backups of earlier versions read their link before SQL Server's
+// statement: a log another agent made between that read and the statement (begun after the
+// backup began, listed before it) goes on from the same link and is on the chain. A log begun
+// before the backup, whose path a restore may have left, and a log after a backup that read its
+// link at the statement are placed by the links alone.
+TEST(LogChain, ALogMadeWhileAnEarlierVersionsBackupWaitedForItsStatementIsOnTheChain) {
+  struct Case {
+    const char* name;
+    std::vector<Made> made;
+    bool early;  // the full and differential backups read their links before the statement
+    const char* expected;
+  } cases[] = {
+      {"a differential, a log made meanwhile",
+       {{'F', 1}, {'L', 2}, {'L', 4, 2}, {'D', 3, 2}},
+       true,
+       "-..-"},
+      {"two logs made meanwhile",
+       {{'F', 1}, {'L', 2}, {'L', 4, 2}, {'L', 5, 4}, {'D', 3, 2}},
+       true,
+       "-...-"},
+      {"the first log after the full made meanwhile: neither keeps a link",
+       {{'F', 1}, {'L', 3}, {'D', 2}},
+       true,
+       "-.-"},
+      {"a full backup, a log made meanwhile",
+       {{'F', 1}, {'L', 2}, {'L', 4, 2}, {'F', 3, 2}},
+       true,
+       "-..-"},
+      {"a log after them follows its links",
+       {{'F', 1}, {'L', 2}, {'L', 4, 2}, {'D', 3, 2}, {'L', 6, 4}},
+       true,
+       "-..-."},
+      {"a differential after the full restored over the database",
+       {{'F', 1}, {'L', 2}, {'D', 4}},
+       true,
+       "-x-"},
+      {"a differential after a restore to a log's end",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'D', 5, 2}},
+       true,
+       "-.x-"},
+      {"a log made meanwhile whose links lead elsewhere",
+       {{'F', 1}, {'L', 2}, {'L', 4, 0, true}, {'D', 3, 2}},
+       true,
+       "-.x-"},
+      {"a link read at the statement",
+       {{'F', 1}, {'L', 2}, {'L', 4, 2}, {'D', 3, 2}},
+       false,
+       "-.x-"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    for (ChainSet& s : sets) s.linkEarly = c.early && s.kind != ChainKind::Log;
+    ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+    std::string out;
+    for (std::size_t i = 0; i < sets.size(); i++)
+      out += sets[i].kind != ChainKind::Log ? '-' : choice.leftOut[i] ? 'x' : '.';
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+  // As stored: a full or differential backup whose link was read at the statement says so.
+  objInfo info{};
+  info.chainFacts = OBJINFO_CHAIN_FACTS;
+  EXPECT_TRUE(chainSetOf(BACKUP_TYPE_DIFFFULL, info).linkEarly);
+  EXPECT_FALSE(chainSetOf(BACKUP_TYPE_LOG, info).linkEarly);
+  info.chainFlags = OBJINFO_CHAIN_AT_STATEMENT;
+  EXPECT_FALSE(chainSetOf(BACKUP_TYPE_FULL, info).linkEarly);
+}
+
 // The sets come in the order the backups were made; the local times in their identities may go
 // back (the end of summer time, a clock corrected), and order nothing.
 TEST(LogChain, TheOrderMadeHoldsWhenTheLocalClockGoesBack) {

@@ -34,6 +34,9 @@ constexpr size_t OBJINFO_VERSION_TEXT_SIZE = 24;
 // The version of the chain facts this agent keeps, and their flags.
 constexpr uint16_t OBJINFO_CHAIN_FACTS = 1;
 constexpr uint16_t OBJINFO_CHAIN_FORKED = 1;
+// A full or differential backup's link was read at SQL Server's statement; earlier versions read
+// it before, and a log of the database made meanwhile may go on from the same link.
+constexpr uint16_t OBJINFO_CHAIN_AT_STATEMENT = 2;
 
 // The version of the agent that writes, as stored: shown as 2.2.0.1.
 constexpr uint16_t OBJINFO_AGENT_VERSION[4] = {1, 2, 2, 0};
@@ -56,7 +59,7 @@ struct objInfo {
   // a path a restore started, the listed backup it went on from.
   zarnakObjId linkId;
   uint16_t chainFacts;  // 0: none kept (earlier versions), 1: linkId and chainFlags as above
-  uint16_t chainFlags;  // OBJINFO_CHAIN_FORKED
+  uint16_t chainFlags;  // OBJINFO_CHAIN_FORKED, OBJINFO_CHAIN_AT_STATEMENT
 };
 
 // A record with the agent's version, an empty description of the current version and zeros.
