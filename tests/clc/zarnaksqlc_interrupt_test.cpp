@@ -215,14 +215,14 @@ class ZarnaksqlcInterrupt : public SqlMachine {
   // The next log backup after what is listed was restored (a full backup first where none is
   // listed): it ends 0 and the ordinary restore brings it back. Where SQL Server's history holds
   // no set of the listed full backup (the program was killed after the storage server committed
-  // it and before SQL Server's statement ended) the log is refused saying to back up in full;
-  // after that full backup the log ends 0.
+  // it and before SQL Server's statement ended) the log is refused naming that backup and saying
+  // that a full backup starts a new chain; after that full backup the log ends 0.
   void nextLogRestores() {
     if (listedBackups("sales", false, "full").empty()) backUp("full");
     change("sales", m_Seed++ * 3);
     zkrun::ProgramRun log = run({"backup", "sales", "log"});
     if (log.exitCode != 0) {
-      ASSERT_TRUE(has(log.out, "Back the database up in full")) << log.out;
+      ASSERT_TRUE(has(log.out, "ZUD5152E")) << log.out;
       backUp("full");
       log = run({"backup", "sales", "log"});
     }
