@@ -487,10 +487,14 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
 
 // Each step of several commits interrupted at each of its storage calls, in every way. CI
 // takes a diagonal of each step's table (every call, and every way, at least once); with
-// ZARNAK_SWEEP_EVERY_CALL=1 the whole table runs (some hours on a sanitized build).
+// ZARNAK_SWEEP_EVERY_CALL=1 the whole table runs (some hours on a sanitized build). A step whose
+// rows are many runs in parts, each part every parts-th row from its own: a sanitized part on a
+// loaded machine then ends well inside a test's limit, and the parts run side by side.
 struct SweepCase {
   const char* name;
   StepKind kind;
+  int part = 0;
+  int parts = 1;
 };
 
 class ZarnaksqlcSweep : public ZarnaksqlcInterrupt,
@@ -499,19 +503,45 @@ class ZarnaksqlcSweep : public ZarnaksqlcInterrupt,
 TEST_P(ZarnaksqlcSweep, WhatIsListedRestores) {
   const char* everyP = std::getenv("ZARNAK_SWEEP_EVERY_CALL");
   bool whole = everyP != nullptr && std::string(everyP) == "1";
-  sweep([&] { return prepared(GetParam().kind); },
-        [&](const std::vector<Interruption>& table) { return whole ? table : diagonal(table); });
+  const SweepCase& sweepCase = GetParam();
+  sweep([&] { return prepared(sweepCase.kind); },
+        [&](const std::vector<Interruption>& table) {
+          std::vector<Interruption> rows = whole ? table : diagonal(table);
+          std::vector<Interruption> part;
+          for (std::size_t i = sweepCase.part; i < rows.size(); i += sweepCase.parts)
+            part.push_back(rows[i]);
+          return part;
+        });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, ZarnaksqlcSweep,
-    ::testing::Values(SweepCase{"FullRepair", StepKind::kFullRepair},
-                      SweepCase{"FullRepairOfThreeStripes", StepKind::kFullRepairOfThreeStripes},
-                      SweepCase{"DiffRepair", StepKind::kDiffRepair},
-                      SweepCase{"Surplus", StepKind::kSurplus},
-                      SweepCase{"OlderBackups", StepKind::kOlderBackups},
-                      SweepCase{"Inactivation", StepKind::kInactivation},
-                      SweepCase{"InactivationOfAll", StepKind::kInactivationOfAll}),
-    [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+// A step's parts as cases of their own.
+std::vector<SweepCase> inParts(const char* name, StepKind kind, int parts) {
+  std::vector<SweepCase> cases;
+  for (int part = 0; part < parts; part++) cases.push_back(SweepCase{name, kind, part, parts});
+  return cases;
+}
+
+std::vector<SweepCase> sweepCases() {
+  const std::vector<SweepCase> steps[] = {
+      inParts("FullRepair", StepKind::kFullRepair, 1),
+      inParts("FullRepairOfThreeStripes", StepKind::kFullRepairOfThreeStripes, 1),
+      inParts("DiffRepair", StepKind::kDiffRepair, 1),
+      inParts("Surplus", StepKind::kSurplus, 2),
+      inParts("OlderBackups", StepKind::kOlderBackups, 4),
+      inParts("Inactivation", StepKind::kInactivation, 3),
+      inParts("InactivationOfAll", StepKind::kInactivationOfAll, 3),
+  };
+  std::vector<SweepCase> cases;
+  for (const std::vector<SweepCase>& step : steps)
+    cases.insert(cases.end(), step.begin(), step.end());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ZarnaksqlcSweep, ::testing::ValuesIn(sweepCases()),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) {
+                           const SweepCase& c = info.param;
+                           if (c.parts == 1) return std::string(c.name);
+                           return std::string(c.name) + "Part" + std::to_string(c.part + 1);
+                         });
 
 }  // namespace
