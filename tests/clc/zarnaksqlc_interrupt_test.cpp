@@ -488,8 +488,9 @@ TEST_F(ZarnaksqlcInterrupt, ASecondFaultAfterTheMergeErrorLeavesAListedFullThatR
 // Each step of several commits interrupted at each of its storage calls, in every way. CI
 // takes a diagonal of each step's table (every call, and every way, at least once); with
 // ZARNAK_SWEEP_EVERY_CALL=1 the whole table runs (some hours on a sanitized build). A step whose
-// rows are many runs in parts, each part every parts-th row from its own: a sanitized part on a
-// loaded machine then ends well inside a test's limit, and the parts run side by side.
+// rows are many runs in parts of some fifteen rows, each part every parts-th row from its own: a
+// sanitized part on a loaded machine then ends well inside a test's limit, and the parts run
+// side by side.
 struct SweepCase {
   const char* name;
   StepKind kind;
@@ -523,13 +524,13 @@ std::vector<SweepCase> inParts(const char* name, StepKind kind, int parts) {
 
 std::vector<SweepCase> sweepCases() {
   const std::vector<SweepCase> steps[] = {
-      inParts("FullRepair", StepKind::kFullRepair, 1),
-      inParts("FullRepairOfThreeStripes", StepKind::kFullRepairOfThreeStripes, 1),
-      inParts("DiffRepair", StepKind::kDiffRepair, 1),
-      inParts("Surplus", StepKind::kSurplus, 2),
-      inParts("OlderBackups", StepKind::kOlderBackups, 4),
-      inParts("Inactivation", StepKind::kInactivation, 3),
-      inParts("InactivationOfAll", StepKind::kInactivationOfAll, 3),
+      inParts("FullRepair", StepKind::kFullRepair, 2),
+      inParts("FullRepairOfThreeStripes", StepKind::kFullRepairOfThreeStripes, 2),
+      inParts("DiffRepair", StepKind::kDiffRepair, 2),
+      inParts("Surplus", StepKind::kSurplus, 3),
+      inParts("OlderBackups", StepKind::kOlderBackups, 7),
+      inParts("Inactivation", StepKind::kInactivation, 4),
+      inParts("InactivationOfAll", StepKind::kInactivationOfAll, 5),
   };
   std::vector<SweepCase> cases;
   for (const std::vector<SweepCase>& step : steps)
