@@ -55,13 +55,13 @@ TEST(Store, TheSweepCostsTheFilesOnDiskNotTheVersionsKept) {
   fs::remove_all(dir);
   auto store = Store::open(dir);
   auto catalog = store->connect();
-  Stmt add = catalog->prepare(
-      "INSERT INTO versions(node, fs, hl, ll, type, owner, state, mc, dest, copy_group, ins_time, "
-      "active_seq, size, size_estimate, compressed, info, file) VALUES "
-      "('N', 'F', 'H', 'L', 1, '', 2, 'M', 'D', 1, 0, 1, 0, 0, 0, x'', ?)");
   int added = 0;
   auto addVersions = [&](int count) {
     WriteTxn txn(*catalog);
+    Stmt add = catalog->prepare(
+        "INSERT INTO versions(node, fs, hl, ll, type, owner, state, mc, dest, copy_group, "
+        "ins_time, active_seq, size, size_estimate, compressed, info, file) VALUES "
+        "('N', 'F', 'H', 'L', 1, '', 2, 'M', 'D', 1, 0, 1, 0, 0, 0, x'', ?)");
     for (int i = 0; i < count; i++, added++) {
       add.reset();
       add.bind(1, added % 2 == 0 ? "1-dead/kept.dat" : "1-dead/" + std::to_string(added) + ".dat")
