@@ -275,21 +275,6 @@ TEST_F(BackupRequestTest, ADatabaseNameWithAWildcardIsRefused) {
   EXPECT_EQ(f->finish.done, 1u);
 }
 
-TEST_F(BackupRequestTest, ANewFullBackupInactivatesOlderDifferentialAndLogBackups) {
-  for (uint32_t command :
-       {ERI_CMD_BACKUP_FULL, ERI_CMD_BACKUP_DIFF, ERI_CMD_BACKUP_LOG, ERI_CMD_BACKUP_FULL}) {
-    m_Parms.command = command;
-    g_Reports.clear();
-    ASSERT_EQ(run({"sales"}), 0u) << command << " " << m_Message;
-  }
-  const Report* f = finish();
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->finish.inactivated, 2u);
-  std::vector<qryRespBackupData> active = stored(0, PELK_ACTIVE);
-  ASSERT_EQ(active.size(), 1u);
-  EXPECT_STREQ(active[0].objName.ll, "\\full");
-}
-
 // The clock of the request's timers, which stands still but for the jump the test makes when
 // the inactivation of the older backups begins.
 std::atomic<int64_t> g_ClockMs{0};
@@ -306,12 +291,12 @@ void jumpAtInactivation(const char* textP) {
     g_ClockMs += 4000;
 }
 
-// A full backup's elapsed seconds, in its report and its statistics, include the inactivation
+// The full backup's elapsed seconds, in its report and its statistics, include the inactivation
 // of the older backups it ends with: after many logs that is most of the run.
-TEST_F(BackupRequestTest, AFullBackupsElapsedSecondsIncludeItsInactivation) {
-  for (uint32_t command : {ERI_CMD_BACKUP_FULL, ERI_CMD_BACKUP_LOG}) {
+TEST_F(BackupRequestTest, ANewFullBackupInactivatesOlderDifferentialAndLogBackupsInItsTime) {
+  for (uint32_t command : {ERI_CMD_BACKUP_FULL, ERI_CMD_BACKUP_DIFF, ERI_CMD_BACKUP_LOG}) {
     m_Parms.command = command;
-    ASSERT_EQ(run({"sales"}), 0u) << m_Message;
+    ASSERT_EQ(run({"sales"}), 0u) << command << " " << m_Message;
   }
   const psClock clock = {readClock, readClockFrequency};
   psTimerSetClock(&clock);
@@ -328,9 +313,12 @@ TEST_F(BackupRequestTest, AFullBackupsElapsedSecondsIncludeItsInactivation) {
   ASSERT_EQ(rc, 0u) << m_Message;
   const Report* f = finish();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->finish.inactivated, 1u);
+  EXPECT_EQ(f->finish.inactivated, 2u);
   EXPECT_DOUBLE_EQ(f->finish.elapsedSeconds, 4.0);
   EXPECT_NE(logText().find("Elapsed seconds      4.00"), std::string::npos) << logText();
+  std::vector<qryRespBackupData> active = stored(0, PELK_ACTIVE);
+  ASSERT_EQ(active.size(), 1u);
+  EXPECT_STREQ(active[0].objName.ll, "\\full");
 }
 
 // The inactivations of every database's older backups after a full backup confirm on one
