@@ -46,7 +46,6 @@ TEST(Store, OpeningRemovesOnlyTheDataNoVersionNames) {
   fs::remove_all(dir);
 }
 
-}  // namespace
 // The sweep at each opening looks up the files it finds: with 2,000 versions kept it costs what
 // it cost with 20, however many name files that have gone or one file that is there (inactive
 // copies sharing their data).
@@ -92,4 +91,5 @@ TEST(Store, TheSweepCostsTheFilesOnDiskNotTheVersionsKept) {
   fs::remove_all(dir);
 }
 
+}  // namespace
 }  // namespace hublor
