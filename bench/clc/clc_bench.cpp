@@ -27,8 +27,11 @@
 //   - a log backup of a database with 500 listed logs against the same with 10, and with
 //     `--against` another build's zarnaksqlc, each count's log backup paired with that build's;
 //   - a log and a full backup of a database whose store keeps 10,000 inactive log backups of it
-//     (a year of hourly logs) against the same with 10, and with `--against` each paired with
-//     that build's.
+//     (a year of hourly logs) against the same with 10, each database in a store of its own, and
+//     with `--against` each paired with that build's;
+//   - `q hublor DB /all` of the database with 10,000 inactive backups against the same of one
+//     with 1,000 (the listing's growth with what it lists), and with `--against` each paired
+//     with that build's.
 // Before every timed run the store has removed the data earlier runs discarded and the machine's
 // dirty data is written out. The data of versions a backup made inactive is dropped from the
 // store, so repeated runs keep it at its size.
@@ -239,20 +242,25 @@ class Machine {
   // identities, a year of hourly logs from 2025 on: copies of its log's meta-data and data
   // objects in the store's catalogue, made in this process (thousands of backups and an
   // inactivation would take an hour). Nothing lists them; their data is the log's. Each database
-  // is backed up by a node of its own (keptArgs), so that what the storage server reads for a
-  // node's filespace holds no other database's copies.
+  // is backed up by a node of its own in a store of its own (keptArgs, keptStore), so that
+  // neither what the storage server reads for a node's filespace nor what each process reads of
+  // the store as it opens it holds another database's copies.
   void makeKeptBackups(const std::vector<int>& counts) {
     for (int n : counts) {
       std::string db = "kept" + std::to_string(n);
       std::string node = "KEPT" + std::to_string(n);
-      tool(HUBLORSIM_PATH, {"node", "add", node, "secret"});
-      std::ofstream(m_root.path() / "agent" / (db + ".opt")) << "NODENAME " << node << "\n";
+      tool(HUBLORSIM_PATH, {"--store", keptStore(db).string(), "node", "add", node, "secret"});
+      std::ofstream(m_root.path() / "agent" / (db + ".opt"))
+          << "NODENAME " << node << "\nSTORE " << keptStore(db).string() << "\n";
       makeSmallDatabase(db);
       historyBackup(db, "full", keptArgs(db));
       historyBackup(db, "log", keptArgs(db));
       copyInactiveLogs(db, n);
     }
   }
+
+  // The store of "kept<n>".
+  fs::path keptStore(const std::string& db) const { return m_root.path() / "stores" / db; }
 
   // The options of a backup of "kept<n>": its node's option file.
   std::vector<std::string> keptArgs(const std::string& db) const {
@@ -272,6 +280,11 @@ class Machine {
   void settle() const {
     benchWaitForDiscards(m_root.path() / "hublor");
     ::sync();
+  }
+  // The same for a database of its own store.
+  void settle(const std::string& db) const {
+    benchWaitForDiscards(keptStore(db));
+    settle();
   }
 
   BenchProcess backup(int stripes) {
@@ -330,7 +343,7 @@ class Machine {
   // n inactive copies of the objects of the database's one log backup, each under the high-level
   // name of an identity an hour after the one before, from 2025-01-01 on.
   void copyInactiveLogs(const std::string& db, int n) {
-    hublor::Catalog catalog(m_root.path() / "hublor" / "catalog.db");
+    hublor::Catalog catalog(keptStore(db) / "catalog.db");
     hublor::WriteTxn txn(catalog);
     std::vector<std::int64_t> logIds;
     hublor::Stmt logs = catalog.prepare("SELECT id FROM versions WHERE hl LIKE ? AND ll = ?");
@@ -418,12 +431,17 @@ BenchRow stripeRows(Machine& m, int n, const std::string& size, int repeats, lon
   return backupVsWriters;
 }
 
-void printMemoryRows(const long peakKb[2]) {
+// Skipped, saying why, when the stripe counts asked for leave out 4.
+void printMemoryRows(const long peakKb[2], bool fourStripes) {
   double limitMb = 4.0 * kBuffers * kBufferKb / 1024 + 32;
   const char* kinds[] = {"backup", "restore"};
   for (int kind = 0; kind < 2; ++kind) {
     std::string what = std::string("zarnaksqlc peak MiB, whole process, ") + kinds[kind] +
                        " 4 stripes vs 4 x 3 x 1 MiB + 32";
+    if (!fourStripes) {
+      std::printf("%-64s skipped: --stripes has no 4\n", what.c_str());
+      continue;
+    }
     if (peakKb[kind] <= 0) {
       std::printf("%-64s FAILED: no run's peak was read\n", what.c_str());
       continue;
@@ -697,8 +715,8 @@ void printCpuRatios(const char* whatP, const std::vector<double>& measured,
 // adds a listed log, each full run makes the previous full inactive.
 void keptBackupsRows(Machine& m, int many, const std::string& against, int repeats) {
   auto backup = [&](int kept, const char* typeP, const char* programP, std::vector<double>& cpu) {
-    m.settle();
     std::string db = "kept" + std::to_string(kept);
+    m.settle(db);
     std::vector<std::string> args{"backup", db, typeP};
     for (const std::string& option : m.keptArgs(db)) args.push_back(option);
     BenchProcess run = steppingRun(Machine::command(args), programP);
@@ -730,6 +748,44 @@ void keptBackupsRows(Machine& m, int many, const std::string& against, int repea
   }
 }
 
+// `zarnaksqlc q hublor kept<many> /all` against the same of "kept<many/10>": the listing of
+// every backup kept, inactive ones among them, grows with them in proportion (goal: ten times the
+// backups within twice ten times the time, a ratio >= 0.05), in wall and CPU seconds. With
+// another build's zarnaksqlc (`against`), each count's listing paired with that build's.
+void keptListingRows(Machine& m, int many, const std::string& against, int repeats) {
+  auto listing = [&](int kept, const char* programP, std::vector<double>& cpu) {
+    std::string db = "kept" + std::to_string(kept);
+    m.settle(db);
+    std::vector<std::string> args{"q", "hublor", db, "/all"};
+    for (const std::string& option : m.keptArgs(db)) args.push_back(option);
+    BenchProcess run = benchRunProcess(programP, Machine::command(args));
+    if (run.exitCode == 0) cpu.push_back(run.cpuSeconds);
+    return wallOf(run);
+  };
+  auto pairRow = [&](const std::string& what, const char* goalP, int kept, int otherKept,
+                     const char* otherP, const char* beyondP) {
+    std::vector<double> cpu[2];
+    printWithBeyond(
+        benchPairRun(
+            what, goalP, repeats, [&] { return listing(kept, ZARNAKSQLC_PATH, cpu[0]); },
+            [&] { return listing(otherKept, otherP, cpu[1]); }),
+        beyondP);
+    printCpuRatios("  the same: CPU s", cpu[0], cpu[1]);
+  };
+  int few = many / 10;
+  pairRow("zarnaksqlc q hublor DB /all, " + std::to_string(many) + " vs " + std::to_string(few) +
+              " inactive backups",
+          ">= 0.05 (2 x 10 times)", many, few, ZARNAKSQLC_PATH,
+          "  the same: s beyond the listing of a tenth");
+  if (against.empty()) return;
+  for (int kept : {few, many}) {
+    pairRow("zarnaksqlc q hublor DB /all, " + std::to_string(kept) +
+                " inactive backups, vs the --against build's",
+            "(the change)", kept, kept, against.c_str(),
+            "  the same: s of this build's beyond the --against build's");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -749,9 +805,9 @@ int main(int argc, char** argv) {
       "  --listed N    the listed logs of the log backup's row against 10 listed logs (default "
       "500; 0: no such row)\n"
       "  --inactive N  the inactive log backups kept of the log and full backup's rows against "
-      "10 kept (default 10000; 0: no such rows)\n"
+      "10 kept, and of the listing's row against N/10 (default 10000; 0: no such rows)\n"
       "  --against P   another build's zarnaksqlc (the last commit's, say): the listed logs' and "
-      "the kept backups' rows pair this build's backup with P's at 10 and N",
+      "the kept backups' and the listing's rows pair this build's run with P's at each count",
       1024, 16);
   std::vector<int> stripes = {1, 2, 4, 8};
   int cancels = 4 * options.repeats;
@@ -810,7 +866,7 @@ int main(int argc, char** argv) {
     benchPrintRow(benchRelativeSpeedup("zarnaksqlc backup speed-up 4 vs 1 over the writers' 4 vs 1",
                                        ">= 0.9", oneStripe, fourStripes));
   }
-  printMemoryRows(peakKb);
+  printMemoryRows(peakKb, std::find(stripes.begin(), stripes.end(), 4) != stripes.end());
   cancelRow(machine, cancels);
   machine.makeOnePage();
   fixedCostRows(options.repeats);
@@ -827,8 +883,11 @@ int main(int argc, char** argv) {
     listedLogsRows(machine, listedLogs, against, options.repeats);
   }
   if (inactive > 0) {
-    machine.makeKeptBackups({10, inactive});
+    std::vector<int> kept = {10, inactive};
+    if (inactive >= 100 && inactive / 10 != 10) kept.push_back(inactive / 10);
+    machine.makeKeptBackups(kept);
     keptBackupsRows(machine, inactive, against, options.repeats);
+    if (inactive >= 100) keptListingRows(machine, inactive, against, options.repeats);
   }
   machine.makeInstance("MANY", kManyDatabases);
   machine.makeInstance("FEW", kFewDatabases);

@@ -3,6 +3,7 @@
 // its skips and failures, the inactivation after a full backup and a cancel.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "bkeri.h"
 #include "bklist.h"
 #include "pelkapi.h"
+#include "pstime.h"
 #include "trcfile_testutil.h"
 #include "vdi_stripes.h"
 
@@ -273,16 +275,47 @@ TEST_F(BackupRequestTest, ADatabaseNameWithAWildcardIsRefused) {
   EXPECT_EQ(f->finish.done, 1u);
 }
 
-TEST_F(BackupRequestTest, ANewFullBackupInactivatesOlderDifferentialAndLogBackups) {
-  for (uint32_t command :
-       {ERI_CMD_BACKUP_FULL, ERI_CMD_BACKUP_DIFF, ERI_CMD_BACKUP_LOG, ERI_CMD_BACKUP_FULL}) {
+// The clock of the request's timers, which stands still but for the jump the test makes when
+// the inactivation of the older backups begins.
+std::atomic<int64_t> g_ClockMs{0};
+int readClock(int64_t* countP) {
+  *countP = g_ClockMs;
+  return 1;
+}
+int readClockFrequency(int64_t* countsPerSecondP) {
+  *countsPerSecondP = 1000;
+  return 1;
+}
+void jumpAtInactivation(const char* textP) {
+  if (std::strstr(textP, "Enter DSqlBackupDatabaseEri::inactivateOldBackups") != nullptr)
+    g_ClockMs += 4000;
+}
+
+// The full backup's elapsed seconds, in its report and its statistics, include the inactivation
+// of the older backups it ends with: after many logs that is most of the run.
+TEST_F(BackupRequestTest, ANewFullBackupInactivatesOlderDifferentialAndLogBackupsInItsTime) {
+  for (uint32_t command : {ERI_CMD_BACKUP_FULL, ERI_CMD_BACKUP_DIFF, ERI_CMD_BACKUP_LOG}) {
     m_Parms.command = command;
-    g_Reports.clear();
     ASSERT_EQ(run({"sales"}), 0u) << command << " " << m_Message;
   }
+  const psClock clock = {readClock, readClockFrequency};
+  psTimerSetClock(&clock);
+  TraceEchoRtn saved = gTraceEchoP.exchange(jumpAtInactivation);
+  gTrace.setFlag(TRC_ERI, 1);
+  gTrace.open("");
+  g_Reports.clear();
+  m_Parms.command = ERI_CMD_BACKUP_FULL;
+  uint32_t rc = run({"sales"});
+  gTrace.close();
+  gTrace.setFlag(TRC_ERI, 0);
+  gTraceEchoP = saved;
+  psTimerSetClock(nullptr);
+  ASSERT_EQ(rc, 0u) << m_Message;
   const Report* f = finish();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->finish.inactivated, 2u);
+  EXPECT_DOUBLE_EQ(f->finish.elapsedSeconds, 4.0);
+  EXPECT_NE(logText().find("Elapsed seconds      4.00"), std::string::npos) << logText();
   std::vector<qryRespBackupData> active = stored(0, PELK_ACTIVE);
   ASSERT_EQ(active.size(), 1u);
   EXPECT_STREQ(active[0].objName.ll, "\\full");

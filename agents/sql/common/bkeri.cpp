@@ -420,8 +420,11 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
 
 // The inactivation after a full backup, for every object backed up; the run's result is the
 // first failure. A backup written to disk files (a debug backup path) stored nothing, so no
-// older backup has become surplus.
+// older backup has become surplus. Its time counts in the run's elapsed seconds: after many
+// logs it is most of the run.
 void DSqlBackupDatabaseEri::inactivateOld(Run& run) {
+  psTimer timer;
+  timer.start();
   bool stored = m_ParmsP->sqlParms.szDebugBackupPath[0] == '\0';
   for (SqlDbInfo* p = run.infos.getFirst(); p != nullptr; p = run.infos.getNext(p)) {
     if (p->nActionRc == RC_OBJECT_EXCLUDED) run.skipped++;
@@ -438,6 +441,8 @@ void DSqlBackupDatabaseEri::inactivateOld(Run& run) {
     }
     if (run.inactivationRc == RC_OK) run.inactivationRc = rc;
   }
+  timer.stop();
+  run.seconds += timer.elapsedSeconds();
 }
 
 // The run's throughput (KB per second), bytes and seconds as the summaries show them.

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "agtrc.h"
 #include "agttrc.h"
@@ -50,9 +52,25 @@ struct HlDbName {
   }
 };
 
-int sameDbNameIgnoringCase(const MoxtarMetaInfo& a, const MoxtarMetaInfo& b) {
-  return nlsActiveFuncTable()->m_StrICmp(HlDbName(a).dbName, HlDbName(b).dbName) == 0;
-}
+// A backup's identity as a key: its process id and the seven bytes of its time.
+struct IdKey {
+  uint32_t processId;
+  uint64_t time;
+  static IdKey of(const zarnakObjId& id) {
+    const agentDateTime& t = id.backupTime;
+    uint64_t time = 0;
+    for (uint8_t byte : {t.year[0], t.year[1], t.month, t.day, t.hour, t.minute, t.second}) {
+      time = time << 8 | byte;
+    }
+    return {id.processId, time};
+  }
+  bool operator==(const IdKey&) const = default;
+};
+struct IdKeyHash {
+  size_t operator()(const IdKey& key) const {
+    return std::hash<uint64_t>()(key.time * 0x9E3779B97F4A7C15u ^ key.processId);
+  }
+};
 
 bool isMetaObject(const MoxtarMetaInfo& entry) {
   return entry.objInfolen == OBJINFO_META_SIZE;
@@ -264,25 +282,32 @@ void DSqlQueryBackupEri::sortAdded() {
                          comparePelkRespDbnameMade, nullptr);
 }
 
-// One entry per backup: later entries of the same database with the same identity (the data
-// objects of the backup, when every filespace is asked) are dropped. Where the meta-data object
-// is among them, it is the one kept. A backup has one meta-data object: two of them are two
-// backups, whatever they share (stores of earlier versions gave a log and a full backup made in
-// one second by processes of one id a single identity), and both are listed.
+// Stores of earlier versions gave a log and a full backup made in one second by processes of one
+// id a single identity: both are listed.
 void DSqlQueryBackupEri::removeDuplicates() {
-  MoxtarMetaList* listP = m_QueryParmsP->qryBuListP;
-  for (MoxtarMetaInfo* entryP = firstAdded(); entryP != nullptr; entryP = listP->getNext(entryP)) {
-    zarnakObjId id = eriAnswerObjId(*entryP);
-    MoxtarMetaInfo* laterP = listP->getNext(entryP);
-    while (laterP != nullptr && sameDbNameIgnoringCase(*entryP, *laterP)) {
-      bool twoBackups = isMetaObject(*entryP) && isMetaObject(*laterP);
-      if (twoBackups || compareZarnakObjIds(id, eriAnswerObjId(*laterP)) != 0) {
-        laterP = listP->getNext(laterP);
-        continue;
-      }
-      if (!isMetaObject(*entryP) && isMetaObject(*laterP)) *entryP = *laterP;
-      laterP = listP->remove(laterP);
+  removeDuplicateBackups(*m_QueryParmsP->qryBuListP, firstAdded());
+}
+
+void removeDuplicateBackups(MoxtarMetaList& list, MoxtarMetaInfo* firstP) {
+  // The entry kept for each identity of the database at hand. The list is sorted by database
+  // name, so a database's entries are neighbours and each entry's name is read once.
+  std::unordered_map<IdKey, MoxtarMetaInfo*, IdKeyHash> kept;
+  std::string database;
+  MoxtarMetaInfo* entryP = firstP;
+  while (entryP != nullptr) {
+    HlDbName name(*entryP);
+    if (kept.empty() || nlsActiveFuncTable()->m_StrICmp(name.dbName, database.c_str()) != 0) {
+      kept.clear();
+      database = name.dbName;
     }
+    auto [at, first] = kept.try_emplace(IdKey::of(eriAnswerObjId(*entryP)), entryP);
+    MoxtarMetaInfo* keptP = at->second;
+    if (first || (isMetaObject(*keptP) && isMetaObject(*entryP))) {
+      entryP = list.getNext(entryP);
+      continue;
+    }
+    if (!isMetaObject(*keptP) && isMetaObject(*entryP)) *keptP = *entryP;
+    entryP = list.remove(entryP);
   }
 }
 

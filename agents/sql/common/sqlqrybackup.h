@@ -81,6 +81,13 @@ int comparePelkRespDbname(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
 int compareQryRespMadeAscend(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
 int comparePelkRespDbnameMade(MoxtarMetaInfo* aP, MoxtarMetaInfo* bP);
 
+// One entry per backup from firstP to the end of a list sorted by database name: later entries
+// of a database (names equal without regard to case) with an entry's identity (the data objects
+// of the backup, when every filespace is asked) are dropped, and where the meta-data object is
+// among them, the first entry takes its place. A backup has one meta-data object: two of them are
+// two backups, whatever they share, and both stay. One pass, the entries' order kept.
+void removeDuplicateBackups(MoxtarMetaList& list, MoxtarMetaInfo* firstP);
+
 // The query type (ERI_QRY_*) of an inactivation command of one backup type; 0 for any other
 // command.
 uint32_t eriInactivationQueryType(uint32_t command);

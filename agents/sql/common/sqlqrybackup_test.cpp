@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "nlstable.h"
+#include "objinfo.h"
 #include "storedbackup_testutil.h"
 
 namespace {
@@ -366,6 +369,117 @@ TEST_F(BackupQuery, MissingParametersGive419) {
   m_Parms.dbNameListP = &m_DbNames;
   m_Parms.qryBuListP = nullptr;
   EXPECT_EQ(run(), 419u);
+}
+
+// An entry of a list as the query sorts it: its database, identity (process id and second) and
+// kind, and a label in its low-level name that tells which entry's content a place holds.
+struct Listed {
+  const char* db;
+  uint32_t processId;
+  uint8_t second;
+  bool meta;
+  const char* label;
+};
+
+void addListed(MoxtarMetaList& list, const Listed& listed) {
+  MoxtarMetaInfo entry{};
+  std::snprintf(entry.objName.hl, sizeof entry.objName.hl, "\\%s\\x", listed.db);
+  std::snprintf(entry.objName.ll, sizeof entry.objName.ll, "%s", listed.label);
+  zarnakObjId id{};
+  id.processId = listed.processId;
+  id.backupTime = {{0x07, 0xD1}, 4, 5, 11, 41, listed.second};
+  entry.objInfolen = listed.meta ? OBJINFO_META_SIZE : OBJINFO_DATA_SIZE;
+  zarnakObjIdToBytes(id, reinterpret_cast<uint8_t*>(entry.objInfo) + OBJINFO_ID_OFFSET);
+  list.addTail(&entry);
+}
+
+// Each place of the list: the database and label of the entry whose content it holds.
+std::vector<std::string> places(MoxtarMetaList& list) {
+  std::vector<std::string> all;
+  for (MoxtarMetaInfo* e = list.getFirst(); e != nullptr; e = list.getNext(e)) {
+    char db[OBJ_NAME_MAX_HL_LENGTH + 1], other[OBJ_NAME_MAX_HL_LENGTH + 1];
+    extractHlNames(e->objName.hl, db, other);
+    all.push_back(std::string(db) + ":" + e->objName.ll);
+  }
+  return all;
+}
+
+// One entry per backup: a backup's data objects give way to its meta-data object, which takes
+// the first one's place; two meta-data objects are two backups; identities differ in process id
+// or second; databases differing in case are one, others not; entries before the query's own are
+// left alone. The order of what stays is the list's.
+TEST(RemoveDuplicateBackups, KeepsOneEntryPerBackupInTheListsOrder) {
+  constexpr bool M = true, D = false;
+  const struct {
+    const char* what;
+    size_t before;  // entries of the list before the query's own
+    std::vector<Listed> listed;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"data objects, then the meta-data object",
+       0,
+       {{"S", 1, 0, D, "d1"}, {"S", 1, 0, D, "d2"}, {"S", 1, 0, M, "m"}},
+       {"S:m"}},
+      {"the meta-data object first", 0, {{"S", 1, 0, M, "m"}, {"S", 1, 0, D, "d"}}, {"S:m"}},
+      {"data objects alone", 0, {{"S", 1, 0, D, "d1"}, {"S", 1, 0, D, "d2"}}, {"S:d1"}},
+      {"two meta-data objects of one identity",
+       0,
+       {{"S", 1, 0, D, "d1"}, {"S", 1, 0, M, "m1"}, {"S", 1, 0, D, "d2"}, {"S", 1, 0, M, "m2"}},
+       {"S:m1", "S:m2"}},
+      {"identities interleaved",
+       0,
+       {{"S", 1, 0, D, "a"},
+        {"S", 2, 0, D, "b"},
+        {"S", 1, 0, M, "am"},
+        {"S", 1, 1, D, "c"},
+        {"S", 2, 0, M, "bm"},
+        {"S", 1, 1, M, "cm"}},
+       {"S:am", "S:bm", "S:cm"}},
+      {"databases differing in case",
+       0,
+       {{"SALES", 1, 0, D, "d"}, {"Sales", 1, 0, M, "m"}},
+       {"Sales:m"}},
+      {"two databases",
+       0,
+       {{"A", 1, 0, D, "a"}, {"B", 1, 0, D, "b"}, {"B", 1, 0, M, "m"}},
+       {"A:a", "B:m"}},
+      {"entries before the query's",
+       1,
+       {{"S", 1, 0, D, "old"}, {"S", 1, 0, D, "d"}, {"S", 1, 0, M, "m"}},
+       {"S:old", "S:m"}},
+  };
+  for (const auto& c : cases) {
+    MoxtarMetaList list;
+    for (const Listed& listed : c.listed) addListed(list, listed);
+    MoxtarMetaInfo* firstP = list.getFirst();
+    for (size_t i = 0; i < c.before; i++) firstP = list.getNext(firstP);
+    removeDuplicateBackups(list, firstP);
+    EXPECT_EQ(places(list), c.kept) << c.what;
+  }
+}
+
+int gNameCompares = 0;
+int (*gStrICmp)(const char*, const char*) = nullptr;
+int countedStrICmp(const char* aP, const char* bP) {
+  ++gNameCompares;
+  return gStrICmp(aP, bP);
+}
+
+// A year of kept backups costs in proportion to them: one compare of database names an entry,
+// where comparing each entry with every later one of its database cost some 60,000 here.
+TEST(RemoveDuplicateBackups, ComparesEachEntrysDatabaseOnce) {
+  MoxtarMetaList list;
+  for (uint32_t backup = 0; backup < 200; backup++) {
+    for (bool meta : {false, false, true}) addListed(list, {"S", backup, 0, meta, "e"});
+  }
+  nlsFuncTable* tableP = nlsActiveFuncTable();
+  gStrICmp = tableP->m_StrICmp;
+  gNameCompares = 0;
+  tableP->m_StrICmp = countedStrICmp;
+  removeDuplicateBackups(list, list.getFirst());
+  tableP->m_StrICmp = gStrICmp;
+  EXPECT_EQ(list.getCount(), 200u);
+  EXPECT_LE(gNameCompares, 600);
 }
 
 }  // namespace

@@ -217,6 +217,9 @@ void Catalog::createSchema() {
   // A store made before versions named their data files places data by id.
   bool named = prepare("SELECT 1 FROM pragma_table_info('versions') WHERE name = 'file'").step();
   if (!named) exec("ALTER TABLE versions ADD COLUMN file TEXT NOT NULL DEFAULT ''");
+  // The versions by data file: the sweep of orphan data files at each opening looks up the files
+  // it finds, so that it costs the files on disk, not the versions kept.
+  exec("CREATE INDEX IF NOT EXISTS versions_file ON versions(file)");
   // Nor did versions keep the checksum of their data then: those are read unchecked.
   bool summed =
       prepare("SELECT 1 FROM pragma_table_info('versions') WHERE name = 'checksum'").step();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -137,7 +138,7 @@ Store::Store(fs::path dir) : m_dir(std::move(dir)) {
   connect();  // refuses a damaged catalogue before anything is cleaned
   claimStagingArea();
   removeDeadStagingAreas();
-  removeOrphanDataFiles();
+  removeOrphanDataFiles(*connect());
 }
 
 Store::~Store() {
@@ -189,15 +190,24 @@ void Store::removeDeadStagingAreas() {
 }
 
 // A data file stays when a version names it (or, in an older store, has its id as name), or
-// while the process writing it runs.
-void Store::removeOrphanDataFiles() {
-  auto catalog = connect();
-  WriteTxn lock(*catalog);
-  // Names below data/, compared as text: a store of many backups spent more on making and
-  // taking apart the paths of its files than on reading its folders.
-  std::unordered_set<std::string> named;
-  Stmt stmt = catalog->prepare("SELECT id, file FROM versions");
-  while (stmt.step()) named.insert(dataName(stmt.integer(0), stmt.text(1)));
+// while the process writing it runs. Each file found is looked up in the catalogue (by its name's
+// index, an older store's by id): the sweep costs the files on disk, not the versions kept.
+void Store::removeOrphanDataFiles(Catalog& catalog) {
+  WriteTxn lock(catalog);
+  Stmt byName = catalog.prepare("SELECT 1 FROM versions WHERE file = ? LIMIT 1");
+  Stmt byId = catalog.prepare("SELECT 1 FROM versions WHERE id = ? AND file = ''");
+  auto named = [&](const std::string& name) {
+    byName.reset();
+    if (byName.bind(1, name).step()) return true;
+    std::size_t slash = name.find('/');
+    if (slash == std::string::npos) return false;
+    const char* digits = name.data() + slash + 1;
+    int64_t id = 0;
+    auto [end, ec] = std::from_chars(digits, name.data() + name.size(), id);
+    if (ec != std::errc() || end == digits || dataName(id, "") != name) return false;
+    byId.reset();
+    return byId.bind(1, id).step();
+  };
   std::error_code ec;
   fs::path data = m_dir / "data";
   std::size_t below = data.native().size() + 1;  // past data/
@@ -209,7 +219,7 @@ void Store::removeOrphanDataFiles() {
     const fs::path& path = entry.path();
     std::string name = path.native().substr(below);
     std::string owner = name.substr(0, name.find('/'));
-    if (named.count(name) != 0 || ownerRuns(owner)) {
+    if (named(name) || ownerRuns(owner)) {
       keepingFiles.insert(std::move(owner));
       continue;
     }

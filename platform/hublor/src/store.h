@@ -66,12 +66,15 @@ class Store {
   // only.
   std::optional<std::string> keptPassword(const std::string& node) const;
   void keepPassword(const std::string& node, const std::string& password) const;
+  // Removes the data files no version names whose process has ended, and the folders they
+  // leave empty, under the catalogue's write lock: run at each opening, as each process opens the
+  // store (a server would at its start). One look-up of the catalogue a file found.
+  void removeOrphanDataFiles(Catalog& catalog);
 
  private:
   explicit Store(std::filesystem::path dir);
   void claimStagingArea();
   void removeDeadStagingAreas();
-  void removeOrphanDataFiles();
   bool ownerRuns(const std::string& owner) const;
   bool discardLater(const std::filesystem::path& file);
 

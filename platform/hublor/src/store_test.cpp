@@ -46,5 +46,50 @@ TEST(Store, OpeningRemovesOnlyTheDataNoVersionNames) {
   fs::remove_all(dir);
 }
 
+// The sweep at each opening looks up the files it finds: with 2,000 versions kept it costs what
+// it cost with 20, however many name files that have gone or one file that is there (inactive
+// copies sharing their data).
+TEST(Store, TheSweepCostsTheFilesOnDiskNotTheVersionsKept) {
+  fs::path dir = fs::path(testing::TempDir()) / ("store_sweep_test-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  auto store = Store::open(dir);
+  auto catalog = store->connect();
+  int added = 0;
+  auto addVersions = [&](int count) {
+    WriteTxn txn(*catalog);
+    Stmt add = catalog->prepare(
+        "INSERT INTO versions(node, fs, hl, ll, type, owner, state, mc, dest, copy_group, "
+        "ins_time, active_seq, size, size_estimate, compressed, info, file) VALUES "
+        "('N', 'F', 'H', 'L', 1, '', 2, 'M', 'D', 1, 0, 1, 0, 0, 0, x'', ?)");
+    for (int i = 0; i < count; i++, added++) {
+      add.reset();
+      add.bind(1, added % 2 == 0 ? "1-dead/kept.dat" : "1-dead/" + std::to_string(added) + ".dat")
+          .run();
+    }
+    txn.commit();
+  };
+  auto sweep = [&] {
+    for (const char* file : {"1-dead/kept.dat", "1-dead/orphan.dat", "ab/171.dat"}) {
+      fs::create_directories((dir / "data" / file).parent_path());
+      std::ofstream(dir / "data" / file) << "x";
+    }
+    int64_t steps = 0;
+    catalog->countSteps(&steps);
+    store->removeOrphanDataFiles(*catalog);
+    catalog->countSteps(nullptr);
+    EXPECT_TRUE(fs::exists(dir / "data" / "1-dead" / "kept.dat"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "1-dead" / "orphan.dat"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "ab"));
+    return steps;
+  };
+  addVersions(20);
+  int64_t few = sweep();
+  addVersions(1980);
+  EXPECT_LE(sweep(), few + 100) << few;
+  catalog.reset();
+  store.reset();
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace hublor
