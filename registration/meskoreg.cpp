@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "newfile.h"
 #include "regdatafile.h"
 
 namespace {
@@ -63,23 +64,8 @@ bool writeOutput(const std::string& name, const std::string& bytes) {
     std::cout.flush();
     return static_cast<bool>(std::cout);
   }
-  std::string partial = name + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.flush();
-    if (!out) {
-      int saved = errno;
-      std::remove(partial.c_str());
-      errno = saved;
-      return false;
-    }
-  }
-  if (std::rename(partial.c_str(), name.c_str()) == 0) return true;
-  int saved = errno;
-  std::remove(partial.c_str());
-  errno = saved;
-  return false;
+  // A new file of its own beside the output, never a file or link another user put there.
+  return zkroot::replaceFile(name, bytes, 0666, true) == zkroot::Replaced::Done;
 }
 
 int encode(const std::string& text, std::string& out) {

@@ -13,6 +13,7 @@
 #include "msgformat.h"
 #include "msgids.h"
 #include "msgout.h"
+#include "newfile.h"
 #include "nlscodepage.h"
 #include "nlsglob.h"
 #include "pkfile.h"
@@ -75,6 +76,27 @@ CLogFileLock::~CLogFileLock() {
 std::string logPruneFileName() {
   return "zarnakprune." + std::to_string(getpid()) + ".log";
 }
+
+namespace {
+
+// Creates the pruned copy beside the log, a file that did not exist, with the log's
+// permissions: the log's folder may be one other users write to, with a link or file of theirs
+// at the copy's name (passed over for another name).
+FILE* createPruneCopy(const char* logNameP, std::string& path) {
+  std::string directory = directoryOf(logNameP);
+  std::string stem = directory + "zarnakprune." + std::to_string(getpid()) + ".";
+  int fd =
+      zkroot::createNewFile(directory + logPruneFileName(), stem, ".log", 0666, logNameP, path);
+  if (fd < 0) return nullptr;
+  FILE* streamP = fdopen(fd, "w");
+  if (streamP == nullptr) {
+    close(fd);
+    unlink(path.c_str());
+  }
+  return streamP;
+}
+
+}  // namespace
 
 CLog* setActivityLog(CLog* logP) {
   std::lock_guard<std::mutex> hold(s_LogPointerMutex);
@@ -250,8 +272,8 @@ int CLog::PruneLocked(const agentDateTime& now) {
     TRACE_LINE(TRC_GENERAL, "Unable to open log file %s.\n", m_LogName);
     return RC_LOG_OPEN_FOR_PRUNE_FAILED;
   }
-  std::string tempPath = directoryOf(m_LogName) + logPruneFileName();
-  FILE* tempP = OpenLogFile(tempPath.c_str(), "w", 0);
+  std::string tempPath;
+  FILE* tempP = createPruneCopy(m_LogName, tempPath);
   if (tempP == nullptr) {
     std::fclose(logP);
     TRACE_LINE(TRC_GENERAL, "Unable to open temp file %s.\n", tempPath.c_str());

@@ -23,8 +23,8 @@
 
 constexpr int LOG_NAME_SIZE = 1284;
 constexpr int LOG_DEFAULT_RETENTION_DAYS = 60;
-// The pruned copy's file, beside the log: "zarnakprune.<process id>.log", a name of this
-// process's own.
+// The pruned copy's file, beside the log: "zarnakprune.<process id>.log", made new; when that
+// name is taken (in a folder other users write to), "zarnakprune.<process id>.<number>.log".
 std::string logPruneFileName();
 
 // Holds the lock file of the log named (the name with ".lock") while it lives, waiting while

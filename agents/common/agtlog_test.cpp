@@ -2,7 +2,9 @@
 // last-pruned date, failures that leave the log whole, and concurrent writers.
 #include "agtlog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,9 +12,11 @@
 #include <sstream>
 #include <thread>
 
+#include "agtrc.h"
 #include "filetext_testutil.h"
 #include "msgout.h"
 #include "nls_testutil.h"
+#include "textline.h"
 
 namespace {
 
@@ -167,10 +171,24 @@ TEST_F(ActivityLog, ALogInADirectoryThatDoesNotExistIsRefused) {
 TEST_F(ActivityLog, APruningFileThatCannotBeCreatedLeavesTheLogWhole) {
   writeLog({"@-90 old", "@0 new"});
   std::string before = fileText(m_LogPath);
-  std::filesystem::create_directory(dir() + logPruneFileName());  // in the way of the file
-  EXPECT_EQ(m_Log.PruneLogFile(), 406);
+  // A name in the way of the file is passed over for another; no descriptor for the file is
+  // what makes it fail: the lock file and the log take the two lowest free numbers, the file
+  // would take the third, which the limit forbids.
+  std::filesystem::create_directory(dir() + logPruneFileName());
+  int free[3];
+  for (int& fd : free) fd = open("/dev/null", O_RDONLY);
+  for (int fd : free) close(fd);
+  struct rlimit previous;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &previous), 0);
+  struct rlimit limit = previous;
+  limit.rlim_cur = static_cast<rlim_t>(free[2]);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  int rc = m_Log.PruneLogFile();
+  setrlimit(RLIMIT_NOFILE, &previous);
+  EXPECT_EQ(rc, 406);
   EXPECT_EQ(fileText(m_LogPath), before);
   EXPECT_EQ(m_Log.PruneLogFile(), RC_LOG_PRUNE_NOT_DUE);  // a failed pruning counts for the day
+  EXPECT_TRUE(std::filesystem::is_directory(dir() + logPruneFileName()));
 }
 
 TEST_F(ActivityLog, ALogNameWithoutADirectoryPrunesInTheCurrentDirectory) {
@@ -268,5 +286,97 @@ TEST_F(ActivityLog, RunsThatShareTheLogKeepEveryEntryWhileEachPrunes) {
   }
   EXPECT_FALSE(std::filesystem::exists(m_LogPath + ".lock"));
 }
+
+// The writers that replace or lock a file beside the user's, in a folder another user may write
+// to: a link planted at each name the writer uses for its temporary or lock file, to a file of
+// that user's (or to none, where creating one is the harm). The planted files and links stay as
+// they are, the result is a regular file with the mode it had, and the writer does its job.
+struct PlantedCase {
+  const char* name;
+  const char* target;                     // made with "old\n", mode 0600
+  std::vector<std::string> (*planted)();  // names of the links, beside the target
+  bool dangling;                          // the links lead to no file
+  bool (*run)(const std::string& target);
+  const char* expected;  // a text the target holds afterwards
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<std::string> storeNames() {
+  std::vector<std::string> names;
+  for (int n = 0; n < 32; ++n) {
+    names.push_back("agent.cfg.new" + std::to_string(getpid()) + "." + std::to_string(n));
+  }
+  return names;
+}
+
+const PlantedCase kPlantedCases[] = {
+    {"ConfigurationStore", "agent.cfg", storeNames, false,
+     [](const std::string& target) {
+       CTextLineList list;
+       list.addLine("BUFFers 4");
+       return list.store(target.c_str()) == RC_OK;
+     },
+     "BUFFers 4\n"},
+    {"LogPrune", "zarnaksql.log", [] { return std::vector<std::string>{logPruneFileName()}; },
+     false,
+     [](const std::string& target) {
+       CLog log;
+       return log.SetLogName(target.c_str()) == 0 && log.PruneLogFile() == 0;
+     },
+     "Pruning done"},
+    {"LogLock", "zarnaksql.log", [] { return std::vector<std::string>{"zarnaksql.log.lock"}; },
+     true,
+     [](const std::string& target) {
+       CLog log;
+       return log.SetLogName(target.c_str()) == 0 && log.LogActivityLog("an entry") == 0;
+     },
+     " an entry\n"},
+};
+
+class PlantedLinks : public ActivityLog, public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedLinks, AreNeitherFollowedNorReplaced) {
+  namespace fs = std::filesystem;
+  const PlantedCase& c = GetParam();
+  std::string target = dir() + c.target;
+  writeFileText(target, "old\n");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> links = c.planted();
+  for (size_t n = 0; n < links.size(); ++n) {
+    std::string victim = dir() + "victim" + std::to_string(n);
+    if (!c.dangling) {
+      writeFileText(victim, "another user's\n");
+      fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::create_symlink(victim, dir() + links[n]);
+  }
+  EXPECT_TRUE(c.run(target));
+  takeCaught();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+  EXPECT_NE(fileText(target).find(c.expected), std::string::npos) << fileText(target);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  for (size_t n = 0; n < links.size(); ++n) {
+    std::string victim = dir() + "victim" + std::to_string(n);
+    EXPECT_TRUE(fs::is_symlink(dir() + links[n])) << links[n];
+    if (c.dangling) {
+      EXPECT_FALSE(fs::exists(victim)) << victim;
+    } else {
+      EXPECT_EQ(fileText(victim), "another user's\n") << victim;
+      EXPECT_EQ(fs::status(victim).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read |
+                                                      fs::perms::others_read)
+          << victim;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PlantedLinks, testing::ValuesIn(kPlantedCases),
+                         [](const testing::TestParamInfo<PlantedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

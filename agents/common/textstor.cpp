@@ -6,23 +6,16 @@
 // every line reached the disk, so a full disk or a failed write never leaves a truncated file.
 // A process killed between the two leaves its temporary file behind; the next store removes
 // those of processes that no longer run.
-#include <dirent.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <atomic>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "newfile.h"
 #include "textline.h"
 
 namespace {
@@ -33,66 +26,15 @@ void cutLineEnd(char* lineP, ssize_t length) {
   lineP[length] = '\0';
 }
 
-// A name beside the target that no other store of this process uses at the same time.
-std::string temporaryName(const char* fileNameP) {
-  static std::atomic<unsigned> s_Sequence{0};
-  return std::string(fileNameP) + ".new" + std::to_string(getpid()) + "." +
-         std::to_string(s_Sequence++);
-}
-
-// The process id of a temporary name of the target ("<target>.new<pid>.<n>"), or 0 when the
-// name is no such temporary name.
-pid_t temporaryOwner(const char* nameP, const std::string& prefix) {
-  if (strncmp(nameP, prefix.c_str(), prefix.size()) != 0) return 0;
-  const char* pidP = nameP + prefix.size();
-  char* endP = nullptr;
-  long pid = strtol(pidP, &endP, 10);
-  if (endP == pidP || *endP != '.' || pid <= 0 || pid > INT32_MAX) return 0;
-  const char* sequenceP = endP + 1;
-  strtoul(sequenceP, &endP, 10);
-  return endP != sequenceP && *endP == '\0' && std::isdigit(static_cast<unsigned char>(*pidP))
-             ? static_cast<pid_t>(pid)
-             : 0;
-}
-
-// Removes the temporary files that killed stores of the target left: those of processes that
-// no longer run. A running process's temporary file may be one it is writing.
-void removeStaleTemporaries(const char* fileNameP) {
-  std::string path(fileNameP);
-  size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".new";
-  DIR* dirP = opendir(directory.c_str());
-  if (dirP == nullptr) return;
-  while (const dirent* entryP = readdir(dirP)) {
-    pid_t owner = temporaryOwner(entryP->d_name, prefix);
-    if (owner == 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
-    std::string stale = (slash == std::string::npos ? "" : directory) + entryP->d_name;
-    TRACE_LINE(TRC_CONFIG, "Removing %s, left by a store that did not end\n", stale.c_str());
-    unlink(stale.c_str());
-  }
-  closedir(dirP);
-}
-
-// Creates the temporary file with the target's permissions (the umask's for a new target).
-FILE* createTemporary(const std::string& tempName, const char* fileNameP) {
-  int fd = open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat target;
-  if (stat(fileNameP, &target) == 0) fchmod(fd, target.st_mode & 07777);
-  FILE* fileP = fdopen(fd, "w");
-  if (fileP == nullptr) close(fd);
-  return fileP;
-}
-
-// Writes every line; false when any write, the flush or the sync to the disk fails.
-bool writeLines(CTextLineList* listP, FILE* fileP) {
+// Every line, each with its line feed.
+std::string textOf(CTextLineList* listP) {
+  std::string text;
   int32_t count = listP->getCount();
   for (int32_t n = 0; n < count; n++) {
     const char* textP = listP->getLine(n);
-    if (fprintf(fileP, "%s\n", textP == nullptr ? "" : textP) < 0) return false;
+    text.append(textP == nullptr ? "" : textP).push_back('\n');
   }
-  return fflush(fileP) == 0 && fsync(fileno(fileP)) == 0;
+  return text;
 }
 
 }  // namespace
@@ -118,19 +60,16 @@ void CTextLineList::load(const char* fileNameP) {
 
 int CTextLineList::store(const char* fileNameP) {
   if (fileNameP == nullptr) return RC_FILE_OPEN_FAILED;
-  std::string tempName = temporaryName(fileNameP);
-  FILE* fileP = createTemporary(tempName, fileNameP);
-  if (fileP == nullptr) {
+  // A new file of the store's own, with the target's permissions (the umask's for a new
+  // target): the folder may be one where other users can put files or links at any name.
+  zkroot::Replaced replaced = zkroot::replaceFile(fileNameP, textOf(this), 0666, true);
+  if (replaced == zkroot::Replaced::NotCreated) {
     TRACE_LINE(TRC_CONFIG, "Error opening file %s\n", fileNameP);
     return RC_FILE_OPEN_FAILED;
   }
-  bool written = writeLines(this, fileP);
-  written = fclose(fileP) == 0 && written;
-  if (!written || rename(tempName.c_str(), fileNameP) != 0) {
-    unlink(tempName.c_str());
+  if (replaced != zkroot::Replaced::Done) {
     TRACE_LINE(TRC_CONFIG, "Error writing file %s\n", fileNameP);
     return RC_FILE_WRITE_FAILED;
   }
-  removeStaleTemporaries(fileNameP);
   return RC_OK;
 }

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "newfile.h"
 
 namespace zkreg {
 
@@ -19,21 +22,10 @@ int retryOnSignal(int (*call)(int, int), int fd, int arg) {
   return rc;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& lockFile, bool exclusive) {
-  m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  m_fd = zkroot::openLockFile(lockFile.string());
   if (m_fd < 0) return;
   if (retryOnSignal(::flock, m_fd, exclusive ? LOCK_EX : LOCK_SH) == 0) return;
   ::close(m_fd);
@@ -60,15 +52,10 @@ ReadResult readWholeFile(const std::filesystem::path& file, std::string& text) {
 }
 
 bool replaceFile(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::path temporary = file;
-  temporary += ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (written && std::rename(temporary.c_str(), file.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  // 0600 at every rewrite, whatever the umask or a chmod made of the file before: a hive may
+  // hold what only its user should read, as the platform's registry keeps its keys.
+  return zkroot::replaceFile(file.string(), text, S_IRUSR | S_IWUSR, false) ==
+         zkroot::Replaced::Done;
 }
 
 }  // namespace zkreg

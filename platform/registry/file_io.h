@@ -23,9 +23,9 @@ class FileLock {
 
 enum class ReadResult { Read, Missing, Failed };
 ReadResult readWholeFile(const std::filesystem::path& file, std::string& text);
-// Writes text to a temporary file beside file, flushes it to disk and renames it over file, so
-// that a reader sees either the old or the new contents whole. The caller holds the exclusive
-// lock that guards file: the temporary file has one fixed name.
+// Writes text to a new temporary file beside file, flushes it to disk and renames it over file,
+// so that a reader sees either the old or the new contents whole. The file is left readable and
+// writable by its owner only (0600).
 bool replaceFile(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace zkreg

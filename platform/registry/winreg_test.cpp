@@ -1,6 +1,7 @@
 #include "winreg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -290,6 +291,26 @@ TEST_F(Registry, RootsAreSeparateHivesKeptAsReadableText) {
                       "\"numOfProds\" = REG_SZ(4) \"1\"\n"),
       std::string::npos)
       << text.str();
+}
+
+// A hive may hold a scrambled password: it is its user's alone from its first write on, under
+// the usual umask, and a rewrite makes it so again whatever was made of it meanwhile.
+TEST_F(Registry, HivesStayReadableByTheirUserOnlyAcrossRewrites) {
+  mode_t previous = umask(022);
+  HKEY key = create(kAgentKey);
+  ASSERT_EQ(setText(key, "SQLUserName", "sa"), ERROR_SUCCESS);
+  std::filesystem::path hive = m_root.path() / "registry" / "HKEY_LOCAL_MACHINE.hive";
+  auto mode = [&] {
+    return std::filesystem::status(hive).permissions() & std::filesystem::perms::all;
+  };
+  const auto kOwnerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  EXPECT_EQ(mode(), kOwnerOnly);
+  std::filesystem::permissions(hive, std::filesystem::perms::owner_all |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  ASSERT_EQ(setText(key, "SQLUserName", "zz"), ERROR_SUCCESS);
+  EXPECT_EQ(mode(), kOwnerOnly);
+  umask(previous);
 }
 
 TEST_F(Registry, DamagedHiveIsReportedNotGuessed) {

@@ -9,8 +9,15 @@
 
 namespace zkroot {
 
-// $ZARNAK_ROOT when set and not empty, else ~/.local/share/zarnaksql. Not created here.
+// $ZARNAK_ROOT when set and not empty, else ~/.local/share/zarnaksql ($HOME, or without it the
+// user's home in the password database). Not created here; but a user without a home gets
+// <temporary folder>/zarnaksql-<user id>, made here, mode 0700, and only when privateDir accepts
+// it: else a root below which nothing can be made (another user's folder is never used).
 std::filesystem::path rootDir();
+
+// Makes the folder (mode 0700) when missing; true when it is a folder, not a link, of this
+// process's user, that no group or other user can write to.
+bool privateDir(const std::filesystem::path& dir);
 
 // rootDir()/sub, created with its parents when missing. Empty path when it cannot be created.
 std::filesystem::path stateDir(const std::string& sub);

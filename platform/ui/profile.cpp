@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "newfile.h"
+
 namespace zkui {
 
 namespace {
@@ -87,17 +89,8 @@ bool Profile::save() const {
     text << '[' << name << "]\n";
     for (const auto& [entry, value] : entries) text << entry << '=' << value << '\n';
   }
-  std::string tmp = m_path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    out << text.str();
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  return std::rename(tmp.c_str(), m_path.c_str()) == 0;
+  // A new file of its own beside the profile, never a file or link another user put there.
+  return zkroot::replaceFile(m_path, text.str(), 0666, true) == zkroot::Replaced::Done;
 }
 
 }  // namespace zkui

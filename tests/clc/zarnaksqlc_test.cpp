@@ -315,9 +315,9 @@ TEST_F(Zarnaksqlc, ParseErrors) {
   }
 }
 
-// A password given as an option is never shown when the command line is refused: the option
-// is echoed without its value, however the option's name is shortened, whether the error is
-// in that word or after it.
+// A password is never shown when the command line is refused: an option is echoed without its
+// value, however the option's name is shortened, whether the error is in that word or after it;
+// an argument that is a password as a star.
 TEST_F(Zarnaksqlc, ARefusedCommandLineNeverShowsAPassword) {
   struct Case {
     std::vector<std::string> args;
@@ -328,6 +328,9 @@ TEST_F(Zarnaksqlc, ARefusedCommandLineNeverShowsAPassword) {
       {{"b", "db", "/HUBLORP=secret", "/sqlpassword=secret", "/buff=9"},
        "b db /HUBLORP=* /sqlpassword=* /buff=9\n"},
       {{"b", "db", "/hublorpassword=secret" + std::string(300, 'x')}, "b db /hublorpassword=*\n"},
+      // Passwords given as arguments are masked alike.
+      {{"changehublorpassword", "secret0", "secret1", "secret1", "extra"},
+       "changehublorpassword * * * extra\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.echo);

@@ -10,6 +10,7 @@
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "newfile.h"
 #include "psthread.h"
 
 namespace {
@@ -55,7 +56,8 @@ static bool stillNamed(const char* lockFileNameP, int fd) {
 
 int pkLockFile(const char* lockFileNameP) {
   for (;;) {
-    int fd = open(lockFileNameP, O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Never a link's target: the lock file may be in a folder other users write to.
+    int fd = zkroot::openLockFile(lockFileNameP);
     if (fd < 0) return -1;
     int rc;
     do {

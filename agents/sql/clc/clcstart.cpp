@@ -133,12 +133,14 @@ void echoCommandLine(ClcRun* runP, const OptionsInfo& o) {
     const char* wordP = runP->argv[i];
     if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
   }
-  // A password given as an option is never shown.
+  // A password, given as an option or as an argument, is never shown.
   for (int i = 1; i < errorWord; i++) {
-    nlprintf(zmsg::TEXT_PLAIN, parseShownWord(runP->argv[i]).c_str());
+    nlprintf(zmsg::TEXT_PLAIN, parseShownArgument(runP->argc, runP->argv, i).c_str());
     nlprintf(zmsg::TEXT_PLAIN, " ");
   }
-  if (errorWord > 0) nlprintf(zmsg::TEXT_LINE, parseShownWord(runP->argv[errorWord]).c_str());
+  if (errorWord > 0) {
+    nlprintf(zmsg::TEXT_LINE, parseShownArgument(runP->argc, runP->argv, errorWord).c_str());
+  }
   if (o.szConflictText[0] != '\0') nlprintf(zmsg::TEXT_LINE, o.szConflictText);
 }
 

@@ -77,6 +77,34 @@ std::string parseShownWord(const char* wordP) {
   return password ? word.substr(0, equals + 1) + "*" : word;
 }
 
+// True when argv[index] is one of the passwords CHANGEHUBLORPassword takes as its first three
+// arguments: the words after the command word (after any TRACEPARSER words) that its parser
+// takes as arguments rather than options.
+static bool isPositionalPassword(int argc, char* argv[], int index) {
+  int word = 1;
+  const ParseCommandRow* rowP = nullptr;
+  for (; word < argc; word++) {
+    rowP = gParseTopCommands;
+    while (rowP->keywordP != nullptr && isAbbreviation(argv[word], rowP->keywordP) != 1) rowP++;
+    if (rowP->keywordP == nullptr || rowP->id != CMD_TRACEPARSER) break;
+  }
+  if (word >= argc || rowP->keywordP == nullptr || rowP->id != CMD_CHANGE_PASSWORD) return false;
+  int arguments = 0;
+  for (word++; word < argc && word <= index && arguments < 3; word++) {
+    int isOption = 1;
+    if (preParseOption(argv[word], CMD_CHANGE_PASSWORD, &isOption) != RC_OK) return true;
+    if (isOption) continue;
+    if (word == index) return true;
+    arguments++;
+  }
+  return false;
+}
+
+std::string parseShownArgument(int argc, char* argv[], int index) {
+  if (index <= 0 || index >= argc) return "";
+  return isPositionalPassword(argc, argv, index) ? "*" : parseShownWord(argv[index]);
+}
+
 int parseIsOptionWord(const char* wordP) {
   return wordP != nullptr && (wordP[0] == '-' || wordP[0] == '/');
 }

@@ -131,6 +131,9 @@ int parseOption(char* wordP, OptionsInfo* optionsP);
 // (SQLPassword, HUBLORPassword, however shortened) with "*" for its value, any other word as
 // it is.
 std::string parseShownWord(const char* wordP);
+// Word `index` of the command line as a message may show it: as parseShownWord, and "*" for a
+// password given as an argument (those of CHANGEHUBLORPassword).
+std::string parseShownArgument(int argc, char* argv[], int index);
 // Decides whether argv[*indexP] is a positional argument (*existsP 1, pszErrorArg names it) or
 // an option or absent (*existsP 0, and *indexP steps back one word). 0 or 421.
 int getOptionalArgument(int argc, char* argv[], int* indexP, OptionsInfo* optionsP, int* existsP);

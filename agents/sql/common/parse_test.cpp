@@ -300,6 +300,29 @@ TEST_F(Parse, ChangePasswordTakesUpToThreeWords) {
   EXPECT_EQ(parse("changehublorp " + std::string(65, 'p')), RC_PARSE_BAD_VALUE);
 }
 
+// The words a refused command line is echoed with: every password, given as an option or as an
+// argument of CHANGEHUBLORPassword, is a star.
+TEST_F(Parse, EchoedWordsNeverShowAPassword) {
+  const std::pair<const char*, const char*> kLines[] = {
+      {"changehublorpassword old new new2 extra", "changehublorpassword * * * extra"},
+      {"CHANGEHUBLORP old /hublornod=n1 new", "CHANGEHUBLORP * /hublornod=n1 *"},
+      {"traceparser changehublorp old new", "traceparser changehublorp * *"},
+      {"changehublorp /hublorpassword=old", "changehublorp /hublorpassword=*"},
+      {"b db /sqlp=pw /HUBLORP=pw stray", "b db /sqlp=* /HUBLORP=* stray"},
+      {"q hublor old new", "q hublor old new"},
+      {"changehublo old", "changehublo old"},  // no such command: nothing is a password
+  };
+  ASSERT_EQ(initializeParse(), RC_OK);
+  for (const auto& [line, shown] : kLines) {
+    TestCommandLine words(line);
+    std::string echo;
+    for (int i = 1; i < words.argc(); i++) {
+      echo += (i > 1 ? " " : "") + parseShownArgument(words.argc(), words.argv(), i);
+    }
+    EXPECT_EQ(echo, shown) << line;
+  }
+}
+
 TEST_F(Parse, SetKeywordsAndTheirValues) {
   run({
       {"set", RC_PARSE_MISSING_WORD, CMD_SET, "set", nullptr},

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "hublorapi.h"
+#include "newfile.h"
 #include "options.h"
 
 namespace hublor {
@@ -68,14 +69,8 @@ std::string readAll(const std::filesystem::path& file) {
 
 // Written beside and renamed over the old file: readers never see half a file.
 void writeAtomically(const std::filesystem::path& file, const std::string& text) {
-  std::filesystem::path temporary = file;
-  temporary += ".new." + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw AdminError("cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, file);
+  if (zkroot::replaceFile(file.string(), text, 0666, true) != zkroot::Replaced::Done)
+    throw AdminError("cannot write " + file.string());
 }
 
 }  // namespace

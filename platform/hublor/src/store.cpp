@@ -16,6 +16,8 @@
 #include <random>
 #include <unordered_set>
 
+#include "newfile.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -42,7 +44,7 @@ std::string ownerName() {
 class ClaimLock {
  public:
   explicit ClaimLock(const fs::path& store) {
-    m_fd = ::open((store / "staging.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    m_fd = zkroot::openLockFile((store / "staging.lock").string());
     if (m_fd >= 0 && flock(m_fd, LOCK_EX) == 0) return;
     if (m_fd >= 0) ::close(m_fd);
     throw StoreError("cannot lock the staging folders of " + store.string());
@@ -166,7 +168,7 @@ void Store::claimStagingArea() {
   m_staging = m_dir / "staging" / m_owner;
   std::error_code ec;
   fs::create_directories(m_staging, ec);
-  m_lockFd = ::open((m_staging / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  m_lockFd = zkroot::openLockFile((m_staging / "lock").string());
   if (ec || m_lockFd < 0 || flock(m_lockFd, LOCK_EX) != 0) {
     throw StoreError("cannot claim a staging folder in " + m_dir.string());
   }

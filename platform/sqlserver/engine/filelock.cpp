@@ -6,10 +6,11 @@
 
 #include <cerrno>
 
+#include "newfile.h"
+
 namespace sqlengine {
 
-FileLock::FileLock(const std::filesystem::path& file)
-    : m_fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+FileLock::FileLock(const std::filesystem::path& file) : m_fd(zkroot::openLockFile(file.string())) {}
 
 FileLock::~FileLock() {
   if (m_fd >= 0) ::close(m_fd);

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "filelock.h"
 #include "model.h"
+#include "newfile.h"
 #include "root.h"
 
 namespace sqlengine {
@@ -60,17 +63,13 @@ SqlError saveMachineSettings(const MachineSettings& settings) {
   std::filesystem::path dir = sqlserverDir();
   FileLock lock(dir / "machine.lock");
   lock.lock(true);
-  std::filesystem::path temp = dir / "machine.conf.new";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << "machine-name=" << settings.machineName << "\n"
-        << "dmo-version-major=" << settings.dmoVersionMajor << "\n"
-        << "dmo-version-minor=" << settings.dmoVersionMinor << "\n";
-    if (!out.flush()) return sqlMessage(kMsgIoError, {"write", "write", temp.string()});
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, dir / "machine.conf", ec);  // readers see old or new, never half
-  if (ec) return sqlMessage(kMsgIoError, {ec.message(), "rename", temp.string()});
+  std::ostringstream text;
+  text << "machine-name=" << settings.machineName << "\n"
+       << "dmo-version-major=" << settings.dmoVersionMajor << "\n"
+       << "dmo-version-minor=" << settings.dmoVersionMinor << "\n";
+  std::filesystem::path file = dir / "machine.conf";  // readers see old or new, never half
+  if (zkroot::replaceFile(file.string(), text.str(), 0666, true) != zkroot::Replaced::Done)
+    return sqlMessage(kMsgIoError, {std::strerror(errno), "write", file.string()});
   return {};
 }
 

@@ -356,10 +356,10 @@ void DSqlGuiApp::reportStartUpFailure(int rc) {
   // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
   // line up to the word in error and the options of a combination that cannot be.
   text = messageText(agentRcMessage(rc));
-  // A password given as an option is never shown.
+  // A password, given as an option or as an argument, is never shown.
   for (int i = 1; i <= errorWord; i++) {
-    text +=
-        (i == 1 ? "\n" : " ") + messageText(zmsg::TEXT_PLAIN, parseShownWord(m_argv[i]).c_str());
+    text += (i == 1 ? "\n" : " ") +
+            messageText(zmsg::TEXT_PLAIN, parseShownArgument(m_argc, m_argv, i).c_str());
   }
   if (o.szConflictText[0] != '\0') text += "\n" + std::string(o.szConflictText);
   if (!text.empty()) showMessageBox(text.c_str(), DMSG_ERROR);

@@ -1,0 +1,138 @@
+#include "newfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+namespace zkroot {
+
+namespace {
+
+// Names a file may be tried under before the creation gives up: only names another user made
+// first are passed over, and random numbers make a collision with them rare.
+constexpr int kNameAttempts = 100;
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The process id of a temporary name of a target ("<prefix><pid>.<n>"), or 0 when the name is
+// no such temporary name.
+pid_t temporaryOwner(const char* nameP, const std::string& prefix) {
+  if (std::strncmp(nameP, prefix.c_str(), prefix.size()) != 0) return 0;
+  const char* pidP = nameP + prefix.size();
+  char* endP = nullptr;
+  long pid = std::strtol(pidP, &endP, 10);
+  if (endP == pidP || *endP != '.' || pid <= 0 || pid > INT32_MAX) return 0;
+  const char* sequenceP = endP + 1;
+  std::strtoul(sequenceP, &endP, 10);
+  return endP != sequenceP && *endP == '\0' && std::isdigit(static_cast<unsigned char>(*pidP))
+             ? static_cast<pid_t>(pid)
+             : 0;
+}
+
+// Removes the temporary files of the target that processes no longer running left (a process
+// killed between writing and renaming). A running process's file may be one it is writing.
+void removeStaleTemporaries(const std::string& target) {
+  std::size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".new";
+  DIR* dirP = ::opendir(directory.c_str());
+  if (dirP == nullptr) return;
+  while (const dirent* entryP = ::readdir(dirP)) {
+    pid_t owner = temporaryOwner(entryP->d_name, prefix);
+    if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    std::string stale = (slash == std::string::npos ? "" : directory) + entryP->d_name;
+    ::unlink(stale.c_str());
+  }
+  ::closedir(dirP);
+}
+
+}  // namespace
+
+int createNewFile(const std::string& first, const std::string& stem, const std::string& tail,
+                  mode_t mode, const char* modeOfP, std::string& path) {
+  struct stat model;
+  bool keep = modeOfP != nullptr && ::stat(modeOfP, &model) == 0;
+  std::random_device random;
+  path = first;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      // The descriptor is of the file just made, so the bits go to it and nowhere else.
+      if (keep && ::fchmod(fd, model.st_mode & 07777) != 0) {
+        int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    path = stem + std::to_string(random()) + tail;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool renameWrittenOver(int fd, const std::string& path, const std::string& target) {
+  bool written = ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (written && std::rename(path.c_str(), target.c_str()) == 0) return true;
+  int saved = errno;
+  ::unlink(path.c_str());
+  errno = saved;
+  return false;
+}
+
+Replaced replaceFile(const std::string& target, const std::string& text, mode_t mode,
+                     bool keepTargetMode) {
+  static std::atomic<unsigned long> s_Sequence{0};
+  std::string stem = target + ".new" + std::to_string(::getpid()) + ".";
+  std::string path;
+  int fd = createNewFile(stem + std::to_string(s_Sequence++), stem, "", mode,
+                         keepTargetMode ? target.c_str() : nullptr, path);
+  if (fd < 0) return Replaced::NotCreated;
+  if (!writeAll(fd, text)) {
+    int saved = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = saved;
+    return Replaced::NotWritten;
+  }
+  if (!renameWrittenOver(fd, path, target)) return Replaced::NotWritten;
+  removeStaleTemporaries(target);
+  return Replaced::Done;
+}
+
+int openLockFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace zkroot

@@ -1,0 +1,36 @@
+// Files written beside others, in folders other users may write to as well: a file is written
+// under a temporary name that did not exist before (never through a symbolic link or over a file
+// another user put at that name), then renamed over its target; a lock file is opened only when
+// it is a regular file at the name itself, never a link's target.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace zkroot {
+
+// Creates and opens for writing a file that did not exist: named `first`, or, while a name is
+// taken (by a file, a folder or a link, which are left as they are), `stem` + a random number +
+// `tail`. Its permission bits are `mode` less the umask, or, when
+// `modeOfP` names a file, that file's bits exactly. Returns the descriptor and the name in
+// `path`, or -1 with errno set when no name could be created.
+int createNewFile(const std::string& first, const std::string& stem, const std::string& tail,
+                  mode_t mode, const char* modeOfP, std::string& path);
+
+// Flushes the file written at `path` (descriptor `fd`, closed here) to the disk and renames it
+// over `target`; when anything fails, removes it and leaves the target as it was.
+bool renameWrittenOver(int fd, const std::string& path, const std::string& target);
+
+// Writes `text` to a new file beside `target` ("<target>.new<pid>.<number>", as createNewFile
+// with `mode` and, when `keepTargetMode`, the target's bits) and renames it over the target;
+// then removes the temporary files of the target that processes no longer running left.
+enum class Replaced { Done, NotCreated, NotWritten };
+Replaced replaceFile(const std::string& target, const std::string& text, mode_t mode,
+                     bool keepTargetMode);
+
+// Opens the lock file `path` for reading and writing, creating it (mode 0600) when missing;
+// refuses (-1, errno ELOOP or EINVAL) a symbolic link or anything but a regular file there.
+int openLockFile(const std::string& path);
+
+}  // namespace zkroot
