@@ -24,8 +24,9 @@
 // between two backups of earlier versions, which keep no link, so that the listed backups
 // cannot tell what it held then. 1922
 // skipped, a listed differential made on another full backup than the one it would be restored
-// onto (the list's last full backup into its destination before it, else the listed one): SQL
-// Server would refuse it there, and the logs go on from that full backup.
+// onto (the list's last full backup into its destination before it, else the one SQL Server
+// records the destination holds): SQL Server would refuse it there, and the logs go on from that
+// full backup. Where neither is known, the differential is sent and SQL Server decides.
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //
