@@ -477,6 +477,13 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   run.cancelledP = m_Job.cancelP;
   run.mountWait = m_Job.mountWait;
   int rc = m_Db.run(run);
+  // SQL Server's outcome is the backup's: a statement that ended well restored it, whatever a
+  // cancel (or a stripe's end) after it made of the transfer.
+  if (rc != RC_OK && m_Db.statementDone()) {
+    TRACE_LINE(TRC_ENGINE, "SQL Server restored the backup before the transfer ended, rc = %d.\n",
+               rc);
+    rc = RC_OK;
+  }
   // A log named by the user is no step to skip, nor one that was to stop at a point: SQL
   // Server's text says why it cannot be restored. Any other log that was to recover the
   // database (or leave it on standby) is skipped, and the database is recovered without it.

@@ -38,7 +38,9 @@
 // msgBufferP, the entries still counted as restored (that log's nActionRc is 1918).
 //
 // A restore that the user's cancel ends is reported as cancelled (item and list), with the
-// database left restoring when it is, in msgBufferP as well.
+// database left restoring when it is, in msgBufferP as well. One whose RESTORE statement SQL
+// Server ended well is restored, and reported so, whatever a cancel did to the transfer after it;
+// a cancel that then stopped no later restore ends the list as done.
 //
 // Codes: 0; 419 no storage-server session; 415 cancelled; 402 not every entry was restored or
 // skipped; 1918 a stop point was not reached.

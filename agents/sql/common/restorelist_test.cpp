@@ -17,6 +17,7 @@
 #include "msgids.h"
 #include "msgout.h"
 #include "restore_testutil.h"
+#include "restoredb.h"
 #include "sqlapi_testenv.h"
 #include "sqltime.h"
 
@@ -417,6 +418,43 @@ TEST_F(RestoreListTest, ACancelAfterTheLastRestoreStopsNothing) {
     EXPECT_EQ(m_Restored, c.restored);
     EXPECT_EQ(endCodes(), std::vector<uint32_t>(c.restored, 0));
   }
+  EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
+}
+
+// A cancel that comes as SQL Server's statement has ended well, before the transfer ended (the
+// user's cancel reaching the run as the monitor passes it on): SQL Server restored that backup,
+// which is reported done; after the full backup, its log is not restored and the list ends
+// cancelled; after the log, the last, it stops nothing and the list ends done.
+TEST_F(RestoreListTest, ACancelAfterAStatementEndedWellReportsThatRestoreDone) {
+  std::vector<StoredBackup> chain;
+  chain.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
+  work("sales", {1000, 2000});
+  chain.push_back(storeTaken("sales", BACKUP_TYPE_LOG, 1));
+  appendEntries(m_List, chain);
+  m_Parms.bReplace = 1;
+  const struct {
+    int afterStatement;
+    int rc;
+    uint32_t restored;
+  } cases[] = {{1, RC_CANCELED_BY_USER, 1}, {2, RC_OK, 2}};
+  static uint32_t* cancelP = nullptr;
+  static std::atomic<int> statementsBeforeCancel{0};
+  cancelP = &m_Cancel;
+  CRestoreDb::s_AfterStatementRtn = [](CRestoreDb& run) {
+    if (--statementsBeforeCancel != 0) return;
+    std::atomic_ref<uint32_t>(*cancelP).store(1);
+    run.cancel();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.afterStatement);
+    gReports.clear();
+    m_Cancel = 0;
+    statementsBeforeCancel = c.afterStatement;
+    EXPECT_EQ(restoreList(), c.rc) << m_Msg;
+    EXPECT_EQ(m_Restored, c.restored);
+    EXPECT_EQ(endCodes(), std::vector<uint32_t>(c.restored, 0));
+  }
+  CRestoreDb::s_AfterStatementRtn = nullptr;
   EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
 }
 
