@@ -173,7 +173,7 @@ TEST_F(ZarnaksqlcInactivate, TheUsersInactivationLeavesABackupCompletedBeforeIts
 }
 
 // The user's inactivation held at its last storage calls before its first commit (the begin of
-// its first transaction, and the two queries before it) while another agent stores a backup that
+// its first transaction, and the query before it) while another agent stores a backup that
 // goes on from what it inactivates, then let go. All logs inactivated while a log is stored: the
 // new log is inactivated too, and none is left listed on a chain that is gone. The full backup
 // inactivated while a differential on it is stored: the differential left listed is named and the
@@ -187,7 +187,7 @@ TEST_F(ZarnaksqlcInactivate, WhatIsStoredWhileTheInactivationRunsIsTakenTooOrNam
   for (const auto& c : kCases) {
     // The queries before the first transaction, counted where the run is held at that begin.
     int queries = 0;
-    for (int hold : {0, 1, 2}) {
+    for (int hold : {0, 1}) {
       SCOPED_TRACE(std::string(c.inactivated) + " held at " + std::to_string(hold));
       backUp("full", seed++);
       if (c.meanwhile == std::string("log")) {
