@@ -255,6 +255,32 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialOfAnotherBaseListedBesideTheFullIsPassed
   EXPECT_EQ(sums("sales"), backedUp);
 }
 
+// A copy restored from the full backup without recovery, then a newer full backup listed beside
+// the differential made on the older one (the newer one's inactivation of the older backups did
+// not end): the differential restored into the copy goes by the full backup SQL Server restored
+// into it, not by the one listed now, and the copy holds the differential's bytes.
+TEST_F(ZarnaksqlcDiffBase, ADifferentialIntoACopyGoesByTheFullTheCopyHolds) {
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change("sales", 80);
+  ASSERT_EQ(backup("diff").exitCode, 0);
+  std::vector<std::string> backedUp = sums("sales");
+  fs::path folder = m_Root.path() / "copy";
+  fs::create_directories(folder);
+  zkrun::ProgramRun full = run(
+      {"restore", "sales", "full", "/into=copy", "/recovery=no", "/relocate=sales_data,sales_log",
+       "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
+  ASSERT_EQ(full.exitCode, 0) << full.out;
+  change("sales", 81);
+  zkrun::ProgramRun newer =
+      run({"backup", "sales", "full"}, {"HUBLOR_FAULTS=pelkEndTxn nth=3 abort"});
+  ASSERT_EQ(newer.exitCode, 402 & 0xFF) << newer.out;
+  ASSERT_TRUE(has(listed(false), "DiffFull")) << listed(true);
+  zkrun::ProgramRun diff = run({"restore", "sales", "diff", "/into=copy"});
+  EXPECT_EQ(diff.exitCode, 0) << diff.out;
+  EXPECT_FALSE(has(diff.out, "made on another full backup")) << diff.out;
+  EXPECT_EQ(sums("copy"), backedUp);
+}
+
 // A differential reads what the storage server lists once, for its base check and for its
 // link: a refused query anywhere in that read refuses the differential (its base cannot be
 // checked), where a second read of its own once let the same failure end 0 keeping no link.

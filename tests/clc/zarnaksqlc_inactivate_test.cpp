@@ -35,24 +35,25 @@ bool waitForCount(const fs::path& file, const std::string& text, int n) {
   return false;
 }
 
-// A run held at its nth storage transaction until it is let go: the begin of that transaction
-// was called, so its queries before it are done. moreFaults: further rules for the run.
+// A run held at its nth storage transaction (or at its nth call of another kind) until it is let
+// go: the begin of that transaction was called, so its queries before it are done. moreFaults:
+// further rules for the run.
 class HeldRun {
  public:
   HeldRun(const fs::path& folder, std::vector<std::string> args, int nth,
-          const std::string& moreFaults = "")
+          const std::string& moreFaults = "", const std::string& call = "pelkBeginTxn")
       : m_Trace(folder / "held.trc"), m_Release(folder / "release") {
     fs::remove(m_Trace);
     fs::remove(m_Release);
     args.push_back("/traceflags=api,eri");
     args.push_back("/tracefile=" + m_Trace.string());
     args.push_back("/hublorpassword=secret");
-    std::string hold = "HUBLOR_FAULTS=pelkBeginTxn nth=" + std::to_string(nth) +
+    std::string hold = "HUBLOR_FAULTS=" + call + " nth=" + std::to_string(nth) +
                        " delay=120000 until=" + m_Release.string() +
                        (moreFaults.empty() ? "" : ";" + moreFaults);
     m_Program =
         std::make_unique<Background>(args, folder / "held.txt", std::vector<std::string>{hold});
-    m_Held = waitForCount(m_Trace, "Enter dpelkBeginTxn", nth);
+    m_Held = waitForCount(m_Trace, "Enter d" + call, nth);
   }
   ~HeldRun() { letGo(); }
   bool held() const { return m_Held; }
@@ -168,6 +169,51 @@ TEST_F(ZarnaksqlcInactivate, TheUsersInactivationLeavesABackupCompletedBeforeIts
     expectInOrder(inactivation.program().out(),
                   {"sales skipped:", "was left as it is",
                    "1 backups listed, 1 old enough, 0 inactivated, 1 skipped"});
+  }
+}
+
+// The user's inactivation held at its last storage calls before its first commit (the begin of
+// its first transaction, and the query before it) while another agent stores a backup that
+// goes on from what it inactivates, then let go. All logs inactivated while a log is stored: the
+// new log is inactivated too, and none is left listed on a chain that is gone. The full backup
+// inactivated while a differential on it is stored: the differential left listed is named and the
+// inactivation ends 402.
+TEST_F(ZarnaksqlcInactivate, WhatIsStoredWhileTheInactivationRunsIsTakenTooOrNamed) {
+  const struct {
+    const char* inactivated;
+    const char* meanwhile;
+  } kCases[] = {{"log=*", "log"}, {"full", "diff"}};
+  int seed = 10;
+  for (const auto& c : kCases) {
+    // The queries before the first transaction, counted where the run is held at that begin.
+    int queries = 0;
+    for (int hold : {0, 1}) {
+      SCOPED_TRACE(std::string(c.inactivated) + " held at " + std::to_string(hold));
+      backUp("full", seed++);
+      if (c.meanwhile == std::string("log")) {
+        backUp("log", seed++);
+        backUp("log", seed++);
+      }
+      HeldRun inactivation(m_Root.path(), {"inactivate", "sales", c.inactivated},
+                           hold == 0 ? 1 : queries + 1 - hold, "",
+                           hold == 0 ? "pelkBeginTxn" : "pelkBeginQuery");
+      ASSERT_TRUE(inactivation.held()) << inactivation.program().out();
+      std::string trace = fileText(inactivation.trace().string());
+      if (hold == 0) queries = countOf(trace, "Enter dpelkBeginQuery");
+      ASSERT_EQ(countOf(trace, "Enter dpelkBeginTxn"), hold == 0 ? 1 : 0) << trace;
+      backUp(c.meanwhile, seed++);
+      inactivation.letGo();
+      int code = inactivation.program().exitCode();
+      std::string out = inactivation.program().out();
+      if (c.meanwhile == std::string("log")) {
+        EXPECT_EQ(code, 0) << out;
+        EXPECT_EQ(listedBackups("sales", false, "log=*").size(), 0u) << out;
+      } else {
+        EXPECT_EQ(code, 402 & 0xFF) << out;
+        expectInOrder(out, {"The DiffFull backup of database sales with the identity",
+                            "was stored while the inactivation ran", "no restore can apply it"});
+      }
+    }
   }
 }
 

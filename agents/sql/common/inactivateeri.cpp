@@ -1,6 +1,7 @@
 // The inactivation request.
 #include "inactivateeri.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -37,6 +38,13 @@ void sendStatus(StatusFunction statusP, const StatusInfo& status) {
   if (statusP != nullptr) statusP(status);
 }
 
+// The display name of a backup type without the blanks that align it in a column.
+std::string typeName(uint32_t backupType) {
+  std::string type = backupTypeDisplayNames[std::min<uint32_t>(backupType, BACKUP_TYPE_INVALID)];
+  type.erase(type.find_last_not_of(' ') + 1);
+  return type;
+}
+
 }  // namespace
 
 // What one run counts and keeps.
@@ -53,6 +61,7 @@ struct CInactivateBackupsEri::Run {
   agentDateTime now;
   char dbNamesText[ERI_NAME_TEXT_SIZE];
   char serverText[MOXTAR_ERROR_TEXT_SIZE];
+  std::set<std::string> removed;  // the identities of the backups the run took out of the listing
 };
 
 CInactivateBackupsEri::CInactivateBackupsEri(CInactivateBackupsParms* parmsP)
@@ -107,11 +116,8 @@ int CInactivateBackupsEri::inactivateObjects(Run& run, MoxtarMetaInfo* entryP, c
   uint32_t backupType = BACKUP_TYPE_INVALID;
   extractBackupType(entryP->objName.ll, &backupType);
   if (!isQuiet()) {
-    // The display name without the blanks that align it in a column.
-    std::string type = backupTypeDisplayNames[backupType];
-    type.erase(type.find_last_not_of(' ') + 1);
     writeMoxtarServerLog(m_pelkApiStatusObjP, run.serverText, run.handle, nullptr,
-                         zmsg::EVENT_INACTIVATE_BACKUP, type.c_str(), dbName);
+                         zmsg::EVENT_INACTIVATE_BACKUP, typeName(backupType).c_str(), dbName);
   }
   StatusInfo begin{};
   begin.kind = beginStatus;
@@ -230,6 +236,123 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   TRACE_LINE(TRC_ERI, "%u data objects without a backup inactivated, rc = %d\n", count, rc);
 }
 
+// A backup the storage server lists, as the look after the last commit compares it: its
+// identity, type and the identities its restore rests on (a differential's full backup, the
+// listed log a log goes on from), as zarnakObjIdText writes them; empty where none is kept.
+struct CInactivateBackupsEri::Listed {
+  std::string id;
+  std::string restsOn;
+  uint32_t type = BACKUP_TYPE_INVALID;
+  qryRespBackupData* answerP = nullptr;  // in the answers read with it
+};
+
+// The backups the storage server lists now of the request's databases (their meta-data objects
+// under final names), with their answers in *answersP. False when they cannot be read.
+bool CInactivateBackupsEri::readListed(Run& run, std::vector<Listed>* listedP,
+                                       MoxtarBackupList* answersP) {
+  listedP->clear();
+  char metaFs[OBJ_NAME_MAX_FS_LENGTH + 1];
+  if (run.handle == 0 || m_ParmsP->dbNameListP == nullptr ||
+      buildFsName(metaFs, m_ServerName, 0) != RC_OK ||
+      queryFinalObjects(run, metaFs, answersP) != RC_OK)
+    return false;
+  for (qryRespBackupData* p = answersP->getFirst(); p != nullptr; p = answersP->getNext(p)) {
+    Listed listed;
+    objInfo info;
+    if (extractBackupType(p->objName.ll, &listed.type) != RC_OK ||
+        objInfoFromResp(*p, OBJINFO_META_SIZE, &info) != RC_OK)
+      continue;
+    char text[ZARNAK_OBJ_ID_TEXT_SIZE];
+    zarnakObjIdText(info.id, text);
+    listed.id = text;
+    // Earlier versions kept no link of the chain (chainFacts 0): nothing is known it rests on.
+    const zarnakObjId* onP = listed.type == BACKUP_TYPE_DIFFFULL                      ? &info.baseId
+                             : listed.type == BACKUP_TYPE_LOG && info.chainFacts != 0 ? &info.linkId
+                                                                                      : nullptr;
+    if (onP != nullptr && zarnakObjIdKnown(*onP)) {
+      zarnakObjIdText(*onP, text);
+      listed.restsOn = text;
+    }
+    listed.answerP = p;
+    listedP->push_back(listed);
+  }
+  return true;
+}
+
+// Whether the request asks for the log backup: a log inactivation (or one of every type) whose
+// names and patterns take it.
+bool CInactivateBackupsEri::askedFor(qryRespBackupData* answerP) {
+  if (m_BackupType != BACKUP_TYPE_LOG && m_BackupType != BACKUP_TYPE_QUERY_ANY) return false;
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char second[OBJ_NAME_MAX_HL_LENGTH + 1];
+  if (extractHlNames(answerP->objName.hl, db, second) != RC_OK) return false;
+  bool named = m_SecondNamesP->getCount() == 0;
+  for (EriNameEntry* nameP = m_SecondNamesP->getFirst(); nameP != nullptr && !named;
+       nameP = m_SecondNamesP->getNext(nameP)) {
+    named = isMatch(second, nameP->szName, 1) != 0;
+  }
+  return named && ProcessQueryData(answerP) == ERI_KEEP_ENTRY;
+}
+
+// What other runs stored while this one inactivated, read after its last commit beside what was
+// listed before its query. A log stored meanwhile that goes on from a backup the run took out,
+// and that the request asks for, is inactivated too, and the listing read again; a backup stored
+// meanwhile left listed on a backup the run took out (a differential on its full backup, a log
+// on its chain) is named: no restore can apply it. 0, or 402 when one is named; a listing that
+// cannot be read again tells nothing (traced).
+int CInactivateBackupsEri::settleMeanwhile(Run& run, const std::vector<Listed>& before) {
+  auto storedMeanwhile = [&](const Listed& now) {
+    return std::none_of(before.begin(), before.end(),
+                        [&](const Listed& b) { return b.id == now.id && b.type == now.type; });
+  };
+  std::set<std::string> taken;
+  MoxtarMetaList* listP = m_ParmsP->qryBuListP;
+  for (bool took = true; took;) {
+    took = false;
+    MoxtarBackupList answers;
+    std::vector<Listed> now;
+    if (!readListed(run, &now, &answers)) {
+      TRACE_LINE(TRC_ERI, "What is listed cannot be read again after the last commit.\n");
+      return RC_OK;
+    }
+    std::vector<const Listed*> left;
+    for (const Listed& listed : now) {
+      if (!storedMeanwhile(listed) || run.removed.count(listed.restsOn) == 0) continue;
+      bool take = listed.type == BACKUP_TYPE_LOG && taken.count(listed.id) == 0 &&
+                  GetCancelStatus() == 0 && askedFor(listed.answerP);
+      if (!take) {
+        left.push_back(&listed);
+        continue;
+      }
+      TRACE_LINE(TRC_ERI, "The log %s stored meanwhile goes on from %s: inactivated too.\n",
+                 listed.id.c_str(), listed.restsOn.c_str());
+      MoxtarMetaInfo entry;
+      static_cast<qryRespBackupData&>(entry) = *listed.answerP;
+      if (listP->addTail(&entry) != RC_OK) return RC_NO_MEMORY;
+      taken.insert(listed.id);
+      run.listed++;
+      inactivateOne(run, listP->getLast());
+      took = true;
+    }
+    if (took) continue;
+    for (const Listed* listedP : left) {
+      char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+      char other[OBJ_NAME_MAX_HL_LENGTH + 1];
+      extractHlNames(listedP->answerP->objName.hl, db, other);
+      char text[NLS_MSG_MAX];
+      nlsprintf(text, sizeof text, zmsg::INACTIVATE_LEFT_WITHOUT_CHAIN,
+                typeName(listedP->type).c_str(), db, listedP->id.c_str(), listedP->restsOn.c_str());
+      StatusInfo status{};
+      status.kind = msgoutStatus;
+      status.msgout.textP = text;
+      sendStatus(run.statusP, status);
+      if (gLogP != nullptr) gLogP->LogActivityLog(text);
+    }
+    return left.empty() ? RC_OK : RC_NOT_ALL_DONE;
+  }
+  return RC_OK;
+}
+
 void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
   psTimer timer;
   timer.start();
@@ -249,7 +372,12 @@ void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
     run.tooRecent++;
   } else {
     entryP->nActionRc = inactivateObjects(run, entryP, text);
-    if (entryP->nActionRc == RC_OK || run.unlisted) m_ParmsP->nInactivated++;
+    if (entryP->nActionRc == RC_OK || run.unlisted) {
+      m_ParmsP->nInactivated++;
+      char inactivated[ZARNAK_OBJ_ID_TEXT_SIZE];
+      zarnakObjIdText(id, inactivated);
+      run.removed.insert(inactivated);
+    }
     if (run.unlisted) nlsprintf(text, sizeof text, zmsg::INACTIVATE_CANCELLED_UNLISTED, made);
     if (entryP->nActionRc == RC_SKIPPED) {
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_BACKUP_CHANGED, made);
@@ -292,6 +420,11 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
     start.kind = startStatus;
     sendStatus(run.statusP, start);
   }
+  // What is listed before the query, for the look after the last commit (settleMeanwhile).
+  std::vector<Listed> before;
+  MoxtarBackupList beforeAnswers;
+  run.handle = sessionHandle();
+  bool looked = !isQuiet() && readListed(run, &before, &beforeAnswers);
   int rc = queryIfEmpty();
   if (rc != RC_OK && rc != RC_NOTHING_FOUND) TRACE_RETURN(rc);
   MoxtarMetaList* listP = m_ParmsP->qryBuListP;
@@ -317,6 +450,8 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
     bool failed = entryP->nActionRc != RC_OK && entryP->nActionRc != RC_SKIPPED;
     stopped = GetCancelStatus() != 0 && (failed || listP->getNext(entryP) != nullptr);
   }
+  int meanwhileRc = RC_OK;
+  if (looked && !stopped && !run.removed.empty()) meanwhileRc = settleMeanwhile(run, before);
   m_FailureStandsOverCancel = !stopped;
   if (GetCancelStatus() == 0) inactivateOrphans(run);
   rc = RC_OK;
@@ -324,6 +459,8 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
     rc = RC_CANCELED_BY_USER;
   } else if (m_ParmsP->nInactivated + run.skipped != run.listed) {
     rc = RC_NOT_ALL_DONE;
+  } else {
+    rc = meanwhileRc;
   }
   timer.stop();
   if (isQuiet()) TRACE_RETURN(rc);

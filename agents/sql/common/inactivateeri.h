@@ -6,6 +6,12 @@
 // renamed and no data moves. Every inactivation of a run confirms its names on one second
 // session (inactivateBackup in moxtarutil.h), logged on at the first one.
 //
+// The user's inactivation reads what the storage server lists of its databases before its query
+// and again after its last commit: a log stored meanwhile that goes on from a backup the run
+// inactivated, and that the request asks for (log=*), is inactivated too; a backup stored
+// meanwhile that is left listed on a full backup or a log the run inactivated is named (it cannot
+// be restored) and the run ends with 402.
+//
 // Reports go to the status callback (start, begin and end of each backup, finish), to the
 // activity log and to the storage server's event log; with the full-backup command of the
 // backup request the request is quiet and reports only the begin and end of each backup.
@@ -15,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sqlqrybackup.h"
 
@@ -24,10 +31,11 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   ~CInactivateBackupsEri() override;
 
   // 0 (also with backups skipped); 114 when no backup matched (0 for the backup request); 402
-  // when some backups failed; 415 when a cancel left a backup listed not inactivated or cut the
-  // one in hand short (one that comes once every backup was handled stops nothing); 419 without
-  // parameters or session; or the query's code. A backup whose meta-data object's transaction
-  // committed counts as inactivated, also when a cancel stopped the rest of it.
+  // when some backups failed or one stored meanwhile is left listed without what it rests on; 415
+  // when a cancel left a backup listed not inactivated or cut the one in hand short (one that comes
+  // once every backup was handled stops nothing); 419 without parameters or session; or the query's
+  // code. A backup whose meta-data object's transaction committed counts as inactivated, also when
+  // a cancel stopped the rest of it.
   int ProcessRequestDetails() override;
 
  protected:
@@ -41,12 +49,16 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
 
  private:
   struct Run;
+  struct Listed;
   bool isQuiet() const;
   int queryIfEmpty();
   void inactivateOne(Run& run, MoxtarMetaInfo* entryP);
   int inactivateObjects(Run& run, MoxtarMetaInfo* entryP, char* textP);
   int queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP);
   void inactivateOrphans(Run& run);
+  bool readListed(Run& run, std::vector<Listed>* listedP, MoxtarBackupList* answersP);
+  bool askedFor(qryRespBackupData* answerP);
+  int settleMeanwhile(Run& run, const std::vector<Listed>& before);
 
   CInactivateBackupsParms* m_ParmsP;
 };

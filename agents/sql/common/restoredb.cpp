@@ -103,6 +103,7 @@ int CRestoreDb::runSteps(const RestoreDbRun& parms) {
   m_MountWait = parms.mountWait;
   m_ProducerApiStatus.apiNameP = kVdiApiName;
   m_ConsumerRc = RC_OK;
+  m_StatementDone = false;
   if (dataObjectListP == nullptr || parms.moxtarMetaInfoP == nullptr || numStripes == 0 ||
       parms.hublorSessionInfoList == nullptr) {
     TRACE_LINE(TRC_ENGINE,
@@ -239,6 +240,8 @@ int CRestoreDb::consumer() {
     rc = gSqlApiP->RestoreSqlDatabase(parms, m_StripeDataList, m_SqlServerElementP,
                                       m_MoxtarMetaInfoP, m_NumStripes, &m_ConsumerApiStatus,
                                       ownCancelFlag(), m_ConsumerText, sizeof m_ConsumerText);
+    m_StatementDone = rc == RC_OK;
+    if (s_AfterStatementRtn != nullptr) s_AfterStatementRtn(*this);
   }
   // A statement that failed because the user cancelled (its reads were refused) was cancelled.
   rc = failureAtCancel(rc);

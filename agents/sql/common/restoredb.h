@@ -22,6 +22,7 @@
 // has reached); the construction code.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "agtrc.h"
@@ -70,6 +71,12 @@ class CRestoreDb : public CPcm {
   uint64_t bytesConsumed() const { return m_BytesConsumed.load(); }
   double elapsedSeconds() { return m_ElapsedTimer.elapsedSeconds(); }
   uint32_t stripeRecords() { return m_StripeDataList.getCount(); }
+  // Whether SQL Server's RESTORE statement of the last run ended well: the backup is restored,
+  // whatever a cancel or a stripe's end after it made of the run's code.
+  bool statementDone() const { return m_StatementDone.load(); }
+  // Called on the consumer's thread as SQL Server's statement has returned; tests cancel there,
+  // as a user's cancel that comes at that moment does.
+  static inline void (*s_AfterStatementRtn)(CRestoreDb& run) = nullptr;
 
  private:
   struct CStripeShare;
@@ -106,6 +113,7 @@ class CRestoreDb : public CPcm {
   MoxtarMetaInfo* m_MoxtarMetaInfoP = nullptr;
   int m_CtorRc = RC_OK;
   int m_ConsumerRc = RC_OK;  // the RESTORE statement's code of the run (consumer thread)
+  std::atomic<bool> m_StatementDone{false};  // the statement of the run ended well
   uint64_t m_BackupSize = 0;
   uint32_t m_BufferSize;
   uint32_t m_NumBuffers;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,7 @@ class CRestoreListRun {
   void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
   bool stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP);
   bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP);
+  std::optional<std::string> heldFull(const CDestination& destination);
   void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
   bool offPath(const MoxtarMetaInfo* entryP) const {
     return std::any_of(m_OffPath.begin(), m_OffPath.end(),
@@ -226,34 +228,51 @@ bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<Cha
   return true;
 }
 
+// The identity of the full backup the destination holds, as SQL Server's record of what was
+// restored into it tells (the base of its differentials, which the restore of a full backup
+// sets): none when SQL Server does not know it, it is not the agent's, or it cannot be read.
+std::optional<std::string> CRestoreListRun::heldFull(const CDestination& destination) {
+  if (gSqlApiP == nullptr) return std::nullopt;
+  CSqlApi::SqlBackupSetInfo base;
+  bool found = false;
+  int rc = gSqlApiP->ReadDifferentialBase(destination.name, &base, &found, m_Job.cancelP);
+  TRACE_LINE(TRC_ENGINE, "The full backup %s holds: %s (rc = %d).\n", destination.name,
+             rc == RC_OK && found ? base.id : "not known", rc);
+  if (rc != RC_OK || !found || !base.agents || base.id[0] == '\0') return std::nullopt;
+  return std::string(base.id);
+}
+
 // SQL Server restores a differential only onto the full backup it was made on, which the
 // differential names. A listed (active) differential that names another full backup than the
 // one it would be restored onto (the last full backup of the list into its destination before
-// it, else the full backup the ordinary restore begins from, chooseChainStart) is passed over,
-// saying why, and the logs go on from that full backup: such a one stays listed beside a newer
-// full backup whose inactivation of the older backups did not end. A differential named by its
-// object (inactive), one of an earlier version (no base named), and one where no full backup can
-// be told restore as before.
+// it, else the full backup the destination holds, heldFull) is passed over, saying why, and the
+// logs go on from that full backup: such a one stays listed beside a newer full backup whose
+// inactivation of the older backups did not end. Where the full backup the destination holds is
+// not known, the differential is sent and SQL Server decides; the full backups listed now say
+// nothing of what a destination holds. A differential named by its object (inactive) and one of
+// an earlier version (no base named) restore as before.
 void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries) {
-  std::optional<zarnakObjId> onto;
-  bool queried = false;
+  std::optional<std::string> onto;
+  bool asked = false;
   for (MoxtarMetaInfo* entryP : entries) {
     uint32_t type = 0;
     objInfo info;
     if (!readEntry(entryP, &type, &info)) continue;
-    if (type == BACKUP_TYPE_FULL) onto = info.id;
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+    if (type == BACKUP_TYPE_FULL) {
+      zarnakObjIdText(info.id, id);
+      onto = id;
+    }
     if (type != BACKUP_TYPE_DIFFFULL || entryP->objState != PELK_ACTIVE ||
         !zarnakObjIdKnown(info.baseId))
       continue;
-    if (!onto && !queried) {
-      queried = true;
-      std::vector<ChainEntry> listed;
-      if (listedStarts(entryP, &listed)) {
-        std::vector<ChainSet> sets = chainSetsOf(listed);
-        if (std::optional<std::size_t> full = chooseChainStart(sets).full) onto = sets[*full].id;
-      }
+    CDestination destination;
+    if (!onto && !asked && destination.split(entryP) == RC_OK) {
+      asked = true;
+      onto = heldFull(destination);
     }
-    if (!onto || compareZarnakObjIds(info.baseId, *onto) == 0) continue;
+    zarnakObjIdText(info.baseId, id);
+    if (!onto || *onto == id) continue;
     TRACE_LINE(TRC_ENGINE,
                "The differential %s%s was made on another full backup than the one it would be "
                "restored onto: passed over.\n",
@@ -458,6 +477,13 @@ int CRestoreListRun::runRestore(MoxtarMetaInfo* entryP, MoxtarBackupList* object
   run.cancelledP = m_Job.cancelP;
   run.mountWait = m_Job.mountWait;
   int rc = m_Db.run(run);
+  // SQL Server's outcome is the backup's: a statement that ended well restored it, whatever a
+  // cancel (or a stripe's end) after it made of the transfer.
+  if (rc != RC_OK && m_Db.statementDone()) {
+    TRACE_LINE(TRC_ENGINE, "SQL Server restored the backup before the transfer ended, rc = %d.\n",
+               rc);
+    rc = RC_OK;
+  }
   // A log named by the user is no step to skip, nor one that was to stop at a point: SQL
   // Server's text says why it cannot be restored. Any other log that was to recover the
   // database (or leave it on standby) is skipped, and the database is recovered without it.

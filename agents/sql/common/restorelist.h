@@ -24,8 +24,9 @@
 // between two backups of earlier versions, which keep no link, so that the listed backups
 // cannot tell what it held then. 1922
 // skipped, a listed differential made on another full backup than the one it would be restored
-// onto (the list's last full backup into its destination before it, else the listed one): SQL
-// Server would refuse it there, and the logs go on from that full backup.
+// onto (the list's last full backup into its destination before it, else the one SQL Server
+// records the destination holds): SQL Server would refuse it there, and the logs go on from that
+// full backup. Where neither is known, the differential is sent and SQL Server decides.
 //
 // Runs on the restore request's thread; the cancel flag is written by another thread.
 //
@@ -37,7 +38,9 @@
 // msgBufferP, the entries still counted as restored (that log's nActionRc is 1918).
 //
 // A restore that the user's cancel ends is reported as cancelled (item and list), with the
-// database left restoring when it is, in msgBufferP as well.
+// database left restoring when it is, in msgBufferP as well. One whose RESTORE statement SQL
+// Server ended well is restored, and reported so, whatever a cancel did to the transfer after it;
+// a cancel that then stopped no later restore ends the list as done.
 //
 // Codes: 0; 419 no storage-server session; 415 cancelled; 402 not every entry was restored or
 // skipped; 1918 a stop point was not reached.

@@ -17,6 +17,7 @@
 #include "msgids.h"
 #include "msgout.h"
 #include "restore_testutil.h"
+#include "restoredb.h"
 #include "sqlapi_testenv.h"
 #include "sqltime.h"
 
@@ -391,9 +392,11 @@ TEST_F(RestoreListTest, DestinationsCompareWithoutRegardToCase) {
   EXPECT_EQ(status("Copy"), sqlengine::kStatusNormal);
 }
 
-// A cancel as a restore's end is reported: after the first of a full backup and its log, the
-// log is not restored and the list ends as cancelled; after the last, it stops nothing, and the
-// list ends done with both restored.
+// A cancel as a restore's end is reported, or as SQL Server's statement has ended well before the
+// transfer ended (the user's cancel reaching the run as the monitor passes it on: SQL Server
+// restored that backup, which is reported done). After the first of a full backup and its log,
+// the log is not restored and the list ends as cancelled; after the last, it stops nothing, and
+// the list ends done with both restored.
 TEST_F(RestoreListTest, ACancelAfterTheLastRestoreStopsNothing) {
   std::vector<StoredBackup> chain;
   chain.push_back(storeTaken("sales", BACKUP_TYPE_FULL, 1));
@@ -402,18 +405,34 @@ TEST_F(RestoreListTest, ACancelAfterTheLastRestoreStopsNothing) {
   appendEntries(m_List, chain);
   m_Parms.bReplace = 1;
   const struct {
-    int afterEnd;
+    bool atStatement;  // else at the end report
+    int after;
     int rc;
     uint32_t restored;
-  } cases[] = {{1, RC_CANCELED_BY_USER, 1}, {2, RC_OK, 2}};
+  } cases[] = {{false, 1, RC_CANCELED_BY_USER, 1},
+               {false, 2, RC_OK, 2},
+               {true, 1, RC_CANCELED_BY_USER, 1},
+               {true, 2, RC_OK, 2}};
+  static uint32_t* cancelP = nullptr;
+  static std::atomic<int> statementsBeforeCancel{0};
+  cancelP = &m_Cancel;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.afterEnd);
+    SCOPED_TRACE(std::string(c.atStatement ? "statement " : "end ") + std::to_string(c.after));
     gReports.clear();
     m_Cancel = 0;
-    gCancelAtEndP = &m_Cancel;
-    gEndsBeforeCancel = c.afterEnd;
+    gCancelAtEndP = c.atStatement ? nullptr : &m_Cancel;
+    gEndsBeforeCancel = c.after;
+    statementsBeforeCancel = c.after;
+    auto cancelAtStatement = [](CRestoreDb& run) {
+      if (--statementsBeforeCancel != 0) return;
+      std::atomic_ref<uint32_t>(*cancelP).store(1);
+      run.cancel();
+    };
+    CRestoreDb::s_AfterStatementRtn = nullptr;
+    if (c.atStatement) CRestoreDb::s_AfterStatementRtn = cancelAtStatement;
     EXPECT_EQ(restoreList(), c.rc) << m_Msg;
     gCancelAtEndP = nullptr;
+    CRestoreDb::s_AfterStatementRtn = nullptr;
     EXPECT_EQ(m_Restored, c.restored);
     EXPECT_EQ(endCodes(), std::vector<uint32_t>(c.restored, 0));
   }

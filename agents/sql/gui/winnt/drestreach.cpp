@@ -106,10 +106,12 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
 }
 
 bool restoreStopBeforeListed(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
-                             const CRestoreBackupsParms& parms, const SqlStopPoint& stop) {
+                             const CRestoreBackupsParms& parms, const SqlStopPoint& stop,
+                             bool continued) {
   if (stop.bStopAt != 1) return false;
-  // The next restore from what is listed restores the listed full and differential backups.
   std::vector<ChainEntry> chain = chainOfDatabase(viewP, key, parms);
+  if (continued) return placeStop(chain, stop) == StopReach::BeforeStart;
+  // The next restore from what is listed restores the listed full and differential backups.
   for (ChainEntry listed : listedStartsOf(viewP, key)) {
     listed.set.inList = true;
     chain.push_back(listed);

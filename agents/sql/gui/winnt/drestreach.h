@@ -40,8 +40,11 @@ SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbE
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
                                                    const CRestoreBackupsParms& parms);
 
-// Whether the point lies before the end of the backup the database's listed chain begins from
-// (the full and differential backups the tree lists as active): a point its next restore from
-// what is listed can never reach, which its record does not keep.
+// Whether the point lies before the end of the backup the chain of the database's next restore
+// begins from: a point that restore can never reach, which its record does not keep. A copy the
+// run left waiting (continued) goes on from what the run restored into it; otherwise the next
+// restore begins from what is listed (the full and differential backups the tree lists as
+// active).
 bool restoreStopBeforeListed(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
-                             const CRestoreBackupsParms& parms, const SqlStopPoint& stop);
+                             const CRestoreBackupsParms& parms, const SqlStopPoint& stop,
+                             bool continued);

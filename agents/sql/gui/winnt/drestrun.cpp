@@ -506,6 +506,10 @@ std::string whyNoLongerWaits(const DRestoreStates& states, const std::string& da
 void keepWhatWaits(DRestoreTreeBase* viewP, DRestoreKept& kept, DRestoreRun& run,
                    const std::vector<DRestoreKept::Key>& notRestored, const std::string& server) {
   const CRestoreBackupsParms& parms = run.request.parms;
+  // The databases whose copy the run restored into: their chain goes on from there.
+  std::vector<DRestoreKept::Key> continued;
+  for (const auto& [copyP, key] : run.owners)
+    if (!restoredInto(run, copyP).empty()) continued.push_back(key);
   for (const auto& [copyP, key] : run.owners) {
     if (std::find(notRestored.begin(), notRestored.end(), key) == notRestored.end()) {
       kept.drop(key);
@@ -514,8 +518,9 @@ void keepWhatWaits(DRestoreTreeBase* viewP, DRestoreKept& kept, DRestoreRun& run
     SqlStopPoint stop = restoreStopOf(parms, copyP);
     DRestoreKeptRecord& record = kept.at(key);
     record.stop.reset();
+    bool goesOn = std::find(continued.begin(), continued.end(), key) != continued.end();
     if (sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark) &&
-        !restoreStopBeforeListed(viewP, key, parms, stop)) {
+        !restoreStopBeforeListed(viewP, key, parms, stop, goesOn)) {
       record.stop = stop;
     }
     std::string into = restoredInto(run, copyP);

@@ -1635,4 +1635,30 @@ TEST_F(RestoreRun, ACopyLeftWaitingGoesOnAtItsPointAfterANewerFullIsListed) {
             (std::vector<std::string>{"Books log into=BooksCopy stop=" + kPoint}));
 }
 
+// A copy that a failed run left waiting at an older full backup keeps the run's point while the
+// chain it continues reaches it: Books' chain, shown with the inactive backups beside a newer full
+// backup (11:04:02), went into BooksCopy to 11:02:30, between its logs, and its logs failed. The
+// newer full backup, made after the point, is not what BooksCopy goes on from: Books' newest log
+// checked alone next goes into BooksCopy and stops at the point.
+TEST_F(RestoreRun, ACopyAFailedRunLeftAtAnOlderFullKeepsItsPoint) {
+  books();
+  storeBooks(BACKUP_TYPE_FULL, 4);
+  db().page.inactive = 1;
+  const std::string kPoint = "20010405 11:02:30";
+  booksChainIntoBooksCopy(kPoint, RC_SQL_REQUEST_FAILED);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups.front().substr(0, 10), "Books full")
+      << ::testing::PrintToString(m_catcher.sent[0].backups);
+  EXPECT_EQ(keptWith(DRESTORE_KEPT_STOP), 1u);
+  m_catcher.sent.clear();
+  m_states.rc = RC_OK;
+  m_states.states = {{"Books", ""}, {"BooksCopy", "Loading"}};
+  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+  click(db(), child(db(), open(db(), "Books"), 3));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups.back(), "Books log into=BooksCopy stop=" + kPoint)
+      << ::testing::PrintToString(m_catcher.sent[0].backups);
+}
+
 }  // namespace
