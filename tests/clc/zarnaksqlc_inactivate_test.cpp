@@ -396,4 +396,28 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
   restoreListed(false, backedUp);
 }
 
+// The machine's named instance DATA holds a 3-stripe full backup of its own database sales. The
+// default instance's commands reach its own backups only: an inactivation that selects none, a
+// full backup of one stripe (its completion and its clean-up of wider backups' left-overs), an
+// inactivation of every database's differentials.
+TEST_F(ZarnaksqlcInactivate, ANamedInstancesBackupsStayWhole) {
+  StoredBackup named;
+  named.server = computerName() + "\\DATA";
+  named.db = "sales";
+  named.stripes = 3;
+  storeBackup(named);
+  zkrun::ProgramRun none = run({"inactivate", "sales", "diff"});
+  EXPECT_EQ(none.exitCode, 114) << none.out;
+  backUp("full", 2);
+  zkrun::ProgramRun all = run({"inactivate", "*", "diff", "/olderthan=30"});
+  EXPECT_EQ(all.exitCode, 114) << all.out;
+  EXPECT_EQ(
+      activeFullFilespaces(),
+      (std::multiset<std::string>{"\\DATA\\data\\0001", "\\DATA\\data\\0002", "\\DATA\\data\\0003",
+                                  "\\DATA\\meta\\0000", "\\data\\0001", "\\meta\\0000"}));
+  zkrun::ProgramRun listed =
+      run({"q", "hublor", "sales", "/fromsqlserver=" + computerName() + "\\DATA"});
+  EXPECT_EQ(countOf(listed.out, ", object "), 1) << listed.out;
+}
+
 }  // namespace
