@@ -381,7 +381,7 @@ TEST(NameListText, NamesThatNoLongerFitAreLeftOutAndAnEmptyListIsADash) {
   ASSERT_EQ(list.addTail(&shortName), 0);
   std::string joined = eriNameListText(&list, text);
   EXPECT_LT(joined.size(), static_cast<size_t>(ERI_NAME_TEXT_SIZE - 1));
-  EXPECT_EQ(joined.size(), 13u * 132 - 1 + 5);  // 13 long names fit, then the short one
+  EXPECT_EQ(joined.size(), 3u * ERI_NAME_SIZE - 1 + 5);  // 3 long names fit, then the short one
   EXPECT_EQ(joined.substr(joined.size() - 5), ",tail");
 }
 
