@@ -70,6 +70,24 @@ class BackupDbTest : public BackupDbFixture {
     clearFaults();
     return rc;
   }
+  // A data object that a failed full backup of the database left in the filespace under its
+  // temporary name, made days from now (negative: before) by the process pid; its low-level name.
+  std::string storeLeftover(const std::string& fs, int32_t days, uint32_t pid) {
+    agentDateTime now;
+    dateGetNow(&now);
+    objInfo info = objInfoEmpty();
+    info.id.processId = pid;
+    dateAddDays(&now, days, &info.id.backupTime);
+    uint8_t bytes[OBJINFO_DATA_SIZE];
+    objInfoToBytes(info, bytes, OBJINFO_DATA_SIZE);
+    const agentDateTime& t = info.id.backupTime;
+    char ll[64];
+    snprintf(ll, sizeof ll, "\\full.%04u%02u%02u%02u%02u%02u%08X", unsigned(dateYear(&t)), t.month,
+             t.day, t.hour, t.minute, t.second, pid);
+    storeObject(fs, "\\sales", ll, "left over",
+                std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    return ll;
+  }
   // The set backups of the database hold its group G2.
   void selectSetGroup() {
     m_DbInfo.sqlDatabaseElementP->bDbGroupIsSelected = 1;
@@ -735,20 +753,7 @@ TEST_F(BackupDbTest, AnAbortOfAStripesDeviceAtACancelEndsWith415) {
 // every one but its own.
 TEST_F(BackupDbTest, LeftoversOfFailedBackupsGoOnceOldEnough) {
   auto leftover = [&](uint32_t index, int32_t days, uint32_t pid) {
-    agentDateTime now;
-    dateGetNow(&now);
-    objInfo info = objInfoEmpty();
-    info.id.processId = pid;
-    dateAddDays(&now, days, &info.id.backupTime);
-    uint8_t bytes[OBJINFO_DATA_SIZE];
-    objInfoToBytes(info, bytes, OBJINFO_DATA_SIZE);
-    const agentDateTime& t = info.id.backupTime;
-    char ll[64];
-    snprintf(ll, sizeof ll, "\\full.%04u%02u%02u%02u%02u%02u%08X", unsigned(dateYear(&t)), t.month,
-             t.day, t.hour, t.minute, t.second, pid);
-    storeObject(fsName(index), "\\sales", ll, "left over",
-                std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
-    return std::string(ll);
+    return storeLeftover(fsName(index), days, pid);
   };
   auto names = [&](uint32_t index) {
     std::set<std::string> all;
@@ -776,6 +781,38 @@ TEST_F(BackupDbTest, LeftoversOfFailedBackupsGoOnceOldEnough) {
 }  // namespace
 
 namespace {
+
+// The data filespaces above a backup's stripes are asked for with a pattern that other
+// instances' filespaces of the machine match too ("*" spans levels, the match ignores case): the
+// completion and the clean-up of left-overs reach this server's own only.
+TEST_F(BackupDbTest, FilespacesOfOtherInstancesAreLeftAlone) {
+  const struct {
+    const char* fs;
+    bool own;
+  } cases[] = {
+      {"TESTHOST\\DATA\\data\\0002", false},
+      {"TESTHOST\\data\\data\\0003", false},
+      {"TESTHOSTX\\data\\0002", false},
+      {"TESTHOST\\data\\0002", true},
+  };
+  for (const auto& c : cases) {
+    addFilespace(c.fs, getFsTypeForRegistration());
+    storeObject(c.fs, "\\sales", "\\full");  // a stripe of a wider full backup
+    storeLeftover(c.fs, -30, 0x444);
+  }
+  m_OlderThan = 0;
+  ASSERT_EQ(backup(BACKUP_TYPE_FULL, 1), 0) << m_Backup->consumerText();
+  for (const auto& c : cases) {
+    std::vector<qryRespBackupData> left = objects(c.fs);
+    if (c.own) {
+      ASSERT_EQ(left.size(), 1u) << c.fs;  // the left-over deleted
+      EXPECT_EQ(left[0].objState, PELK_INACTIVE) << c.fs;
+      continue;
+    }
+    ASSERT_EQ(left.size(), 2u) << c.fs;
+    for (const qryRespBackupData& o : left) EXPECT_EQ(o.objState, PELK_ACTIVE) << c.fs;
+  }
+}
 
 TEST_F(BackupDbTest, AClassWithoutABackupCopyGroupFailsTheStripes) {
   sim({"class", "add", "NOCOPY", "--no-backup-cg"});

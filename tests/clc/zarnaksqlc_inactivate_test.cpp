@@ -355,11 +355,11 @@ TEST_F(ZarnaksqlcInactivate, AWrongNoMatchLeavesTheBackupListedWholeAndTheRunFai
 
 // The user's inactivation of a full backup of 4 stripes, cut between its transactions (one
 // object a transaction): the meta-data object's committed, the data objects' not, so the backup
-// is no longer listed and its data objects stay active. Whatever comes next that stores or
-// inactivates full backups of the database leaves active only what a listing shows: the run's
-// own sweep when a transaction was refused (5115), the next full backup of 2 stripes (its renames
-// replace stripes 1 and 2, stripes 3 and 4 it inactivates) or the next inactivation when the run
-// was killed.
+// is no longer listed and its data objects stay active. The run's own sweep when a transaction
+// was refused (5115) and the next full backup of 2 stripes (its renames replace stripes 1 and 2,
+// stripes 3 and 4 it inactivates) leave active only what a listing shows; the same inactivation
+// again selects no backup and so inactivates nothing: the data objects wait for the next full
+// backup or an inactivation that selects a backup of the database.
 TEST_F(ZarnaksqlcInactivate, AnInactivationCutBetweenItsTransactionsLeavesNothingActiveUnlisted) {
   const std::multiset<std::string> newFull = {"\\meta\\0000", "\\data\\0001", "\\data\\0002"};
   const struct {
@@ -382,7 +382,7 @@ TEST_F(ZarnaksqlcInactivate, AnInactivationCutBetweenItsTransactionsLeavesNothin
        true,
        {"inactivate", "sales", "full"},
        114,
-       {}},
+       {"\\data\\0001", "\\data\\0002", "\\data\\0003", "\\data\\0004"}},
   };
   int seed = 20;
   for (const auto& c : kCases) {
@@ -410,7 +410,7 @@ TEST_F(ZarnaksqlcInactivate, AnInactivationCutBetweenItsTransactionsLeavesNothin
       EXPECT_EQ(next.exitCode, c.nextExit) << next.out;
     }
     EXPECT_EQ(activeFullFilespaces(), c.active);
-    if (c.active.empty()) continue;
+    if (c.active.count("\\meta\\0000") == 0) continue;  // no backup listed
     EXPECT_EQ(listedBackups("sales").size(), 1u);
     restoreListed(false, backedUp);
   }
@@ -440,6 +440,30 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
                       "The command ended with return code 402"});
   EXPECT_TRUE(has(activityLog(), why)) << activityLog();
   restoreListed(false, backedUp);
+}
+
+// The machine's named instance DATA holds a 3-stripe full backup of its own database sales. The
+// default instance's commands reach its own backups only: an inactivation that selects none, a
+// full backup of one stripe (its completion and its clean-up of wider backups' left-overs), an
+// inactivation of every database's differentials.
+TEST_F(ZarnaksqlcInactivate, ANamedInstancesBackupsStayWhole) {
+  StoredBackup named;
+  named.server = computerName() + "\\DATA";
+  named.db = "sales";
+  named.stripes = 3;
+  storeBackup(named);
+  zkrun::ProgramRun none = run({"inactivate", "sales", "diff"});
+  EXPECT_EQ(none.exitCode, 114) << none.out;
+  backUp("full", 2);
+  zkrun::ProgramRun all = run({"inactivate", "*", "diff", "/olderthan=30"});
+  EXPECT_EQ(all.exitCode, 114) << all.out;
+  EXPECT_EQ(
+      activeFullFilespaces(),
+      (std::multiset<std::string>{"\\DATA\\data\\0001", "\\DATA\\data\\0002", "\\DATA\\data\\0003",
+                                  "\\DATA\\meta\\0000", "\\data\\0001", "\\meta\\0000"}));
+  zkrun::ProgramRun listed =
+      run({"q", "hublor", "sales", "/fromsqlserver=" + computerName() + "\\DATA"});
+  EXPECT_EQ(countOf(listed.out, ", object "), 1) << listed.out;
 }
 
 }  // namespace

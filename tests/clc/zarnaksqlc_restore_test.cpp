@@ -516,4 +516,37 @@ TEST_F(ZarnaksqlcRestore, DataChangedOnTheStorageServerFailsTheRestore) {
   EXPECT_TRUE(has(activityLog(), "not available on the server")) << activityLog();
 }
 
+// A stored full whose meta-data object describes no backup (no stripe, more stripes than any
+// backup has, attributes of a data object's size): the restore names it damaged, and the listing
+// marks it so in place of a record of zeros.
+TEST_F(ZarnaksqlcRestore, AFullWhoseMetaDataDescribesNoBackupIsDamaged) {
+  StoredBackup full;
+  full.server = computerName();
+  full.db = "sales";
+  storeBackup(full);
+  const struct {
+    uint32_t stripes;
+    size_t length;
+  } cases[] = {{0, OBJINFO_META_SIZE}, {65535, OBJINFO_META_SIZE}, {1, OBJINFO_DATA_SIZE}};
+  for (const auto& c : cases) {
+    objInfo info = objInfoEmpty();
+    info.id = idOf(full);
+    info.numStripes = c.stripes;
+    uint8_t bytes[OBJINFO_META_SIZE];
+    ASSERT_EQ(objInfoToBytes(info, bytes, c.length), 0);
+    // A new version of the meta-data object: the listed one.
+    storeObject(computerName() + "\\meta\\0000", "\\sales", "\\full", "data",
+                std::string(reinterpret_cast<char*>(bytes), c.length));
+    zkrun::ProgramRun listed = run({"q", "hublor", "sales"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.out;
+    EXPECT_TRUE(has(listed.out, "Active, object 20010405114102\\000004D2, damaged")) << listed.out;
+    EXPECT_FALSE(has(listed.out, "made 00/00")) << listed.out;
+    zkrun::ProgramRun restore = run({"restore", "sales", "full", "/replace"});
+    EXPECT_EQ(restore.exitCode, 402 & 0xFF) << restore.out;  // a backup of the list failed
+    expectInOrder(restore.out, {"ZUD5110E The restore of backup sales failed.",
+                                "ZUD5455E A stored backup is damaged: its meta-data describes"});
+    EXPECT_FALSE(has(restore.out, "ZUD0003E")) << restore.out;
+  }
+}
+
 }  // namespace

@@ -67,6 +67,39 @@ TEST_F(ZarnaksqlcSql, FourStripesBackedUpListedAndRestoredOverTheDatabaseAndInto
   EXPECT_EQ(sums("sales2"), backedUp);
 }
 
+// Database names at SQL Server's limit of 128 characters, up to 512 bytes in UTF-8, and one of
+// 43 characters past 128 bytes: each is backed up, listed and restored whole.
+TEST_F(ZarnaksqlcSql, NamesOfUpTo128CharactersAreBackedUpListedAndRestoredWhole) {
+  auto euros = [](size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; i++) text += "\xE2\x82\xAC";
+    return text;
+  };
+  int n = 0;
+  for (const std::string& name : {std::string(128, 'a'), euros(42), euros(43), euros(128)}) {
+    SCOPED_TRACE(name.size());
+    // Files outside the instance's folder: their default names for a database name of 384
+    // bytes pass the 260 bytes a physical file name may have.
+    std::string files = (m_Root.path() / std::to_string(++n)).string();
+    sqlsim({"database", "MSSQLSERVER", name, "--file", "PRIMARY:d_data:1024:" + files + ".mdf",
+            "--log", "d_log:512:" + files + ".ldf"});
+    auto write = [&](int seed) {
+      sqlsim({"pages", "MSSQLSERVER", name, "d_data", "0", "64", "--seed", std::to_string(seed)});
+    };
+    write(1);
+    std::vector<std::string> backedUp = sums(name);
+    zkrun::ProgramRun backup = run({"backup", name, "full"});
+    ASSERT_EQ(backup.exitCode, 0) << backup.out;
+    zkrun::ProgramRun query = run({"q", "hublor", name});
+    EXPECT_EQ(query.exitCode, 0) << query.out;
+    EXPECT_TRUE(has(query.out, "Database            " + name + "\n")) << query.out;
+    write(2);
+    zkrun::ProgramRun restore = run({"restore", name, "full", "/replace"});
+    ASSERT_EQ(restore.exitCode, 0) << restore.out;
+    EXPECT_EQ(sums(name), backedUp);
+  }
+}
+
 // A reader that goes away ("| head") never kills a backup or a restore: each runs to its end,
 // records its outcome and ends with its own status.
 TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {

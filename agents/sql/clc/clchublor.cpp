@@ -147,7 +147,7 @@ void printFileInfo(const MoxtarMetaInfo& entry) {
 void printBackup(const MoxtarMetaInfo& entry, const OptionsInfo& o) {
   EntryNames names(entry);
   objInfo info{};
-  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
+  bool damaged = objInfoFromResp(entry, OBJINFO_META_SIZE, &info) != RC_OK;
   char size[NUMBER_TEXT_SIZE];
   char date[DATE_TIME_TEXT_SIZE];
   char identity[ERI_OBJECT_NAME_SIZE];
@@ -157,6 +157,14 @@ void printBackup(const MoxtarMetaInfo& entry, const OptionsInfo& o) {
   nlprintf(zmsg::QUERY_BACKUP_TYPE, kTypeNames[names.type]);
   if (names.type == BACKUP_TYPE_FILE) nlprintf(zmsg::QUERY_FILE, names.other);
   if (names.type == BACKUP_TYPE_GROUP) nlprintf(zmsg::QUERY_GROUP, names.other);
+  // A meta-data object whose attributes describe no backup lists no zero record for one.
+  if (damaged) {
+    nlprintf(zmsg::QUERY_BACKUP_DAMAGED, entry.objState == PELK_ACTIVE ? "Active" : "Inactive",
+             eriTimeProcessName(entry, identity));
+    nlprintf(zmsg::TEXT_NEWLINE);
+    nlprintf(zmsg::TEXT_NEWLINE);
+    return;
+  }
   nlprintf(info.numStripes == 1 ? zmsg::QUERY_BACKUP_ONE_STRIPE : zmsg::QUERY_BACKUP_STRIPES,
            entry.objState == PELK_ACTIVE ? "Active" : "Inactive", date,
            size64(info.backupSize64, size), eriTimeProcessName(entry, identity), info.numStripes);

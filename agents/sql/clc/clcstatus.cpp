@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "agtrc.h"
 #include "agttrc.h"
@@ -179,11 +180,10 @@ int CStatus::showBegin(const StatusInfo& status, uint32_t cmd) {
                b.secondNameP != nullptr ? b.secondNameP : "");
       return RC_OK;
     case GROUP_RESTORE: {
-      char into[300] = "";
-      if (b.secondNameP != nullptr && b.secondNameP[0] != '\0') {
-        std::snprintf(into, sizeof into, " into %s", b.secondNameP);
-      }
-      nlprintf(zmsg::STATUS_RESTORE_BEGIN, typeName(cmd), nameP, b.item, b.items, into);
+      std::string into;  // a database name of up to 512 bytes
+      if (b.secondNameP != nullptr && b.secondNameP[0] != '\0')
+        into = " into " + std::string(b.secondNameP);
+      nlprintf(zmsg::STATUS_RESTORE_BEGIN, typeName(cmd), nameP, b.item, b.items, into.c_str());
       return RC_OK;
     }
     default:

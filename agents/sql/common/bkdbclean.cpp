@@ -38,18 +38,6 @@ bool keepLeftover(const qryRespBackupData& entry, const zarnakObjId& ownId, int3
   return dateDiffDays(&now, &info.id.backupTime) < olderThan;
 }
 
-// The index of a data filespace from the hexadecimal digits after its last delimiter; 0 when
-// the name has none.
-uint32_t dataFilespaceIndex(const char* fsNameP) {
-  const char* lastP = strrchr(fsNameP, FS_NAME_DELIMITER[0]);
-  if (lastP == nullptr) return 0;
-  char* endP = nullptr;
-  unsigned long index = strtoul(lastP + 1, &endP, 16);
-  return endP != lastP + 1 && *endP == '\0' && index <= OBJ_NAME_MAX_INDEX
-             ? static_cast<uint32_t>(index)
-             : 0;
-}
-
 // The pattern of the left-overs of failed backups of the object and type in one filespace: the
 // final high-level name, the low-level name with a wildcard for the identity.
 int leftoverPattern(const SqlDbInfo& info, int32_t backupType, char delimiter, pelkObjName* nameP) {
@@ -169,9 +157,11 @@ int CBackupDb::higherDataFilespaces(pelkUint32_t handle, MoxtarFilespaceList* li
     TRACE_LINE(TRC_ENGINE, "qryFilespaces(%s) ended with rc = %d\n", fsPattern, rc);
     return rc;
   }
+  // The pattern also brings back other instances' filespaces (see buildDataFsPattern).
+  const char* serverP = m_SqlServerElementP->szSqlServerName;
   for (qryRespFSData* spaceP = spaces.getFirst(); spaceP != nullptr;
        spaceP = spaces.getNext(spaceP)) {
-    if (dataFilespaceIndex(spaceP->fsName) <= m_NumStripes) continue;
+    if (ownDataFsIndex(spaceP->fsName, serverP) <= m_NumStripes) continue;
     rc = listP->addTail(spaceP);
     if (rc != RC_OK) return rc;
   }

@@ -389,8 +389,7 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
   char work[ERI_MSG_BUFFER_LEN + 1] = "";
   EriNameList dbNames;
   EriNameEntry entry;
-  snprintf(entry.szName, sizeof entry.szName, "%.128s",
-           infoP->sqlDatabaseElementP->szSqlDatabaseName);
+  snprintf(entry.szName, sizeof entry.szName, "%s", infoP->sqlDatabaseElementP->szSqlDatabaseName);
   dbNames.addTail(&entry);
   CInactivateBackupsParms parms;
   fillInactivation(run, &dbNames, work, &parms);

@@ -14,8 +14,9 @@
 // The message buffer both front ends give: 3584 characters and the terminator.
 constexpr uint32_t ERI_MSG_BUFFER_LEN = 3584;
 
-// One database, group or logical file name, or a pattern of one ("*" any run of characters).
-constexpr int ERI_NAME_SIZE = 132;
+// One database, group or logical file name, or a pattern of one ("*" any run of characters):
+// 128 characters of up to 4 bytes each in UTF-8, and the terminator.
+constexpr int ERI_NAME_SIZE = 516;
 struct EriNameEntry {
   char szName[ERI_NAME_SIZE];
 };

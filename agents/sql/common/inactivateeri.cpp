@@ -195,9 +195,10 @@ int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBa
 // read before the meta-data objects, so that a backup completing meanwhile is seen with its
 // meta-data object; one completing after both reads stores new versions, which the inactivation
 // leaves alone, since it takes only the version each name carried when read (see
-// inactivateBackupObjects). Failures are traced only.
+// inactivateBackupObjects). An inactivation that selected no backup inactivates nothing: the
+// next one of the databases that selects one takes the orphans. Failures are traced only.
 void CInactivateBackupsEri::inactivateOrphans(Run& run) {
-  if (run.handle == 0 || m_ParmsP->dbNameListP == nullptr) return;
+  if (run.handle == 0 || run.listed == 0 || m_ParmsP->dbNameListP == nullptr) return;
   char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
   if (buildDataFsPattern(fsPattern, m_ServerName) != RC_OK) return;
   MoxtarFilespaceList spaces;
@@ -206,6 +207,8 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   MoxtarBackupList data;
   for (qryRespFSData* spaceP = spaces.getFirst(); rc == RC_OK && spaceP != nullptr;
        spaceP = spaces.getNext(spaceP)) {
+    // The pattern also brings back other instances' filespaces (see buildDataFsPattern).
+    if (ownDataFsIndex(spaceP->fsName, m_ServerName) == 0) continue;
     rc = queryFinalObjects(run, spaceP->fsName, &data);
   }
   if (rc != RC_OK) return;

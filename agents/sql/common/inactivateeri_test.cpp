@@ -285,16 +285,57 @@ TEST_F(Inactivation, DataObjectsThatNoActiveBackupListsAreInactivatedWithTheData
   }
   m_Parms.dbNameListP = names(m_DbNames, {"Sales"});
   m_Parms.command = ERI_CMD_INACTIVATE_LOG;
-  run();
-  std::vector<std::string> active;
-  for (const char* fs : {"SRV1\\data\\0001", "SRV1\\data\\0002", "SRV1\\data\\0003"}) {
-    for (const qryRespBackupData& o : objects(fs, PELK_ACTIVE)) {
-      active.push_back(std::string(fs).substr(10) + o.objName.hl + o.objName.ll);
+  auto active = [&] {
+    std::vector<std::string> names;
+    for (const char* fs : {"SRV1\\data\\0001", "SRV1\\data\\0002", "SRV1\\data\\0003"}) {
+      for (const qryRespBackupData& o : objects(fs, PELK_ACTIVE)) {
+        names.push_back(std::string(fs).substr(10) + o.objName.hl + o.objName.ll);
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // An inactivation that selects no backup inactivates nothing, orphans included.
+  std::vector<std::string> before = active();
+  EXPECT_EQ(run(), 114u);
+  EXPECT_EQ(active(), before);
+  StoredBackup listedLog;  // a log backup that the next inactivation selects
+  listedLog.type = BACKUP_TYPE_LOG;
+  listedLog.time.minute = 55;
+  storeBackup(listedLog);
+  EXPECT_EQ(run(), 0u) << m_Message;
+  EXPECT_EQ(active(), (std::vector<std::string>{"0001" + runningHl + "\\log.20010405115002000004D2",
+                                                "0001\\Sales\\full", "0002\\Sales\\full"}));
+}
+
+// The sweep asks for the server's data filespaces with a pattern that other instances'
+// filespaces of the machine also match ("*" spans levels, the match ignores case): their backups
+// stay whole, whether an inactivation selects none of the database's backups or one.
+TEST_F(Inactivation, OtherInstancesBackupsOfTheDatabaseStayWhole) {
+  const char* const others[] = {"SRV1\\DATA", "SRV1\\data", "SRV1X"};
+  StoredBackup other;
+  other.stripes = 3;
+  for (const char* server : others) {
+    other.server = server;
+    other.time.minute++;
+    storeBackup(other);
+  }
+  StoredBackup own;
+  own.time.minute = 50;
+  storeBackup(own);
+  m_Parms.dbNameListP = names(m_DbNames, {"Sales"});
+  m_Parms.command = ERI_CMD_INACTIVATE_DIFF;
+  EXPECT_EQ(run(), 114u);
+  m_Parms.command = ERI_CMD_INACTIVATE_FULL;
+  EXPECT_EQ(run(), 0u) << m_Message;
+  EXPECT_EQ(activeObjects(), 0u);
+  for (const char* server : others) {
+    for (uint32_t index = 0; index <= other.stripes; index++) {
+      char fs[OBJ_NAME_MAX_FS_LENGTH + 1];
+      ASSERT_EQ(buildFsName(fs, server, index), 0);
+      EXPECT_EQ(objects(fs, PELK_ACTIVE).size(), 1u) << fs;
     }
   }
-  std::sort(active.begin(), active.end());
-  EXPECT_EQ(active, (std::vector<std::string>{"0001" + runningHl + "\\log.20010405115002000004D2",
-                                              "0001\\Sales\\full", "0002\\Sales\\full"}));
 }
 
 // A backup of a name that backups reuse (full, differential, group, file) completes while the
@@ -319,9 +360,13 @@ TEST_F(Inactivation, ABackupCompletingDuringTheSweepKeepsItsDataObjects) {
     completing.stripes = 2;
     completing.time.minute = 50 + type;
     g_BetweenReads = [] { fixtureP->storeBackup(completing); };
+    StoredBackup log;  // what the inactivation selects: one that selects none sweeps nothing
+    log.type = BACKUP_TYPE_LOG;
+    log.time.minute = 30 + type;
+    storeBackup(log);
     m_Parms.dbNameListP = names(m_DbNames, {"Sales"});
     m_Parms.command = ERI_CMD_INACTIVATE_LOG;
-    run();
+    EXPECT_EQ(run(), 0u) << m_Message;
     g_BetweenReads = nullptr;
     std::vector<std::string> ids;
     for (const char* fs :

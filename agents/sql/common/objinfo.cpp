@@ -54,7 +54,8 @@ int getMeta(const uint8_t* bytesP, objInfo* infoP) {
   zarnakObjIdFromBytes(bytesP + OFF_LINK_ID, &infoP->linkId);
   infoP->chainFacts = bfGetU16(bytesP + OFF_CHAIN_FACTS);
   infoP->chainFlags = bfGetU16(bytesP + OFF_CHAIN_FLAGS);
-  if (infoP->numStripes > OBJINFO_MAX_STRIPES) return RC_CORRUPT_BACKUP;
+  // Every backup has one stripe at least: a meta-data object of none describes no backup.
+  if (infoP->numStripes == 0 || infoP->numStripes > OBJINFO_MAX_STRIPES) return RC_CORRUPT_BACKUP;
   if (infoP->sqlMeta.version != SQL_META_DATA_INFO_VERSION) return RC_CORRUPT_BACKUP;
   return RC_OK;
 }

@@ -76,7 +76,7 @@ void zarnakObjIdFromBytes(const uint8_t* bytesP, zarnakObjId* idP);
 
 // Writes OBJINFO_META_SIZE or OBJINFO_DATA_SIZE bytes; 0, or 419 for any other length.
 int objInfoToBytes(const objInfo& info, uint8_t* bytesP, size_t length);
-// Reads a meta-data object's (length must be OBJINFO_META_SIZE, at most OBJINFO_MAX_STRIPES
+// Reads a meta-data object's (length must be OBJINFO_META_SIZE, 1 to OBJINFO_MAX_STRIPES
 // stripes, a description of the current version) or a data object's attributes (length must be
 // OBJINFO_DATA_SIZE; the meta-only fields come back 0). 0, or 503 with *infoP cleared.
 int objInfoFromBytes(const uint8_t* bytesP, size_t length, objInfo* infoP);

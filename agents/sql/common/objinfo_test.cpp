@@ -129,7 +129,9 @@ TEST(ObjInfo, DamagedOrForeignAttributesAreCorrupt) {
       {"too short for a data object", 71, SIZE_MAX, 0},
       {"between the two sizes", 100, SIZE_MAX, 0},
       {"longer than a meta object", 169, SIZE_MAX, 0},
+      {"no stripe", OBJINFO_META_SIZE, 0x38, 0},
       {"65 stripes", OBJINFO_META_SIZE, 0x38, 65},
+      {"0xff04 stripes", OBJINFO_META_SIZE, 0x39, 0xff},
       {"stripe count in its high byte", OBJINFO_META_SIZE, 0x3b, 1},
       {"description of another version", OBJINFO_META_SIZE, 0x48, 2},
   };

@@ -3,6 +3,7 @@
 #include "objname.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "agtrc.h"
@@ -104,6 +105,16 @@ int buildDataFsPattern(char* fsPatternP, const char* sqlServerNameP) {
   lastP[1] = '*';
   lastP[2] = '\0';
   return RC_OK;
+}
+
+uint32_t ownDataFsIndex(const char* fsNameP, const char* sqlServerNameP) {
+  size_t n = std::strlen(fsNameP);
+  if (n < kIndexDigits || !isHexDigits(fsNameP + n - kIndexDigits, kIndexDigits)) return 0;
+  unsigned long index = std::strtoul(fsNameP + n - kIndexDigits, nullptr, 16);
+  if (index == 0 || index > OBJ_NAME_MAX_INDEX) return 0;
+  char own[OBJ_NAME_MAX_FS_LENGTH + 1];
+  if (buildFsName(own, sqlServerNameP, static_cast<uint32_t>(index)) != RC_OK) return 0;
+  return std::strcmp(own, fsNameP) == 0 ? static_cast<uint32_t>(index) : 0;
 }
 
 int buildHl(char* hlP, const char* dbnameP, const char* otherNameP) {

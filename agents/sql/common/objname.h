@@ -62,8 +62,14 @@ bool zarnakObjIdKnown(const zarnakObjId& id);
 // fsNameP holds 1025 bytes. 0, or 1315 with an empty name when it would pass 1024 characters.
 int buildFsName(char* fsNameP, const char* sqlServerNameP, uint32_t index);
 // The pattern of every data filespace of the server (<server>\data\*), into 1025 bytes. 0 or
-// 1315.
+// 1315. The pattern reaches further than the server's own: "*" spans delimiters and filespace
+// queries match without regard to case, so <server>\DATA\meta\0000, a named instance's, matches
+// too. Every name it brings back goes through ownDataFsIndex.
 int buildDataFsPattern(char* fsPatternP, const char* sqlServerNameP);
+// The stripe (1-64) of a data filespace of this server: the name is exactly what buildFsName
+// gives for the server and that stripe, byte for byte. 0 for any other name, among them another
+// instance's filespaces and the server's meta filespace.
+uint32_t ownDataFsIndex(const char* fsNameP, const char* sqlServerNameP);
 // "\" dbname ["\" otherName]: the short form, for query patterns. 0, or 1316 (hl unwritten).
 int buildHl(char* hlP, const char* dbnameP, const char* otherNameP);
 // The high-level name of a backup object (1025 bytes), with dirDelimiter between its parts;

@@ -134,6 +134,26 @@ TEST(ObjectNaming, FilespaceNamesOutsideTheAgentsFormAreRefused) {
   }
 }
 
+// The data filespace pattern of VM brings back what "*" reaches across levels and without regard
+// to case; only VM's own stripes pass.
+TEST(ObjectNaming, OnlyTheServersOwnDataFilespacesHaveAStripe) {
+  char pattern[1025];
+  ASSERT_EQ(buildDataFsPattern(pattern, "VM"), 0);
+  EXPECT_STREQ(pattern, "VM\\data\\*");
+  const struct {
+    const char* fs;
+    uint32_t stripe;
+  } cases[] = {
+      {"VM\\data\\0001", 1},       {"VM\\data\\0040", 64},      {"VM\\data\\0041", 0},
+      {"VM\\data\\0000", 0},       {"VM\\meta\\0000", 0},       {"VM\\data\\003a", 0},
+      {"VM\\DATA\\0001", 0},       {"vm\\data\\0001", 0},       {"VM\\DATA\\meta\\0000", 0},
+      {"VM\\DATA\\data\\0002", 0}, {"VM\\data\\meta\\0000", 0}, {"VM\\data\\data\\0003", 0},
+      {"VMX\\data\\0001", 0},      {"VM\\data\\00001", 0},      {"VM\\data\\001", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ownDataFsIndex(c.fs, "VM"), c.stripe) << c.fs;
+  EXPECT_EQ(ownDataFsIndex("VM\\DATA\\data\\0002", "VM\\DATA"), 2u);
+}
+
 TEST(ObjectNaming, FilespaceNameHasRoomForExactly1024Characters) {
   char fs[1025];
   EXPECT_EQ(buildFsName(fs, std::string(1014, 'S').c_str(), 0), 0);

@@ -24,7 +24,9 @@ constexpr int OPT_DATE_TEXT_SIZE = 41;    // AFTER and STOPAT: 40 characters
 constexpr int OPT_FILE_PATH_SIZE = 261;   // a physical file name: 260 characters
 constexpr int OPT_SERVER_NAME_SIZE = 33;  // a SQL Server name: 32 characters
 constexpr int OPT_LANGUAGE_SIZE = 26;     // the language preference
-constexpr int OPT_SQL_NAME_SIZE = 129;    // SQL user, password, mark and logical names
+constexpr int OPT_SQL_NAME_SIZE = 129;    // SQL user, password and mark names
+// A database, file group or logical file name: 128 characters of up to 4 bytes in UTF-8.
+constexpr int OPT_LOGICAL_NAME_SIZE = 513;
 // The insert of a combination error: option names, or an option and the file name it repeats.
 constexpr int OPT_CONFLICT_TEXT_SIZE = 81 + OPT_FILE_PATH_SIZE;
 constexpr int OPT_VOLUME_SIZE = 4;          // one drive letter
@@ -36,7 +38,7 @@ enum optSqlAuth : int32_t { OPT_SQLAUTH_INTEGRATED = 0, OPT_SQLAUTH_SQLUSERID = 
 
 // List entries, one type per name kind; the name is NUL-terminated.
 struct OptLogicalName {
-  char szName[OPT_SQL_NAME_SIZE];  // a database, file group or logical file name
+  char szName[OPT_LOGICAL_NAME_SIZE];  // a database, file group or logical file name
 };
 struct OptObjectName {
   char szName[OPT_OBJECT_NAME_SIZE];  // a backup's time-and-process name

@@ -121,7 +121,7 @@ TEST_F(Parse, OptionWordsFollowTheAbbreviationRuleAndTableOrder) {
 }
 
 TEST_F(Parse, ListsAndNamesAtTheirLimits) {
-  const std::string name128(128, 'd');
+  const std::string name512(512, 'd');  // 128 characters of 4 bytes in UTF-8
   const std::string object23(23, 'o');
   const std::string path260(260, 'p');
   const std::vector<Case> cases = {
@@ -138,8 +138,8 @@ TEST_F(Parse, ListsAndNamesAtTheirLimits) {
     int rc;
   };
   const Limit limits[] = {
-      {"b " + name128, RC_OK},
-      {"b " + name128 + "d", RC_PARSE_BAD_VALUE},
+      {"b " + name512, RC_OK},
+      {"b " + name512 + "d", RC_PARSE_BAD_VALUE},
       {"r db /obj=" + object23, RC_OK},
       {"r db /obj=" + object23 + "o", RC_PARSE_BAD_VALUE},
       {"r db log=" + object23, RC_OK},

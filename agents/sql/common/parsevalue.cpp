@@ -61,7 +61,7 @@ int parseStringArgument(const char* valueP, char* bufferP, size_t bufferSize,
 }
 
 int parseListOfLogicalnames(const char* valueP, CLinkedList<OptLogicalName>* listP) {
-  return appendNames<OPT_SQL_NAME_SIZE>(valueP, listP);
+  return appendNames<OPT_LOGICAL_NAME_SIZE>(valueP, listP);
 }
 
 int parseListOfObjectnames(const char* valueP, CLinkedList<OptObjectName>* listP) {

@@ -93,8 +93,9 @@ TEST_F(QryDataObjectsTest, OneObjectPerStripeWithTheMetaObjectsIdentity) {
   EXPECT_EQ(found(list, id, 1), "0001+ 0002+ 0003+ ");
   EXPECT_STREQ(list.getFirst()->objName.fs, "\\\\keep\\me");
 
+  // A meta-data object of no stripe describes no backup.
   MoxtarMetaInfo none = meta(id, 0);
-  EXPECT_EQ(query(none, list), 0);
+  EXPECT_EQ(query(none, list), RC_CORRUPT_BACKUP);
   EXPECT_EQ(list.getCount(), 4u);
 }
 

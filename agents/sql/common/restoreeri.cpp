@@ -298,7 +298,7 @@ int CRestoreBackupsEri::addDestinations() {
     return putRcMessage(RC_INTERNAL_ERROR);
   }
   const char* intoP = p->intoNameListP->getFirst()->szName;
-  if (strnlen(intoP, SQL_NAME_SIZE) >= SQL_NAME_SIZE) {
+  if (strnlen(intoP, SQL_DATABASE_NAME_SIZE) >= SQL_DATABASE_NAME_SIZE) {
     nlsprintf(m_ErrorTextP, ERI_MESSAGE_SIZE, agentRcMessage(RC_SQL_STRING_TOO_LONG), intoP);
     return RC_SQL_STRING_TOO_LONG;
   }
@@ -306,7 +306,7 @@ int CRestoreBackupsEri::addDestinations() {
        entryP = p->qryBuListP->getNext(entryP)) {
     if (entryP->hublorDbElemP == nullptr) continue;
     snprintf(entryP->hublorDbElemP->szIntoDbName, sizeof entryP->hublorDbElemP->szIntoDbName,
-             "%.*s", static_cast<int>(SQL_NAME_SIZE - 1), intoP);
+             "%.*s", static_cast<int>(SQL_DATABASE_NAME_SIZE - 1), intoP);
     EriNameEntry destination{};
     snprintf(destination.szName, sizeof destination.szName, "%s", intoP);
     if (p->destinationListP->addTail(&destination) != RC_OK) return putRcMessage(RC_NO_MEMORY);

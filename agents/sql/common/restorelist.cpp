@@ -423,8 +423,15 @@ int CRestoreListRun::logonFirstSession() {
   return RC_API_CALL_FAILED;
 }
 
-// A backup with data objects missing is restored with those found, except on SQL Server 7.
+// A backup with data objects missing is restored with those found, except on SQL Server 7. One
+// whose meta-data object describes no backup (no stripe, more than any backup has, attributes
+// of another size) is damaged, whatever the SQL Server.
 int CRestoreListRun::findDataObjects(MoxtarMetaInfo* entryP, MoxtarBackupList* objectsP) {
+  objInfo info;
+  if (objInfoFromResp(*entryP, OBJINFO_META_SIZE, &info) != RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "The meta-data object's attributes describe no backup.\n");
+    return RC_CORRUPT_BACKUP;
+  }
   int rc = qryDataObjects(&m_ApiStatus, entryP, m_Job.cancelP,
                           m_Job.sessionsP->getFirst()->pelkHandle, objectsP, m_ItemText);
   if (rc != RC_CORRUPT_BACKUP || m_Job.serverP->lSqlVersionMajor == 7) return rc;

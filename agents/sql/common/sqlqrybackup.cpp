@@ -202,6 +202,11 @@ int DSqlQueryBackupEri::PreConditionCheck() {
 }
 
 uint32_t DSqlQueryBackupEri::ProcessQueryData(qryRespBackupData* respP) {
+  if (!ownFilespace(respP->objName.fs)) {
+    TRACE_LINE(TRC_ERI, "Dropping %s%s%s: the filespace is another server's.\n", respP->objName.fs,
+               respP->objName.hl, respP->objName.ll);
+    return 0;
+  }
   if (m_PatternsP->getCount() == 0) return ERI_KEEP_ENTRY;
   char name[ERI_OBJECT_NAME_SIZE];
   eriTimeProcessName(*respP, name);
@@ -215,6 +220,15 @@ uint32_t DSqlQueryBackupEri::ProcessQueryData(qryRespBackupData* respP) {
   TRACE_LINE(TRC_ERI, "Dropping backup %s%s (%s): no pattern matches.\n", respP->objName.hl,
              respP->objName.ll, name);
   return 0;
+}
+
+// Every filespace of the server is asked for with the pattern <server>\*, which reaches the
+// filespaces of the machine's named instances (<server>\DATA\meta\0000) too; a server name with
+// a wildcard asks for several servers on purpose.
+bool DSqlQueryBackupEri::ownFilespace(const char* fsNameP) const {
+  if (m_QueryParmsP->bAllFilespaces != 1 || std::strchr(m_ServerName, '*') != nullptr) return true;
+  char server[OBJ_NAME_MAX_SERVER_LENGTH + 1];
+  return extractServerName(fsNameP, server) == RC_OK && std::strcmp(server, m_ServerName) == 0;
 }
 
 int DSqlQueryBackupEri::addObjectName(const char* dbNameP, const char* secondNameP) {

@@ -40,14 +40,16 @@ class DSqlQueryBackupEri : public DPelkQueryBackupEri {
   // The query above, for the requests built on this one that query before they act: it is
   // what ProcessRequestDetails runs, whatever a derived request makes of that.
   int queryStoredBackups();
-  // ERI_KEEP_ENTRY when the answer's time-and-process name matches a pattern of
-  // objectPatternListP (or there is none), else 0.
+  // ERI_KEEP_ENTRY when the answer lies in one of the server's own filespaces and its
+  // time-and-process name matches a pattern of objectPatternListP (or there is none), else 0.
   uint32_t ProcessQueryData(qryRespBackupData* respP) override;
 
  protected:
   // As above, with the backup type asked for (ERI_QRY_*) given in place of the record's.
   DSqlQueryBackupEri(DSqlQueryBackupParms* parmsP, uint32_t qryCommand);
   int buildObjectNames();
+  // False for a filespace of another server that the pattern of every filespace reached.
+  bool ownFilespace(const char* fsNameP) const;
   int addObjectName(const char* dbNameP, const char* secondNameP);
   // Moves the answers of the base query into qryBuListP as backup entries.
   int takeAnswers();

@@ -146,9 +146,16 @@ TEST_F(BackupQuery, ActiveOnlyOrEveryVersion) {
   EXPECT_EQ(eriAnswerObjId(*m_Parms.qryBuListP->getFirst()).backupTime.day, 5);  // oldest first
 }
 
+// The pattern of every filespace of SRV1 (SRV1\*) reaches the named instances' too.
 TEST_F(BackupQuery, WithEveryFilespaceABackupIsListedOnceAsItsMetaObject) {
   StoredBackup striped;
   striped.stripes = 3;
+  for (const char* other : {"SRV1\\DATA", "SRV1\\data"}) {
+    striped.server = other;
+    striped.time.minute++;
+    storeBackup(striped);
+  }
+  striped.server = "SRV1";
   storeBackup(striped);
   m_Parms.bAllFilespaces = 1;
   ASSERT_EQ(run(), 0u) << m_Text;

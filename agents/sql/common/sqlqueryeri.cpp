@@ -1,6 +1,8 @@
 // The SQL-side queries and their entry functions.
 #include "sqlqueryeri.h"
 
+#include <cstring>
+
 #include "agtlog.h"
 #include "agtrc.h"
 #include "agttrc.h"
@@ -72,17 +74,29 @@ int DSqlQuerySqlDbEri::ProcessRequestDetails() {
   if (rc != RC_OK || m_NamePatternListP == nullptr) TRACE_RETURN(rc);
   for (SqlDatabaseElement* dbP = m_DbListP->getFirst(); dbP != nullptr;
        dbP = m_DbListP->getNext(dbP)) {
-    if (GetCancelStatus() != 0) TRACE_RETURN(RC_CANCELED_BY_USER);
-    // An entry whose name could not be read may be any of the names: it is taken, and reading
-    // its information fails with the call that could not read it.
-    dbP->bSqlDbIsSelected = dbP->bDbIsUnreadable != 0 ? 1 : 0;
-    if (dbP->bDbIsUnreadable != 0) continue;
-    for (EriNameEntry* patternP = m_NamePatternListP->getFirst(); patternP != nullptr;
-         patternP = m_NamePatternListP->getNext(patternP)) {
+    dbP->bSqlDbIsSelected = 0;
+  }
+  // An entry whose name could not be read (SQL Server gave none, or one longer than the agent
+  // holds) may be any database the list does not show: it is taken when a pattern has a wildcard
+  // or names no database read, and reading its information then fails with the call that could
+  // not read it. A run of databases that were all read never fails for it.
+  bool mayNameUnreadable = false;
+  for (EriNameEntry* patternP = m_NamePatternListP->getFirst(); patternP != nullptr;
+       patternP = m_NamePatternListP->getNext(patternP)) {
+    bool named = false;
+    for (SqlDatabaseElement* dbP = m_DbListP->getFirst(); dbP != nullptr;
+         dbP = m_DbListP->getNext(dbP)) {
+      if (GetCancelStatus() != 0) TRACE_RETURN(RC_CANCELED_BY_USER);
+      if (dbP->bDbIsUnreadable != 0) continue;
       if (isMatch(dbP->szSqlDatabaseName, patternP->szName, kDatabaseIgnoreCase) == 0) continue;
       dbP->bSqlDbIsSelected = 1;
-      break;
+      named = true;
     }
+    if (!named || std::strchr(patternP->szName, '*') != nullptr) mayNameUnreadable = true;
+  }
+  for (SqlDatabaseElement* dbP = m_DbListP->getFirst(); dbP != nullptr;
+       dbP = m_DbListP->getNext(dbP)) {
+    if (dbP->bDbIsUnreadable != 0) dbP->bSqlDbIsSelected = mayNameUnreadable ? 1 : 0;
   }
   TRACE_RETURN(RC_OK);
 }

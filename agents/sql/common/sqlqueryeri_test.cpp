@@ -147,9 +147,10 @@ TEST_F(SqlQueries, DatabasePatternsMatchExactCaseWhateverTheProcessWideMode) {
   }
 }
 
-// An entry whose name SQL Server cannot give may be any database of the names: it is taken
-// whatever the names, and reading its information fails with the call that could not read it,
-// so that a backup counts it as a failure instead of finding nothing to do.
+// An entry whose name SQL Server cannot give may be any database the list does not show: it is
+// taken by a name that no database read has, and reading its information fails with the call
+// that could not read it, so that a backup counts it as a failure instead of finding nothing to
+// do.
 TEST_F(SqlQueries, AnUnreadableEntryIsTakenAndFailsWithItsCall) {
   const struct {
     const char* call;
@@ -162,7 +163,7 @@ TEST_F(SqlQueries, AnUnreadableEntryIsTakenAndFailsWithItsCall) {
     m_Files.freeAll();
     m_Messages.freeAll();
     failCall(c.call, 1, 2);  // the third database becomes "? 3 ?"
-    listAndSelect({"msdb"});
+    listAndSelect({"msdb", "nosuch"});
     ASSERT_NE(db("? 3 ?"), nullptr);
     EXPECT_EQ(db("? 3 ?")->bDbIsUnreadable, 1);
     EXPECT_EQ(selectedDatabases(), (std::vector<std::string>{"? 3 ?", "msdb"}));
@@ -174,6 +175,28 @@ TEST_F(SqlQueries, AnUnreadableEntryIsTakenAndFailsWithItsCall) {
     std::string message = entryP->peDbMessage->szMessage;
     EXPECT_EQ(message.rfind("ZUD5422E", 0), 0u) << message;
     EXPECT_NE(message.find(c.named), std::string::npos) << message;
+  }
+}
+
+// Names that each name a database read cannot have meant the unreadable entry: the run of those
+// never fails for it. A wildcard or a name not read may have meant it. Entries in list order.
+TEST_F(SqlQueries, AnUnreadableEntryIsTakenOnlyByNamesThatMayMeanIt) {
+  const struct {
+    std::vector<const char*> names;
+    std::vector<std::string> selected;
+  } cases[] = {
+      {{"master"}, {"master"}},
+      {{"msdb", "master"}, {"master", "msdb"}},
+      {{"ms*"}, {"? 3 ?", "msdb"}},
+      {{"master", "other"}, {"master", "? 3 ?"}},
+      {{"MSDB"}, {"? 3 ?"}},  // names match in exact case: no database read is MSDB
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    m_Dbs.freeAll();
+    failCall("Database.GetName", 1, 2);  // the third database becomes "? 3 ?"
+    listAndSelect(c.names);
+    EXPECT_EQ(selectedDatabases(), c.selected) << (c.names.empty() ? "(none)" : c.names[0]);
   }
 }
 
@@ -358,7 +381,7 @@ TEST(NameListText, NamesThatNoLongerFitAreLeftOutAndAnEmptyListIsADash) {
   ASSERT_EQ(list.addTail(&shortName), 0);
   std::string joined = eriNameListText(&list, text);
   EXPECT_LT(joined.size(), static_cast<size_t>(ERI_NAME_TEXT_SIZE - 1));
-  EXPECT_EQ(joined.size(), 13u * 132 - 1 + 5);  // 13 long names fit, then the short one
+  EXPECT_EQ(joined.size(), 3u * ERI_NAME_SIZE - 1 + 5);  // 3 long names fit, then the short one
   EXPECT_EQ(joined.substr(joined.size() - 5), ",tail");
 }
 

@@ -12,8 +12,9 @@
 #include <cstdint>
 
 constexpr uint32_t SQL_DEFAULT_COMMAND_SIZE = 4096;  // the growth step, in characters
-constexpr size_t SQL_MAX_NAME_LENGTH = 262;          // names of databases, groups, files, devices
-constexpr size_t SQL_MAX_PATH_LENGTH = 260;          // the debug backup directory
+// Bytes of a database, group, file or device name in UTF-8: 128 characters of up to 4 bytes.
+constexpr size_t SQL_MAX_NAME_LENGTH = 512;
+constexpr size_t SQL_MAX_PATH_LENGTH = 260;  // the debug backup directory
 
 class CSqlCommand {
  public:

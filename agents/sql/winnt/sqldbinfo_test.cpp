@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "agtlog.h"
+#include "filetext_testutil.h"
 #include "sqlapi_testenv.h"
 
 namespace {
@@ -184,6 +186,28 @@ TEST_F(SqlDbInfoTest, FailuresLeaveWhatWasAppended) {
   EXPECT_EQ(m_Groups.getCount(), 1u);  // PRIMARY
   EXPECT_EQ(m_Files.getCount(), 1u);
   EXPECT_NE(strstr(m_Api->FailedCall(), "DbFile.GetSizeInKB()"), nullptr) << m_Api->FailedCall();
+}
+
+// A name from SQL Server that its field cannot hold is refused, never shortened: a file group of
+// 43 three-byte characters (129 bytes) passes the 128 bytes the backup's stored records keep.
+// The activity log names it with its length in characters.
+TEST_F(SqlDbInfoTest, AGroupNameTheAgentCannotHoldIsRefusedAndLoggedNeverShortened) {
+  std::string group;
+  for (int i = 0; i < 43; i++) group += "\u6f22";
+  createDatabase("wide", "PRIMARY:w_data:64;" + group + ":w_g:64");
+  CLog log;
+  ASSERT_EQ(log.SetLogName((dir() + "zarnaksql.log").c_str()), 0);
+  gLogP = &log;
+  SqlDatabaseElement wide = element("wide");
+  int rc = info(&wide);
+  gLogP = nullptr;
+  EXPECT_EQ(rc, RC_SQL_STRING_TOO_LONG);
+  std::string logged = fileText(dir() + "zarnaksql.log");
+  EXPECT_NE(
+      logged.find(group.substr(0, 24 * 3) +
+                  "... has 43 characters in 129 bytes, and the agent's field takes 128 bytes."),
+      std::string::npos)
+      << logged;
 }
 
 TEST_F(SqlDbInfoTest, EmptyNameAndCancelGoIntoTheMessageList) {

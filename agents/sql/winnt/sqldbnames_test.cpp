@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "agtlog.h"
-#include "filetext_testutil.h"
 #include "sqlapi_testenv.h"
 
 namespace {
@@ -79,39 +77,27 @@ TEST_F(SqlDbNamesTest, UnreadableDatabasesAreListedWithAnErrorState) {
   EXPECT_STREQ(m_Api->RcName(), "RC_OK");
 }
 
-// Names count characters, the agent's field bytes: 128 letters or 42 three-byte characters fit
-// its 128 bytes; 43 of them (129 bytes) or 50 do not. Such a name is refused, never shortened,
-// and the activity log names it with its length in characters.
-TEST_F(SqlDbNamesTest, ANameTheAgentCannotHoldIsRefusedAndLoggedNeverShortened) {
-  auto wide = [](int count) {
+// Names of up to 128 characters are held whole, whatever their bytes in UTF-8: 128 letters, 42
+// and 43 three-byte characters (126 and 129 bytes), 128 of them (384 bytes) and 128 four-byte
+// characters (512 bytes).
+TEST_F(SqlDbNamesTest, NamesOf128CharactersAreHeldWhole) {
+  auto repeat = [](const char* character, int count) {
     std::string name;
-    for (int i = 0; i < count; i++) name += "\u6f22";
+    for (int i = 0; i < count; i++) name += character;
     return name;
   };
-  const std::string letters(128, 'a');
-  createDatabase(letters, "PRIMARY:f1:64");
-  createDatabase(wide(42), "PRIMARY:f2:64");
-  createDatabase(wide(43), "PRIMARY:f3:64");
-  createDatabase(wide(50), "PRIMARY:f4:64");
-  CLog log;
-  ASSERT_EQ(log.SetLogName((dir() + "zarnaksql.log").c_str()), 0);
-  gLogP = &log;
-  int rc = names();
-  gLogP = nullptr;
-  ASSERT_EQ(rc, 0) << m_Msg;
-  EXPECT_NE(find(letters.c_str()), nullptr);
-  EXPECT_NE(find(wide(42).c_str()), nullptr);
-  std::vector<std::string> refused;
-  for (auto* e = m_List.getFirst(); e != nullptr; e = m_List.getNext(e)) {
-    if (e->bDbIsUnreadable != 0) refused.push_back(e->szSqlDatabaseStatus);
+  const std::string held[] = {std::string(128, 'a'), repeat("\u6f22", 42), repeat("\u6f22", 43),
+                              repeat("\u6f22", 128), repeat("\U0001F600", 128)};
+  int file = 0;
+  for (const std::string& name : held) {
+    createDatabase(name, "PRIMARY:f" + std::to_string(++file) + ":64");
   }
-  EXPECT_EQ(refused, (std::vector<std::string>{"NameMoveError1908", "NameMoveError1908"}));
-  std::string logged = fileText(dir() + "zarnaksql.log");
-  EXPECT_NE(logged.find(wide(24) + "... has 43 characters in 129 bytes, and the agent's field "
-                                   "takes 128 bytes."),
-            std::string::npos)
-      << logged;
-  EXPECT_NE(logged.find(" has 50 characters in 150 bytes"), std::string::npos) << logged;
+  ASSERT_EQ(names(), 0) << m_Msg;
+  for (const std::string& name : held) {
+    SqlDatabaseElement* entryP = find(name.c_str());
+    ASSERT_NE(entryP, nullptr) << name.size();
+    EXPECT_EQ(entryP->bDbIsUnreadable, 0) << name.size();
+  }
 }
 
 TEST_F(SqlDbNamesTest, OptionFailuresAreStatesToo) {

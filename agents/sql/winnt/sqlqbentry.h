@@ -33,7 +33,7 @@ struct SqlHublorDbElement {
   CLinkedList<SqlMetaGroupInfo>* pGroupList;
   CLinkedList<SqlMetaFileInfo>* pFileList;
   CLinkedList<SqlRelocatePair>* pRelocateList;
-  char szIntoDbName[SQL_NAME_SIZE];            // restore into this database instead
+  char szIntoDbName[SQL_DATABASE_NAME_SIZE];   // restore into this database instead
   char szStandbyFile[SQL_PHYSICAL_NAME_SIZE];  // the standby undo file
   // The stop point of the database's log restores in place of the request's (the windowed
   // program gives each database its own); null for the request's.
@@ -60,7 +60,7 @@ struct SqlHublorDbElement {
   uint32_t bFlags[SQL_META_FLAG_COUNT];
   uint32_t ulDriveMask;
   char szSqlServerBuild[SQL_META_BUILD_SIZE];
-  char szSqlDatabaseName[SQL_NAME_SIZE];
+  char szSqlDatabaseName[SQL_DATABASE_NAME_SIZE];
 };
 
 // The flag word a backup stores: bit 0 set, bits 1 and 2 from what it stores (whole groups,

@@ -82,9 +82,9 @@ TEST(FillQueryBackupEntry, PlainUserDatabaseAndTheNameSplit) {
   EXPECT_EQ(entry.hublorDbElemP, &db);
   EXPECT_STREQ(db.szSqlDatabaseName, "hr");
 
-  std::string longName = "\\" + std::string(300, 'n') + "\\grp";
+  std::string longName = "\\" + std::string(600, 'n') + "\\grp";
   ASSERT_EQ(fillQueryBackupEntry(longName.c_str(), objInfo, &db), 0);
-  EXPECT_EQ(strlen(db.szSqlDatabaseName), SQL_NAME_SIZE - 1);
+  EXPECT_EQ(strlen(db.szSqlDatabaseName), size_t{SQL_DATABASE_NAME_SIZE - 1});
 }
 
 TEST(SqlMetaFlags, PackedFromTheServerAndDatabaseAndUnpackedIntoTheRecord) {

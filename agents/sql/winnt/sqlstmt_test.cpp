@@ -274,7 +274,7 @@ TEST_F(BackupStatementTest, NameOverItsLimitGives1908AndSendsNothing) {
   db += 'x';
   c.database = db.c_str();
   EXPECT_EQ(build(c), 1908);
-  EXPECT_NE(std::string(errorText).find(":263 > 262"), std::string::npos) << errorText;
+  EXPECT_NE(std::string(errorText).find(":513 > 512"), std::string::npos) << errorText;
   std::string path(SQL_MAX_PATH_LENGTH + 1, 'p');
   c = kBackupCases[9];
   c.debugPath = path.c_str();

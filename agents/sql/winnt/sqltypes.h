@@ -95,7 +95,8 @@ struct SqlDbMessage {
   char szMessage[1028];
 };
 
-constexpr int SQL_DATABASE_NAME_SIZE = 129;
+// A database name: 128 characters of up to 4 bytes each in UTF-8, and its terminator.
+constexpr int SQL_DATABASE_NAME_SIZE = 513;
 constexpr int SQL_DATABASE_STATUS_SIZE = 51;
 
 struct SqlDatabaseElement {
