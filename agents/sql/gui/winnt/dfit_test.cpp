@@ -500,20 +500,30 @@ TEST_F(MessageBoxesFit, TheRefusalsAndALongDatabaseNameAreReadWhole) {
 }
 
 // The question before a restore that leaves out the databases whose chain cannot reach the
-// point, each row naming the database, the point and the backup its restore begins from, with
-// names of the longest kind, is read whole in a box within the screen.
+// point, each row naming the database, the point, the backup that places it and that backup's
+// end, with names of the longest kind, is read whole in a box within the screen: a point before
+// the start's end, and the rows a run that replaces a database adds.
 TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
   const std::string server = guitest::computerName() + "\\";
-  std::string rows;
+  const char* point = "12/12/2026 10:00:15";
+  const char* ended = "12/12/2026 10:00:20";
+  std::string rows, replaced;
   for (const std::string& name : {repeat("数", 42), repeat("sales_archive_", 9)}) {
     const std::string database = server + name;
     const std::string full = database + " full 12/12/2026 10:00:00";
-    rows +=
-        (rows.empty() ? "" : "\n\n") + messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(),
-                                                   "12/12/2026 10:00:15", full.c_str());
+    const std::string log = database + " log 12/12/2026 10:00:10";
+    rows += (rows.empty() ? "" : "\n\n") +
+            messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), point, full.c_str(), ended);
+    replaced +=
+        (replaced.empty() ? "" : "\n\n") +
+        messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), point, log.c_str(), ended) +
+        "\n\n" + messageText(zmsg::GUI_STOP_AFTER_RESTORE, database.c_str(), point, log.c_str()) +
+        "\n\n" + messageText(zmsg::GUI_STOP_END_UNKNOWN, database.c_str(), point, full.c_str());
   }
   checkBox("box-stop-before-start.png",
            [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()); });
+  checkBox("box-stop-replaced.png",
+           [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, replaced.c_str()); });
 }
 
 // The warnings of the message line name a database of the longest name its entry takes (42
