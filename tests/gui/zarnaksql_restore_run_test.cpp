@@ -83,11 +83,26 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
   }
   // zarnaksqlc backs up sales: full, differential, and two logs of two records each, at 10:00
   // and at 11:00 on 1 December 2099.
+  // The machine's clocks stand on 1 December 2099 from 09:59, and each log is made once the
+  // clocks passed its records' time: each backup records its end by them.
   void backUpTheChain() {
+    auto at = [](int hour) {
+      std::tm local{};
+      local.tm_year = 2099 - 1900;
+      local.tm_mon = 11;
+      local.tm_mday = 1;
+      local.tm_hour = hour;
+      local.tm_min = hour == 9 ? 59 : 0;
+      local.tm_isdst = -1;
+      return std::mktime(&local);
+    };
+    SteppedClock& clock = stepClocks(at(9));
     ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
     change("sales", 2);
     ASSERT_EQ(run({"backup", "sales", "diff"}).exitCode, 0);
-    for (const char* time : {"2099-12-01 10:00:00", "2099-12-01 11:00:00"}) {
+    for (int hour : {10, 11}) {
+      const std::string time = "2099-12-01 " + std::to_string(hour) + ":00:00";
+      clock.setBoth(at(hour));
       sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
       zkrun::ProgramRun log = run({"backup", "sales", "log"});
       ASSERT_EQ(log.exitCode, 0) << log.out;

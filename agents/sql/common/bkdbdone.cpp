@@ -247,6 +247,7 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.linkIdP = &m_LinkId;
     meta.chainFacts = m_ChainFacts;
     meta.chainFlags = m_ChainFlags;
+    dateGetNow(&meta.dataEnded);  // every stripe's data has ended
     meta.pelkHandle = handle;
     meta.objNameP = &m_MetaDataObjName;
     rc = m_BackupMetaDataP->run(meta);

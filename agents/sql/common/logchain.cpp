@@ -12,33 +12,37 @@ bool sameId(const zarnakObjId& a, const zarnakObjId& b) {
   return a.processId == b.processId && dateCompare(&a.backupTime, &b.backupTime) == 0;
 }
 
-// The set of that identity, or none.
+// The newest set of that identity, or none. Two backups may share one (two agents that are
+// each process 1 of their own machine, in one second): forkPlace of earlier versions' logs.
 std::optional<std::size_t> findSet(const std::vector<ChainSet>& sets, const zarnakObjId& id) {
   for (std::size_t i = sets.size(); i-- > 0;)
     if (sameId(sets[i].id, id)) return i;
   return std::nullopt;
 }
 
+// The log a kept link names: the newest log of that identity made before the set at `before`.
+// A link names a log, never the full or differential backup that may share its identity.
+std::optional<std::size_t> findLinkedLog(const std::vector<ChainSet>& sets, const zarnakObjId& id,
+                                         std::size_t before) {
+  for (std::size_t i = std::min(before, sets.size()); i-- > 0;)
+    if (sets[i].kind == ChainKind::Log && sameId(sets[i].id, id)) return i;
+  return std::nullopt;
+}
+
+bool endRecorded(const ChainSet& set) {
+  return dateYear(&set.ended) != 0 && dateCompare(&set.ended, &set.id.backupTime) >= 0;
+}
+
+// The local time a backup's data ended in: the one recorded, else (earlier versions) the second
+// its identity names, which for a log is the second it read its records in.
+const agentDateTime& endOf(const ChainSet& set) {
+  return endRecorded(set) ? set.ended : set.id.backupTime;
+}
+
 // The local time of a backup's identity against a stop time: -1 earlier, 0 the same second, 1
 // later.
 int againstStop(const zarnakObjId& id, const agentDateTime& stop) {
   return dateCompare(&id.backupTime, &stop);
-}
-
-// The storage server's date as the agent's record of a local time; zeros for a zero date.
-agentDateTime storedTime(const pelkDate& date) {
-  agentDateTime at{};
-  if (date.year == 0) return at;
-  agentNativeDateTime native{date.year, date.month, date.day, date.hour, date.minute, date.second};
-  dateFromNative(&native, &at);
-  return at;
-}
-
-// The last second in which a backup's data may have ended: the one the storage server took it
-// in, unless that is not known or lies before the backup's own (the clocks disagree).
-const agentDateTime& dataEnded(const ChainSet& set) {
-  bool known = dateYear(&set.stored) != 0 && dateCompare(&set.stored, &set.id.backupTime) >= 0;
-  return known ? set.stored : set.id.backupTime;
 }
 
 // Whether the backups' own times show the local clock reading the stop time twice: a backup
@@ -50,7 +54,10 @@ bool shownTwice(const std::vector<ChainSet>& sets, const agentDateTime& stop) {
   const agentDateTime* latestP = nullptr;  // the latest time a backup made so far names
   bool wentBack = false;
   for (const ChainSet& s : sets) {
-    const agentDateTime& at = s.id.backupTime;
+    // A full or differential backup is listed once its data ended, and its identity names the
+    // second it began: only the end it recorded shows where the clock stood then.
+    if (s.kind != ChainKind::Log && !endRecorded(s)) continue;
+    const agentDateTime& at = endOf(s);
     if (latestP != nullptr && dateCompare(&stop, latestP) < 0 && dateCompare(&at, &stop) <= 0)
       wentBack = true;
     if (wentBack && dateCompare(&at, &stop) >= 0) return true;
@@ -110,7 +117,8 @@ std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets,
 }
 
 // With a stop time: the log whose records hold it along the path the database was on then: the
-// first made at or after that time whose chain's previous log was made before it. None when no
+// first whose data ended at or after that time and whose range continues a log that ended
+// before it (their recorded ends; earlier versions' the seconds they were made in). None when no
 // log holds the time (it lies before the backups restored or after the last log: SQL Server
 // tells). The first log made after a restore over the database began on the path that restore
 // left, and its records begin where the restore recovered the database: it holds a time after
@@ -120,8 +128,12 @@ std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets,
                                       const agentDateTime& stop) {
   for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
-    if (s.kind != ChainKind::Log || !s.known || againstStop(s.id, stop) < 0) continue;
-    if (zarnakObjIdKnown(s.after) && againstStop(s.after, stop) >= 0) continue;
+    if (s.kind != ChainKind::Log || !s.known || dateCompare(&endOf(s), &stop) < 0) continue;
+    if (zarnakObjIdKnown(s.after)) {
+      std::optional<std::size_t> before = findLinkedLog(sets, s.after, i);
+      const agentDateTime& ended = before ? endOf(sets[*before]) : s.after.backupTime;
+      if (dateCompare(&ended, &stop) >= 0) continue;
+    }
     return i;
   }
   return std::nullopt;
@@ -132,7 +144,7 @@ std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets,
 // chain goes on to that one; SQL Server stops inside whichever of the two holds the point.
 std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   std::optional<std::size_t> target = holdingLog(sets, stop.at);
-  if (!target || stop.milliseconds == 0 || againstStop(sets[*target].id, stop.at) != 0)
+  if (!target || stop.milliseconds == 0 || dateCompare(&endOf(sets[*target]), &stop.at) != 0)
     return target;
   for (std::size_t i = *target + 1; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
@@ -151,11 +163,11 @@ ChainKind chainKindOf(uint32_t backupType) {
                                               : ChainKind::Log;
 }
 
-ChainSet chainSetOf(uint32_t backupType, const objInfo& info, const pelkDate& stored) {
+ChainSet chainSetOf(uint32_t backupType, const objInfo& info) {
   ChainSet set;
   set.kind = chainKindOf(backupType);
   set.id = info.id;
-  set.stored = storedTime(stored);
+  set.ended = info.dataEnded;
   set.base = info.baseId;
   set.known = info.chainFacts >= OBJINFO_CHAIN_FACTS;
   if (set.known) {
@@ -207,16 +219,31 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
-StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop) {
+StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   bool logs = std::any_of(sets.begin(), sets.end(),
                           [](const ChainSet& s) { return s.kind == ChainKind::Log; });
-  if (!logs) return StopReach::Reachable;
+  if (!logs) return {};
   std::optional<std::size_t> from = chooseChainStart(sets).from();
-  if (from && sets[*from].inList && dateCompare(&dataEnded(sets[*from]), &stop.at) >= 0)
-    return StopReach::BeforeStart;
+  bool replaces = from && sets[*from].inList;
+  if (replaces && !endRecorded(sets[*from])) return {StopReach::EndUnknown, from};
+  if (replaces && dateCompare(&sets[*from].ended, &stop.at) >= 0)
+    return {StopReach::BeforeStart, from};
   ChainChoice choice = chooseRestoreChain(sets, stop);
-  bool unplaced = choice.stopUnknown || choice.stopRepeated;
-  return unplaced ? StopReach::Unplaced : StopReach::Reachable;
+  if (choice.stopUnknown || choice.stopRepeated) return {StopReach::Unplaced, std::nullopt};
+  if (!replaces) return {};
+  // The logs the run applies after the backup it restores first, in the order made.
+  std::optional<std::size_t> last, holding;
+  for (std::size_t i = *from + 1; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind != ChainKind::Log || !s.inList || choice.leftOut[i]) continue;
+    last = i;
+    if (!holding && endRecorded(s) && dateCompare(&s.ended, &stop.at) >= 0) holding = i;
+  }
+  if (!last) return {};  // no log applied: nothing stops
+  if (!endRecorded(sets[*last])) return {StopReach::EndUnknown, last};
+  if (!holding) return {StopReach::AfterLastLog, last};
+  if (sets[*holding].forked) return {StopReach::AfterRestore, holding};
+  return {};
 }
 
 namespace {
@@ -229,9 +256,7 @@ void markChain(const std::vector<ChainSet>& sets, std::size_t from, std::vector<
     (*onChainP)[*at] = true;
     const ChainSet& s = sets[*at];
     if (!s.known || !zarnakObjIdKnown(s.after)) break;
-    std::optional<std::size_t> next = findSet(sets, s.after);
-    if (next && *next >= *at) break;
-    at = next;
+    at = findLinkedLog(sets, s.after, *at);
   }
 }
 
@@ -244,9 +269,7 @@ bool linksLeadTo(const std::vector<ChainSet>& sets, std::size_t from, const zarn
     if (!s.known) return false;
     if (sameId(s.after, to)) return true;
     if (!zarnakObjIdKnown(s.after)) return false;
-    std::optional<std::size_t> next = findSet(sets, s.after);
-    if (next && *next >= *at) return false;
-    at = next;
+    at = findLinkedLog(sets, s.after, *at);
   }
   return false;
 }

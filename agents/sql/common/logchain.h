@@ -52,17 +52,16 @@ struct ChainSet {
   zarnakObjId legacyFork{};  // not known, a log: the backup at whose end its path forked, if named
   bool named = false;        // a log the user named: never left out
   bool inList = true;        // false: listed on the storage server but not restored by this list
-  // The local time the storage server took the backup's meta-data object in, which the agent
-  // sends once every stripe's data has ended: the data SQL Server restores had ended by then.
-  // Zeros: not known.
-  agentDateTime stored{};
+  // The time the agent's machine (SQL Server's clock) showed when the backup's data had ended
+  // (objInfo::dataEnded): a full or differential backup holds what the database held up to it,
+  // a log its records up to it. Zeros: not recorded (earlier versions).
+  agentDateTime ended{};
 };
 
 // The kind of a backup type (full, differential, else log), and a stored backup as the chain
-// sees it from its meta-data object's attributes and the date the storage server took that
-// object in (all zero: not known).
+// sees it from its meta-data object's attributes.
 ChainKind chainKindOf(uint32_t backupType);
-ChainSet chainSetOf(uint32_t backupType, const objInfo& info, const pelkDate& stored = {});
+ChainSet chainSetOf(uint32_t backupType, const objInfo& info);
 
 // The listed backups the ordinary restore of what is listed begins from: the newest full backup,
 // then the newest differential made after it on it (or naming no full backup, as earlier
@@ -122,23 +121,35 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
 
 // Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
 // reach a stop time, for a front end that asks before anything is restored. The sets hold the
-// full or differential backup the logs go on from, as the restore has them. SQL Server stops a
-// log only after the data of that backup ended, and the database stands at that end: a time up
-// to the second the storage server took the backup in (ChainSet::stored) is not reached. Where
-// that second is not known, or names a time before the backup's own (the storage server's
-// clock behind the agent's), the backup's own second stands for it: its data ended in it or
-// later. A backup the sets list but the restore does not restore (inList false) replaces
-// nothing: the logs go onto the database as SQL Server has it (a copy a restore left waiting at
-// its point, for one), and SQL Server tells whether they reach the time. A time after the
-// chain's last log is left for SQL Server to tell, as the restore does: a log holds its records
-// up to when it ended, which the time it was made does not give.
+// full or differential backup the logs go on from, as the restore has them. Times are the ones
+// the agent's machine showed when each backup's data ended (ChainSet::ended), never another
+// machine's. SQL Server stops a log only after the data of the backup restored first ended, and
+// the database stands at that end: a time up to it is not reached. A log holds the times after
+// the end of the log its range continues up to its own end; the first log after a restore over
+// the database holds only times after that restore, which no listed backup records. A backup
+// the sets list but the restore does not restore (inList false) replaces nothing: the logs go
+// onto the database as SQL Server has it (a copy a restore left waiting at its point, for one),
+// and SQL Server tells whether they reach the time.
 enum class StopReach {
-  Reachable,    // a log the chain applies may hold it (or the sets hold no log: nothing stops)
-  BeforeStart,  // the restore restores the backup the logs go on from, whose data ended after
-                // it: no log reaches it
-  Unplaced,     // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
+  Reachable,     // a log the chain applies holds it (or the sets hold no log: nothing stops)
+  BeforeStart,   // the restore restores the backup the logs go on from, whose data ended after
+                 // it: no log reaches it
+  Unplaced,      // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
+  EndUnknown,    // the end of the backup restored first, or of the chain's last log, is not
+                 // recorded (earlier versions), or lies before the second it began (the clock
+                 // went back): where the point lies cannot be told
+  AfterRestore,  // the log that would hold it is the first after a restore over the database:
+                 // the point may lie between the log before and that restore, in no backup
+  AfterLastLog,  // after the end of the chain's last log: a log not yet made would hold it
 };
-StopReach placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);
+struct StopPlace {
+  StopReach reach = StopReach::Reachable;
+  // The set the answer names: BeforeStart, the backup the logs go on from; EndUnknown, the backup
+  // whose end is not recorded; AfterRestore, the first log after the restore; AfterLastLog, the
+  // chain's last log. None otherwise.
+  std::optional<std::size_t> named;
+};
+StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);
 
 // A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
 struct ChainLsn {

@@ -41,7 +41,7 @@ struct Made {
   bool known = true;
   int legacyFork = 0;
   bool inList = true;
-  int stored = 0;  // the second the storage server took it in; 0: not known
+  int ended = 0;  // the second its data ended by the agent's clock; 0: not recorded
 };
 
 std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
@@ -55,7 +55,7 @@ std::vector<ChainSet> setsOf(const std::vector<Made>& made) {
     s.forked = m.forked;
     s.legacyFork = madeAt(m.legacyFork);
     s.inList = m.inList && s.kind == ChainKind::Log;  // the full and differential: listed
-    if (m.stored != 0) s.stored = timeAt(m.stored);
+    if (m.ended != 0) s.ended = timeAt(m.ended);
     sets.push_back(s);
   }
   return sets;
@@ -135,6 +135,9 @@ TEST(LogChain, TheRestoreAppliesTheChainThatLeadsToTheNewestBackup) {
       {"a new log after earlier versions' logs follows its chain",
        {{'F', 1, 0, false, false}, {'L', 2, 0, false, false}, {'L', 4, 2}},
        "-.."},
+      {"a differential and a log share one identity: the link names the log",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'D', 3, 3}, {'L', 4, 3}},
+       "-..-."},
   };
   for (const Case& c : cases) EXPECT_EQ(chosen(c.made), c.expected) << c.name;
 }
@@ -264,6 +267,12 @@ TEST(LogChain, AStopTimeTheClockShowedTwiceIsNotPlaced) {
   EXPECT_EQ(chosen(hour, 4000), "-.xxx");
   EXPECT_EQ(chosen(hour, 7000), "-....");
   EXPECT_EQ(chosen(hour, 7900), "-....");
+  // A differential begun at 22 is listed at its end (28), after a log made while it ran: the
+  // clock never went back, and the log holds a time inside the differential's run.
+  std::vector<Made> diffRan = {
+      {'F', 10}, {'L', 20}, {'L', 25, 20}, {'D', 22, 25, false, true, 0, true, 28}, {'L', 30, 25}};
+  EXPECT_EQ(chosen(diffRan, 23), "-..-x");
+  EXPECT_EQ(chosen(diffRan, 27), "-..-.");
   std::vector<Made> onePath = {{'F', 10}, {'L', 20}, {'L', 30, 20}};
   std::vector<ChainSet> sets = setsOf(onePath);
   ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(25), true});
@@ -410,21 +419,22 @@ TEST(LogChain, AStopTimeOverEarlierVersionsBackupsKeepsThePathItLiesOn) {
   for (const Case& c : cases) EXPECT_EQ(chosen(c.made, c.stopAt), c.expected) << c.what;
 }
 
-// Where a stop time lies against the chain a restore applies, asked before the restore: where
-// the restore restores the backup the logs go on from, a time before its data ended is reached
-// by none of them (that end
-// is the second the storage server took the backup in; where that is not known, or lies before
-// the backup's own second, its own second); one the chain cannot place applies no log; any
-// other may be reached (after the last log, SQL Server tells).
+// Where a stop time lies against the chain a restore applies, asked before the restore, by the
+// times the agent's machine showed when each backup's data ended: a time up to the end of the
+// backup the logs go on from is reached by none of them; one inside a log the chain applies is
+// placed; one after the last log's end, one the first log after a restore over the database
+// would hold (the restore may lie after it), one where an end is not recorded, and one the chain
+// cannot place are named. Logs alone onto a database as SQL Server has it: SQL Server tells.
 TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
-  auto earlier = [](char kind, int at) { return Made{kind, at, 0, false, false}; };
-  auto ran = [](char kind, int at, int stored) {
-    return Made{kind, at, 0, false, true, 0, true, stored};
+  // Each backup's data ends in the second it was made unless it says otherwise.
+  auto ran = [](char kind, int at, int ended, int after = 0) {
+    return Made{kind, at, after, false, true, 0, true, ended};
   };
-  // full 10 to 14 (stored at 14), log 20.
+  auto earlier = [](char kind, int at) { return Made{kind, at, 0, false, false}; };
+  // full 10 to 14, log 20.
   std::vector<Made> longFull = {ran('F', 10, 14), {'L', 20}};
-  // full 10 stored at 8 (the storage server's clock behind), log 20.
-  std::vector<Made> clockBehind = {ran('F', 10, 8), {'L', 20}};
+  // full 10 ended at 8: the agent's clock went back while it ran.
+  std::vector<Made> clockBack = {ran('F', 10, 8), {'L', 20}};
   // full 10, differential 25 to 28, log 30.
   std::vector<Made> longDiff = {{'F', 10}, ran('D', 25, 28), {'L', 30}};
   // full 10; log 20, log 30; full restored in place; log 50 forked, log 60.
@@ -432,7 +442,11 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       {'F', 10}, {'L', 20}, {'L', 30, 20}, {'L', 50, 0, true}, {'L', 60, 50}};
   // full 10, differential 25, log 30, log 40.
   std::vector<Made> withDiff = {{'F', 10}, {'D', 25}, {'L', 30}, {'L', 40, 30}};
+  // full 10, log 20 read at 20 and ended at 26, log 30.
+  std::vector<Made> longLog = {{'F', 10}, ran('L', 20, 26), {'L', 30, 20}};
   std::vector<Made> unlinked = {earlier('F', 10), earlier('L', 20), earlier('L', 30)};
+  // full 10 (its end recorded), log 20 of an earlier version.
+  std::vector<Made> lastUnrecorded = {{'F', 10}, earlier('L', 20)};
   std::vector<Made> fullAlone = {{'F', 10}};
   struct Case {
     const char* what;
@@ -443,41 +457,47 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
   } cases[] = {
       {"inside the first log", linked, 15, StopReach::Reachable},
       {"inside the last log", linked, 55, StopReach::Reachable},
-      {"at the second the last log was made", linked, 60, StopReach::Reachable},
+      {"at the second the last log ended", linked, 60, StopReach::Reachable},
       {"before the full backup", linked, 5, StopReach::BeforeStart},
-      {"after the last log: SQL Server tells", linked, 70, StopReach::Reachable},
-      {"where a restore changed the path: the first log after it, SQL Server tells", linked, 40,
-       StopReach::Reachable},
+      {"after the last log's end", linked, 70, StopReach::AfterLastLog},
+      {"between a log and a restore over the database: the forked log's", linked, 40,
+       StopReach::AfterRestore},
       {"before the differential the logs go on from", withDiff, 20, StopReach::BeforeStart},
       {"inside a log after the differential", withDiff, 35, StopReach::Reachable},
-      {"earlier versions: inside a log", unlinked, 25, StopReach::Reachable},
-      {"earlier versions: before the full backup", unlinked, 5, StopReach::BeforeStart},
-      {"earlier versions: after the last log", unlinked, 35, StopReach::Reachable},
+      {"after the last log after the differential", withDiff, 41, StopReach::AfterLastLog},
+      {"earlier versions: no end recorded", unlinked, 25, StopReach::EndUnknown},
+      {"earlier versions: before the full backup", unlinked, 5, StopReach::EndUnknown},
+      {"the last log's end not recorded", lastUnrecorded, 15, StopReach::EndUnknown},
       {"no log: nothing stops", fullAlone, 5, StopReach::Reachable},
-      {"at the second the full backup was made", linked, 10, StopReach::BeforeStart},
-      {"the second after the full backup was made", linked, 11, StopReach::Reachable},
-      {"at the second the differential was made", withDiff, 25, StopReach::BeforeStart},
-      {"earlier versions: at the second the full backup was made", unlinked, 10,
-       StopReach::BeforeStart},
+      {"at the second the full backup ended", linked, 10, StopReach::BeforeStart},
+      {"the second after the full backup ended", linked, 11, StopReach::Reachable},
+      {"at the second the differential ended", withDiff, 25, StopReach::BeforeStart},
       {"inside a full backup that ran for seconds", longFull, 12, StopReach::BeforeStart},
-      {"at the second the long full backup was stored", longFull, 14, StopReach::BeforeStart},
-      {"after the long full backup was stored", longFull, 15, StopReach::Reachable},
+      {"at the second the long full backup ended", longFull, 14, StopReach::BeforeStart},
+      {"after the long full backup ended", longFull, 15, StopReach::Reachable},
       {"inside a differential that ran for seconds", longDiff, 27, StopReach::BeforeStart},
-      {"after the long differential was stored", longDiff, 29, StopReach::Reachable},
-      {"stored before it was made: its own second", clockBehind, 10, StopReach::BeforeStart},
-      {"stored before it was made: the second after", clockBehind, 11, StopReach::Reachable},
+      {"after the long differential ended", longDiff, 29, StopReach::Reachable},
+      {"the clock went back while the full ran", clockBack, 15, StopReach::EndUnknown},
+      {"inside a log that ran for seconds", longLog, 24, StopReach::Reachable},
+      {"after a long log's end, inside the next", longLog, 28, StopReach::Reachable},
       {"logs alone (a copy left waiting): before the listed full, SQL Server tells", linked, 5,
        StopReach::Reachable, false},
       {"logs alone: inside the listed long full, SQL Server tells", longFull, 12,
        StopReach::Reachable, false},
+      {"logs alone: after the last log, SQL Server tells", linked, 70, StopReach::Reachable, false},
   };
   for (const Case& c : cases) {
     std::vector<ChainSet> sets = setsOf(c.made);
-    for (ChainSet& s : sets) s.inList = s.kind == ChainKind::Log || c.startsRestored;
-    EXPECT_EQ(placeStopInChain(sets, ChainStop{timeAt(c.stopAt)}), c.expected) << c.what;
+    for (ChainSet& s : sets) {
+      s.inList = s.kind == ChainKind::Log || c.startsRestored;
+      if (s.known && dateYear(&s.ended) == 0) s.ended = s.id.backupTime;
+    }
+    EXPECT_EQ(placeStopInChain(sets, ChainStop{timeAt(c.stopAt)}).reach, c.expected) << c.what;
   }
   ChainStop repeated{timeAt(15), true};
-  EXPECT_EQ(placeStopInChain(setsOf(linked), repeated), StopReach::Unplaced);
+  std::vector<ChainSet> sets = setsOf(linked);
+  for (ChainSet& s : sets) s.ended = s.id.backupTime;
+  EXPECT_EQ(placeStopInChain(sets, repeated).reach, StopReach::Unplaced);
 }
 
 TEST(LogChain, SequenceNumbersAreReadWholeOrNotAtAll) {

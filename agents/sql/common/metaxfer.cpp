@@ -89,6 +89,7 @@ void CBackupMetaData::buildObjInfo(const pelkApiVersion& version, uint8_t* bytes
   if (m_Run.linkIdP != nullptr) info.linkId = *m_Run.linkIdP;
   info.chainFacts = m_Run.chainFacts;
   info.chainFlags = m_Run.chainFlags;
+  info.dataEnded = m_Run.dataEnded;
   info.numStripes = m_Run.numStripes;
   info.backupSize64 = m_Run.backupSize64;
   info.sqlMeta = *m_Run.sqlMetaDataInfoP;

@@ -53,6 +53,7 @@ struct BackupMetaDataRun {
   const zarnakObjId* linkIdP = nullptr;       // the chain's link (objInfo::linkId), or null
   uint16_t chainFacts = 0;                    // objInfo::chainFacts and chainFlags
   uint16_t chainFlags = 0;
+  agentDateTime dataEnded{};        // objInfo::dataEnded
   pelkUint32_t pelkHandle = 0;      // the session of the completion's transaction
   pelkObjName* objNameP = nullptr;  // the meta-data object's name
 };

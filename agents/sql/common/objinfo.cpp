@@ -15,11 +15,13 @@ enum : size_t {
   OFF_SQL_MAJOR = 0x10,
   OFF_SQL_MINOR = 0x14,
   OFF_BASE_ID = 0x24,
+  OFF_DATA_ENDED = 0x30,
   OFF_NUM_STRIPES = 0x38,
   OFF_BACKUP_SIZE = 0x3c,
 };
 static_assert(OBJINFO_ID_OFFSET + ZARNAK_OBJ_ID_SIZE == OFF_BASE_ID);
-static_assert(OFF_BASE_ID + ZARNAK_OBJ_ID_SIZE <= OFF_NUM_STRIPES);
+static_assert(OFF_BASE_ID + ZARNAK_OBJ_ID_SIZE <= OFF_DATA_ENDED);
+static_assert(OFF_DATA_ENDED + sizeof(agentDateTime) <= OFF_NUM_STRIPES);
 constexpr size_t OFF_LINK_ID = OBJINFO_SQL_META_OFFSET + SQL_META_DATA_INFO_SIZE;
 constexpr size_t OFF_CHAIN_FACTS = OFF_LINK_ID + ZARNAK_OBJ_ID_SIZE;
 constexpr size_t OFF_CHAIN_FLAGS = OFF_CHAIN_FACTS + 2;
@@ -48,6 +50,7 @@ void getCommon(const uint8_t* bytesP, objInfo* infoP) {
 
 int getMeta(const uint8_t* bytesP, objInfo* infoP) {
   zarnakObjIdFromBytes(bytesP + OFF_BASE_ID, &infoP->baseId);
+  memcpy(&infoP->dataEnded, bytesP + OFF_DATA_ENDED, sizeof infoP->dataEnded);
   infoP->numStripes = bfGetU32(bytesP + OFF_NUM_STRIPES);
   infoP->backupSize64 = bfGetU64(bytesP + OFF_BACKUP_SIZE);
   sqlMetaFromBytes(bytesP + OBJINFO_SQL_META_OFFSET, infoP->sqlMeta);
@@ -99,6 +102,7 @@ int objInfoToBytes(const objInfo& info, uint8_t* bytesP, size_t length) {
   putCommon(info, bytesP);
   if (length == OBJINFO_DATA_SIZE) return RC_OK;
   zarnakObjIdToBytes(info.baseId, bytesP + OFF_BASE_ID);
+  memcpy(bytesP + OFF_DATA_ENDED, &info.dataEnded, sizeof info.dataEnded);
   bfPutU32(bytesP + OFF_NUM_STRIPES, info.numStripes);
   bfPutU64(bytesP + OFF_BACKUP_SIZE, info.backupSize64);
   sqlMetaToBytes(info.sqlMeta, bytesP + OBJINFO_SQL_META_OFFSET);

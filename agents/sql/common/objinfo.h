@@ -1,6 +1,7 @@
 // The agent's part of the attributes of every stored object (objInfo) and the identity of one
 // backup (zarnakObjId) inside it. A meta-data object carries 168 bytes: versions, the identity,
 // a differential's base (the identity of the full backup it was made on, zeros where earlier
+// versions left it reserved), the local time the backup's data ended (zeros where earlier
 // versions left it reserved), the number of stripes, the backup's size, the 80-byte stored
 // description of the database, and the link of the backup's log chain with its version and flags
 // (the identity of the listed log it goes on from; where earlier versions kept no link, zeros, or
@@ -49,6 +50,10 @@ struct objInfo {
   zarnakObjId id;
   // Meta-data object only:
   zarnakObjId baseId;  // a differential's full backup; zeros: not known (zarnakObjIdKnown)
+  // The time the agent's machine (SQL Server's clock) showed when every stripe's data had ended,
+  // read just before the meta-data object is sent; zeros: not recorded (earlier versions, whose
+  // readers ignore these reserved bytes).
+  agentDateTime dataEnded;
   uint32_t numStripes;
   pkInt64 backupSize64;
   sqlMetaDataInfo sqlMeta;

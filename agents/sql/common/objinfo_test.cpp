@@ -40,6 +40,8 @@ objInfo sampleInfo() {
   info.sqlServerVersionMinor = 0;
   info.id = sampleId();
   info.baseId = sampleBaseId();
+  agentNativeDateTime ended{2026, 12, 10, 16, 47, 30};
+  dateFromNative(&ended, &info.dataEnded);
   info.numStripes = 4;
   info.backupSize64 = pkInt64Make(0x00000002, 0x80000010);
   info.sqlMeta = sqlMetaSample();
@@ -64,6 +66,8 @@ std::vector<uint8_t> metaImage() {
       goldenImage(OBJINFO_META_SIZE, {
                                          {0x24, {0x0d, 0x0c, 0, 0}},  // the base's
                                          {0x28, {0x07, 0xea, 12, 9, 8, 0, 59}},
+                                         // the end of its data, in the base's reserved bytes
+                                         {0x30, {0x07, 0xea, 12, 10, 16, 47, 30}},
                                          {0x38, {4, 0, 0, 0}},
                                          {0x3c, {0x02, 0, 0, 0, 0x10, 0, 0, 0x80}},
                                      });
@@ -96,6 +100,8 @@ TEST(ObjInfo, MetaObjectAttributesMatchTheirImageAndReadBack) {
   EXPECT_EQ(back.chainFlags, OBJINFO_CHAIN_FORKED);
   EXPECT_EQ(back.numStripes, 4u);
   EXPECT_EQ(pkInt64ToNative(back.backupSize64), 0x0000000280000010ull);
+  const objInfo sample = sampleInfo();
+  EXPECT_EQ(dateCompare(&back.dataEnded, &sample.dataEnded), 0);
 }
 
 TEST(ObjInfo, DataObjectAttributesCarryOnlyTheCommonPart) {

@@ -16,7 +16,7 @@ bool chainEntryOf(MoxtarMetaInfo* entryP, ChainEntry* chainP) {
   }
   if (type != BACKUP_TYPE_FULL && type != BACKUP_TYPE_DIFFFULL && type != BACKUP_TYPE_LOG)
     return false;
-  *chainP = ChainEntry{objIdNumber(*entryP), chainSetOf(type, info, entryP->insDate), entryP};
+  *chainP = ChainEntry{objIdNumber(*entryP), chainSetOf(type, info), entryP};
   return true;
 }
 

@@ -221,7 +221,7 @@ bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<Cha
                        m_Job.cancelP, &listed, text) != RC_OK)
     return false;
   for (const ListedBackup& backup : listed) {
-    ChainEntry m{backup.made, chainSetOf(backup.type, backup.info, backup.stored), nullptr};
+    ChainEntry m{backup.made, chainSetOf(backup.type, backup.info), nullptr};
     m.set.inList = false;
     setsP->push_back(m);
   }

@@ -80,8 +80,8 @@ std::string StoredBackupFixture::hlOf(const StoredBackup& backup) {
 
 namespace {
 
-// The second (since 1970) the storage server takes the backup's meta-data object in.
-int64_t storedAt(const StoredBackup& backup) {
+// The second (since 1970) the backup's data ended by the agent's clock.
+int64_t endedAt(const StoredBackup& backup) {
   std::tm local{};
   local.tm_year = backup.time.year - 1900;
   local.tm_mon = backup.time.month - 1;
@@ -106,9 +106,15 @@ void StoredBackupFixture::storeBackup(const StoredBackup& backup) {
   info.numStripes = backup.stripes;
   info.sqlServerVersionMajor = backup.sqlVersionMajor;
   info.backupSize64 = pkInt64FromNative(backup.backupSize);
+  if (backup.endRecorded) {
+    time_t ended = static_cast<time_t>(endedAt(backup));
+    std::tm local{};
+    localtime_r(&ended, &local);
+    dateFromTm(&local, &info.dataEnded);
+  }
   std::string meta = metaData(backup, &info);
   addFilespace(fsOf(backup.server, 0));
-  setServerClock(storedAt(backup));
+  setServerClock(endedAt(backup) + backup.storageClockAhead);
   storeWithInfo(&m_Status, m_Handle, fsOf(backup.server, 0), hl, ll, info, OBJINFO_META_SIZE, meta);
   setServerClock(0);
   for (uint32_t stripe = 1; stripe <= backup.stripes; stripe++) {

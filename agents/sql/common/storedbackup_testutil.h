@@ -19,6 +19,11 @@ struct StoredBackup {
   // How long its data took: the storage server takes its meta-data object in that many seconds
   // after its time, by the server's clock, as the agent sends it once every stripe has ended.
   int ranSeconds = 0;
+  // The agent records that second, by its own clock, as the time the backup's data ended
+  // (objInfo::dataEnded); false: nothing recorded, as earlier versions store.
+  bool endRecorded = true;
+  // How far the storage server's clock stands ahead of the agent's (negative: behind).
+  int storageClockAhead = 0;
   uint32_t pid = 0x4D2;
   zarnakObjId baseId{};  // a differential's full backup; zeros as earlier versions stored it
   uint32_t stripes = 1;

@@ -500,20 +500,34 @@ TEST_F(MessageBoxesFit, TheRefusalsAndALongDatabaseNameAreReadWhole) {
 }
 
 // The question before a restore that leaves out the databases whose chain cannot reach the
-// point, each row naming the database, the point and the backup its restore begins from, with
-// names of the longest kind, is read whole in a box within the screen.
+// point, each row naming the database, the point, the backup that places it and that backup's
+// end, with names of the longest kind, is read whole in a box within the screen: a point before
+// the start's end, and the rows a run that replaces a database adds.
 TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
   const std::string server = guitest::computerName() + "\\";
-  std::string rows;
-  for (const std::string& name : {repeat("数", 42), repeat("sales_archive_", 9)}) {
-    const std::string database = server + name;
-    const std::string full = database + " full 12/12/2026 10:00:00";
-    rows +=
-        (rows.empty() ? "" : "\n\n") + messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(),
-                                                   "12/12/2026 10:00:15", full.c_str());
+  const char* point = "12/12/2026 10:00:15";
+  const char* ended = "12/12/2026 10:00:20";
+  const std::string names[] = {server + repeat("数", 42), server + repeat("sales_archive_", 9)};
+  auto row = [&](int message, const std::string& database, const char* type) {
+    const std::string backup = database + " " + type + " 12/12/2026 10:00:00";
+    return message == zmsg::GUI_STOP_AFTER_RESTORE || message == zmsg::GUI_STOP_END_UNKNOWN
+               ? messageText(message, database.c_str(), point, backup.c_str())
+               : messageText(message, database.c_str(), point, backup.c_str(), ended);
+  };
+  // Each database once, as a run names it.
+  const std::pair<int, int> kBoxes[] = {
+      {zmsg::GUI_STOP_BEFORE_START, zmsg::GUI_STOP_BEFORE_START},
+      {zmsg::GUI_STOP_AFTER_LAST_LOG, zmsg::GUI_STOP_AFTER_RESTORE},
+      {zmsg::GUI_STOP_END_UNKNOWN, zmsg::GUI_STOP_AFTER_LAST_LOG},
+  };
+  int shot = 0;
+  for (const auto& [first, second] : kBoxes) {
+    const std::string rows =
+        row(first, names[0], first == zmsg::GUI_STOP_END_UNKNOWN ? "full" : "log") + "\n\n" +
+        row(second, names[1], "log");
+    checkBox("box-stop-left-out-" + std::to_string(++shot) + ".png",
+             [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()); });
   }
-  checkBox("box-stop-before-start.png",
-           [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()); });
 }
 
 // The warnings of the message line name a database of the longest name its entry takes (42

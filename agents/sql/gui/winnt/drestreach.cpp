@@ -56,21 +56,46 @@ std::vector<ChainEntry> chainOfDatabase(DRestoreTreeBase* viewP, const DRestoreK
 }
 
 // Where the point lies against the chain; a text that names no time is placed nowhere.
-StopReach placeStop(const std::vector<ChainEntry>& chain, const SqlStopPoint& stop) {
+StopPlace placeStop(const std::vector<ChainEntry>& chain, const SqlStopPoint& stop) {
   std::optional<ChainStop> at = readChainStop(stop.szDateTime);
-  if (!at) return StopReach::Unplaced;
+  if (!at) return {StopReach::Unplaced, std::nullopt};
   return placeStopInChain(chainSetsOf(chain), *at);
 }
 
-// The row of a database whose chain does not reach its point; empty when it may.
-std::string unreachedRow(const std::vector<ChainEntry>& made, StopReach reach, const char* pointP,
-                         const std::string& database) {
-  if (reach == StopReach::Unplaced)
-    return messageText(zmsg::GUI_STOP_UNPLACED, database.c_str(), pointP);
-  if (reach != StopReach::BeforeStart) return "";
-  std::optional<std::size_t> from = chooseChainStart(chainSetsOf(made)).from();
-  std::string start = from ? listBackupName(*made[*from].entryP) : "";
-  return messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), pointP, start.c_str());
+std::string endText(const ChainSet& set) {
+  char text[DATE_TIME_TEXT_SIZE];
+  dateFormat(&set.ended, text);
+  return text;
+}
+
+// The row of a database whose chain does not reach its point; empty when it may. A run into a
+// database SQL Server does not have replaces nothing: there SQL Server tells whether the logs
+// reach the point, as with a time after the last log or one no backup's end places.
+std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& place,
+                         const char* pointP, const std::string& database, bool replaces) {
+  std::string named = place.named ? listBackupName(*made[*place.named].entryP) : "";
+  switch (place.reach) {
+    case StopReach::Reachable:
+      return "";
+    case StopReach::Unplaced:
+      return messageText(zmsg::GUI_STOP_UNPLACED, database.c_str(), pointP);
+    case StopReach::BeforeStart:
+      return messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), pointP, named.c_str(),
+                         endText(made[*place.named].set).c_str());
+    case StopReach::EndUnknown:
+      return replaces
+                 ? messageText(zmsg::GUI_STOP_END_UNKNOWN, database.c_str(), pointP, named.c_str())
+                 : "";
+    case StopReach::AfterRestore:
+      return replaces ? messageText(zmsg::GUI_STOP_AFTER_RESTORE, database.c_str(), pointP,
+                                    named.c_str())
+                      : "";
+    case StopReach::AfterLastLog:
+      return replaces ? messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), pointP,
+                                    named.c_str(), endText(made[*place.named].set).c_str())
+                      : "";
+  }
+  return "";
 }
 
 }  // namespace
@@ -81,7 +106,8 @@ SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbE
 }
 
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
-                                                   const CRestoreBackupsParms& parms) {
+                                                   const CRestoreBackupsParms& parms,
+                                                   const DRestoreDatabaseThere& there) {
   std::vector<DRestoreLeftOut> rows;
   std::vector<DRestoreKept::Key> seen;
   MoxtarMetaList& run = *parms.qryBuListP;
@@ -95,8 +121,11 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
     char shown[SQL_DATE_TIME_SIZE];
     sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
+    const SqlHublorDbElement* copyP = entryP->hublorDbElemP;
+    bool replaces =
+        copyP == nullptr || copyP->szIntoDbName[0] == '\0' || there(copyP->szIntoDbName);
     std::string why =
-        unreachedRow(made, placeStop(made, stop), shown, key.first + "\\" + key.second);
+        unreachedRow(made, placeStop(made, stop), shown, key.first + "\\" + key.second, replaces);
     if (why.empty()) continue;
     TRACE_LINE(TRC_GUI, "The chain of %s\\%s does not reach its point %s: left out.\n",
                key.first.c_str(), key.second.c_str(), stop.szDateTime);
@@ -110,12 +139,18 @@ bool restoreStopBeforeListed(DRestoreTreeBase* viewP, const DRestoreKept::Key& k
                              bool continued) {
   if (stop.bStopAt != 1) return false;
   std::vector<ChainEntry> chain = chainOfDatabase(viewP, key, parms);
-  if (continued) return placeStop(chain, stop) == StopReach::BeforeStart;
+  if (continued) return placeStop(chain, stop).reach == StopReach::BeforeStart;
   // The next restore from what is listed restores the listed full and differential backups.
+  // Each backup once: one the run holds as well is restored then too.
   for (ChainEntry listed : listedStartsOf(viewP, key)) {
     listed.set.inList = true;
-    chain.push_back(listed);
+    auto same = std::find_if(chain.begin(), chain.end(),
+                             [&](const ChainEntry& e) { return e.made == listed.made; });
+    if (same != chain.end())
+      same->set.inList = true;
+    else
+      chain.push_back(listed);
   }
   sortAsMade(&chain);
-  return placeStop(chain, stop) == StopReach::BeforeStart;
+  return placeStop(chain, stop).reach == StopReach::BeforeStart;
 }

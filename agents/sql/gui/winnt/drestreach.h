@@ -1,9 +1,10 @@
 // Before the restore controller sends a restore: where each checked database's point in time
 // lies against the chain its backups restore, by the engine's one rule (logchain.h,
 // placeStopInChain). A database whose chain cannot reach its point (the point lies before the
-// backup its logs go on from, or where the chain cannot place it) would get its full backup
-// restored, over the database SQL Server has when in place, and every log refused: left
-// restoring with none of the data asked for. Such a database is named with why and what would
+// end of the backup its logs go on from, after its last log's end, where a restore over the
+// database may lie, where an end is not recorded, or where the chain cannot place it) would get
+// its full backup restored, over the database SQL Server has when in place, and a log refused:
+// left restoring with none of the data asked for. Such a database is named with why and what would
 // reach its point, and the caller sends nothing of it.
 //
 // The chain of a database is the one the engine's restore of the run takes (restorechain.h): the
@@ -15,6 +16,7 @@
 // User-interface thread; reads the tree's records, which the caller holds.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,17 @@ struct DRestoreLeftOut {
 // record's.
 SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbElement* copyP);
 
+// Whether a run into a database of that name replaces one SQL Server has (online, not left
+// restoring by an earlier run; false when SQL Server cannot tell).
+using DRestoreDatabaseThere = std::function<bool(const std::string&)>;
+
 // The databases of the record whose point in time their chain cannot reach, each once, in the
-// record's order.
+// record's order. A run in place or into a database SQL Server has replaces it: it goes only
+// where a log it applies holds the point by the backups' recorded ends; into a new database SQL
+// Server tells, unless the point lies before the chain's start or cannot be placed.
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
-                                                   const CRestoreBackupsParms& parms);
+                                                   const CRestoreBackupsParms& parms,
+                                                   const DRestoreDatabaseThere& there);
 
 // Whether the point lies before the end of the backup the chain of the database's next restore
 // begins from: a point that restore can never reach, which its record does not keep. A copy the

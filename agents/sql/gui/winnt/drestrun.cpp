@@ -566,7 +566,21 @@ int fillReachingRestore(DRestoreTreeBase* viewP, DRestoreKept& kept, bool groups
     DRestoreController::restoreMessage(agentRcMessage(rc));
     return rc;
   }
-  std::vector<DRestoreLeftOut> unreached = restoreStopsUnreached(viewP, (*runP)->request.parms);
+  // SQL Server's databases, read once when a run goes into one by name. A run into a database
+  // SQL Server lists online replaces it; one left restoring (a copy a restore left waiting)
+  // holds nothing a run could lose, and where SQL Server cannot tell, SQL Server tells the run.
+  std::optional<DRestoreStates> states;
+  auto there = [&](const std::string& name) {
+    if (!states) {
+      states.emplace();
+      if (targetStates()->read(configuredServer(), &*states) != RC_OK) states->clear();
+    }
+    return std::any_of(states->begin(), states->end(), [&](const auto& state) {
+      return sameServer(state.first, name) && whyNoLongerWaits(*states, name) != "";
+    });
+  };
+  std::vector<DRestoreLeftOut> unreached =
+      restoreStopsUnreached(viewP, (*runP)->request.parms, there);
   leftOut.insert(leftOut.end(), unreached.begin(), unreached.end());
   if (leftOut.empty()) return RC_OK;
   rc = confirmLeftOut(leftOut, &checked);

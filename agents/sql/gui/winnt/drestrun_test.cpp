@@ -318,7 +318,7 @@ TEST_F(RestoreRun, TheCheckedChainGoesInTreeOrderWithThePagesOptions) {
   o.bRecovery = 1;
   o.nStripes = 2;
   o.bStopAt = 1;
-  std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", "20010405 11:42:30");
+  std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", "20010405 11:02:30");
   m_controller.setName("Books");
   EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
   ASSERT_EQ(m_catcher.sent.size(), 1u);
@@ -333,7 +333,7 @@ TEST_F(RestoreRun, TheCheckedChainGoesInTreeOrderWithThePagesOptions) {
   EXPECT_EQ(s.bRecovery, 1u);
   EXPECT_EQ(s.nStripes, 2);
   EXPECT_EQ(s.bStopAt, 1u);
-  EXPECT_EQ(s.stopAt, "20010405 11:42:30");
+  EXPECT_EQ(s.stopAt, "20010405 11:02:30");
   EXPECT_EQ(s.bRelocate + s.bInto + s.bStandby, 0u);
   for (size_t i = 0; i < 4; ++i)
     EXPECT_EQ(db().ctrlP->getImage(child(db(), booksItem, i)), S_CLEAR);
@@ -1340,6 +1340,21 @@ std::string listedName(DRestoreTreeBase& view, const char* db, uint32_t type, co
   return "";
 }
 
+// A time of the fixture's day (04/05/2001) as the messages show a backup's recorded end.
+std::string endedText(int hour, int minute, int second) {
+  agentNativeDateTime native{2001,
+                             4,
+                             5,
+                             static_cast<uint8_t>(hour),
+                             static_cast<uint8_t>(minute),
+                             static_cast<uint8_t>(second)};
+  agentDateTime at{};
+  dateFromNative(&native, &at);
+  char text[DATE_TIME_TEXT_SIZE];
+  dateFormat(&at, text);
+  return text;
+}
+
 // Before a restore to the page's point in time is sent, each checked database's chain is placed
 // against the point. Books (full 11:00:02, differential 11:01:02, its last log 11:03:02) and
 // Sales in place (its listed full 11:04:02, whose data ended at 11:04:22, its last log 11:05:02)
@@ -1355,12 +1370,25 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
   open(db(), "Books");
   const std::string booksDiff = listedName(db().view, "Books", BACKUP_TYPE_DIFFFULL, "11:01:02");
   const std::string salesFull = listedName(db().view, "Sales", BACKUP_TYPE_FULL, "11:04:02");
-  auto before = [](const char* database, const char* point, const std::string& full) {
-    return messageText(zmsg::GUI_STOP_BEFORE_START, database, point, full.c_str());
+  auto before = [](const char* database, const char* point, const std::string& full,
+                   int endedMinute, int endedSecond) {
+    return messageText(zmsg::GUI_STOP_BEFORE_START, database, point, full.c_str(),
+                       endedText(11, endedMinute, endedSecond).c_str());
   };
-  const std::string beforeSales = before("SRV1\\Sales", "04/05/2001 11:03:30", salesFull);
-  const std::string atSales = before("SRV1\\Sales", "04/05/2001 11:04:02", salesFull);
-  const std::string whileSales = before("SRV1\\Sales", "04/05/2001 11:04:15", salesFull);
+  auto salesBefore = [&](const char* point) {
+    return before("SRV1\\Sales", point, salesFull, 4, 22);
+  };
+  const std::string beforeSales = salesBefore("04/05/2001 11:03:30");
+  const std::string atSales = salesBefore("04/05/2001 11:04:02");
+  const std::string whileSales = salesBefore("04/05/2001 11:04:15");
+  const std::string booksLastLog = listedName(db().view, "Books", BACKUP_TYPE_LOG, "11:03:02");
+  const std::string salesLastLog = listedName(db().view, "Sales", BACKUP_TYPE_LOG, "11:05:02");
+  const std::string afterBooks =
+      messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, "SRV1\\Books", "04/05/2001 11:42:30",
+                  booksLastLog.c_str(), endedText(11, 3, 2).c_str());
+  const std::string afterSales =
+      messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, "SRV1\\Sales", "04/05/2001 11:42:30",
+                  salesLastLog.c_str(), endedText(11, 5, 2).c_str());
   const std::string elsewhere =
       messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
                   messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
@@ -1387,7 +1415,7 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        1},
       {"before Sales' listed full, No: nothing sent",
        "20010405 11:03:30",
-       false,
+       true,
        zkui::kIdNo,
        RC_CANCELED_BY_USER,
        {},
@@ -1402,8 +1430,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {},
        {},
        {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
-                    (before("SRV1\\Books", "04/05/2001 10:59:00", booksDiff) + "\n\n" +
-                     before("SRV1\\Sales", "04/05/2001 10:59:00", salesFull))
+                    (before("SRV1\\Books", "04/05/2001 10:59:00", booksDiff, 1, 2) + "\n\n" +
+                     salesBefore("04/05/2001 10:59:00"))
                         .c_str())},
        0},
       {"at the second of Sales' listed full: Sales named, Yes restores Books",
@@ -1432,8 +1460,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {},
        {},
        {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
-                    (before("SRV1\\Books", "04/05/2001 11:01:02", booksDiff) + "\n\n" +
-                     before("SRV1\\Sales", "04/05/2001 11:01:02", salesFull))
+                    (before("SRV1\\Books", "04/05/2001 11:01:02", booksDiff, 1, 2) + "\n\n" +
+                     salesBefore("04/05/2001 11:01:02"))
                         .c_str())},
        0},
       {"inside Sales' last log: both go",
@@ -1445,16 +1473,27 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {elsewhere},
        {},
        2},
-      {"after every log, both in place: both go, SQL Server tells",
+      {"after every log, both in place: both named, nothing sent",
        "20010405 11:42:30",
        false,
        zkui::kIdYes,
+       RC_ALL_LEFT_OUT,
+       {},
+       {},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, (afterBooks + "\n\n" + afterSales).c_str())},
+       0},
+      {"after every log, Books into a new BooksCopy: SQL Server tells there, Sales named",
+       "20010405 11:42:30",
+       true,
+       zkui::kIdYes,
        0,
-       {"Books", "Sales"},
+       {"Books"},
+       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, afterSales.c_str()), elsewhere},
        {},
-       {},
-       2},
+       1},
   };
+  m_states.rc = RC_OK;  // SQL Server has Books and Sales, not BooksCopy
+  m_states.states = {{"Books", ""}, {"Sales", ""}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     m_catcher.sent.clear();
@@ -1503,6 +1542,81 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
     // Nothing sent keeps the checks and the page's point for another try.
     EXPECT_EQ(db().ctrlP->getImage(salesLastLog), m_catcher.sent.empty() ? S_CHECK : S_CLEAR);
     EXPECT_EQ(o.bStopAt, m_catcher.sent.empty() ? 1u : 0u);
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+}
+
+// The end of the backup a chain starts from is the time the agent's machine recorded, whatever
+// the storage server's clock said when it took the backup in. Clock4 and Clock15: a full at
+// 11:04:02 whose data ended at 11:04:22, stored by a storage server whose clock stood 4 and 15
+// seconds behind, then a log at 11:05:02. Checked whole, in place or into a new database: a
+// point while the full ran is named; one inside the log goes; one after the log's end is named
+// in place and goes into a new database, where SQL Server tells.
+TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
+  books();
+  for (const char* name : {"Clock4", "Clock15"}) {
+    for (uint32_t type : {BACKUP_TYPE_FULL, BACKUP_TYPE_LOG}) {
+      StoredBackup b;
+      b.db = name;
+      b.type = type;
+      b.time.minute = type == BACKUP_TYPE_FULL ? 4 : 5;
+      b.ranSeconds = type == BACKUP_TYPE_FULL ? 20 : 0;
+      b.storageClockAhead = std::string(name) == "Clock4" ? -4 : -15;
+      b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true)};
+      b.files = {file("clock_data"), file("clock_log", true)};
+      storeBackup(b);
+    }
+  }
+  m_states.rc = RC_OK;
+  m_states.states = {{"Clock4", ""}, {"Clock15", ""}};
+  struct Case {
+    const char* db;
+    const char* point;
+    const char* into;   // "": in place
+    const char* named;  // 'B' before the full's end, 'A' after the last log's end, "": sent
+  } kCases[] = {
+      {"Clock4", "20010405 11:04:20", "", "B"},   // stored at 11:04:18 by the storage clock
+      {"Clock15", "20010405 11:04:10", "", "B"},  // stored at 11:04:07
+      {"Clock15", "20010405 11:04:10", "ClockCopy", "B"}, {"Clock4", "20010405 11:04:30", "", ""},
+      {"Clock15", "20010405 11:04:23", "", ""},           {"Clock4", "20010405 11:06:00", "", "A"},
+      {"Clock4", "20010405 11:06:00", "ClockCopy", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.db) + " " + c.point + " into " + c.into);
+    m_catcher.sent.clear();
+    m_questions.clear();
+    m_boxes.clear();
+    m_controller.kept().records().clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM item = open(db(), c.db);
+    if (c.into[0] != '\0') {
+      db().page.rightClicked = child(db(), item, 0);
+      m_dialogs.into = c.into;
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
+    click(db(), child(db(), item, 1));
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
+    char shown[SQL_DATE_TIME_SIZE];
+    sqlShownStopTime(c.point, shown, sizeof shown);
+    const std::string database = std::string("SRV1\\") + c.db;
+    std::string row;
+    if (c.named[0] == 'B') {
+      row = messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), shown,
+                        listedName(db().view, c.db, BACKUP_TYPE_FULL, "11:04:02").c_str(),
+                        endedText(11, 4, 22).c_str());
+    } else if (c.named[0] == 'A') {
+      row = messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), shown,
+                        listedName(db().view, c.db, BACKUP_TYPE_LOG, "11:05:02").c_str(),
+                        endedText(11, 5, 2).c_str());
+    }
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), row.empty() ? 0 : RC_ALL_LEFT_OUT);
+    EXPECT_EQ(m_catcher.sent.size(), row.empty() ? 1u : 0u);
+    EXPECT_EQ(m_boxes, row.empty() ? std::vector<std::string>{}
+                                   : std::vector<std::string>{
+                                         messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())});
     o.bStopAt = 0;
     o.szStopAt[0] = '\0';
   }
