@@ -436,7 +436,9 @@ bool baseRefused(const ChainSnapshot& s, ChainDecision* decisionP) {
     return refuse(ChainRefusal::BaseNotListed, "the base is a backup of another database");
   if (!base.agents) return refuse(ChainRefusal::BaseNotListed, "the base is not the agent's");
   if (!base.id) return false;  // an earlier version's full backup
-  if (!sameId(*base.id, *s.listedFull))
+  char listed[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(*s.listedFull, listed);
+  if (*base.id != listed)
     return refuse(ChainRefusal::BaseNotListed,
                   "the base is another full backup than the listed one");
   decisionP->base = *s.listedFull;
@@ -465,6 +467,9 @@ ChainDecision decideChain(const ChainSnapshot& s) {
   if (!s.beginRead)
     return shortOf(ChainRefusal::FactUnread,
                    "SQL Server's recovery status of the database cannot be read");
+  if (log && s.beginMoved)
+    return refuse(ChainRefusal::PathNotListed,
+                  "SQL Server's statement began elsewhere than the checks found");
   if (!s.begin) {
     // No log chain yet: SQL Server itself refuses a log then, and a full or differential has
     // nothing to go on from.
@@ -472,9 +477,6 @@ ChainDecision decideChain(const ChainSnapshot& s) {
     decision.whyP = "no log chain yet";
     return decision;
   }
-  if (log && s.beginMoved)
-    return refuse(ChainRefusal::PathNotListed,
-                  "SQL Server's statement began elsewhere than the checks found");
   if (!s.listedRead) {
     return shortOf(ChainRefusal::FactUnread,
                    "the storage server's list of the database's backups cannot be read");

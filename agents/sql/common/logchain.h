@@ -189,11 +189,12 @@ LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::siz
 // A differential's base as SQL Server names it (its differential base: the full backup set the
 // database was last backed up or restored from).
 struct BaseFacts {
-  bool read = false;              // SQL Server answered (found or not)
-  bool found = false;             // it names a base
-  bool sameDatabase = false;      // the base is a backup of this database
-  bool agents = false;            // its description is the agent's
-  std::optional<zarnakObjId> id;  // the identity that ends it; none: an earlier version's full
+  bool read = false;          // SQL Server answered (found or not)
+  bool found = false;         // it names a base
+  bool sameDatabase = false;  // the base is a backup of this database
+  bool agents = false;        // its description is the agent's
+  // The identity that ends its description, as text; none: an earlier version's full backup.
+  std::optional<std::string> id;
 };
 
 // What a backup reads of its chain while SQL Server's statement holds the database (no other

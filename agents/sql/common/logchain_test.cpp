@@ -529,7 +529,7 @@ ChainSnapshot readWhole(ChainKind kind) {
   s.listedFull = madeAt(1);
   s.fullInHistory = true;
   s.baseAsked = true;
-  s.base = BaseFacts{true, true, true, true, madeAt(1)};
+  s.base = BaseFacts{true, true, true, true, idText(madeAt(1))};
   return s;
 }
 
@@ -597,8 +597,8 @@ TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
        },
        V::Refuse, R::LogNotInHistory, 0, 0},
       // A differential goes by the full SQL Server made it on.
-      {"differential, another full's base", D, [](ChainSnapshot& s) { s.base.id = madeAt(5); },
-       V::Refuse, R::BaseNotListed, 0, 0},
+      {"differential, another full's base", D,
+       [](ChainSnapshot& s) { s.base.id = idText(madeAt(5)); }, V::Refuse, R::BaseNotListed, 0, 0},
       {"differential, another program's full", D, [](ChainSnapshot& s) { s.base.agents = false; },
        V::Refuse, R::BaseNotListed, 0, 0},
       {"differential, another database's full restored", D,
