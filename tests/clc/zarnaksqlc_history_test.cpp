@@ -782,15 +782,19 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
 
   // What another agent, another program or the user does while a backup is held before its
-  // statement, each of its backups checked as any other: a full backup, another program's full
+  // statement, each of its backups checked as any other: a full backup and a change, another
+  // program's full
   // backup (to a disk file), a differential or a log after a change, a restore over the
   // database from an older full backup, the logs or the full backup inactivated.
   static constexpr int kMeanwhileWays = 7;
   std::string meanwhile(int what, int seed) {
     if (what < 4) change(m_Db, seed);
     switch (what) {
-      case 0:
-        return "change; " + checkedBackup("full");
+      case 0: {
+        std::string done = "change; " + checkedBackup("full");
+        change(m_Db, seed + 1);  // the held backup holds other bytes than the full backup
+        return done + "; change";
+      }
       case 1:
         return "change; " + otherToolsBackup(u"a full by another program", true);
       case 2:
