@@ -342,6 +342,8 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
       [this] { return settleIdentity(); },
       [this] { return createDeviceSet(); },
       [this] { return initializeStripes(); },
+      // SQL Server's statement, the stripes, then the completion (bkdbdone.cpp complete): the
+      // chain decided at the statement (decideAtStatement), the commit, the devices served.
       [&] { return CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP); },
   };
   for (const std::function<int()>& step : steps) {

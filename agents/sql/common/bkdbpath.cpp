@@ -1,33 +1,34 @@
-// The link of a backup's log chain (CBackupDb, a step before SQL Server's statement), and for a
-// log backup whether it restores from what the storage server lists (logchain.h).
+// The chain a backup rests on (CBackupDb): the snapshot of its facts and the one decision over
+// it (logchain.h decideChain).
 //
 // SQL Server tells where the database's next log begins (its recovery path and sequence
 // number, and the point the path forked from the one the log begins on when a restore that
 // recovered the database started a new one); its backup history tells where each set it
-// finished begins and ends, and names the agent's by their identities. From those facts and
-// what the storage server lists, the backup takes its link: the listed log that ends where the
-// next log begins. A log backup goes on only when the ordinary restore of what is listed (the
-// listed differential or else the listed full backup, then the logs along the chain) stands at
-// the point where it begins, or inside its records on the path they have there; any other log
-// is refused before anything is stored, with a message that says to take a full backup:
-// after a point in time inside a log, an older full backup or another database's backup
-// restored, with no full backup listed, or where a fact cannot be read (a history without the
-// listed backups, a text that is no sequence number, a log of the chain of an earlier version,
-// which keeps no link). A full or differential backup whose facts cannot be read goes on
-// keeping none, as earlier versions' do. During the statement, before the commit, a log backup
-// reads its begin again (confirmLogBegin): a restore that recovered the database between the
-// first read and the statement makes it vote abort and refuse. A full or differential backup
-// reads it again there too (confirmLink): a log of the database that another agent made
-// between the first read and the statement (no backup of the database runs beside the
-// statement) is the last log SQL Server made before it, and its link is found again to name
-// that log. A list read before the begin (the differential's base check reads it first) is
-// read again when the history holds an unlisted log of the agent's that ends at the begin. A
-// log refused where SQL Server's history holds no set of a listed backup from the chain's start
-// on (a clean-up of the history deleted it) says so, naming that backup. A fact SQL Server does not
-// give (its recovery status, its history, the statement's begin on a second connection) refuses the
-// log with a message of its own that names the fact and SQL Server's text, not as a log that
-// the listed backups do not reach. Nor does a history whose sets cannot be told apart by the
-// identities the listed backups are stored under: the log is refused naming the identity.
+// finished begins and ends, and names the agent's by their identities; it names a
+// differential's base. From those facts and what the storage server lists, the backup takes its
+// link (the listed log that ends where the next log begins) and a differential its full backup.
+// A log backup goes on only when the ordinary restore of what is listed (the listed
+// differential or else the listed full backup, then the logs along the chain) stands at the
+// point where it begins, or inside its records on the path they have there; any other log is
+// refused with a message that says what clears it: after a point in time inside a log, an older
+// full backup or another database's backup restored, with no full backup listed, or a log of
+// the chain of an earlier version, which keeps no link. A differential goes on only on the
+// listed full backup SQL Server bases it on.
+//
+// The facts are read as one snapshot twice: before SQL Server's statement (checkChain), only to
+// refuse early, and while the statement holds the database (decideAtStatement), when no other
+// backup or restore of it runs, on a connection of its own and with the listed backups read
+// afresh. The second decides what is stored: a log refused then, or a differential whose base
+// is not the listed full backup, votes abort. A log must begin where its checks found. A full or
+// differential backup whose facts cannot be read then keeps no link, as earlier versions' do;
+// so does one whose listing lacks a log SQL Server's history says the agent stored where the
+// next log begins, once read again: it never goes on from nothing. A fact SQL Server does not
+// give (its recovery status, its history, the statement's begin on a second connection, a
+// differential's base it gave before) refuses the backup with a message of its own that names
+// the fact and SQL Server's text. So does a history whose sets cannot be told apart by the
+// identities the listed backups are stored under, naming the identity, and one that no longer
+// holds the set of a listed backup of the chain, naming that backup: a full backup clears a
+// missing full backup's set, a differential a missing log's.
 #include <algorithm>
 #include <cstring>
 #include <map>
