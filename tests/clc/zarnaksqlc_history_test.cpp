@@ -360,7 +360,7 @@ class ZarnaksqlcHistory : public SqlMachine {
   // A differential backup of the database that another tool makes into a file, recorded in SQL
   // Server's history with the description given. It changes neither the database's
   // differential base nor its log chain.
-  std::string otherToolsBackup(const std::u16string& description) {
+  std::string otherToolsBackup(const std::u16string& description, bool full = false) {
     EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     com::Ptr<ISQLDMOServer2> server;
     EXPECT_EQ(CoCreateInstance(CLSID_SQLDMOServer2, nullptr, CLSCTX_INPROC_SERVER,
@@ -372,9 +372,9 @@ class ZarnaksqlcHistory : public SqlMachine {
     server->SetPassword(u"");
     EXPECT_EQ(server->Connect(), S_OK);
     fs::path file = m_Root.path() / ("other" + std::to_string(++m_Copies) + ".bak");
-    std::u16string backup = u"BACKUP DATABASE [" + com::toUtf16(m_Db) + u"] TO DISK='" +
-                            com::toUtf16(file.string()) + u"' WITH DIFFERENTIAL, DESCRIPTION=N'" +
-                            description + u"'";
+    std::u16string backup =
+        u"BACKUP DATABASE [" + com::toUtf16(m_Db) + u"] TO DISK='" + com::toUtf16(file.string()) +
+        u"' WITH " + (full ? u"" : u"DIFFERENTIAL, ") + u"DESCRIPTION=N'" + description + u"'";
     HRESULT hr = server->ExecuteImmediate(backup.c_str(), SQLDMOExec_Default, LONG(backup.size()));
     // Only a database left restoring by a restore that did not end 0 cannot be backed up.
     zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", m_Db});
@@ -384,6 +384,7 @@ class ZarnaksqlcHistory : public SqlMachine {
     server->DisConnect();
     server = nullptr;
     CoUninitialize();
+    if (full) return hr == S_OK ? "another program's full" : "another program's full (refused)";
     return std::string("another tool's backup (") +
            (description.size() == 200 ? "200 \u00e9" : "a zero inside") +
            (hr == S_OK ? ")" : ", refused)");
@@ -555,9 +556,14 @@ class ZarnaksqlcHistory : public SqlMachine {
       case 0:
         return restoreDamagedSet(pick(2) == 0, pick(3));
       case 1:
-        return logAcrossRestore(1 + pick(3), pick(kRestoreWays));
+        return logAcrossRestore(1 + pick(4), pick(kRestoreWays));
       case 2:
         return diffAcrossLog(kDiffHeldQueries[pick(2)], 9000 + static_cast<int>(m_Done.size()));
+      case 3: {
+        const char* type = pick(2) == 0 ? "diff" : "log";
+        return heldAcross(type, 1 + pick(kHeldQueries), pick(kMeanwhileWays),
+                          9500 + static_cast<int>(m_Done.size()));
+      }
       default:
         return "";
     }
@@ -604,8 +610,7 @@ class ZarnaksqlcHistory : public SqlMachine {
         "SELECT id, file, checksum FROM versions WHERE hl = ? AND ll = ? AND state = 1 "
         "AND fs LIKE '%\\data\\%'",
         {"\\" + m_Db, ll});
-    EXPECT_EQ(row.size(), 3u) << ll;
-    if (row.size() != 3) return set;
+    if (row.size() != 3) return set;  // none listed (the user inactivated it)
     set.id = std::stoll(*row[0]);
     set.file = m_Root.path() / "hublor" / "data" / *row[1];
     set.bytes = fileText(set.file.string());
@@ -653,6 +658,7 @@ class ZarnaksqlcHistory : public SqlMachine {
   // are put back after.
   std::string restoreDamagedSet(bool diff, int how) {
     const char* points[] = {"x", "18446744073709551616", "12x"};
+    if (storedSet("\\full").bytes.empty()) return "(no full backup listed)";
     diff = diff && diffListed();
     StoredSet set = storedSet(diff ? "\\difffull" : "\\full");
     if (set.bytes.empty()) return "(no stored set found)";
@@ -679,7 +685,8 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::unique_ptr<Background> run;
     bool between = false;
   };
-  Held holdAtQuery(const char* type, int nth, const char* statement) {
+  Held holdAtQuery(const char* type, int nth, const char* statement,
+                   const std::string& faults = "") {
     fs::path folder = m_Root.path() / ("held" + std::to_string(++m_Copies));
     fs::create_directories(folder);
     Held held{folder / "release", folder / "trace", nullptr, false};
@@ -689,7 +696,7 @@ class ZarnaksqlcHistory : public SqlMachine {
                                  "/tracefile=" + held.trace.string(), "/hublorpassword=secret"},
         folder / "out",
         std::vector<std::string>{"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
-                                 " delay=120000 until=" + held.release.string()},
+                                 " delay=120000 until=" + held.release.string() + faults},
         m_Agent);
     auto traced = [&] { return fileText(held.trace.string()); };
     EXPECT_TRUE(waitUntil([&] {
@@ -706,7 +713,7 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
 
   // A log backup held at its nth query of the storage server after it read where its log begins
-  // (three queries of what is listed come before SQL Server's statement) while the database is
+  // (four queries of what is listed come before SQL Server's statement) while the database is
   // restored over in one of kRestoreWays, then let go. Whatever it ended with, the rules of every
   // backup hold: refused, it stored nothing; ended 0, what is listed restores the bytes it took.
   // Held elsewhere (a backup refused before those queries), it is let go before the restore.
@@ -732,8 +739,8 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
 
   // The storage queries of a differential backup after its checks and before SQL Server's
-  // statement (the three of what is listed, for the base and the link, come before them).
-  static constexpr int kDiffHeldQueries[] = {4, 5};
+  // statement (the four of what is listed, for the base and the link, come before them).
+  static constexpr int kDiffHeldQueries[] = {5, 6};
   // A differential backup held at its nth query of the storage server, between its checks and
   // SQL Server's statement, while another agent makes a log backup of the database after a
   // change, then let go. Whatever each ended with, the rules of every backup hold. Both ended
@@ -771,6 +778,64 @@ class ZarnaksqlcHistory : public SqlMachine {
     if (!copy.empty()) {
       EXPECT_EQ(copy, backedUp) << done << "\n" << why;
     }
+    return done;
+  }
+
+  // What another agent, another program or the user does while a backup is held before its
+  // statement, each of its backups checked as any other: a full backup and a change, another
+  // program's full
+  // backup (to a disk file), a differential or a log after a change, a restore over the
+  // database from an older full backup, the logs or the full backup inactivated.
+  static constexpr int kMeanwhileWays = 7;
+  std::string meanwhile(int what, int seed) {
+    if (what < 4) change(m_Db, seed);
+    switch (what) {
+      case 0: {
+        std::string done = "change; " + checkedBackup("full");
+        change(m_Db, seed + 1);  // the held backup holds other bytes than the full backup
+        return done + "; change";
+      }
+      case 1:
+        return "change; " + otherToolsBackup(u"a full by another program", true);
+      case 2:
+        return "change; " + checkedBackup("diff");
+      case 3:
+        return "change; " + checkedBackup("log");
+      case 4:
+        return restoreOver(3);
+      case 5:
+        return "inactivate logs" + ended(run({"inactivate", m_Db, "log=*"}));
+      default:
+        return "inactivate full" + ended(run({"inactivate", m_Db, "full"}));
+    }
+  }
+  // The storage queries of a differential or log backup from where it read its log's begin to
+  // SQL Server's statement: the first, before anything is listed, to the last (the listed
+  // backups, four, then the identity's check); at the statement the listed backups are read
+  // again, the log's query fifth of them.
+  static constexpr int kHeldQueries = 12;
+  // A differential or log backup held at its nth query of the storage server (faults: more
+  // rules for it) while another does a thing meanwhile, then let go. Refused, it stored
+  // nothing; ended 0, the ordinary restore of what is listed gives the database's bytes. Held
+  // elsewhere (a backup refused before), it is let go before the thing is done.
+  std::string heldAcross(const char* type, int nth, int what, int seed,
+                         const std::string& faults = "") {
+    Held held = holdAtQuery(type, nth, type[0] == 'l' ? "BACKUP LOG" : "BACKUP DATABASE", faults);
+    bool between = held.between;
+    std::string done = type + " held at query "s + std::to_string(nth);
+    if (between) done += " across [" + meanwhile(what, seed) + "]";
+    std::string before = listed();
+    letGo(held);
+    EXPECT_EQ(held.run->endSignal(), 0) << done << "\n" << held.run->out();
+    if (held.run->exitCode() != 0) {
+      EXPECT_EQ(listed(), before) << done << "\n" << held.run->out();
+      done += " (refused)";
+    } else {
+      std::vector<std::string> backedUp = sums(m_Db);
+      std::string why;
+      EXPECT_EQ(restoreCopy("", &why), backedUp) << done << "\n" << why << held.run->out();
+    }
+    if (!between) done += ", then [" + meanwhile(what, seed) + "]";
     return done;
   }
 
@@ -1234,12 +1299,17 @@ TEST_F(ZarnaksqlcHistory, ALogMadeWhileADifferentialWaitsForItsStatementIsRestor
 // SQL Server's history cleaned up: the sets older than the last full backup deleted with its
 // own, or the last listed log's set deleted. A log, and a differential on that full backup, are
 // refused before anything is stored, naming the listed backup whose set the history no longer
-// holds and saying that a full backup starts a new chain; after a full backup they go on.
+// holds and saying what clears it: a full backup where the full backup's set is gone, a
+// differential where a log's is (the logs after it go on from it); after that they go on.
 TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
   struct Case {
     const char* deleted;
-    std::vector<const char*> refused;
-  } cases[] = {{"full", {"log", "diff"}}, {"log=*", {"log"}}};
+    std::vector<std::pair<const char*, const char*>> refused;  // the type and its message
+    const char* advice;
+    const char* clears;
+  } cases[] = {
+      {"full", {{"log", "ZUD5152E"}, {"diff", "ZUD5153E"}}, "A full backup starts a new", "full"},
+      {"log=*", {{"log", "ZUD5155E"}}, "A differential backup on the listed full", "diff"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deleted);
     std::string name = std::string("trim") + (c.deleted[0] == 'f' ? "full" : "log");
@@ -1253,18 +1323,70 @@ TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
     deleteHistorySets(identity, c.deleted[0] == 'f');
     change(m_Db, 4);
     std::string before = listed();
-    for (const char* type : c.refused) {
+    for (const auto& [type, message] : c.refused) {
       zkrun::ProgramRun refused = backup(type);
       EXPECT_NE(refused.exitCode, 0) << refused.out;
-      expectInOrder(refused.out,
-                    {type[0] == 'l' ? "ZUD5152E" : "ZUD5153E", "history holds no set of the",
-                     identity, "A full backup starts a new"});
+      expectInOrder(refused.out, {message, "history holds no set of the", identity, c.advice});
       EXPECT_EQ(listed(), before);
     }
-    EXPECT_EQ(checkedBackup("full"), "full");
+    EXPECT_EQ(checkedBackup(c.clears), c.clears);
     change(m_Db, 5);
     EXPECT_EQ(checkedBackup("log"), "log");
     EXPECT_EQ(checkedBackup("diff"), "diff");
+  }
+}
+
+// A differential or log backup held at the first storage query before SQL Server's statement or
+// at the last while another agent, another program or the user changes what its chain rests
+// on, then let go: it goes by what it finds while the statement holds the database. A
+// differential on the full backup another agent made meanwhile ends 0 and restores onto it; one
+// after another program's full backup or a restore of an older full backup, and a log after
+// its logs were inactivated, are refused with nothing stored; a differential whose listing at
+// the statement lacks the log made meanwhile (its queries answered with no match, read again
+// the same) keeps no link and restores by every route.
+TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
+  constexpr int kFirst = 1, kLast = kHeldQueries;
+  // The log query of the listing read at the statement, and of its read again.
+  const std::string logQueriesRefused =
+      ";pelkBeginQuery nth=" + std::to_string(kLast + 5) +
+      " code=PELK_RC_NO_MATCH;pelkBeginQuery nth=" + std::to_string(kLast + 9) +
+      " code=PELK_RC_NO_MATCH";
+  struct Case {
+    const char* type;
+    int at;
+    int what;  // meanwhile()
+    bool refused;
+    std::string faults;
+  } cases[] = {
+      {"diff", kLast, 0, false, ""},
+      {"diff", kFirst, 0, false, ""},
+      {"diff", kLast, 1, true, ""},
+      {"diff", kLast, 4, true, ""},
+      {"log", kLast, 5, true, ""},
+      {"diff", kLast, 6, true, ""},
+      {"diff", kLast, 3, false, logQueriesRefused},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string name = "heldfor" + std::to_string(++n);
+    newDatabase(name, name);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    change(m_Db, 3);
+    if (c.what == 4) {  // an older full backup to restore over the database
+      ASSERT_EQ(backup("full").exitCode, 0);
+      change(m_Db, 4);
+    }
+    std::string done = heldAcross(c.type, c.at, c.what, 10 + n, c.faults);
+    SCOPED_TRACE(done);
+    EXPECT_TRUE(has(done, "across")) << done;
+    EXPECT_EQ(has(done, "(refused)"), c.refused) << done;
+    if (c.what != 3) continue;  // logs listed after the full backup: the second route
+    std::vector<std::string> backedUp = sums(m_Db);
+    std::string why;
+    EXPECT_EQ(restoreFullThenLogs(false, &why), backedUp) << why;
+    EXPECT_FALSE(has(why, "ZUD5138W")) << why;
   }
 }
 

@@ -147,12 +147,8 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   // The backup's time, taken as the run begins; settleIdentity moves it on past the identities
   // of stored backups before SQL Server's statement names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
-  m_BaseId = zarnakObjId{};
   m_Listed.reset();
-  m_LinkId = zarnakObjId{};
-  m_ChainFacts = 0;
-  m_ChainFlags = 0;
-  m_LogBegin.clear();
+  m_Chain = ChainAnswer{};
   m_StripeBytes = 0;
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);
   m_SqlMetaDataInfo = sqlMetaEmpty();
@@ -342,11 +338,12 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
       },
       [&] { return addStripes(parms.numStripes); },
       [&] { return assignSessions(parms.hublorSessionInfoList, parms.numStripes); },
-      [this] { return checkDifferentialBase(); },
-      [this] { return checkLogPath(); },
+      [this] { return checkChain(); },
       [this] { return settleIdentity(); },
       [this] { return createDeviceSet(); },
       [this] { return initializeStripes(); },
+      // SQL Server's statement, the stripes, then the completion (bkdbdone.cpp complete): the
+      // chain decided at the statement (decideAtStatement), the commit, the devices served.
       [&] { return CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP); },
   };
   for (const std::function<int()>& step : steps) {

@@ -57,6 +57,7 @@ constexpr int32_t BACKUP_DEFAULT_OLDER_THAN = 7;
 
 class CSqlApi;
 struct LogBegin;
+struct ChainDecision;
 
 // The device name of a stripe: "ZARNAKSQL-<process id, 8 hex>-<stripe, 4 hex>", narrow and wide.
 int backupDeviceName(uint32_t processId, uint32_t stripeNumber, char* nameP, char16_t* nameWP);
@@ -137,25 +138,21 @@ class CBackupDb : public CPcm {
   void adjustEstimate();
   int addStripes(uint32_t numStripes);
   int assignSessions(CLinkedList<HublorSessionInfo>* sessionListP, uint32_t numStripes);
-  // The base of a differential (bkdbbase.cpp).
-  int checkDifferentialBase();
-  int listedFullId(zarnakObjId* idP, bool* foundP);
-  int fullSetDeleted(const zarnakObjId& full, bool* deletedP);
-  // The database's listed full, differential and log backups in the order made, read once a run
-  // (the differential's base check and the chain step answer from the same read).
+  // The backup's chain (bkdbpath.cpp): what it rests on read as one snapshot (readChain: where
+  // the next log begins, the listed backups, SQL Server's history of them and a differential's
+  // base) and decided by decideChain (logchain.h). checkChain reads and decides before SQL
+  // Server's statement, only to refuse early; decideAtStatement reads and decides again while
+  // the statement holds the database (no other backup or restore of it runs then), and its
+  // answer is the one stored.
+  int checkChain();
+  int decideAtStatement();
+  int readChain(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP);
+  int readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* beginP, LinkFinding* foundP);
+  int readBase(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP);
+  int refuseChain(const LinkFinding& found, const ChainDecision& decision);
+  // The database's listed full, differential and log backups in the order made, read once until
+  // reset (the steps of one snapshot answer from the same read).
   int listedBackups(const std::vector<ListedBackup>** listedP);
-  // The link of the backup's log chain, and for a log whether it restores from what is listed
-  // (bkdbpath.cpp, a step before SQL Server's statement); the same begin read again during the
-  // statement, before the commit (confirmLogBegin).
-  // A full or differential backup's link is read again at the statement, before the commit
-  // (confirmLink): a log made between the two reads is the one it goes on from.
-  int checkLogPath();
-  int confirmLogBegin();
-  int confirmLink();
-  int findLink(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP);
-  int linkFrom(CSqlApi& api, uint32_t* cancelP, const LogBegin& begin, LinkFinding* foundP,
-               bool* staleP);
-  int refuseLog(const LinkFinding& found);
   // The backup's identity made final before SQL Server's statement: one that no stored backup of
   // the database has, of any type and state (bkdbident.cpp).
   int settleIdentity();
@@ -238,17 +235,21 @@ class CBackupDb : public CPcm {
   uint32_t m_MountWait = 0;
   int32_t m_OlderThan;
   zarnakObjId m_ZarnakObjId;
-  zarnakObjId m_BaseId{};  // a differential's full backup, once checked; zeros: not known
-  // What the storage server listed of the database when this run first asked; none: not yet.
+  // What the storage server listed of the database at the last read; none: not read since.
   std::optional<std::vector<ListedBackup>> m_Listed;
-  // The backup's link of its log chain (objInfo::linkId, chainFacts, chainFlags), once read.
-  zarnakObjId m_LinkId{};
-  uint16_t m_ChainFacts = 0;
-  uint16_t m_ChainFlags = 0;
-  // The begin of the database's next log as SQL Server told it before the statement (path,
-  // first path, fork point, first sequence number), which the link was found for; empty: not
-  // read.
-  std::string m_LogBegin;
+  // The chain's answer, made fresh each run: what the backup stores of its chain (objInfo's
+  // baseId, linkId, chainFacts, chainFlags), and what the checks before the statement found.
+  struct ChainAnswer {
+    zarnakObjId base{};  // a differential's full backup; zeros: not named
+    zarnakObjId link{};  // the listed log its chain goes on from; zeros: none
+    uint16_t facts = 0;
+    uint16_t flags = 0;
+    // The begin of the database's next log as SQL Server told it before the statement (path,
+    // first path, fork point, first sequence number); empty: not read.
+    std::string logBegin;
+    bool baseAsked = false;  // SQL Server gave a differential base before the statement
+  };
+  ChainAnswer m_Chain;
   bool m_SetCreated = false;
   bool m_SessionStuck = false;  // the completion's session refused to end its transaction
   int m_ProducerRc = RC_OK;     // the bodies' own results, read by RUN after the join

@@ -243,10 +243,10 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.mountWait = m_MountWait;
     meta.sqlDbInfoP = m_SqlDbInfoP;
     meta.zarnakObjIdP = &m_ZarnakObjId;
-    meta.baseIdP = &m_BaseId;
-    meta.linkIdP = &m_LinkId;
-    meta.chainFacts = m_ChainFacts;
-    meta.chainFlags = m_ChainFlags;
+    meta.baseIdP = &m_Chain.base;
+    meta.linkIdP = &m_Chain.link;
+    meta.chainFacts = m_Chain.facts;
+    meta.chainFlags = m_Chain.flags;
     dateGetNow(&meta.dataEnded);  // every stripe's data has ended
     meta.pelkHandle = handle;
     meta.objNameP = &m_MetaDataObjName;
@@ -389,10 +389,8 @@ int CBackupDb::complete(int rc) {
   bool repairTried = false;
   int attemptRc = RC_INTERNAL_ERROR;
   bool stripesStored = rc == RC_OK;
-  // SQL Server's statement holds the database now: its log begins where the link was found for,
-  // and a full or differential backup's link is found again.
-  if (rc == RC_OK) rc = confirmLogBegin();
-  if (rc == RC_OK) rc = confirmLink();
+  // SQL Server's statement holds the database now: the chain is read and decided.
+  if (rc == RC_OK) rc = decideAtStatement();
   while (!transferCancelled() && attemptRc != RC_OK && rc == RC_OK && stripeP != nullptr) {
     m_ConsumerErrorMsg[0] = '\0';
     attemptRc = completionAttempt(stripeP, &activeList);

@@ -1,33 +1,34 @@
-// The link of a backup's log chain (CBackupDb, a step before SQL Server's statement), and for a
-// log backup whether it restores from what the storage server lists (logchain.h).
+// The chain a backup rests on (CBackupDb): the snapshot of its facts and the one decision over
+// it (logchain.h decideChain).
 //
 // SQL Server tells where the database's next log begins (its recovery path and sequence
 // number, and the point the path forked from the one the log begins on when a restore that
 // recovered the database started a new one); its backup history tells where each set it
-// finished begins and ends, and names the agent's by their identities. From those facts and
-// what the storage server lists, the backup takes its link: the listed log that ends where the
-// next log begins. A log backup goes on only when the ordinary restore of what is listed (the
-// listed differential or else the listed full backup, then the logs along the chain) stands at
-// the point where it begins, or inside its records on the path they have there; any other log
-// is refused before anything is stored, with a message that says to take a full backup:
-// after a point in time inside a log, an older full backup or another database's backup
-// restored, with no full backup listed, or where a fact cannot be read (a history without the
-// listed backups, a text that is no sequence number, a log of the chain of an earlier version,
-// which keeps no link). A full or differential backup whose facts cannot be read goes on
-// keeping none, as earlier versions' do. During the statement, before the commit, a log backup
-// reads its begin again (confirmLogBegin): a restore that recovered the database between the
-// first read and the statement makes it vote abort and refuse. A full or differential backup
-// reads it again there too (confirmLink): a log of the database that another agent made
-// between the first read and the statement (no backup of the database runs beside the
-// statement) is the last log SQL Server made before it, and its link is found again to name
-// that log. A list read before the begin (the differential's base check reads it first) is
-// read again when the history holds an unlisted log of the agent's that ends at the begin. A
-// log refused where SQL Server's history holds no set of a listed backup from the chain's start
-// on (a clean-up of the history deleted it) says so, naming that backup. A fact SQL Server does not
-// give (its recovery status, its history, the statement's begin on a second connection) refuses the
-// log with a message of its own that names the fact and SQL Server's text, not as a log that
-// the listed backups do not reach. Nor does a history whose sets cannot be told apart by the
-// identities the listed backups are stored under: the log is refused naming the identity.
+// finished begins and ends, and names the agent's by their identities; it names a
+// differential's base. From those facts and what the storage server lists, the backup takes its
+// link (the listed log that ends where the next log begins) and a differential its full backup.
+// A log backup goes on only when the ordinary restore of what is listed (the listed
+// differential or else the listed full backup, then the logs along the chain) stands at the
+// point where it begins, or inside its records on the path they have there; any other log is
+// refused with a message that says what clears it: after a point in time inside a log, an older
+// full backup or another database's backup restored, with no full backup listed, or a log of
+// the chain of an earlier version, which keeps no link. A differential goes on only on the
+// listed full backup SQL Server bases it on.
+//
+// The facts are read as one snapshot twice: before SQL Server's statement (checkChain), only to
+// refuse early, and while the statement holds the database (decideAtStatement), when no other
+// backup or restore of it runs, on a connection of its own and with the listed backups read
+// afresh. The second decides what is stored: a log refused then, or a differential whose base
+// is not the listed full backup, votes abort. A log must begin where its checks found. A full or
+// differential backup whose facts cannot be read then keeps no link, as earlier versions' do;
+// so does one whose listing lacks a log SQL Server's history says the agent stored where the
+// next log begins, once read again: it never goes on from nothing. A fact SQL Server does not
+// give (its recovery status, its history, the statement's begin on a second connection, a
+// differential's base it gave before) refuses the backup with a message of its own that names
+// the fact and SQL Server's text. So does a history whose sets cannot be told apart by the
+// identities the listed backups are stored under, naming the identity, and one that no longer
+// holds the set of a listed backup of the chain, naming that backup: a full backup clears a
+// missing full backup's set, a differential a missing log's.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -129,16 +130,16 @@ const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
 
 }  // namespace
 
-// The facts of a backup's link as read on one connection of SQL Server, and the link they give.
+// What a backup read of its chain on one connection of SQL Server (the snapshot the decision
+// takes), with what its refusals name.
 struct CBackupDb::LinkFinding {
-  bool noChain = false;        // no log chain yet (before the first full backup)
-  bool linked = false;         // every fact read: link holds the backup's link
-  const char* whyP = nullptr;  // why a log does not go on; null: it does
-  UnreadFact unread;
-  std::string sharedId;
+  ChainSnapshot facts;
+  UnreadFact unread;      // the fact a log needs that could not be read
+  std::string baseWhy;    // SQL Server's text where the differential base could not be read
+  std::string sharedId;   // an identity two sets of the history carry
   std::string missingId;  // a listed backup of the chain whose set the history no longer holds
+  std::string fullId;     // the listed full backup
   CSqlApi::SqlLogBegin read{};
-  LogLink link;
   std::size_t historySets = 0;
   std::size_t listed = 0;
 };
@@ -147,23 +148,19 @@ namespace {
 
 // The newest listed backup from the chain's start on whose set the history does not hold (a
 // clean-up of the history deleted it, SQL Server never finished it, or an earlier version of
-// the agent did not describe it by its identity). Empty when there is none.
-std::string missingFromHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
-                               const std::vector<ListedBackup>& listed,
-                               std::optional<std::size_t> from) {
-  if (!from) return "";
+// the agent did not describe it by its identity). None when there is none.
+std::optional<std::size_t> missingFromHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
+                                              const std::vector<ListedBackup>& listed,
+                                              std::optional<std::size_t> from) {
+  if (!from) return std::nullopt;
   for (std::size_t i = listed.size(); i-- > *from;) {
     std::string id = idText(listed[i].info.id);
     bool held = std::any_of(history.begin(), history.end(),
                             [&](const CSqlApi::SqlHistorySet& row) { return id == row.id; });
-    if (!held) return id;
+    if (!held) return i;
   }
-  return "";
+  return std::nullopt;
 }
-
-}  // namespace
-
-namespace {
 
 // Where the database's next log begins, read on api into foundP (its text, or why not) and
 // *beginP.
@@ -174,30 +171,30 @@ int readBegin(CSqlApi& api, const char* dbNameP, uint32_t* cancelP, CBackupDb::L
   int rc = api.ReadLogBegin(dbNameP, &read, &found, cancelP);
   if (rc == RC_CANCELED_BY_USER) return rc;
   if (rc != RC_OK || !found) {
-    foundP->whyP = "SQL Server's recovery status of the database cannot be read";
     foundP->unread = unreadFact(zmsg::LOG_FACT_RECOVERY_STATUS, api, rc);
     return RC_OK;
   }
   if (read.beginLsn[0] == '\0') {
     // No log chain yet (before the first full backup): SQL Server says so to a log backup.
-    foundP->noChain = true;
+    foundP->facts.beginRead = true;
     return RC_OK;
   }
   std::optional<ChainLsn> beginLsn;
   if (!chainLsnFromText(read.beginLsn, &beginLsn) || !beginLsn ||
       !chainLsnFromText(read.forkLsn, &beginP->forkLsn)) {
-    foundP->whyP = "a sequence number of SQL Server's recovery status cannot be read";
     foundP->unread = notANumber(beginLsn ? read.forkLsn : read.beginLsn);
     return RC_OK;
   }
   beginP->path = read.path;
   beginP->firstPath = read.firstPath;
   beginP->beginLsn = *beginLsn;
+  foundP->facts.beginRead = true;
+  foundP->facts.begin = *beginP;
   return RC_OK;
 }
 
 // Whether the history holds a log set of the agent's, made after every listed one, that ends
-// where the next log begins: a list read before the begin misses a log made between the two.
+// where the next log begins: a listing that lacks what SQL Server's history says the agent stored.
 bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
                        const std::map<std::string, objInfo>& listed, const LogBegin& begin) {
   auto newest = std::find_if(history.rbegin(), history.rend(),
@@ -211,42 +208,53 @@ bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
 
 }  // namespace
 
-int CBackupDb::findLink(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP) {
+// One snapshot: where the next log begins, the listed backups (read again once when they lack a
+// log the history says the agent stored there: a query of the listing answered short), SQL
+// Server's history of them and a differential's base.
+int CBackupDb::readChain(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP) {
   const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
-  bool listedBefore = m_Listed.has_value();  // a differential's base check read the list
+  foundP->facts.kind = chainKindOf(uint32_t(m_BackupType));
+  foundP->facts.baseAsked = m_Chain.baseAsked;
   LogBegin begin;
   int rc = readBegin(api, dbNameP, cancelP, foundP, &begin);
-  if (rc != RC_OK || foundP->noChain || foundP->whyP != nullptr) return rc;
-  bool stale = false;
-  rc = linkFrom(api, cancelP, begin, foundP, &stale);
-  if (rc != RC_OK || !listedBefore || !stale) return rc;
-  TRACE_LINE(TRC_ENGINE, "A log made after the list was read ends where the log begins.\n");
-  m_Listed.reset();
-  LinkFinding again;
-  again.read = foundP->read;
-  *foundP = again;
-  return linkFrom(api, cancelP, begin, foundP, &stale);
+  if (rc != RC_OK) return rc;
+  const LogBegin* beginP = foundP->facts.begin ? &begin : nullptr;
+  rc = readListing(api, cancelP, beginP, foundP);
+  if (rc == RC_OK && foundP->facts.unlistedLogEndsAtBegin) {
+    TRACE_LINE(TRC_ENGINE, "A log the history holds is not listed: the list is read again.\n");
+    m_Listed.reset();
+    LinkFinding again;
+    again.facts.kind = foundP->facts.kind;
+    again.facts.baseAsked = foundP->facts.baseAsked;
+    again.facts.beginRead = foundP->facts.beginRead;
+    again.facts.begin = foundP->facts.begin;
+    again.read = foundP->read;
+    again.unread = foundP->unread;
+    *foundP = again;
+    rc = readListing(api, cancelP, beginP, foundP);
+  }
+  if (rc != RC_OK) return rc;
+  return readBase(api, cancelP, foundP);
 }
 
-// The link from what the storage server lists and SQL Server's history (read on api) for the
-// begin; *staleP when the history holds a log of the agent's, not listed, that ends there.
-int CBackupDb::linkFrom(CSqlApi& api, uint32_t* cancelP, const LogBegin& begin, LinkFinding* foundP,
-                        bool* staleP) {
+// The listed backups and SQL Server's history of them, for the begin (null: not read, or no log
+// chain yet).
+int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* beginP,
+                           LinkFinding* foundP) {
   bool log = m_BackupType == BACKUP_TYPE_LOG;
   const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  ChainSnapshot& facts = foundP->facts;
   // What is listed, in the order made; the ordinary restore begins its logs from the listed
   // differential made on the listed full backup, else from that full backup (chooseChainStart).
   const std::vector<ListedBackup>* listedP = nullptr;
   int rc = listedBackups(&listedP);
   if (rc == RC_CANCELED_BY_USER || (rc != RC_OK && log)) return rc;
-  // A full or differential backup needs its link only for the logs after it: without the list
-  // it goes on keeping none, as the header says.
   if (rc != RC_OK) {
-    foundP->whyP = "the storage server's list of the database's backups cannot be read";
     m_ConsumerErrorMsg[0] = '\0';
     m_ResultMsgP = nullptr;
     return RC_OK;
   }
+  facts.listedRead = true;
   std::map<std::string, objInfo> listed;
   std::vector<std::string> idsAsMade;
   std::vector<ChainSet> listedSets;
@@ -256,151 +264,175 @@ int CBackupDb::linkFrom(CSqlApi& api, uint32_t* cancelP, const LogBegin& begin, 
     listedSets.push_back(chainSetOf(backup.type, backup.info));
   }
   foundP->listed = listed.size();
-  std::optional<std::size_t> from = chooseChainStart(listedSets).from();
-  std::string startId = from ? idText(listedSets[*from].id) : "";
+  ChainStart chainStart = chooseChainStart(listedSets);
+  if (chainStart.full) {
+    facts.listedFull = listedSets[*chainStart.full].id;
+    foundP->fullId = idsAsMade[*chainStart.full];
+  }
+  std::optional<std::size_t> from = chainStart.from();
+  std::string startId = from ? idsAsMade[*from] : "";
   // The history from the oldest listed backup's set on: the decision looks at nothing older.
   std::vector<CSqlApi::SqlHistorySet> history;
   rc = api.ReadHistorySets(dbNameP, idsAsMade, &history, cancelP);
   if (rc == RC_CANCELED_BY_USER) return rc;
   if (rc != RC_OK) {
-    foundP->whyP = "SQL Server's backup history cannot be read";
     foundP->unread = unreadFact(zmsg::LOG_FACT_BACKUP_HISTORY, api, rc);
     return RC_OK;
   }
+  facts.historyRead = true;
   foundP->historySets = history.size();
-  *staleP = unlistedLogEndsAt(history, listed, begin);
-  std::vector<HistorySet> sets;
-  std::optional<std::size_t> start;
-  foundP->whyP = listedHistory(history, listed, startId, &sets, &start, &foundP->sharedId);
-  if (foundP->whyP != nullptr) return RC_OK;
-  foundP->link = linkNewLog(sets, start, begin);
-  foundP->linked = true;
-  if (foundP->link.reached) return RC_OK;
-  foundP->whyP = foundP->link.whyP;
-  foundP->missingId = missingFromHistory(history, *listedP, from);
+  facts.fullInHistory =
+      chainStart.full && std::any_of(history.begin(), history.end(),
+                                     [&](const auto& row) { return foundP->fullId == row.id; });
+  if (std::optional<std::size_t> missing = missingFromHistory(history, *listedP, from)) {
+    foundP->missingId = idsAsMade[*missing];
+    facts.missingKind = listedSets[*missing].kind;
+  }
+  if (beginP == nullptr) return RC_OK;
+  facts.unlistedLogEndsAtBegin = unlistedLogEndsAt(history, listed, *beginP);
+  facts.setsWhyP =
+      listedHistory(history, listed, startId, &facts.sets, &facts.start, &foundP->sharedId);
   return RC_OK;
 }
 
-int CBackupDb::checkLogPath() {
+int CBackupDb::readBase(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP) {
+  if (m_BackupType != BACKUP_TYPE_DIFFFULL) return RC_OK;
+  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  CSqlApi::SqlBackupSetInfo base;
+  bool found = false;
+  int rc = api.ReadDifferentialBase(dbNameP, &base, &found, cancelP);
+  if (rc == RC_CANCELED_BY_USER) return rc;
+  BaseFacts& facts = foundP->facts.base;
+  if (rc != RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "SQL Server's differential base cannot be read, rc = %d.\n", rc);
+    foundP->baseWhy = api.ErrorText();
+    return RC_OK;
+  }
+  facts.read = true;
+  facts.found = found;
+  if (!found) return RC_OK;
+  facts.sameDatabase = strcmp(base.databaseName, dbNameP) == 0;  // as SQL Server spells it
+  facts.agents = base.agents;
+  if (base.id[0] != '\0') facts.id = base.id;
+  TRACE_LINE(TRC_ENGINE, "SQL Server's differential base: %s of %s.\n", base.id, base.databaseName);
+  return RC_OK;
+}
+
+int CBackupDb::checkChain() {
+  if (gSqlApiP == nullptr) return RC_OK;
+  // A full backup is refused for nothing its chain rests on: it reads its facts at the
+  // statement alone.
+  if (m_BackupType != BACKUP_TYPE_LOG && m_BackupType != BACKUP_TYPE_DIFFFULL) return RC_OK;
+  LinkFinding found;
+  int rc = readChain(*gSqlApiP, m_ProcessCancelledP, &found);
+  if (rc != RC_OK) return rc;
+  m_Chain.baseAsked = found.facts.base.read;
+  m_Chain.logBegin = found.facts.begin ? beginText(found.read) : "";
+  ChainDecision decision = decideChain(found.facts);
+  if (decision.verdict != ChainVerdict::Refuse) {
+    TRACE_LINE(TRC_ENGINE, "Before the statement the chain holds (%s).\n", decision.whyP);
+    return RC_OK;
+  }
+  return refuseChain(found, decision);
+}
+
+// The refusal of a backup whose chain does not hold: its text into m_ConsumerErrorMsg and its
+// code.
+int CBackupDb::refuseChain(const LinkFinding& found, const ChainDecision& decision) {
+  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  TRACE_LINE(TRC_ENGINE, "The backup is refused: %s (%u sets of the history, %u listed).\n",
+             decision.whyP, static_cast<unsigned>(found.historySets),
+             static_cast<unsigned>(found.listed));
+  m_Chain = ChainAnswer{};
+  m_ResultMsgP = m_ConsumerErrorMsg;
+  char* msgP = m_ConsumerErrorMsg;
+  size_t size = sizeof m_ConsumerErrorMsg;
+  switch (decision.refusal) {
+    case ChainRefusal::FactUnread:
+      if (found.unread.factMsg != 0) return refuseUnread(found.unread, dbNameP, msgP, size);
+      break;
+    case ChainRefusal::SharedIdentity:
+      nlsprintf(msgP, size, zmsg::BACKUP_LOG_ID_SHARED, dbNameP, found.sharedId.c_str());
+      return RC_LOG_ID_SHARED;
+    case ChainRefusal::SetNotInHistory:
+      nlsprintf(msgP, size, zmsg::BACKUP_LOG_SET_NOT_IN_HISTORY, dbNameP, found.missingId.c_str());
+      return RC_SET_NOT_IN_HISTORY;
+    case ChainRefusal::LogNotInHistory:
+      nlsprintf(msgP, size, zmsg::BACKUP_LOG_LOG_NOT_IN_HISTORY, dbNameP, found.missingId.c_str());
+      return RC_SET_NOT_IN_HISTORY;
+    case ChainRefusal::BaseNotListed:
+      nlsprintf(msgP, size, zmsg::BACKUP_DIFF_BASE_NOT_LISTED, dbNameP);
+      return RC_DIFF_BASE_NOT_LISTED;
+    case ChainRefusal::BaseSetNotInHistory:
+      nlsprintf(msgP, size, zmsg::BACKUP_DIFF_SET_NOT_IN_HISTORY, dbNameP, found.fullId.c_str());
+      return RC_SET_NOT_IN_HISTORY;
+    case ChainRefusal::BaseUnread: {
+      char fact[NLS_MSG_MAX];
+      nlsprintf(fact, sizeof fact, zmsg::DIFF_FACT_BASE);
+      nlsprintf(msgP, size, zmsg::BACKUP_DIFF_FACT_UNREAD, dbNameP, fact, found.baseWhy.c_str());
+      return RC_DIFF_FACT_UNREAD;
+    }
+    default:
+      break;
+  }
+  nlsprintf(msgP, size, zmsg::BACKUP_LOG_PATH_NOT_LISTED, dbNameP);
+  return RC_LOG_PATH_NOT_LISTED;
+}
+
+// While SQL Server's statement holds the database no other backup or restore of it runs: the
+// snapshot read then, on a connection of its own and with the listed backups read afresh, is
+// what the backup's chain rests on. A log is refused unless its statement began where its checks
+// found and the ordinary restore of what is listed now reaches it; a differential unless SQL
+// Server makes it on the listed full backup; a full or differential backup whose link facts
+// fall short keeps none.
+int CBackupDb::decideAtStatement() {
   if (gSqlApiP == nullptr) return RC_OK;
   bool log = m_BackupType == BACKUP_TYPE_LOG;
   if (!log && m_BackupType != BACKUP_TYPE_FULL && m_BackupType != BACKUP_TYPE_DIFFFULL)
     return RC_OK;
-  LinkFinding found;
-  int rc = findLink(*gSqlApiP, m_ProcessCancelledP, &found);
-  if (rc != RC_OK || found.noChain) return rc;
-  if (found.linked) {
-    m_LinkId = found.link.after;
-    m_ChainFacts = OBJINFO_CHAIN_FACTS;
-    m_ChainFlags = log && found.link.forked ? OBJINFO_CHAIN_FORKED : 0;
-    m_LogBegin = beginText(found.read);
-  }
-  if (!log) {
-    if (m_ChainFacts == 0)
-      TRACE_LINE(TRC_ENGINE, "The backup keeps no link of its log chain: %s.\n", found.whyP);
-    return RC_OK;
-  }
-  if (found.whyP == nullptr) {
-    TRACE_LINE(TRC_ENGINE, "The log goes on from the listed log %s (%s).\n",
-               idText(m_LinkId).c_str(), m_LogBegin.c_str());
-    return RC_OK;
-  }
-  m_LinkId = zarnakObjId{};
-  m_ChainFacts = 0;
-  m_ChainFlags = 0;
-  m_LogBegin.clear();
-  TRACE_LINE(TRC_ENGINE, "The log backup is refused: %s (%u sets of the history, %u listed).\n",
-             found.whyP, static_cast<unsigned>(found.historySets),
-             static_cast<unsigned>(found.listed));
-  m_ResultMsgP = m_ConsumerErrorMsg;
-  return refuseLog(found);
-}
-
-// The refusal of a log whose link was not found: its text into m_ConsumerErrorMsg and its code.
-int CBackupDb::refuseLog(const LinkFinding& found) {
-  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
-  if (found.unread.factMsg != 0)
-    return refuseUnread(found.unread, dbNameP, m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg);
-  if (!found.sharedId.empty()) {
-    nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_ID_SHARED, dbNameP,
-              found.sharedId.c_str());
-    return RC_LOG_ID_SHARED;
-  }
-  if (!found.missingId.empty()) {
-    nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_SET_NOT_IN_HISTORY,
-              dbNameP, found.missingId.c_str());
-    return RC_SET_NOT_IN_HISTORY;
-  }
-  nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
-            dbNameP);
-  return RC_LOG_PATH_NOT_LISTED;
-}
-
-// A full or differential backup's link, read before SQL Server's statement, read again while
-// the statement holds the database, before the commit: no log backup of the database runs then,
-// and a log another agent made between the two reads is the last one SQL Server made before
-// this backup, which the link then names. Facts that cannot be read then leave the backup
-// keeping no link, as earlier versions' backups keep none.
-int CBackupDb::confirmLink() {
-  if (m_BackupType == BACKUP_TYPE_LOG || m_ChainFacts == 0 || gSqlApiP == nullptr) return RC_OK;
-  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  if (log && m_Chain.logBegin.empty()) return RC_OK;  // no log chain yet: SQL Server refuses it
   int rc = RC_OK;
-  CSqlApi second(&gSqlApiP->LogonInfo(), &rc, nullptr);
-  CSqlApi::SqlLogBegin read;
-  bool found = false;
-  if (rc == RC_OK) rc = second.ReadLogBegin(dbNameP, &read, &found, &m_StripesCancelled);
-  if (rc == RC_CANCELED_BY_USER) return rc;
-  LinkFinding again;
-  bool same = rc == RC_OK && found && beginText(read) == m_LogBegin;
-  if (!same && rc == RC_OK && found) {
-    TRACE_LINE(TRC_ENGINE, "The log began at %s before SQL Server's statement, now at %s.\n",
-               m_LogBegin.c_str(), beginText(read).c_str());
-    m_Listed.reset();  // the log made meanwhile is listed now
-    rc = findLink(second, &m_StripesCancelled, &again);
+  LinkFinding found;
+  m_Listed.reset();
+  {
+    CSqlApi second(&gSqlApiP->LogonInfo(), &rc, nullptr);
+    if (rc == RC_OK) rc = readChain(second, &m_StripesCancelled, &found);
     if (rc == RC_CANCELED_BY_USER) return rc;
+    if (rc != RC_OK) {
+      found.unread = unreadFact(zmsg::LOG_FACT_STATEMENT_BEGIN, second, rc);
+    } else if (!found.facts.beginRead && found.unread.factMsg == zmsg::LOG_FACT_RECOVERY_STATUS) {
+      found.unread.factMsg = zmsg::LOG_FACT_STATEMENT_BEGIN;
+    }
   }
-  if (same || (rc == RC_OK && again.linked && !again.noChain)) {
-    if (!same) m_LinkId = again.link.after;
-    m_ChainFlags = OBJINFO_CHAIN_AT_STATEMENT;
-    TRACE_LINE(TRC_ENGINE, "The backup's log chain goes on from the listed log %s.\n",
-               idText(m_LinkId).c_str());
-    return RC_OK;
+  if (rc != RC_OK && !log) {
+    found = LinkFinding{};  // the facts fall short: a full or differential keeps none
+    found.facts.kind = chainKindOf(uint32_t(m_BackupType));
+    found.facts.baseAsked = m_Chain.baseAsked;
+    rc = RC_OK;
   }
-  TRACE_LINE(TRC_ENGINE,
-             "The backup keeps no link of its log chain: its facts cannot be read "
-             "again at SQL Server's statement (rc = %d).\n",
-             rc);
-  m_LinkId = zarnakObjId{};
-  m_ChainFacts = 0;
-  m_ChainFlags = 0;
+  if (rc != RC_OK) return rc;
+  std::string began = found.facts.begin ? beginText(found.read) : "";
+  found.facts.beginMoved = began != m_Chain.logBegin;
+  if (found.facts.beginMoved && !m_Chain.logBegin.empty())
+    TRACE_LINE(TRC_ENGINE, "The log began at %s before SQL Server's statement, now at %s.\n",
+               m_Chain.logBegin.c_str(), began.c_str());
+  ChainDecision decision = decideChain(found.facts);
+  if (decision.verdict == ChainVerdict::Refuse) return refuseChain(found, decision);
+  m_Chain.base = decision.base;
+  if (decision.verdict == ChainVerdict::KeepNone) {
+    TRACE_LINE(TRC_ENGINE, "The backup keeps no link of its log chain: %s.\n", decision.whyP);
+    m_Chain.link = zarnakObjId{};
+    m_Chain.facts = 0;
+    m_Chain.flags = 0;
+  } else {
+    m_Chain.link = decision.link.after;
+    m_Chain.facts = OBJINFO_CHAIN_FACTS;
+    m_Chain.flags =
+        log ? (decision.link.forked ? OBJINFO_CHAIN_FORKED : 0) : OBJINFO_CHAIN_AT_STATEMENT;
+    TRACE_LINE(TRC_ENGINE, "The backup's log chain goes on from the listed log %s (%s).\n",
+               idText(m_Chain.link).c_str(), began.c_str());
+  }
   m_ConsumerErrorMsg[0] = '\0';
   m_ResultMsgP = nullptr;
   return RC_OK;
-}
-
-// The begin SQL Server's statement took: read on a connection of its own while the statement
-// holds the database, so that no restore can come between; it must be the one the link was
-// found for.
-int CBackupDb::confirmLogBegin() {
-  if (m_BackupType != BACKUP_TYPE_LOG || m_LogBegin.empty() || gSqlApiP == nullptr) return RC_OK;
-  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
-  int rc = RC_OK;
-  CSqlApi::SqlLogBegin read;
-  bool found = false;
-  UnreadFact unread;
-  {
-    CSqlApi second(&gSqlApiP->LogonInfo(), &rc, nullptr);
-    if (rc == RC_OK) rc = second.ReadLogBegin(dbNameP, &read, &found, &m_StripesCancelled);
-    if (rc != RC_OK || !found) unread = unreadFact(zmsg::LOG_FACT_STATEMENT_BEGIN, second, rc);
-  }
-  if (rc == RC_OK && found && beginText(read) == m_LogBegin) return RC_OK;
-  TRACE_LINE(TRC_ENGINE,
-             "The log backup is refused: SQL Server's statement began at %s, not at %s (rc = "
-             "%d).\n",
-             found ? beginText(read).c_str() : "(not read)", m_LogBegin.c_str(), rc);
-  if (unread.factMsg != 0)
-    return refuseUnread(unread, dbNameP, m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg);
-  nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_LOG_PATH_NOT_LISTED,
-            dbNameP);
-  return RC_LOG_PATH_NOT_LISTED;
 }

@@ -431,3 +431,93 @@ LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::siz
   link.whyP = "no listed log chain leads from the listed backups to the log's first record";
   return link;
 }
+
+namespace {
+
+// A differential's base against the listed full backup: refused (with why), or its base.
+bool baseRefused(const ChainSnapshot& s, ChainDecision* decisionP) {
+  auto refuse = [&](ChainRefusal refusal, const char* whyP) {
+    decisionP->verdict = ChainVerdict::Refuse;
+    decisionP->refusal = refusal;
+    decisionP->whyP = whyP;
+    return true;
+  };
+  const BaseFacts& base = s.base;
+  if (!base.read) {
+    // SQL Server that keeps no base it can be asked for: as before, not checked.
+    if (!s.baseAsked) return false;
+    return refuse(ChainRefusal::BaseUnread, "SQL Server's differential base cannot be read");
+  }
+  if (!s.listedFull) return refuse(ChainRefusal::BaseNotListed, "no full backup is listed");
+  if (!base.found) {
+    if (s.historyRead && !s.fullInHistory)
+      return refuse(ChainRefusal::BaseSetNotInHistory,
+                    "SQL Server's history holds no set of the listed full backup");
+    return refuse(ChainRefusal::BaseNotListed, "SQL Server's history holds no differential base");
+  }
+  if (!base.sameDatabase)
+    return refuse(ChainRefusal::BaseNotListed, "the base is a backup of another database");
+  if (!base.agents) return refuse(ChainRefusal::BaseNotListed, "the base is not the agent's");
+  if (!base.id) return false;  // an earlier version's full backup
+  char listed[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(*s.listedFull, listed);
+  if (*base.id != listed)
+    return refuse(ChainRefusal::BaseNotListed,
+                  "the base is another full backup than the listed one");
+  decisionP->base = *s.listedFull;
+  return false;
+}
+
+}  // namespace
+
+ChainDecision decideChain(const ChainSnapshot& s) {
+  ChainDecision decision;
+  bool log = s.kind == ChainKind::Log;
+  if (s.kind == ChainKind::Diff && baseRefused(s, &decision)) return decision;
+  auto refuse = [&](ChainRefusal refusal, const char* whyP) {
+    decision.verdict = ChainVerdict::Refuse;
+    decision.refusal = refusal;
+    decision.whyP = whyP;
+    return decision;
+  };
+  // What a full or differential does where the link facts fall short; a log is refused.
+  auto shortOf = [&](ChainRefusal refusal, const char* whyP) {
+    if (log) return refuse(refusal, whyP);
+    decision.verdict = ChainVerdict::KeepNone;
+    decision.whyP = whyP;
+    return decision;
+  };
+  if (!s.beginRead)
+    return shortOf(ChainRefusal::FactUnread,
+                   "SQL Server's recovery status of the database cannot be read");
+  if (log && s.beginMoved)
+    return refuse(ChainRefusal::PathNotListed,
+                  "SQL Server's statement began elsewhere than the checks found");
+  if (!s.begin) {
+    // No log chain yet: SQL Server itself refuses a log then, and a full or differential has
+    // nothing to go on from.
+    decision.verdict = ChainVerdict::KeepNone;
+    decision.whyP = "no log chain yet";
+    return decision;
+  }
+  if (!s.listedRead) {
+    return shortOf(ChainRefusal::FactUnread,
+                   "the storage server's list of the database's backups cannot be read");
+  }
+  if (!s.historyRead)
+    return shortOf(ChainRefusal::FactUnread, "SQL Server's backup history cannot be read");
+  if (s.setsWhyP != nullptr) return shortOf(ChainRefusal::SharedIdentity, s.setsWhyP);
+  if (!log && s.unlistedLogEndsAtBegin)
+    return shortOf(ChainRefusal::PathNotListed,
+                   "the listing lacks a log SQL Server's history says the agent stored");
+  decision.link = linkNewLog(s.sets, s.start, *s.begin);
+  if (!log || decision.link.reached) {
+    decision.verdict = ChainVerdict::Link;
+    return decision;
+  }
+  if (s.missingKind)
+    return refuse(*s.missingKind == ChainKind::Full ? ChainRefusal::SetNotInHistory
+                                                    : ChainRefusal::LogNotInHistory,
+                  decision.link.whyP);
+  return refuse(ChainRefusal::PathNotListed, decision.link.whyP);
+}

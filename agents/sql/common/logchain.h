@@ -196,3 +196,73 @@ struct LogLink {
 // differential, else the listed full backup), or none.
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
                    const LogBegin& begin);
+
+// A differential's base as SQL Server names it (its differential base: the full backup set the
+// database was last backed up or restored from).
+struct BaseFacts {
+  bool read = false;          // SQL Server answered (found or not)
+  bool found = false;         // it names a base
+  bool sameDatabase = false;  // the base is a backup of this database
+  bool agents = false;        // its description is the agent's
+  // The identity that ends its description, as text; none: an earlier version's full backup.
+  std::optional<std::string> id;
+};
+
+// What a backup reads of its chain while SQL Server's statement holds the database (no other
+// backup or restore of it runs then), or before the statement to refuse early: one snapshot.
+struct ChainSnapshot {
+  ChainKind kind = ChainKind::Full;  // the backup's own
+  bool beginRead = false;            // where the next log begins was read
+  std::optional<LogBegin> begin;     // read, none: no log chain yet (before a first full)
+  bool beginMoved = false;           // a log: the begin is not the one its checks found it at
+  // The listed backups (read so that no commit tore them) and SQL Server's history of them.
+  bool listedRead = false;
+  bool historyRead = false;
+  // The history's sets could not be taken for the listed backups (two carry one identity, a
+  // sequence number is no number): why; null: they were.
+  const char* setsWhyP = nullptr;
+  std::vector<HistorySet> sets;           // the listed backups the history holds, in the order made
+  std::optional<std::size_t> start;       // of sets: where the ordinary restore begins its logs
+  std::optional<zarnakObjId> listedFull;  // the listed full backup that restore begins from
+  bool fullInHistory = false;             // the history holds that full backup's set
+  // The newest listed backup from the chain's start on whose set the history lacks; none: none.
+  std::optional<ChainKind> missingKind;
+  // The history holds a log of the agent's, made after every listed backup, that ends where the
+  // next log begins: the listing lacks what SQL Server's history says the agent stored.
+  bool unlistedLogEndsAtBegin = false;
+  bool baseAsked = false;  // a differential: SQL Server gave its base before the statement
+  BaseFacts base;          // a differential's
+};
+
+// What the backup does with its chain.
+enum class ChainVerdict {
+  Link,      // store the link (and a differential's base)
+  KeepNone,  // store no chain facts, as earlier versions' backups keep none
+  Refuse,    // store nothing: the refusal says why
+};
+enum class ChainRefusal {
+  None,
+  FactUnread,           // a fact of SQL Server a log needs could not be read
+  SharedIdentity,       // the history's sets cannot be told apart by the listed identities
+  SetNotInHistory,      // the history lacks a listed full backup's set: a full backup clears it
+  LogNotInHistory,      // the history lacks a listed differential's or log's set: a differential
+                        // backup on the listed full clears it
+  PathNotListed,        // the listed backups do not restore to where the log begins
+  BaseNotListed,        // SQL Server bases the differential on another full than the listed one
+  BaseSetNotInHistory,  // no base, as the history lacks the listed full backup's set
+  BaseUnread,           // the differential's base could not be read where it could before
+};
+struct ChainDecision {
+  ChainVerdict verdict = ChainVerdict::KeepNone;
+  ChainRefusal refusal = ChainRefusal::None;
+  LogLink link;           // Link: the backup's link
+  zarnakObjId base{};     // Link or KeepNone, a differential: its full backup; zeros: not named
+  const char* whyP = "";  // for the trace
+};
+
+// The one decision over a snapshot. A log goes on only when every fact was read and the
+// ordinary restore of what is listed reaches where it begins; a differential only on the listed
+// full backup that SQL Server bases it on. A full or differential backup whose link facts cannot
+// be read, or whose listing lacks a log the history says the agent stored there, keeps no chain
+// facts: neither ever goes on from nothing.
+ChainDecision decideChain(const ChainSnapshot& snapshot);

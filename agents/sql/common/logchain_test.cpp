@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -517,6 +518,144 @@ TEST(LogChain, SequenceNumbersAreReadWholeOrNotAtAll) {
   EXPECT_EQ(compareLsn(*a, *b), -1);
   EXPECT_EQ(compareLsn(*b, *a), 1);
   EXPECT_EQ(compareLsn(*a, *a), 0);
+}
+
+std::string idText(const zarnakObjId& id) {
+  char text[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(id, text);
+  return text;
+}
+// ---- The decision over what a backup reads of its chain at SQL Server's statement ----
+
+// A database with a listed full backup (second 1, ending at 100) and a log after it (second 2,
+// 100 to 300) whose next log begins at 300, as every fact reads; SQL Server bases a differential
+// on the listed full backup.
+ChainSnapshot readWhole(ChainKind kind) {
+  auto lsn = [](const char* text) {
+    std::optional<ChainLsn> n;
+    chainLsnFromText(text, &n);
+    return *n;
+  };
+  ChainSnapshot s;
+  s.kind = kind;
+  s.beginRead = true;
+  s.begin = LogBegin{"P", "P", lsn("300"), std::nullopt};
+  s.listedRead = true;
+  s.historyRead = true;
+  HistorySet full{ChainKind::Full, madeAt(1), std::nullopt, lsn("100"), "P", "P", {}, true};
+  HistorySet log{ChainKind::Log, madeAt(2), lsn("100"), lsn("300"), "P", "P", {}, true};
+  s.sets = {full, log};
+  s.start = 0;
+  s.listedFull = madeAt(1);
+  s.fullInHistory = true;
+  s.baseAsked = true;
+  s.base = BaseFacts{true, true, true, true, idText(madeAt(1))};
+  return s;
+}
+
+TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
+  using V = ChainVerdict;
+  using R = ChainRefusal;
+  struct Case {
+    const char* what;
+    ChainKind kind;
+    std::function<void(ChainSnapshot&)> change;
+    V verdict;
+    R refusal;
+    int after;  // Link: the second of the log it goes on from
+    int base;   // a differential that goes on: the second of its full backup; 0: not named
+  };
+  const ChainKind F = ChainKind::Full, D = ChainKind::Diff, L = ChainKind::Log;
+  auto none = [](ChainSnapshot&) {};
+  auto noListing = [](ChainSnapshot& s) { s.listedRead = false; };
+  auto noHistory = [](ChainSnapshot& s) { s.historyRead = false; };
+  auto noBegin = [](ChainSnapshot& s) { s.beginRead = false; };
+  auto shared = [](ChainSnapshot& s) { s.setsWhyP = "two sets carry one identity"; };
+  // A query of the listing refused: the log the history says the agent stored is not listed.
+  auto logUnlisted = [](ChainSnapshot& s) {
+    s.sets.pop_back();
+    s.unlistedLogEndsAtBegin = true;
+  };
+  auto fullGone = [](ChainSnapshot& s) {
+    s.sets.erase(s.sets.begin());
+    s.start.reset();
+    s.listedFull.reset();
+  };
+  const std::vector<Case> cases = {
+      {"full, every fact read", F, none, V::Link, R::None, 2, 0},
+      {"differential on the listed full", D, none, V::Link, R::None, 2, 1},
+      {"log that goes on", L, none, V::Link, R::None, 2, 0},
+      {"no log chain yet", F, [](ChainSnapshot& s) { s.begin.reset(); }, V::KeepNone, R::None, 0,
+       0},
+      // A full or differential whose facts cannot be read keeps none; a log is refused.
+      {"full, begin unread", F, noBegin, V::KeepNone, R::None, 0, 0},
+      {"full, listing unread", F, noListing, V::KeepNone, R::None, 0, 0},
+      {"differential, history unread", D, noHistory, V::KeepNone, R::None, 0, 1},
+      {"differential, sets shared", D, shared, V::KeepNone, R::None, 0, 1},
+      {"differential, a listed log missing", D, logUnlisted, V::KeepNone, R::None, 0, 1},
+      {"full, a listed log missing", F, logUnlisted, V::KeepNone, R::None, 0, 0},
+      {"log, begin unread", L, noBegin, V::Refuse, R::FactUnread, 0, 0},
+      {"log, listing unread", L, noListing, V::Refuse, R::FactUnread, 0, 0},
+      {"log, history unread", L, noHistory, V::Refuse, R::FactUnread, 0, 0},
+      {"log, sets shared", L, shared, V::Refuse, R::SharedIdentity, 0, 0},
+      // The user inactivated the logs, or the full backup, before the statement.
+      {"log, logs inactivated", L, logUnlisted, V::Refuse, R::PathNotListed, 0, 0},
+      {"log, full inactivated", L, fullGone, V::Refuse, R::PathNotListed, 0, 0},
+      {"log, statement began elsewhere", L, [](ChainSnapshot& s) { s.beginMoved = true; },
+       V::Refuse, R::PathNotListed, 0, 0},
+      {"log, the full's set deleted from the history", L,
+       [](ChainSnapshot& s) {
+         s.sets.erase(s.sets.begin());
+         s.start.reset();
+         s.missingKind = ChainKind::Full;
+       },
+       V::Refuse, R::SetNotInHistory, 0, 0},
+      {"log, a log's set deleted from the history", L,
+       [](ChainSnapshot& s) {
+         s.sets.pop_back();
+         s.missingKind = ChainKind::Log;
+       },
+       V::Refuse, R::LogNotInHistory, 0, 0},
+      // A differential goes by the full SQL Server made it on.
+      {"differential, another full's base", D,
+       [](ChainSnapshot& s) { s.base.id = idText(madeAt(5)); }, V::Refuse, R::BaseNotListed, 0, 0},
+      {"differential, another program's full", D, [](ChainSnapshot& s) { s.base.agents = false; },
+       V::Refuse, R::BaseNotListed, 0, 0},
+      {"differential, another database's full restored", D,
+       [](ChainSnapshot& s) { s.base.sameDatabase = false; }, V::Refuse, R::BaseNotListed, 0, 0},
+      {"differential, no full listed", D, fullGone, V::Refuse, R::BaseNotListed, 0, 0},
+      {"differential, no base named", D, [](ChainSnapshot& s) { s.base.found = false; }, V::Refuse,
+       R::BaseNotListed, 0, 0},
+      {"differential, the full's set deleted", D,
+       [](ChainSnapshot& s) {
+         s.base.found = false;
+         s.fullInHistory = false;
+       },
+       V::Refuse, R::BaseSetNotInHistory, 0, 0},
+      {"differential, base unread where it was read before", D,
+       [](ChainSnapshot& s) { s.base.read = false; }, V::Refuse, R::BaseUnread, 0, 0},
+      {"differential, SQL Server keeps no base to ask", D,
+       [](ChainSnapshot& s) {
+         s.base.read = false;
+         s.baseAsked = false;
+       },
+       V::Link, R::None, 2, 0},
+      {"differential on an earlier version's full", D, [](ChainSnapshot& s) { s.base.id.reset(); },
+       V::Link, R::None, 2, 0},
+  };
+  for (const Case& c : cases) {
+    ChainSnapshot s = readWhole(c.kind);
+    c.change(s);
+    ChainDecision d = decideChain(s);
+    EXPECT_EQ(d.verdict, c.verdict) << c.what << ": " << d.whyP;
+    EXPECT_EQ(d.refusal, c.refusal) << c.what;
+    if (c.verdict == V::Link) {
+      EXPECT_EQ(idText(d.link.after), idText(madeAt(c.after))) << c.what;
+    }
+    if (c.verdict != V::Refuse && c.kind == D) {
+      EXPECT_EQ(idText(d.base), idText(madeAt(c.base))) << c.what;
+    }
+  }
 }
 
 // ---- A model of SQL Server's recovery paths and the ordinary restore, over random histories ----

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "agttrc.h"
+#include "msgids.h"
+#include "msgout.h"
 #include "objname.h"
 
 namespace {
@@ -188,16 +190,42 @@ int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char d
                      const char* fsNameP, const char* databaseNameP,
                      std::initializer_list<uint32_t> backupTypes, uint32_t* cancelled,
                      std::vector<ListedBackup>* listedP, char* moxtarErrorMsg) {
-  listedP->clear();
-  for (uint32_t type : backupTypes) {
-    int rc = appendListed(apiStatusP, pelkHandle, delimiter, fsNameP, databaseNameP, type,
-                          cancelled, listedP, moxtarErrorMsg);
+  // The types are read one query each; a backup committed between two queries (a full backup
+  // inactivates what came before it) would give a list no moment had. The first type is read
+  // again after the others: while it reads the same, nothing replaced it in between, and what
+  // came after it was read at one moment after it.
+  auto readType = [&](uint32_t type, std::vector<ListedBackup>* intoP) {
+    return appendListed(apiStatusP, pelkHandle, delimiter, fsNameP, databaseNameP, type, cancelled,
+                        intoP, moxtarErrorMsg);
+  };
+  auto made = [](const std::vector<ListedBackup>& list, uint32_t type) {
+    std::vector<uint64_t> numbers;
+    for (const ListedBackup& backup : list)
+      if (backup.type == type) numbers.push_back(backup.made);
+    return numbers;
+  };
+  constexpr int kReads = 4;
+  for (int read = 0; read < kReads; read++) {
+    listedP->clear();
+    int rc = RC_OK;
+    for (uint32_t type : backupTypes) {
+      rc = readType(type, listedP);
+      if (rc != RC_OK) break;
+    }
+    std::vector<ListedBackup> again;
+    if (rc == RC_OK && backupTypes.size() > 1) rc = readType(*backupTypes.begin(), &again);
     if (rc != RC_OK) {
       listedP->clear();
       return rc;
     }
+    if (backupTypes.size() > 1 &&
+        made(again, *backupTypes.begin()) != made(*listedP, *backupTypes.begin()))
+      continue;
+    std::sort(listedP->begin(), listedP->end(),
+              [](const ListedBackup& a, const ListedBackup& b) { return a.made < b.made; });
+    return RC_OK;
   }
-  std::sort(listedP->begin(), listedP->end(),
-            [](const ListedBackup& a, const ListedBackup& b) { return a.made < b.made; });
-  return RC_OK;
+  listedP->clear();
+  nlsprintf(moxtarErrorMsg, MOXTAR_ERROR_TEXT_SIZE, zmsg::LISTING_UNSETTLED, kReads);
+  return RC_API_CALL_FAILED;
 }
