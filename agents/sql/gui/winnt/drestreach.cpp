@@ -117,18 +117,27 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     seen.push_back(key);
     // Every backup of a database carries the same point (fillRestore).
     SqlStopPoint stop = restoreStopOf(parms, entryP->hublorDbElemP);
-    if (stop.bStopAt != 1) continue;
-    std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
-    char shown[SQL_DATE_TIME_SIZE];
-    sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
+    bool atMark = stop.bStopAtMark == 1 || stop.bStopBeforeMark == 1;
+    if (stop.bStopAt != 1 && !atMark) continue;
     const SqlHublorDbElement* copyP = entryP->hublorDbElemP;
     bool replaces =
         copyP == nullptr || copyP->szIntoDbName[0] == '\0' || there(copyP->szIntoDbName);
-    std::string why =
-        unreachedRow(made, placeStop(made, stop), shown, key.first + "\\" + key.second, replaces);
+    const std::string database = key.first + "\\" + key.second;
+    std::string why;
+    if (atMark) {
+      // No listed backup records which log holds a mark: a run that replaces a database could
+      // not finish one that no log reaches. Into a new database SQL Server finds the mark.
+      if (replaces)
+        why = messageText(zmsg::GUI_STOP_MARK_UNPLACED, database.c_str(), stop.szMarkName);
+    } else {
+      std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
+      char shown[SQL_DATE_TIME_SIZE];
+      sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
+      why = unreachedRow(made, placeStop(made, stop), shown, database, replaces);
+    }
     if (why.empty()) continue;
-    TRACE_LINE(TRC_GUI, "The chain of %s\\%s does not reach its point %s: left out.\n",
-               key.first.c_str(), key.second.c_str(), stop.szDateTime);
+    TRACE_LINE(TRC_GUI, "The chain of %s\\%s does not reach its point %s%s: left out.\n",
+               key.first.c_str(), key.second.c_str(), stop.szDateTime, stop.szMarkName);
     rows.push_back({key, why});
   }
   return rows;

@@ -44,7 +44,9 @@ using DRestoreDatabaseThere = std::function<bool(const std::string&)>;
 // The databases of the record whose point in time their chain cannot reach, each once, in the
 // record's order. A run in place or into a database SQL Server has replaces it: it goes only
 // where a log it applies holds the point by the backups' recorded ends; into a new database SQL
-// Server tells, unless the point lies before the chain's start or cannot be placed.
+// Server tells, unless the point lies before the chain's start or cannot be placed. A mark is
+// never placed (no backup records which log holds it): a run that replaces a database to a mark
+// is left out; into a new database SQL Server finds it.
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
                                                    const CRestoreBackupsParms& parms,
                                                    const DRestoreDatabaseThere& there);

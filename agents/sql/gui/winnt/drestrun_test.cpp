@@ -1362,8 +1362,9 @@ std::string endedText(int hour, int minute, int second) {
 // chain begins after the point, or whose chain's first backup had not ended by then (the point
 // at that backup's second, or while it ran), is named with why and what would reach it: Yes
 // restores the others and nothing of it, No nothing; when no other is checked, nothing is sent.
-// A point after every log is SQL Server's to tell, as ever. What is sent is what it was before;
-// a database left out keeps no point in time.
+// A point after every log, or a mark (no listed backup places one), is SQL Server's to tell in a
+// new database and named in place. What is sent is what it was before; a database left out keeps
+// no point in time.
 TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRestored) {
   books();
   using Texts = std::vector<std::string>;
@@ -1392,6 +1393,10 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
   const std::string elsewhere =
       messageText(zmsg::GUI_RESTORE_GOES_ELSEWHERE,
                   messageText(zmsg::GUI_STATUS_ROW_INTO, "Books", "BooksCopy").c_str());
+  const std::string markBooks =
+      messageText(zmsg::GUI_STOP_MARK_UNPLACED, "SRV1\\Books", "lot_closed");
+  const std::string markSales =
+      messageText(zmsg::GUI_STOP_MARK_UNPLACED, "SRV1\\Sales", "lot_closed");
   struct Case {
     const char* what;
     const char* point;
@@ -1402,6 +1407,7 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
     Texts questions;  // the Yes/No boxes
     Texts boxes;      // the other boxes
     size_t keptStops;
+    const char* mark;  // the mark the run stops at, in place of the point
   };
   const Case kCases[] = {
       {"before Sales' listed full: Sales named, Yes restores Books",
@@ -1412,7 +1418,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {"Books"},
        {messageText(zmsg::GUI_RESTORE_LEFT_OUT, beforeSales.c_str()), elsewhere},
        {},
-       1},
+       1,
+       ""},
       {"before Sales' listed full, No: nothing sent",
        "20010405 11:03:30",
        true,
@@ -1421,7 +1428,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {},
        {messageText(zmsg::GUI_RESTORE_LEFT_OUT, beforeSales.c_str())},
        {},
-       0},
+       0,
+       ""},
       {"before the backups both chains begin from: nothing sent",
        "20010405 10:59:00",
        false,
@@ -1433,7 +1441,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
                     (before("SRV1\\Books", "04/05/2001 10:59:00", booksDiff, 1, 2) + "\n\n" +
                      salesBefore("04/05/2001 10:59:00"))
                         .c_str())},
-       0},
+       0,
+       ""},
       {"at the second of Sales' listed full: Sales named, Yes restores Books",
        "20010405 11:04:02",
        true,
@@ -1442,7 +1451,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {"Books"},
        {messageText(zmsg::GUI_RESTORE_LEFT_OUT, atSales.c_str()), elsewhere},
        {},
-       1},
+       1,
+       ""},
       {"while Sales' listed full ran: Sales named, Yes restores Books",
        "20010405 11:04:15",
        true,
@@ -1451,7 +1461,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {"Books"},
        {messageText(zmsg::GUI_RESTORE_LEFT_OUT, whileSales.c_str()), elsewhere},
        {},
-       1},
+       1,
+       ""},
       {"at the second of Books' differential: nothing sent",
        "20010405 11:01:02",
        false,
@@ -1463,7 +1474,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
                     (before("SRV1\\Books", "04/05/2001 11:01:02", booksDiff, 1, 2) + "\n\n" +
                      salesBefore("04/05/2001 11:01:02"))
                         .c_str())},
-       0},
+       0,
+       ""},
       {"inside Sales' last log: both go",
        "20010405 11:04:30",
        true,
@@ -1472,7 +1484,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {"Books", "Sales"},
        {elsewhere},
        {},
-       2},
+       2,
+       ""},
       {"after every log, both in place: both named, nothing sent",
        "20010405 11:42:30",
        false,
@@ -1481,7 +1494,8 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {},
        {},
        {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, (afterBooks + "\n\n" + afterSales).c_str())},
-       0},
+       0,
+       ""},
       {"after every log, Books into a new BooksCopy: SQL Server tells there, Sales named",
        "20010405 11:42:30",
        true,
@@ -1490,7 +1504,28 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
        {"Books"},
        {messageText(zmsg::GUI_RESTORE_LEFT_OUT, afterSales.c_str()), elsewhere},
        {},
-       1},
+       1,
+       ""},
+      {"at a mark, both in place: both named, nothing sent",
+       "",
+       false,
+       zkui::kIdYes,
+       RC_ALL_LEFT_OUT,
+       {},
+       {},
+       {messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, (markBooks + "\n\n" + markSales).c_str())},
+       0,
+       "lot_closed"},
+      {"at a mark, Books into a new BooksCopy: SQL Server finds it there, Sales named",
+       "",
+       true,
+       zkui::kIdYes,
+       0,
+       {"Books"},
+       {messageText(zmsg::GUI_RESTORE_LEFT_OUT, markSales.c_str()), elsewhere},
+       {},
+       1,
+       "lot_closed"},
   };
   m_states.rc = RC_OK;  // SQL Server has Books and Sales, not BooksCopy
   m_states.states = {{"Books", ""}, {"Sales", ""}};
@@ -1516,8 +1551,10 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
     }
     click(db(), salesLastLog);
     OptionsInfo& o = guiOptions();
-    o.bStopAt = 1;
+    uint32_t& stops = c.mark[0] != '\0' ? o.bStopAtMark : o.bStopAt;
+    stops = 1;
     std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
+    std::snprintf(o.szMarkName, sizeof o.szMarkName, "%s", c.mark);
     m_answer = c.answer;
     // SQL Server refuses a log that cannot reach its point; neither reaches it here.
     m_catcher.outcomes = {{"Books log", RC_STOP_NOT_REACHED}, {"Sales log", RC_SQL_REQUEST_FAILED}};
@@ -1541,9 +1578,10 @@ TEST_F(RestoreRun, ADatabaseWhoseChainCannotReachThePointIsNamedAndNothingOfItRe
               c.keptStops == 2);
     // Nothing sent keeps the checks and the page's point for another try.
     EXPECT_EQ(db().ctrlP->getImage(salesLastLog), m_catcher.sent.empty() ? S_CHECK : S_CLEAR);
-    EXPECT_EQ(o.bStopAt, m_catcher.sent.empty() ? 1u : 0u);
-    o.bStopAt = 0;
+    EXPECT_EQ(stops, m_catcher.sent.empty() ? 1u : 0u);
+    stops = 0;
     o.szStopAt[0] = '\0';
+    o.szMarkName[0] = '\0';
   }
 }
 
