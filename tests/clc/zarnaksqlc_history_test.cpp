@@ -1047,30 +1047,40 @@ TEST_F(ZarnaksqlcHistory, LogsAcrossTheEndOfSummerTimeRestoreInTheOrderMade) {
 // differential: the listed full backup without recovery and every listed log to the stop time,
 // into a copy or over the database, in each form the agent accepts, give the bytes held at the
 // stop time, or are refused saying why (the restore changed the path); never 0 with others.
-TEST_F(ZarnaksqlcHistory, AStopTimeBeforeARestoreInEveryFormIsPlacedOrRefused) {
-  int n = 0;
-  for (const char* form : kStopForms) {
-    for (bool over : {false, true}) {
-      SCOPED_TRACE(std::string(form) + (over ? ", over the database" : ", into a copy"));
-      std::string name = "stopform" + std::to_string(n++);
-      newDatabase(name, name);
-      ASSERT_EQ(backup("full").exitCode, 0);
-      change(m_Db, 2);
-      ASSERT_EQ(backup("log").exitCode, 0);
-      markStop(form);
-      ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
-      ASSERT_EQ(backup("log").exitCode, 0);
-      ASSERT_EQ(backup("diff").exitCode, 0);
-      std::string why;
-      std::vector<std::string> restored = restoreFullThenLogs(over, &why);
-      if (!restored.empty()) {
-        EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
-      } else {
-        EXPECT_TRUE(has(why, "ZUD")) << why;
-      }
+// Four instances, into a copy or over the database for each half of the forms, so that the
+// shards of the sanitized build share the histories.
+class ZarnaksqlcHistoryStopForms : public ZarnaksqlcHistory,
+                                   public ::testing::WithParamInterface<std::tuple<bool, int>> {};
+
+TEST_P(ZarnaksqlcHistoryStopForms, AStopTimeBeforeARestoreInEveryFormIsPlacedOrRefused) {
+  auto [over, half] = GetParam();
+  constexpr size_t kForms = std::size(kStopForms);
+  size_t first = half == 0 ? 0 : kForms / 2;
+  size_t end = half == 0 ? kForms / 2 : kForms;
+  for (size_t n = first; n < end; ++n) {
+    const char* form = kStopForms[n];
+    SCOPED_TRACE(std::string(form) + (over ? ", over the database" : ", into a copy"));
+    std::string name = "stopform" + std::to_string(n);
+    newDatabase(name, name);
+    ASSERT_EQ(backup("full").exitCode, 0);
+    change(m_Db, 2);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    markStop(form);
+    ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+    ASSERT_EQ(backup("log").exitCode, 0);
+    ASSERT_EQ(backup("diff").exitCode, 0);
+    std::string why;
+    std::vector<std::string> restored = restoreFullThenLogs(over, &why);
+    if (!restored.empty()) {
+      EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
+    } else {
+      EXPECT_TRUE(has(why, "ZUD")) << why;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(IntoACopyOrOver, ZarnaksqlcHistoryStopForms,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)));
 
 // Stores made to look as the earlier version wrote them, a stop time, then restores over the
 // database after it and more logs (the random history's seed 62 of 30 steps, before the clocks
