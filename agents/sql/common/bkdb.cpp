@@ -351,12 +351,14 @@ int CBackupDb::runSteps(const BackupDbRun& parms) {
     int rc = step();
     if (rc != RC_OK) return rc;
   }
+  // The backup is stored and SQL Server has recorded it: a last look at what is listed.
+  int rc = lastLook();
   // Only now has SQL Server ended its statement (the transfer's threads have ended with it):
   // the wait for a time stamp of its own keeps out of the time between the storage server's
   // commit and that end, in which SQL Server still keeps the previous backup as the base of
   // differentials and its log untruncated.
   waitForUniqueTime();
-  return RC_OK;
+  return rc;
 }
 
 // ---- producer: the BACKUP statement ----

@@ -150,9 +150,13 @@ class CBackupDb : public CPcm {
   int readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* beginP, LinkFinding* foundP);
   int readBase(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP);
   int refuseChain(const LinkFinding& found, const ChainDecision& decision);
+  // After SQL Server's statement ended: whether the ordinary restore of what is listed now
+  // applies this differential or log (or restores a full or differential made after it); if not,
+  // or if the listing cannot be read, the run ends non-zero saying what was stored and what to do.
+  int lastLook();
   // The database's listed full, differential and log backups in the order made, read once until
   // reset (the steps of one snapshot answer from the same read).
-  int listedBackups(const std::vector<ListedBackup>** listedP);
+  int listedBackups(const std::vector<ListedBackup>** listedP, uint32_t* cancelP = nullptr);
   // The backup's identity made final before SQL Server's statement: one that no stored backup of
   // the database has, of any type and state (bkdbident.cpp).
   int settleIdentity();

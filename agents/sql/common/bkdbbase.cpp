@@ -31,7 +31,7 @@
 #include "sqlapi.h"
 #include "sqlstmt.h"
 
-int CBackupDb::listedBackups(const std::vector<ListedBackup>** listedP) {
+int CBackupDb::listedBackups(const std::vector<ListedBackup>** listedP, uint32_t* cancelP) {
   if (m_Listed) {
     *listedP = &*m_Listed;
     return RC_OK;
@@ -46,7 +46,7 @@ int CBackupDb::listedBackups(const std::vector<ListedBackup>** listedP) {
   rc = qryListedBackups(&m_ConsumerApiStatus, session.pelkHandle, session.apiSessInfo.hldelim, fs,
                         m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName,
                         {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG},
-                        m_ProcessCancelledP, &listed, text);
+                        cancelP != nullptr ? cancelP : m_ProcessCancelledP, &listed, text);
   m_ConsumerApiStatus.apiNameP = "Sql";
   if (rc != RC_OK) {
     snprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, "%s", text);

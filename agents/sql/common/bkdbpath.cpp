@@ -436,3 +436,59 @@ int CBackupDb::decideAtStatement() {
   m_ResultMsgP = nullptr;
   return RC_OK;
 }
+
+// The listing is read again once the backup is stored and SQL Server's statement has ended.
+// The new differential or log must be where the ordinary restore of what is listed takes it:
+// the chain's start (chooseChainStart), a log the chain applies (chooseRestoreChain), or made
+// before a full or differential backup that the restore begins from. One no longer listed counts
+// only when that start was listed after the read at the statement (no other backup of the
+// database completes while the statement holds it, so that start was made after this one). A
+// cancel no longer stops the read: the backup is stored.
+int CBackupDb::lastLook() {
+  bool log = m_BackupType == BACKUP_TYPE_LOG;
+  if (gSqlApiP == nullptr || (!log && m_BackupType != BACKUP_TYPE_DIFFFULL)) return RC_OK;
+  std::optional<uint64_t> madeBefore;
+  if (m_Listed) {
+    madeBefore = 0;
+    for (const ListedBackup& backup : *m_Listed) madeBefore = std::max(*madeBefore, backup.made);
+  }
+  m_Listed.reset();
+  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  std::string id = idText(m_ZarnakObjId);
+  uint32_t uncancelled = 0;
+  const std::vector<ListedBackup>* listedP = nullptr;
+  int rc = listedBackups(&listedP, &uncancelled);
+  m_ResultMsgP = m_ConsumerErrorMsg;
+  if (rc != RC_OK) {
+    std::string why = m_ConsumerErrorMsg;
+    TRACE_LINE(TRC_ENGINE, "The listing cannot be read after the commit, rc = %d.\n", rc);
+    nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_UNPROVED_AFTER, dbNameP,
+              id.c_str(), why.c_str());
+    return RC_NOT_RESTORED_AFTER;
+  }
+  std::vector<ChainSet> sets;
+  std::optional<std::size_t> own;
+  for (const ListedBackup& backup : *listedP) {
+    if (backup.type == uint32_t(m_BackupType) && idText(backup.info.id) == id) own = sets.size();
+    sets.push_back(chainSetOf(backup.type, backup.info));
+  }
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  bool restored = false;
+  if (from && own)
+    restored = *from >= *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]);
+  else if (from)
+    restored = madeBefore && (*listedP)[*from].made > *madeBefore;
+  TRACE_LINE(TRC_ENGINE, "After the commit %u backups are listed; this one %s, %s.\n",
+             static_cast<unsigned>(sets.size()), own ? "among them" : "not",
+             restored ? "restored by the ordinary restore" : "not restored by it");
+  if (restored) {
+    m_ConsumerErrorMsg[0] = '\0';
+    m_ResultMsgP = nullptr;
+    return RC_OK;
+  }
+  int msg = !log   ? zmsg::BACKUP_DIFF_NOT_RESTORED_AFTER
+            : from ? zmsg::BACKUP_LOG_NOT_RESTORED_AFTER
+                   : zmsg::BACKUP_LOG_NO_FULL_AFTER;
+  nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, msg, dbNameP, id.c_str());
+  return RC_NOT_RESTORED_AFTER;
+}
