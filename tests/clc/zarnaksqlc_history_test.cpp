@@ -14,17 +14,18 @@
 // refused by SQL Server's message, never by a crash; a log backup held between its checks and
 // SQL Server's statement while the database is restored over ends by the same rules as any other
 // backup, and a log another agent makes while a differential is held there is restored by every
-// route, the differential going on from it. Every second history is of a database whose name has
-// 128 characters; the others open with a differential and a log, an earlier version's stores of
-// them restored over the database, a change and a log, four of their steps, before the random ones.
-// The clocks move as on a user's machine, stepped by the test (steppedclock.h) and never slept
-// for: both going back, the agent's alone going back and set right, both going on, and a third
-// of the histories in a time zone whose summer time ends within minutes (Berlin, New York); stop
-// times come in every form the agent accepts. A stop time the local clock showed again, or one
-// across a restore that changed the path, may be refused; ended 0, it holds the bytes held then.
-// Half the histories run every agent as process 1, each in a PID namespace of its own where the
-// machine gives one (as agents in fresh containers are), and any history now and then sets both
-// clocks back onto the second one of its last backups began in.
+// route, the differential going on from it; one held at its commit while the user inactivates its
+// logs or its full backup ends 0 only when what is listed after it gives it back. Every second
+// history is of a database whose name has 128 characters; the others open with a differential and a
+// log, an earlier version's stores of them restored over the database, a change and a log, four of
+// their steps, before the random ones. The clocks move as on a user's machine, stepped by the test
+// (steppedclock.h) and never slept for: both going back, the agent's alone going back and set
+// right, both going on, and a third of the histories in a time zone whose summer time ends within
+// minutes (Berlin, New York); stop times come in every form the agent accepts. A stop time the
+// local clock showed again, or one across a restore that changed the path, may be refused; ended 0,
+// it holds the bytes held then. Half the histories run every agent as process 1, each in a PID
+// namespace of its own where the machine gives one (as agents in fresh containers are), and any
+// history now and then sets both clocks back onto the second one of its last backups began in.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
 // history alone, ZARNAK_HISTORY_STEPS their length. A build configured with the CMake variable
 // ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere (an earlier commit's) runs the
@@ -548,8 +549,9 @@ class ZarnaksqlcHistory : public SqlMachine {
 
   // Now and then, a step where the storage server's side meets the history: a stored backup
   // damaged (restoreDamagedSet), a log backup held while the database is restored over
-  // (logAcrossRestore), or a differential held while another agent makes a log (diffAcrossLog);
-  // empty when this step is none of them.
+  // (logAcrossRestore), a differential held while another agent makes a log (diffAcrossLog), a
+  // differential or log held before its statement or at its commit while another acts
+  // (heldAcross); empty when this step is none of them.
   std::string storageStep(std::mt19937& random) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     switch (pick(6)) {
@@ -563,6 +565,13 @@ class ZarnaksqlcHistory : public SqlMachine {
         const char* type = pick(2) == 0 ? "diff" : "log";
         return heldAcross(type, 1 + pick(kHeldQueries), pick(kMeanwhileWays),
                           9500 + static_cast<int>(m_Done.size()));
+      }
+      case 4: {
+        // Held at its commit, only the user's inactivation can act: SQL Server's statement still
+        // holds the database against another backup or restore of it.
+        const char* type = pick(2) == 0 ? "diff" : "log";
+        return heldAcross(type, kCommitOfMetaData, 5 + pick(2),
+                          9700 + static_cast<int>(m_Done.size()), "", true);
       }
       default:
         return "";
@@ -677,34 +686,35 @@ class ZarnaksqlcHistory : public SqlMachine {
     return done;
   }
 
-  // A backup of the type by another agent, held at its nth query of the storage server until let
-  // go; between: held after it read where its log begins and before SQL Server's statement
-  // (whose text begins with statement), else held elsewhere or ended (a backup refused before).
+  // A backup of the type by another agent, held at its nth query of the storage server (atCommit:
+  // its nth commit) until let go; between: held after it read where its log begins and before
+  // SQL Server's statement (whose text begins with statement), or at a commit after it, else held
+  // elsewhere or ended (a backup refused before).
   struct Held {
     fs::path release, trace;
     std::unique_ptr<Background> run;
     bool between = false;
   };
-  Held holdAtQuery(const char* type, int nth, const char* statement,
-                   const std::string& faults = "") {
+  Held holdAtQuery(const char* type, int nth, const char* statement, const std::string& faults = "",
+                   bool atCommit = false) {
     fs::path folder = m_Root.path() / ("held" + std::to_string(++m_Copies));
     fs::create_directories(folder);
     Held held{folder / "release", folder / "trace", nullptr, false};
     m_Clock->step();  // a second of its own, as backup() gives
+    const std::string call = atCommit ? "pelkEndTxn" : "pelkBeginQuery";
     held.run = std::make_unique<Background>(
         std::vector<std::string>{"backup", m_Db, type, "/traceflags=api,sqlapi,engine",
                                  "/tracefile=" + held.trace.string(), "/hublorpassword=secret"},
         folder / "out",
-        std::vector<std::string>{"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) +
+        std::vector<std::string>{"HUBLOR_FAULTS=" + call + " nth=" + std::to_string(nth) +
                                  " delay=120000 until=" + held.release.string() + faults},
         m_Agent);
     auto traced = [&] { return fileText(held.trace.string()); };
     EXPECT_TRUE(waitUntil([&] {
-      return countOf(traced(), "Enter dpelkBeginQuery") >= nth ||
-             has(held.run->out(), "return code");
+      return countOf(traced(), "Enter d" + call) >= nth || has(held.run->out(), "return code");
     })) << held.run->out();
-    held.between = countOf(traced(), "Enter dpelkBeginQuery") >= nth &&
-                   has(traced(), "ReadLogBegin <<<<< exit") && !has(traced(), statement);
+    held.between = countOf(traced(), "Enter d" + call) >= nth &&
+                   has(traced(), "ReadLogBegin <<<<< exit") && has(traced(), statement) == atCommit;
     return held;
   }
   void letGo(Held& held) {
@@ -814,21 +824,31 @@ class ZarnaksqlcHistory : public SqlMachine {
   // backups, four, then the identity's check); at the statement the listed backups are read
   // again, the log's query fifth of them.
   static constexpr int kHeldQueries = 12;
+  // The commit of a differential or log backup's meta-data object: its second, after its data's.
+  static constexpr int kCommitOfMetaData = 2;
   // A differential or log backup held at its nth query of the storage server (faults: more
-  // rules for it) while another does a thing meanwhile, then let go. Refused, it stored
-  // nothing; ended 0, the ordinary restore of what is listed gives the database's bytes. Held
-  // elsewhere (a backup refused before), it is let go before the thing is done.
+  // rules for it; atCommit: at the commit of its meta-data, its data stored and SQL Server's
+  // statement not yet ended) while another does a thing meanwhile, then let go. Refused before
+  // its commit, it stored nothing; refused after it, it says what it stored; ended 0, the
+  // ordinary restore of what is listed gives the database's bytes. Held elsewhere (a backup
+  // refused before), it is let go before the thing is done.
   std::string heldAcross(const char* type, int nth, int what, int seed,
-                         const std::string& faults = "") {
-    Held held = holdAtQuery(type, nth, type[0] == 'l' ? "BACKUP LOG" : "BACKUP DATABASE", faults);
+                         const std::string& faults = "", bool atCommit = false) {
+    Held held =
+        holdAtQuery(type, nth, type[0] == 'l' ? "BACKUP LOG" : "BACKUP DATABASE", faults, atCommit);
     bool between = held.between;
-    std::string done = type + " held at query "s + std::to_string(nth);
+    std::string done = type + (atCommit ? " held at its commit"s : " held at query "s) +
+                       (atCommit ? "" : std::to_string(nth));
     if (between) done += " across [" + meanwhile(what, seed) + "]";
     std::string before = listed();
     letGo(held);
     EXPECT_EQ(held.run->endSignal(), 0) << done << "\n" << held.run->out();
     if (held.run->exitCode() != 0) {
-      EXPECT_EQ(listed(), before) << done << "\n" << held.run->out();
+      if (atCommit && between) {
+        EXPECT_TRUE(has(held.run->out(), "was stored as object")) << done << held.run->out();
+      } else {
+        EXPECT_EQ(listed(), before) << done << "\n" << held.run->out();
+      }
       done += " (refused)";
     } else {
       std::vector<std::string> backedUp = sums(m_Db);
@@ -1353,7 +1373,9 @@ TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
 // after another program's full backup or a restore of an older full backup, and a log after
 // its logs were inactivated, are refused with nothing stored; a differential whose listing at
 // the statement lacks the log made meanwhile (its queries answered with no match, read again
-// the same) keeps no link and restores by every route.
+// the same) keeps no link and restores by every route. Held at its commit instead, a log whose
+// full backup the user inactivates meanwhile ends non-zero saying what it stored; a differential
+// whose logs the user inactivates ends 0, the start of what is listed.
 TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
   constexpr int kFirst = 1, kLast = kHeldQueries;
   // The log query of the listing read at the statement, and of its read again.
@@ -1367,6 +1389,7 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
     int what;  // meanwhile()
     bool refused;
     std::string faults;
+    bool atCommit = false;
   } cases[] = {
       {"diff", kLast, 0, false, ""},
       {"diff", kFirst, 0, false, ""},
@@ -1375,6 +1398,8 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
       {"log", kLast, 5, true, ""},
       {"diff", kLast, 6, true, ""},
       {"diff", kLast, 3, false, logQueriesRefused},
+      {"log", kCommitOfMetaData, 6, true, "", true},
+      {"diff", kCommitOfMetaData, 5, false, "", true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -1388,7 +1413,7 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
       ASSERT_EQ(backup("full").exitCode, 0);
       change(m_Db, 4);
     }
-    std::string done = heldAcross(c.type, c.at, c.what, 10 + n, c.faults);
+    std::string done = heldAcross(c.type, c.at, c.what, 10 + n, c.faults, c.atCommit);
     SCOPED_TRACE(done);
     EXPECT_TRUE(has(done, "across")) << done;
     EXPECT_EQ(has(done, "(refused)"), c.refused) << done;

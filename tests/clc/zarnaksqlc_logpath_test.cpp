@@ -363,6 +363,78 @@ TEST_F(ZarnaksqlcLogPath, ARestoreBetweenTheChecksAndTheStatementRefusesTheLog) 
   expectListedRestoresInto(db, backedUp, db + "_copy");
 }
 
+// The full backup inactivated while a log or differential backup commits (its commit held until
+// the inactivation ended): the backup is stored, but no restore of what is listed applies it.
+// Once stored it reads the listing again: it ends non-zero, saying what was stored and to back
+// the database up in full, in its output and the activity log.
+TEST_F(ZarnaksqlcLogPath, ABackupWhoseChainIsInactivatedAtItsCommitDoesNotEndZero) {
+  const std::string db = "look";
+  fullAndTwoLogs(db);
+  for (const char* type : {"log", "diff"}) {
+    SCOPED_TRACE(type);
+    ok(backup(db, "full"));
+    change(db, 80);
+    fs::path release = m_Root.path() / (std::string(type) + ".release");
+    fs::path trace = m_Root.path() / (std::string(type) + ".trc");
+    m_Clock->step();
+    Background held({"backup", db, type, "/traceflags=engine", "/tracefile=" + trace.string(),
+                     "/hublorpassword=secret"},
+                    m_Root.path() / (std::string(type) + ".txt"),
+                    {"HUBLOR_FAULTS=pelkEndTxn nth=2 delay=120000 until=" + release.string()});
+    ASSERT_TRUE(Background::waitFor(trace, "Commiting the moxtar transaction")) << held.out();
+    ok(run({"inactivate", db, "full"}));
+    { std::ofstream(release.string()) << "go"; }
+    m_Clock->moveOnWhileWaiting(held, trace);
+    EXPECT_EQ(held.exitCode(), 402 & 0xFF) << held.out();
+    const std::string why = "but the storage server lists no full backup of the database after";
+    const std::string diffWhy = "but what the storage server lists after its commit would not";
+    const std::string& said = std::string(type) == "log" ? why : diffWhy;
+    expectInOrder(held.out(), {"was stored as object", said, "Back the database up in full"});
+    EXPECT_TRUE(has(activityLog(), said)) << activityLog();
+  }
+}
+
+// A log backup whose look after its commit is held while another agent makes a full backup,
+// which inactivates the log: the full backup SQL Server made after the log holds what the log
+// holds, so the log ends 0; the history shows which was made first, whatever the storage
+// server's order.
+TEST_F(ZarnaksqlcLogPath, ALogReplacedByAFullMadeAfterItEndsZero) {
+  const std::string db = "after";
+  fullAndTwoLogs(db);
+  change(db, 90);
+  // The storage queries a log backup makes up to its commit: the next one is its look after it.
+  fs::path probe = m_Root.path() / "probe.trc";
+  ok(run({"backup", db, "log", "/traceflags=api,engine", "/tracefile=" + probe.string()}));
+  std::string traced = fileText(probe.string());
+  std::size_t commit = traced.find("Commiting the moxtar transaction");
+  ASSERT_NE(commit, std::string::npos);
+  int queries = countOf(traced.substr(0, commit), "Enter dpelkBeginQuery");
+  change(db, 91);
+  fs::path release = m_Root.path() / "release", trace = m_Root.path() / "held.trc";
+  m_Clock->step();
+  Background held({"backup", db, "log", "/traceflags=api,engine", "/tracefile=" + trace.string(),
+                   "/hublorpassword=secret"},
+                  m_Root.path() / "held.txt",
+                  {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(queries + 1) +
+                   " delay=120000 until=" + release.string()});
+  ASSERT_TRUE(waitUntil([&] {
+    return countOf(fileText(trace.string()), "Enter dpelkBeginQuery") > queries;
+  })) << held.out();
+  ASSERT_TRUE(has(fileText(trace.string()), "Commiting the moxtar transaction"));
+  ok(backup(db, "full"));
+  std::vector<std::string> backedUp = sums(db);
+  { std::ofstream(release.string()) << "go"; }
+  m_Clock->moveOnWhileWaiting(held, trace);
+  EXPECT_EQ(held.exitCode(), 0) << held.out();
+  EXPECT_TRUE(has(fileText(trace.string()), "this one not, given back by the ordinary restore"))
+      << held.out();
+  fs::path folder = m_Root.path() / "copy";
+  fs::create_directories(folder);
+  ok(run({"restore", db, "full", "/into=copy", "/relocate=" + db + "_data," + db + "_log",
+          "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
+  EXPECT_EQ(sums("copy"), backedUp);
+}
+
 // A fact of SQL Server that the log backup needs and cannot read (where the log begins, the
 // backup history, where the statement began, read on a second connection that is refused)
 // refuses the log with a message of its own, naming the fact and SQL Server's text and saying

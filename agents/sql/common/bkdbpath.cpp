@@ -439,19 +439,15 @@ int CBackupDb::decideAtStatement() {
 
 // The listing is read again once the backup is stored and SQL Server's statement has ended.
 // The new differential or log must be where the ordinary restore of what is listed takes it:
-// the chain's start (chooseChainStart), a log the chain applies (chooseRestoreChain), or made
-// before a full or differential backup that the restore begins from. One no longer listed counts
-// only when that start was listed after the read at the statement (no other backup of the
-// database completes while the statement holds it, so that start was made after this one). A
-// cancel no longer stops the read: the backup is stored.
+// the chain's start (chooseChainStart) or a log the chain applies (chooseRestoreChain); or the
+// restore begins from a full or differential backup that SQL Server made after this one, which
+// holds what this one holds. Which of two was made first is SQL Server's history's order, never
+// the order the storage server took them in: a full whose statement ended before this backup's
+// can commit after it, and then holds none of its changes. A cancel no longer stops the reads:
+// the backup is stored.
 int CBackupDb::lastLook() {
   bool log = m_BackupType == BACKUP_TYPE_LOG;
   if (gSqlApiP == nullptr || (!log && m_BackupType != BACKUP_TYPE_DIFFFULL)) return RC_OK;
-  std::optional<uint64_t> madeBefore;
-  if (m_Listed) {
-    madeBefore = 0;
-    for (const ListedBackup& backup : *m_Listed) madeBefore = std::max(*madeBefore, backup.made);
-  }
   m_Listed.reset();
   const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
   std::string id = idText(m_ZarnakObjId);
@@ -459,12 +455,14 @@ int CBackupDb::lastLook() {
   const std::vector<ListedBackup>* listedP = nullptr;
   int rc = listedBackups(&listedP, &uncancelled);
   m_ResultMsgP = m_ConsumerErrorMsg;
-  if (rc != RC_OK) {
-    std::string why = m_ConsumerErrorMsg;
-    TRACE_LINE(TRC_ENGINE, "The listing cannot be read after the commit, rc = %d.\n", rc);
+  auto unproved = [&](const std::string& why) {
     nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_UNPROVED_AFTER, dbNameP,
               id.c_str(), why.c_str());
     return RC_NOT_RESTORED_AFTER;
+  };
+  if (rc != RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "The listing cannot be read after the commit, rc = %d.\n", rc);
+    return unproved(m_ConsumerErrorMsg);
   }
   std::vector<ChainSet> sets;
   std::optional<std::size_t> own;
@@ -473,14 +471,25 @@ int CBackupDb::lastLook() {
     sets.push_back(chainSetOf(backup.type, backup.info));
   }
   std::optional<std::size_t> from = chooseChainStart(sets).from();
-  bool restored = false;
-  if (from && own)
-    restored = *from >= *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]);
-  else if (from)
-    restored = madeBefore && (*listedP)[*from].made > *madeBefore;
+  bool restored = own && from &&
+                  (*from == *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]));
+  if (!restored && from && from != own) {
+    // SQL Server's history from this backup's set on holds the start's set only when the start
+    // was made after it.
+    std::string startId = idText((*listedP)[*from].info.id);
+    std::vector<CSqlApi::SqlHistorySet> history;
+    rc = gSqlApiP->ReadHistorySets(dbNameP, {id, startId}, &history, &uncancelled);
+    if (rc != RC_OK) {
+      TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
+      return unproved(gSqlApiP->ErrorText());
+    }
+    restored = !history.empty() && id == history.front().id &&
+               std::any_of(history.begin(), history.end(),
+                           [&](const CSqlApi::SqlHistorySet& set) { return startId == set.id; });
+  }
   TRACE_LINE(TRC_ENGINE, "After the commit %u backups are listed; this one %s, %s.\n",
              static_cast<unsigned>(sets.size()), own ? "among them" : "not",
-             restored ? "restored by the ordinary restore" : "not restored by it");
+             restored ? "given back by the ordinary restore" : "not given back by it");
   if (restored) {
     m_ConsumerErrorMsg[0] = '\0';
     m_ResultMsgP = nullptr;

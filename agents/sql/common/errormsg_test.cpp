@@ -93,6 +93,7 @@ const Row kRows[] = {
     {1340, 5151},
     {1342, 5154},
     {1343, 5938},
+    {1344, 5957},
     {1900, 5424},
     {1901, 5429},
     {1902, 5400},
@@ -134,7 +135,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 98);
+  EXPECT_EQ(gAgentRcMessageCount, 99);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {
