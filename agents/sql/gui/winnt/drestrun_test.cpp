@@ -301,6 +301,31 @@ class RestoreRun : public RestoreBrowse {
     m_catcher.outcomes.clear();
   }
 
+  // The tree built anew with nothing kept, the database's backup at `index` checked (its chain
+  // with it), into `into` ("": in place), and the page's point in time; the point as the
+  // messages show it.
+  std::string checkForPoint(const char* database, size_t index, const char* into,
+                            const char* point) {
+    m_catcher.sent.clear();
+    m_questions.clear();
+    m_boxes.clear();
+    m_controller.kept().records().clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM item = open(db(), database);
+    if (into[0] != '\0') {
+      db().page.rightClicked = child(db(), item, 0);
+      m_dialogs.into = into;
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
+    click(db(), child(db(), item, index));
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", point);
+    char shown[SQL_DATE_TIME_SIZE];
+    sqlShownStopTime(point, shown, sizeof shown);
+    return shown;
+  }
+
   CommandCatcher m_catcher;
   ScriptedDialogs m_dialogs;
   ScriptedStates m_states;
@@ -1622,31 +1647,16 @@ TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.db) + " " + c.point + " into " + c.into);
-    m_catcher.sent.clear();
-    m_questions.clear();
-    m_boxes.clear();
-    m_controller.kept().records().clear();
-    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-    HTREEITEM item = open(db(), c.db);
-    if (c.into[0] != '\0') {
-      db().page.rightClicked = child(db(), item, 0);
-      m_dialogs.into = c.into;
-      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
-    }
-    click(db(), child(db(), item, 1));
+    const std::string shown = checkForPoint(c.db, 1, c.into, c.point);
     OptionsInfo& o = guiOptions();
-    o.bStopAt = 1;
-    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
-    char shown[SQL_DATE_TIME_SIZE];
-    sqlShownStopTime(c.point, shown, sizeof shown);
     const std::string database = std::string("SRV1\\") + c.db;
     std::string row;
     if (c.named[0] == 'B') {
-      row = messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), shown,
+      row = messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), shown.c_str(),
                         listedName(db().view, c.db, BACKUP_TYPE_FULL, "11:04:02").c_str(),
                         endedText(11, 4, 22).c_str());
     } else if (c.named[0] == 'A') {
-      row = messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), shown,
+      row = messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), shown.c_str(),
                         listedName(db().view, c.db, BACKUP_TYPE_LOG, "11:05:02").c_str(),
                         endedText(11, 5, 2).c_str());
     }
@@ -1655,6 +1665,61 @@ TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
     EXPECT_EQ(m_boxes, row.empty() ? std::vector<std::string>{}
                                    : std::vector<std::string>{
                                          messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())});
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+}
+
+// A point no listed backup holds, where a restore over the database forked its chain: Forked's
+// full (11:00:02), differential (11:01:02) and logs 11:02:02 and 11:03:02, each keeping its link;
+// then the database restored from the full and differential, changed, and a log made at 11:05:02
+// that began on the path that restore left. In place, a point after the log of 11:03:02 lies
+// between it and the restore, or after the restore inside the forked log: which, no backup
+// records, so Forked is named with that log and nothing is sent. A point inside the log of
+// 11:03:02 goes; into a new database SQL Server tells.
+TEST_F(RestoreRun, APointInTheGapARestoreOverTheDatabaseLeftIsNamed) {
+  books();
+  StoredBackup made[5];
+  const uint32_t kTypes[] = {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG,
+                             BACKUP_TYPE_LOG, BACKUP_TYPE_LOG};
+  const uint8_t kMinutes[] = {0, 1, 2, 3, 5};
+  for (size_t i = 0; i < 5; i++) {
+    StoredBackup& b = made[i];
+    b.db = "Forked";
+    b.type = kTypes[i];
+    b.time.minute = kMinutes[i];
+    b.chainKnown = true;
+    if (i == 1) b.baseId = idOf(made[0]);
+    if (i == 3) b.linkId = idOf(made[2]);
+    b.forked = i == 4;
+    b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true)};
+    b.files = {file("forked_data"), file("forked_log", true)};
+    storeBackup(b);
+  }
+  m_states.rc = RC_OK;
+  m_states.states = {{"Forked", ""}};
+  struct Case {
+    const char* point;
+    const char* into;  // "": in place
+    bool named;
+  } kCases[] = {
+      {"20010405 11:03:30", "", true},
+      {"20010405 11:04:30", "", true},
+      {"20010405 11:02:30", "", false},
+      {"20010405 11:03:30", "ForkedCopy", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.point) + " into " + c.into);
+    const std::string shown = checkForPoint("Forked", 4, c.into, c.point);
+    OptionsInfo& o = guiOptions();
+    std::string row =
+        messageText(zmsg::GUI_STOP_AFTER_RESTORE, "SRV1\\Forked", shown.c_str(),
+                    listedName(db().view, "Forked", BACKUP_TYPE_LOG, "11:05:02").c_str());
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), c.named ? RC_ALL_LEFT_OUT : 0);
+    EXPECT_EQ(m_catcher.sent.size(), c.named ? 0u : 1u);
+    EXPECT_EQ(m_boxes, c.named ? std::vector<std::string>{messageText(
+                                     zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())}
+                               : std::vector<std::string>{});
     o.bStopAt = 0;
     o.szStopAt[0] = '\0';
   }
