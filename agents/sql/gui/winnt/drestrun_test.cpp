@@ -1767,7 +1767,8 @@ TEST_F(RestoreRun, APointInTheGapARestoreOverTheDatabaseLeftIsNamed) {
 // link) and a log (11:04:02) made when the first log was no longer listed, so that it names none.
 // In place, the listed chain to 11:01:30 is named for the newer full's end, advising the older
 // full with its logs up to one that holds the point: with the inactive backups shown, the older
-// full and its log to 11:00:30, inside that log, go and stop there. The older full with both logs
+// full and its log to 11:00:30, inside that log, go and stop there, in place or into a new
+// database. The older full with both logs
 // to 11:01:30 would pass over the first log and have SQL Server refuse the second: named, with
 // what it reaches.
 TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
@@ -1788,6 +1789,7 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
     const char* point;
     std::vector<size_t> checked;  // the children of Across checked, in the order made
     std::string row;              // "": sent
+    const char* into = "";        // "": in place
   } kCases[] = {
       {"the listed chain",
        "20010405 11:01:30",
@@ -1795,6 +1797,7 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
        messageText(zmsg::GUI_STOP_BEFORE_START, "SRV1\\Across", "04/05/2001 11:01:30",
                    newerFull.c_str(), endedText(11, 2, 2).c_str())},
       {"as advised", "20010405 11:00:30", {0, 1}, ""},
+      {"as advised, into a new database", "20010405 11:00:30", {0, 1}, "", "AcrossCopy"},
       {"the older full with both logs",
        "20010405 11:01:30",
        {0, 1, 3},
@@ -1803,11 +1806,17 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
+    m_controller.kept().records().clear();
     m_catcher.sent.clear();
     m_boxes.clear();
     m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
     HTREEITEM item = open(db(), "Across");
     for (size_t index : c.checked) db().ctrlP->setImage(child(db(), item, index), S_CHECK, S_CHECK);
+    if (c.into[0] != '\0') {
+      db().page.rightClicked = child(db(), item, 0);
+      m_dialogs.into = c.into;
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
     OptionsInfo& o = guiOptions();
     o.bStopAt = 1;
     std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
@@ -1817,7 +1826,9 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
                                            zmsg::GUI_RESTORE_ALL_LEFT_OUT, c.row.c_str())});
     if (c.row.empty()) {
       ASSERT_EQ(m_catcher.sent.size(), 1u);
-      EXPECT_EQ(m_catcher.sent[0].backups, (std::vector<std::string>{"Across full", "Across log"}));
+      const std::string into = c.into[0] != '\0' ? std::string(" into=") + c.into : "";
+      EXPECT_EQ(m_catcher.sent[0].backups,
+                (std::vector<std::string>{"Across full" + into, "Across log" + into}));
       EXPECT_EQ(m_catcher.sent[0].stops.back(), sqlStop(c.point));
     }
     o.bStopAt = 0;
