@@ -959,4 +959,78 @@ TEST_F(RestoreRunE2E, APointBeforeTheFullBackupEndedIsNamedAndNothingIsRestored)
   EXPECT_TRUE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
 }
 
+// What the row of a point before a newer full backup's end advises, followed: sales' full
+// backup (09:59), records at 10:00 and 10:40 and a log, then a newer full backup (11:00), which
+// makes the older full and its log inactive, records at 11:30 and a log; a change after. The
+// listed chain checked with replace to 10:30 is named with the newer full's end and nothing is
+// restored. With the inactive backups shown, the older log's picture checks it with the older
+// full, and Restore brings sales back to what it held at 10:30, online.
+TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
+  auto at = [](int hour, int minute) {
+    std::tm local{};
+    local.tm_year = 2099 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 1;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+  };
+  SteppedClock& clock = stepClocks(at(9, 59));
+  auto records = [&](int hour, int minute) {
+    clock.setBoth(at(hour, minute));
+    char time[32];
+    std::snprintf(time, sizeof time, "2099-12-01 %02d:%02d:00", hour, minute);
+    sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2", "--time", time});
+  };
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  records(10, 0);
+  const std::vector<std::string> atHalfPastTen = sums("sales");
+  records(10, 40);
+  ASSERT_EQ(run({"backup", "sales", "log"}).exitCode, 0);
+  clock.setBoth(at(11, 0));
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  records(11, 30);
+  ASSERT_EQ(run({"backup", "sales", "log"}).exitCode, 0);
+  change("sales", 5);
+  const std::vector<std::string> before = sums("sales");
+  ASSERT_NE(before, atHalfPastTen);
+
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
+  DRestoreFrame* frameP = page.frameP;
+  checkTheChain(frameP, page.sales);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(frameP));
+  ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
+  EXPECT_TRUE(drain());
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(has(m_boxes[0], "is not after the end of")) << m_boxes[0];
+  EXPECT_TRUE(has(m_boxes[0], "Show inactive backups")) << m_boxes[0];
+  EXPECT_EQ(sums("sales"), before);
+  m_boxes.clear();
+
+  ASSERT_NO_FATAL_FAILURE(boxesOn(frameP, {IDC_RESTORE_SHOW_INACTIVE}));
+  EXPECT_TRUE(drain());
+  wxTreeItemId sales = expandSales(frameP);
+  ASSERT_TRUE(sales.IsOk());
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  ASSERT_EQ(treeP->GetChildrenCount(sales, false), 4u);
+  // The children in the order made: the older full, its log, the newer full, its log.
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId olderFull = treeP->GetFirstChild(sales, cookie);
+  const wxTreeItemId olderLog = treeP->GetNextChild(sales, cookie);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, olderLog, zkui::HitPart::Picture));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(olderLog) == S_CHECK; }));
+  EXPECT_EQ(treeP->GetItemImage(olderFull), S_CHECK);
+  EXPECT_EQ(treeP->GetItemImage(treeP->GetLastChild(sales)), S_CLEAR);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(frameP));
+  ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP));
+  ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-older-full.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+  EXPECT_EQ(sums("sales"), atHalfPastTen);
+}
+
 }  // namespace

@@ -219,6 +219,31 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
+namespace {
+
+// A log of the run made after the backup at `from` that the chain leaves out (not held by a
+// later full or differential backup), followed by a log the chain applies that did not begin on
+// the path a restore left: nothing but SQL Server's log sequence joins the two, and a log passed
+// over leaves the next one refused. Known links only; none when every log left out lies on a
+// path a restore left.
+std::optional<std::size_t> skippedOnPath(const std::vector<ChainSet>& sets,
+                                         const ChainChoice& choice, std::size_t from) {
+  std::optional<std::size_t> skipped;
+  for (std::size_t i = from + 1; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind != ChainKind::Log || !s.inList || !s.known) continue;
+    if (choice.leftOut[i]) {
+      if (!choice.held[i] && !skipped) skipped = i;
+      continue;
+    }
+    if (skipped && !s.forked) return skipped;
+    skipped.reset();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   bool logs = std::any_of(sets.begin(), sets.end(),
                           [](const ChainSet& s) { return s.kind == ChainKind::Log; });
@@ -243,6 +268,8 @@ StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
   if (!endRecorded(sets[*last])) return {StopReach::EndUnknown, last};
   if (!holding) return {StopReach::AfterLastLog, last};
   if (sets[*holding].forked) return {StopReach::AfterRestore, holding};
+  if (std::optional<std::size_t> skipped = skippedOnPath(sets, choice, *from))
+    return {StopReach::OffChain, skipped};
   return {};
 }
 

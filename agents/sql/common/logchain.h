@@ -141,12 +141,17 @@ enum class StopReach {
   AfterRestore,  // the log that would hold it is the first after a restore over the database:
                  // the point may lie between the log before and that restore, in no backup
   AfterLastLog,  // after the end of the chain's last log: a log not yet made would hold it
+  OffChain,      // a log of the sets made after the backup restored first is left out, and the
+                 // next log the chain applies after it neither names it nor began after a
+                 // restore over the database: SQL Server's log sequence went from the one to the
+                 // other (a newer full backup does not break it, and the later log's link could
+                 // not name a log no longer listed), so SQL Server would refuse the later log
 };
 struct StopPlace {
   StopReach reach = StopReach::Reachable;
   // The set the answer names: BeforeStart, the backup the logs go on from; EndUnknown, the backup
   // whose end is not recorded; AfterRestore, the first log after the restore; AfterLastLog, the
-  // chain's last log. None otherwise.
+  // chain's last log; OffChain, the log left out. None otherwise.
   std::optional<std::size_t> named;
 };
 StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);

@@ -449,6 +449,9 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
   // full 10 (its end recorded), log 20 of an earlier version.
   std::vector<Made> lastUnrecorded = {{'F', 10}, earlier('L', 20)};
   std::vector<Made> fullAlone = {{'F', 10}};
+  // full 10, log 20; a newer full backup (not restored) made the log inactive, so log 40 made
+  // after it names none; full 10 with both logs restored.
+  std::vector<Made> acrossFull = {{'F', 10}, {'L', 20}, {'L', 40}};
   struct Case {
     const char* what;
     const std::vector<Made>& made;
@@ -481,6 +484,11 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       {"the clock went back while the full ran", clockBack, 15, StopReach::EndUnknown},
       {"inside a log that ran for seconds", longLog, 24, StopReach::Reachable},
       {"after a long log's end, inside the next", longLog, 28, StopReach::Reachable},
+      {"a log left out that the next log applied goes on from by SQL Server's sequence", acrossFull,
+       30, StopReach::OffChain},
+      {"inside the log the next one would go on from: the chain ends there", acrossFull, 15,
+       StopReach::Reachable},
+      {"after the last of those logs", acrossFull, 45, StopReach::AfterLastLog},
       {"logs alone (a copy left waiting): before the listed full, SQL Server tells", linked, 5,
        StopReach::Reachable, false},
       {"logs alone: inside the listed long full, SQL Server tells", longFull, 12,

@@ -103,6 +103,11 @@ void StoredBackupFixture::storeBackup(const StoredBackup& backup) {
   objInfo info = objInfoEmpty();
   info.id = idOf(backup);
   info.baseId = backup.baseId;
+  if (backup.chainKnown) {
+    info.linkId = backup.linkId;
+    info.chainFacts = OBJINFO_CHAIN_FACTS;
+    info.chainFlags = OBJINFO_CHAIN_AT_STATEMENT | (backup.forked ? OBJINFO_CHAIN_FORKED : 0);
+  }
   info.numStripes = backup.stripes;
   info.sqlServerVersionMajor = backup.sqlVersionMajor;
   info.backupSize64 = pkInt64FromNative(backup.backupSize);

@@ -26,6 +26,12 @@ struct StoredBackup {
   int storageClockAhead = 0;
   uint32_t pid = 0x4D2;
   zarnakObjId baseId{};  // a differential's full backup; zeros as earlier versions stored it
+  // The link of its log chain as this version keeps it (objInfo::linkId, chainFacts 1): the log
+  // it goes on from (zeros: none), and whether a log began on the path a restore left. False:
+  // none kept, as earlier versions store.
+  bool chainKnown = false;
+  zarnakObjId linkId{};
+  bool forked = false;
   uint32_t stripes = 1;
   uint32_t missingStripe = 0;     // a stripe (from 1) whose data object is not stored
   std::vector<std::string> data;  // each stripe's data, in stripe order; "data" when not given

@@ -510,6 +510,8 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
   const std::string names[] = {server + repeat("数", 42), server + repeat("sales_archive_", 9)};
   auto row = [&](int message, const std::string& database, const char* type) {
     const std::string backup = database + " " + type + " 12/12/2026 10:00:00";
+    if (message == zmsg::GUI_STOP_LOG_OFF_CHAIN)
+      return messageText(message, database.c_str(), backup.c_str(), point, backup.c_str(), ended);
     return message == zmsg::GUI_STOP_AFTER_RESTORE || message == zmsg::GUI_STOP_END_UNKNOWN
                ? messageText(message, database.c_str(), point, backup.c_str())
                : messageText(message, database.c_str(), point, backup.c_str(), ended);
@@ -519,6 +521,7 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
       {zmsg::GUI_STOP_BEFORE_START, zmsg::GUI_STOP_BEFORE_START},
       {zmsg::GUI_STOP_AFTER_LAST_LOG, zmsg::GUI_STOP_AFTER_RESTORE},
       {zmsg::GUI_STOP_END_UNKNOWN, zmsg::GUI_STOP_AFTER_LAST_LOG},
+      {zmsg::GUI_STOP_LOG_OFF_CHAIN, zmsg::GUI_STOP_LOG_OFF_CHAIN},
   };
   int shot = 0;
   for (const auto& [first, second] : kBoxes) {

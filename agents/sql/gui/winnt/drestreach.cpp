@@ -94,6 +94,25 @@ std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& p
       return replaces ? messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), pointP,
                                     named.c_str(), endText(made[*place.named].set).c_str())
                       : "";
+    case StopReach::OffChain:
+      return replaces ? messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, database.c_str(), named.c_str(),
+                                    pointP, named.c_str(), endText(made[*place.named].set).c_str())
+                      : "";
+  }
+  return "";
+}
+
+// What SQL Server's list proved of a run's database, for the trace.
+const char* targetProved(DRestoreTarget target) {
+  switch (target) {
+    case DRestoreTarget::Absent:
+      return "SQL Server lists no database of that name, the run replaces none";
+    case DRestoreTarget::Waiting:
+      return "SQL Server lists it waiting for more backups, the run replaces nothing live";
+    case DRestoreTarget::Live:
+      return "the run replaces a database";
+    case DRestoreTarget::Unread:
+      return "SQL Server's list cannot be read, the run is taken as one that replaces a database";
   }
   return "";
 }
@@ -120,8 +139,11 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     bool atMark = stop.bStopAtMark == 1 || stop.bStopBeforeMark == 1;
     if (stop.bStopAt != 1 && !atMark) continue;
     const SqlHublorDbElement* copyP = entryP->hublorDbElemP;
-    bool replaces =
-        copyP == nullptr || copyP->szIntoDbName[0] == '\0' || there(copyP->szIntoDbName);
+    const char* intoP = copyP != nullptr ? copyP->szIntoDbName : "";
+    DRestoreTarget target = intoP[0] == '\0' ? DRestoreTarget::Live : there(intoP);
+    bool replaces = target == DRestoreTarget::Live || target == DRestoreTarget::Unread;
+    TRACE_LINE(TRC_GUI, "%s\\%s goes %s%s: %s.\n", key.first.c_str(), key.second.c_str(),
+               intoP[0] == '\0' ? "in place" : "into ", intoP, targetProved(target));
     const std::string database = key.first + "\\" + key.second;
     std::string why;
     if (atMark) {
@@ -136,6 +158,8 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
       why = unreachedRow(made, placeStop(made, stop), shown, database, replaces);
     }
     if (why.empty()) continue;
+    if (target == DRestoreTarget::Unread)
+      why += " " + messageText(zmsg::GUI_INTO_STATE_UNREAD, intoP);
     TRACE_LINE(TRC_GUI, "The chain of %s\\%s does not reach its point %s%s: left out.\n",
                key.first.c_str(), key.second.c_str(), stop.szDateTime, stop.szMarkName);
     rows.push_back({key, why});

@@ -2,10 +2,11 @@
 // lies against the chain its backups restore, by the engine's one rule (logchain.h,
 // placeStopInChain). A database whose chain cannot reach its point (the point lies before the
 // end of the backup its logs go on from, after its last log's end, where a restore over the
-// database may lie, where an end is not recorded, or where the chain cannot place it) would get
-// its full backup restored, over the database SQL Server has when in place, and a log refused:
-// left restoring with none of the data asked for. Such a database is named with why and what would
-// reach its point, and the caller sends nothing of it.
+// database may lie, where an end is not recorded, past a checked log the later ones do not go on
+// from, or where the chain cannot place it) would get its full backup restored, over the
+// database SQL Server has when in place, and a log refused: left restoring with none of the data
+// asked for. Such a database is named with why and what would reach its point, and the caller
+// sends nothing of it.
 //
 // The chain of a database is the one the engine's restore of the run takes (restorechain.h): the
 // run's own backups of it, in the order made, and where the run holds no full or differential
@@ -37,12 +38,20 @@ struct DRestoreLeftOut {
 // record's.
 SqlStopPoint restoreStopOf(const CRestoreBackupsParms& parms, const SqlHublorDbElement* copyP);
 
-// Whether a run into a database of that name replaces one SQL Server has (online, not left
-// restoring by an earlier run; false when SQL Server cannot tell).
-using DRestoreDatabaseThere = std::function<bool(const std::string&)>;
+// What SQL Server's list of databases proves of the database a run goes into by name. Only a
+// list read proves that a run replaces nothing: where the list cannot be read, the run is taken
+// as one over a database SQL Server has.
+enum class DRestoreTarget {
+  Absent,   // SQL Server lists no database of that name: the run makes a new one
+  Waiting,  // listed restoring or on standby: an earlier run left it waiting, nothing of it live
+  Live,     // listed in any other state: the run replaces it
+  Unread,   // the list could not be read
+};
+using DRestoreDatabaseThere = std::function<DRestoreTarget(const std::string&)>;
 
 // The databases of the record whose point in time their chain cannot reach, each once, in the
-// record's order. A run in place or into a database SQL Server has replaces it: it goes only
+// record's order. A run in place, into a database SQL Server has, or into one whose state
+// SQL Server's list cannot tell (the row says so) replaces it: it goes only
 // where a log it applies holds the point by the backups' recorded ends; into a new database SQL
 // Server tells, unless the point lies before the chain's start or cannot be placed. A mark is
 // never placed (no backup records which log holds it): a run that replaces a database to a mark

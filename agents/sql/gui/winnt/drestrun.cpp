@@ -568,16 +568,20 @@ int fillReachingRestore(DRestoreTreeBase* viewP, DRestoreKept& kept, bool groups
   }
   // SQL Server's databases, read once when a run goes into one by name. A run into a database
   // SQL Server lists online replaces it; one left restoring (a copy a restore left waiting)
-  // holds nothing a run could lose, and where SQL Server cannot tell, SQL Server tells the run.
+  // holds nothing a run could lose; only a list read shows that SQL Server has no such database.
   std::optional<DRestoreStates> states;
+  bool statesRead = false;
   auto there = [&](const std::string& name) {
     if (!states) {
       states.emplace();
-      if (targetStates()->read(configuredServer(), &*states) != RC_OK) states->clear();
+      statesRead = targetStates()->read(configuredServer(), &*states) == RC_OK;
+      if (!statesRead) states->clear();
     }
-    return std::any_of(states->begin(), states->end(), [&](const auto& state) {
-      return sameServer(state.first, name) && whyNoLongerWaits(*states, name) != "";
-    });
+    if (!statesRead) return DRestoreTarget::Unread;
+    bool listed = std::any_of(states->begin(), states->end(),
+                              [&](const auto& state) { return sameServer(state.first, name); });
+    if (!listed) return DRestoreTarget::Absent;
+    return whyNoLongerWaits(*states, name).empty() ? DRestoreTarget::Waiting : DRestoreTarget::Live;
   };
   std::vector<DRestoreLeftOut> unreached =
       restoreStopsUnreached(viewP, (*runP)->request.parms, there);

@@ -284,9 +284,13 @@ class RestoreRun : public RestoreBrowse {
     EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
   }
 
-  // Books' chain, the tree built anew, restored into BooksCopy to the point on the database
-  // page; its logs end with the outcome.
+  // Books' chain, the tree built anew, restored into BooksCopy, which SQL Server's list shows it
+  // does not have (a new database), to the point on the database page; its logs end with the
+  // outcome. SQL Server's answers stay as they were for what comes after.
   void booksChainIntoBooksCopy(const std::string& point, int logOutcome) {
+    ScriptedStates before = m_states;
+    m_states.rc = RC_OK;
+    m_states.states = {{"Books", ""}, {"Sales", ""}};
     m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
     HTREEITEM booksItem = open(db(), "Books");
     db().page.rightClicked = child(db(), booksItem, 0);
@@ -299,6 +303,62 @@ class RestoreRun : public RestoreBrowse {
     m_catcher.outcomes = {{"Books log", logOutcome}};
     EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
     m_catcher.outcomes.clear();
+    m_states.rc = before.rc;
+    m_states.states = before.states;
+  }
+
+  // The tree built anew with nothing kept, the database's backup at `index` checked (its chain
+  // with it), into `into` ("": in place), and the page's point in time; the point as the
+  // messages show it.
+  std::string checkForPoint(const char* database, size_t index, const char* into,
+                            const char* point) {
+    m_catcher.sent.clear();
+    m_questions.clear();
+    m_boxes.clear();
+    m_controller.kept().records().clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM item = open(db(), database);
+    if (into[0] != '\0') {
+      db().page.rightClicked = child(db(), item, 0);
+      m_dialogs.into = into;
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
+    click(db(), child(db(), item, index));
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", point);
+    char shown[SQL_DATE_TIME_SIZE];
+    sqlShownStopTime(point, shown, sizeof shown);
+    return shown;
+  }
+
+  // One backup of a chain as this version stores it, at 11:mm:02: the backup of the chain its
+  // link names (-1: none), a differential's full backup (-1: none) and whether a log began on
+  // the path a restore left.
+  struct Linked {
+    uint32_t type;
+    uint8_t minute;
+    int link = -1;
+    int base = -1;
+    bool forked = false;
+  };
+  // The database's backups of the chain, in the order given, each with its data and log file.
+  void storeLinked(const std::string& name, const std::vector<Linked>& chain) {
+    std::vector<StoredBackup> made;
+    for (const Linked& l : chain) {
+      StoredBackup b;
+      b.db = name;
+      b.type = l.type;
+      b.time.minute = l.minute;
+      b.chainKnown = true;
+      if (l.link >= 0) b.linkId = idOf(made[l.link]);
+      if (l.base >= 0) b.baseId = idOf(made[l.base]);
+      b.forked = l.forked;
+      b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true)};
+      b.files = {file((name + "_data").c_str()), file((name + "_log").c_str(), true)};
+      storeBackup(b);
+      made.push_back(b);
+    }
   }
 
   CommandCatcher m_catcher;
@@ -1012,8 +1072,10 @@ TEST_F(RestoreRun, APointInTimeStaysWithTheDatabaseItsRestoreDidNotFinish) {
     EXPECT_EQ(sales.stops, std::vector<std::string>(sales.backups.size()));
     EXPECT_EQ(db().page.pointInTimeResets, resets + (c.groupsFiles ? 1 : 2));
 
-    // Books' next restore, across a refresh, goes into BooksCopy and stops at its point; the
-    // restore that finishes it lets the point go.
+    // Books' next restore, across a refresh, goes into BooksCopy (SQL Server lists it restoring)
+    // and stops at its point; the restore that finishes it lets the point go.
+    m_states.rc = RC_OK;
+    m_states.states = {{"Books", ""}, {"Sales", ""}, {"BooksCopy", "Loading"}};
     m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
     for (int run = 0; run < 2; ++run) {
       click(db(), child(db(), open(db(), "Books"), 3));
@@ -1622,31 +1684,16 @@ TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.db) + " " + c.point + " into " + c.into);
-    m_catcher.sent.clear();
-    m_questions.clear();
-    m_boxes.clear();
-    m_controller.kept().records().clear();
-    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-    HTREEITEM item = open(db(), c.db);
-    if (c.into[0] != '\0') {
-      db().page.rightClicked = child(db(), item, 0);
-      m_dialogs.into = c.into;
-      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
-    }
-    click(db(), child(db(), item, 1));
+    const std::string shown = checkForPoint(c.db, 1, c.into, c.point);
     OptionsInfo& o = guiOptions();
-    o.bStopAt = 1;
-    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
-    char shown[SQL_DATE_TIME_SIZE];
-    sqlShownStopTime(c.point, shown, sizeof shown);
     const std::string database = std::string("SRV1\\") + c.db;
     std::string row;
     if (c.named[0] == 'B') {
-      row = messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), shown,
+      row = messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), shown.c_str(),
                         listedName(db().view, c.db, BACKUP_TYPE_FULL, "11:04:02").c_str(),
                         endedText(11, 4, 22).c_str());
     } else if (c.named[0] == 'A') {
-      row = messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), shown,
+      row = messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), shown.c_str(),
                         listedName(db().view, c.db, BACKUP_TYPE_LOG, "11:05:02").c_str(),
                         endedText(11, 5, 2).c_str());
     }
@@ -1658,6 +1705,136 @@ TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
     o.bStopAt = 0;
     o.szStopAt[0] = '\0';
   }
+}
+
+// A point no listed backup holds, where a restore over the database forked its chain: Forked's
+// full (11:00:02), differential (11:01:02) and logs 11:02:02 and 11:03:02, each keeping its link;
+// then the database restored from the full and differential, changed, and a log made at 11:05:02
+// that began on the path that restore left. In place, a point after the log of 11:03:02 lies
+// between it and the restore, or after the restore inside the forked log: which, no backup
+// records, so Forked is named with that log and nothing is sent. A point inside the log of
+// 11:03:02 goes. Into a copy SQL Server lists as online the run replaces a database as well,
+// and so it does where SQL Server's list cannot be read, which the row says; into a new
+// database, or one an earlier run left waiting, SQL Server tells.
+TEST_F(RestoreRun, APointInTheGapARestoreOverTheDatabaseLeftIsNamed) {
+  books();
+  storeLinked("Forked", {{BACKUP_TYPE_FULL, 0},
+                         {BACKUP_TYPE_DIFFFULL, 1, -1, 0},
+                         {BACKUP_TYPE_LOG, 2},
+                         {BACKUP_TYPE_LOG, 3, 2},
+                         {BACKUP_TYPE_LOG, 5, -1, -1, true}});
+  // What SQL Server's list shows of ForkedCopy: not there, online, restoring; or the list
+  // cannot be read, which proves nothing: the run is taken as one that replaces a database.
+  enum Copy { kNew, kOnline, kWaiting, kUnread };
+  struct Case {
+    const char* point;
+    const char* into;  // "": in place
+    Copy copy;
+    bool named;
+  } kCases[] = {
+      {"20010405 11:03:30", "", kNew, true},
+      {"20010405 11:04:30", "", kNew, true},
+      {"20010405 11:02:30", "", kNew, false},
+      {"20010405 11:03:30", "ForkedCopy", kNew, false},
+      {"20010405 11:03:30", "ForkedCopy", kOnline, true},
+      {"20010405 11:03:30", "ForkedCopy", kWaiting, false},
+      {"20010405 11:03:30", "ForkedCopy", kUnread, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.point) + " into " + c.into + " " + std::to_string(c.copy));
+    m_states.rc = c.copy == kUnread ? RC_SQL_API_FAILURE : RC_OK;
+    m_states.states = {{"Forked", ""}};
+    if (c.copy == kOnline || c.copy == kWaiting)
+      m_states.states.push_back({"ForkedCopy", c.copy == kWaiting ? "Loading" : ""});
+    const std::string shown = checkForPoint("Forked", 4, c.into, c.point);
+    OptionsInfo& o = guiOptions();
+    std::string row =
+        messageText(zmsg::GUI_STOP_AFTER_RESTORE, "SRV1\\Forked", shown.c_str(),
+                    listedName(db().view, "Forked", BACKUP_TYPE_LOG, "11:05:02").c_str());
+    if (c.copy == kUnread) row += " " + messageText(zmsg::GUI_INTO_STATE_UNREAD, c.into);
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), c.named ? RC_ALL_LEFT_OUT : 0);
+    EXPECT_EQ(m_catcher.sent.size(), c.named ? 0u : 1u);
+    EXPECT_EQ(m_boxes, c.named ? std::vector<std::string>{messageText(
+                                     zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())}
+                               : std::vector<std::string>{});
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+}
+
+// A point before the newer full backup's end, followed as the row advises: Across's full backup
+// (11:00:02) and log (11:01:02), then a newer full backup (11:02:02, which names that log as its
+// link) and a log (11:04:02) made when the first log was no longer listed, so that it names none.
+// In place, the listed chain to 11:01:30 is named for the newer full's end, advising the older
+// full with its logs up to one that holds the point: with the inactive backups shown, the older
+// full and its log to 11:00:30, inside that log, go and stop there, in place or into a new
+// database. The older full with both logs
+// to 11:01:30 would pass over the first log and have SQL Server refuse the second: named, with
+// what it reaches.
+TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
+  books();
+  storeLinked("Across", {{BACKUP_TYPE_FULL, 0},
+                         {BACKUP_TYPE_LOG, 1},
+                         {BACKUP_TYPE_FULL, 2, 1},
+                         {BACKUP_TYPE_LOG, 4}});
+  m_states.rc = RC_OK;
+  m_states.states = {{"Across", ""}};
+  db().page.inactive = 1;
+  m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+  open(db(), "Across");
+  const std::string olderLog = listedName(db().view, "Across", BACKUP_TYPE_LOG, "11:01:02");
+  const std::string newerFull = listedName(db().view, "Across", BACKUP_TYPE_FULL, "11:02:02");
+  struct Case {
+    const char* what;
+    const char* point;
+    std::vector<size_t> checked;  // the children of Across checked, in the order made
+    std::string row;              // "": sent
+    const char* into = "";        // "": in place
+  } kCases[] = {
+      {"the listed chain",
+       "20010405 11:01:30",
+       {2, 3},
+       messageText(zmsg::GUI_STOP_BEFORE_START, "SRV1\\Across", "04/05/2001 11:01:30",
+                   newerFull.c_str(), endedText(11, 2, 2).c_str())},
+      {"as advised", "20010405 11:00:30", {0, 1}, ""},
+      {"as advised, into a new database", "20010405 11:00:30", {0, 1}, "", "AcrossCopy"},
+      {"the older full with both logs",
+       "20010405 11:01:30",
+       {0, 1, 3},
+       messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, "SRV1\\Across", olderLog.c_str(),
+                   "04/05/2001 11:01:30", olderLog.c_str(), endedText(11, 1, 2).c_str())},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_controller.kept().records().clear();
+    m_catcher.sent.clear();
+    m_boxes.clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM item = open(db(), "Across");
+    for (size_t index : c.checked) db().ctrlP->setImage(child(db(), item, index), S_CHECK, S_CHECK);
+    if (c.into[0] != '\0') {
+      db().page.rightClicked = child(db(), item, 0);
+      m_dialogs.into = c.into;
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&db().view), 0);
+    }
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 1;
+    std::snprintf(o.szStopAt, sizeof o.szStopAt, "%s", c.point);
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), c.row.empty() ? 0 : RC_ALL_LEFT_OUT);
+    EXPECT_EQ(m_boxes, c.row.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{messageText(
+                                           zmsg::GUI_RESTORE_ALL_LEFT_OUT, c.row.c_str())});
+    if (c.row.empty()) {
+      ASSERT_EQ(m_catcher.sent.size(), 1u);
+      const std::string into = c.into[0] != '\0' ? std::string(" into=") + c.into : "";
+      EXPECT_EQ(m_catcher.sent[0].backups,
+                (std::vector<std::string>{"Across full" + into, "Across log" + into}));
+      EXPECT_EQ(m_catcher.sent[0].stops.back(), sqlStop(c.point));
+    }
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+  db().page.inactive = 0;
 }
 
 // What a restore left waiting on one SQL Server is checked there, also once the configuration
