@@ -131,6 +131,15 @@ void StoredBackupFixture::storeBackup(const StoredBackup& backup) {
   }
 }
 
+void StoredBackupFixture::damageMeta(const StoredBackup& backup, uint32_t stripes, size_t length) {
+  char ll[PELK_MAX_LL_LENGTH + 1];
+  buildLl(ll, backup.type);
+  objInfo info = objInfoEmpty();
+  info.id = idOf(backup);
+  info.numStripes = stripes;
+  storeWithInfo(&m_Status, m_Handle, fsOf(backup.server, 0), hlOf(backup), ll, info, length);
+}
+
 EriNameList* StoredBackupFixture::names(EriNameList& list, const std::vector<std::string>& values) {
   list.freeAll();
   for (const std::string& value : values) {

@@ -56,6 +56,10 @@ class StoredBackupFixture : public MoxtarFixture {
     seven.time = {2001, 1, 2, 0, 0, 0};
     storeBackup(seven);
   }
+  // Stores a new version of the backup's meta-data object whose attributes describe no backup
+  // as damage leaves them: `stripes` stripes (0, or more than any backup has), `length` bytes
+  // (OBJINFO_DATA_SIZE: a data object's).
+  void damageMeta(const StoredBackup& backup, uint32_t stripes, size_t length);
   // The identity of a stored backup.
   static zarnakObjId idOf(const StoredBackup& backup);
   // The high-level name the backup is stored under.

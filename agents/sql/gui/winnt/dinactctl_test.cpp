@@ -346,6 +346,36 @@ TEST_F(InactivateBrowse, InactivateSendsTheCheckedBackupsAndRebuildsTheTree) {
             (std::vector<std::string>{"full:1", "difffull:1"}));
 }
 
+// A stored full whose meta-data describes no backup (no stripe, more stripes than any backup
+// has, attributes of a data object's size) is listed damaged with its state and object name, in
+// place of a record of zeros, and can still be checked and inactivated.
+TEST_F(InactivateBrowse, ABackupWhoseMetaDataDescribesNoneIsListedDamagedAndInactivated) {
+  const struct {
+    uint32_t stripes;
+    size_t length;
+  } kDamages[] = {{0, OBJINFO_META_SIZE}, {65535, OBJINFO_META_SIZE}, {1, OBJINFO_DATA_SIZE}};
+  for (const auto& d : kDamages) {
+    SCOPED_TRACE(std::to_string(d.stripes) + " stripes, " + std::to_string(d.length) + " bytes");
+    StoredBackup full;
+    storeBackup(full);
+    damageMeta(full, d.stripes, d.length);
+    expand({kServers});
+    expand({kServers, "SRV1"});
+    click({kServers, "SRV1", "Sales"}, DTreeHit::Label);
+    DMemListCtrl& list = m_pageP->list;
+    ASSERT_EQ(list.itemCount(), 1);
+    std::vector<std::string> row = list.rowTexts(0);
+    EXPECT_EQ(row[0], "full");
+    EXPECT_EQ(row[1].rfind("Active, object 20010405114102\\000004D2, damaged", 0), 0u) << row[1];
+    EXPECT_EQ(row[3], "") << "a record of zeros";
+    EXPECT_EQ(list.stateImage(0), S_CLEAR + 1);
+    inactivateToggleRow(m_treeP.get(), &list, 0);
+    EXPECT_EQ(m_controllerP->cgProcessInactivateList(m_treeP.get()), 0);
+    EXPECT_TRUE(active("SRV1").empty());
+  }
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
+
 // The command names what was checked, so that the activity log does: one type's inactivation
 // for backups of one type, the databases of the backups, and a group backup's with its group's
 // name.

@@ -1,5 +1,6 @@
 // The inactivate controller's list view: the rows of the page's list for the selected tree item,
 // and their check pictures kept in step with the tree.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,17 @@ int stateOf(DInactivateTreeView* treeP, HTREEITEM item) {
   return treeP->GetTreeCtrl()->getImage(item) + 1;
 }
 
-// The texts of a backup's row, by the table of the columns.
+// The texts of a backup's row, by the table of the columns; a damaged backup's type, then its
+// damage.
 std::vector<std::string> backupTexts(MoxtarMetaInfo& entry, bool extended) {
-  objInfo info{};
-  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
+  std::optional<objInfo> read = listBackupInfo(entry);
+  const char* typeP = entry.objName.ll[0] != '\0' ? entry.objName.ll + 1 : "";
+  if (!read) return {typeP, listDamagedText(entry)};
+  const objInfo& info = *read;
   const SqlHublorDbElement* dbP = entry.hublorDbElemP;
   ListBackupWhen when = listBackupWhen(info);
   std::vector<std::string> texts = {
-      entry.objName.ll[0] != '\0' ? entry.objName.ll + 1 : "",
+      typeP,
       when.date,
       when.time,
       listNumber(info.backupSize64),

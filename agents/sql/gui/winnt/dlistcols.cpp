@@ -8,10 +8,12 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dateutil.h"
+#include "dmsgbox.h"
 #include "eriqryparms.h"
 #include "nlsnumber.h"
 #include "objname.h"
 #include "sqlqbentry.h"
+#include "sqlqrybackup.h"
 
 namespace {
 
@@ -126,8 +128,9 @@ std::vector<std::string> listSql7Texts(const SqlHublorDbElement& db) {
 }
 
 std::string listBackupName(const MoxtarMetaInfo& entry) {
+  // The identity alone names a backup, damaged or not.
   objInfo info{};
-  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
+  info.id = objInfoIdOfResp(entry);
   ListBackupWhen when = listBackupWhen(info);
   uint32_t type = BACKUP_TYPE_INVALID;
   extractBackupType(entry.objName.ll, &type);
@@ -137,4 +140,22 @@ std::string listBackupName(const MoxtarMetaInfo& entry) {
   return server + "\\" + database + " " +
          backupTypeLlNames[std::min<uint32_t>(type, BACKUP_TYPE_INVALID)] + " " + when.date + " " +
          when.time;
+}
+
+const char* listStateText(const MoxtarMetaInfo& entry) {
+  return entry.objState == PELK_ACTIVE     ? "Active"
+         : entry.objState == PELK_INACTIVE ? "Inactive"
+                                           : "";
+}
+
+std::optional<objInfo> listBackupInfo(const MoxtarMetaInfo& entry) {
+  objInfo info{};
+  if (objInfoFromResp(entry, OBJINFO_META_SIZE, &info) != RC_OK) return std::nullopt;
+  return info;
+}
+
+std::string listDamagedText(const MoxtarMetaInfo& entry) {
+  char object[ERI_OBJECT_NAME_SIZE];
+  return messageText(zmsg::GUI_BACKUP_DAMAGED, listStateText(entry),
+                     eriTimeProcessName(entry, object));
 }

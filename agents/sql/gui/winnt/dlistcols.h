@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,16 @@ ListBackupWhen listBackupWhen(const objInfo& info);
 // The name of a backup in a message: its server, database, type, date and time as the lists
 // show them.
 std::string listBackupName(const MoxtarMetaInfo& entry);
+
+// A backup's state as the lists show it: Active, Inactive, or nothing.
+const char* listStateText(const MoxtarMetaInfo& entry);
+// The attributes of a backup's meta-data object, or none when they describe no backup (no
+// stripe, more than any backup has, attributes of another size). The lists show such a backup
+// as damaged (listDamagedText) in place of a record of zeros; a restore refuses it, while an
+// inactivation can still remove it.
+std::optional<objInfo> listBackupInfo(const MoxtarMetaInfo& entry);
+// The text of a damaged backup's row: its state and object name, and that it is damaged.
+std::string listDamagedText(const MoxtarMetaInfo& entry);
 
 // A backup's database sizes: data allocated and used, log allocated and used.
 std::vector<std::string> listDbSpaceTexts(const SqlHublorDbElement& db);

@@ -12,6 +12,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "dguiopts.h"
+#include "dlistcols.h"
 #include "dmsgbox.h"
 #include "drestquery.h"
 #include "drestree.h"
@@ -51,6 +52,12 @@ int32_t backupKind(uint32_t type, bool groupsFiles) {
   }
 }
 
+// Whether a restore could use the backup: a damaged one (its meta-data describes no backup)
+// the restore refuses.
+bool restorable(const MoxtarMetaInfo& entry) {
+  return listBackupInfo(entry).has_value();
+}
+
 // A database's picture: clear when some backup of it can be restored in the tree, else
 // not selectable.
 int databaseImage(MoxtarMetaList& backups, const DbSummaryElement& db, bool groupsFiles) {
@@ -60,7 +67,7 @@ int databaseImage(MoxtarMetaList& backups, const DbSummaryElement& db, bool grou
     bool shown = groupsFiles ? type != BACKUP_TYPE_DIFFFULL
                              : type == BACKUP_TYPE_FULL || type == BACKUP_TYPE_DIFFFULL ||
                                    type == BACKUP_TYPE_LOG;
-    if (shown) return S_CLEAR;
+    if (shown && restorable(*entryP)) return S_CLEAR;
   }
   return S_NOSELECT;
 }
@@ -107,9 +114,13 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
       }
       continue;
     }
-    int children = fill.groupsFiles ? kind != RNODE_LOG : kind == RNODE_FULL && fill.partial == 1;
-    HTREEITEM backupItem =
-        addItem(viewP, dbItem, backupTypeLlNames[type], kind, children, image, entryP);
+    // A damaged backup is listed for the user to see, with nothing to check or expand.
+    bool usable = restorable(*entryP);
+    int children = !usable            ? 0
+                   : fill.groupsFiles ? kind != RNODE_LOG
+                                      : kind == RNODE_FULL && fill.partial == 1;
+    HTREEITEM backupItem = addItem(viewP, dbItem, backupTypeLlNames[type], kind, children,
+                                   usable ? image : S_NOSELECT, entryP);
     if (entryP->hublorDbElemP != nullptr) viewP->marks(entryP->hublorDbElemP).item = backupItem;
   }
 }
@@ -377,7 +388,8 @@ void DRestoreController::cgUpdatePlusButtonForFulls(int partial) {
     TRACE_LINE(TRC_GUI, "Updating plus button for %s\n", recordP->m_label.c_str());
     HTREEITEM item = recordP->m_hItem;
     if (partial == 1) {
-      viewP->ciSetChildren(item, 1);
+      auto* entryP = static_cast<MoxtarMetaInfo*>(recordP->pRelatedInfo);
+      if (entryP != nullptr && restorable(*entryP)) viewP->ciSetChildren(item, 1);
       continue;
     }
     viewP->ciExpand(item, TVE_COLLAPSE);

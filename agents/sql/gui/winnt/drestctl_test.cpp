@@ -181,6 +181,55 @@ TEST_F(RestoreBrowse, UnreadableFileInformationRefreshesAfterTheExpansion) {
   EXPECT_TRUE(m_posted.empty());
 }
 
+// A stored full whose meta-data describes no backup (no stripe, more stripes than any backup
+// has, attributes of a data object's size): both restore windows list it damaged with its state
+// and object name, in place of a record of zeros, and no check reaches it, not even the chain
+// of the log after it.
+TEST_F(RestoreBrowse, ABackupWhoseMetaDataDescribesNoneIsListedDamagedAndCannotBeChecked) {
+  StoredBackup full;
+  storeBackup(full);
+  StoredBackup log;
+  log.type = BACKUP_TYPE_LOG;
+  log.time.minute = 42;
+  const struct {
+    uint32_t stripes;
+    size_t length;
+  } kDamages[] = {{0, OBJINFO_META_SIZE}, {65535, OBJINFO_META_SIZE}, {1, OBJINFO_DATA_SIZE}};
+  // A check of the log, which would take the full before it, leaves the full as it is.
+  auto expectDamaged = [&](auto& w) {
+    expand(w, {kServers});
+    expand(w, {kServers, "SRV1"});
+    HTREEITEM sales = find(w, {kServers, "SRV1", "Sales"});
+    ASSERT_NE(sales, nullptr);
+    HTREEITEM fullItem = w.ctrlP->getChild(sales);
+    EXPECT_EQ(children(w, sales), (std::vector<std::string>{"full:4", "log:1"}));
+    w.ctrlP->userLeftClick(w.ctrlP->getNextSibling(fullItem), DTreeHit::Picture);
+    EXPECT_EQ(w.ctrlP->getImage(fullItem), S_NOSELECT);
+    w.ctrlP->userLeftClick(sales, DTreeHit::Label);
+    ASSERT_EQ(w.page.list.itemCount(), 2);
+    std::vector<std::string> row = w.page.list.rowTexts(0);
+    EXPECT_EQ(row[0], "full");
+    EXPECT_EQ(row[1], "Active");
+    EXPECT_EQ(row[2].rfind("Active, object 20010405114102\\000004D2, damaged", 0), 0u) << row[2];
+    EXPECT_EQ(row[4], "") << "a record of zeros";
+    EXPECT_EQ(w.page.list.stateImage(0), S_NOSELECT + 1);
+  };
+  for (const auto& d : kDamages) {
+    SCOPED_TRACE(std::to_string(d.stripes) + " stripes, " + std::to_string(d.length) + " bytes");
+    damageMeta(full, d.stripes, d.length);
+    storeBackup(log);  // stored after the full, so that it follows the full
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    m_controller.cgRefreshView(&gf().view, FRAME_RESTORE_GF);
+    expectDamaged(db());
+    expectDamaged(gf());
+  }
+  // Partial restore gives the full backups a button for their groups, not the damaged one.
+  m_controller.cgUpdatePlusButtonForFulls(1);
+  EXPECT_EQ(children(db(), find(db(), {kServers, "SRV1", "Sales"})),
+            (std::vector<std::string>{"full:4", "log:2"}));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+}
+
 // The stored backups and Old, a SQL Server 7 database on SRV2, with both servers expanded in
 // the database tree; a selection there fills the page's list.
 class RestoreLists : public RestoreBrowse {

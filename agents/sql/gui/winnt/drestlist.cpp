@@ -1,6 +1,7 @@
 // The restore controller's list views: the rows of the restore pages' lists for the selected
 // tree item, and their check pictures kept in step with the tree.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,20 +49,20 @@ int insertRow(DListCtrl* listP, DRestoreTreeBase* viewP, int row, const std::str
   return listP->insertItem(row, text, stateOf(viewP, item), item);
 }
 
-// The texts of one backup's columns (detail or not), by the table of the list.
+// The texts of one backup's columns (detail or not), by the table of the list; a damaged
+// backup's type and state, then its damage.
 std::vector<std::string> backupTexts(MoxtarMetaInfo& entry, bool detail) {
-  objInfo info{};
-  objInfoFromResp(entry, OBJINFO_META_SIZE, &info);
-  const SqlHublorDbElement* dbP = entry.hublorDbElemP;
+  std::optional<objInfo> read = listBackupInfo(entry);
   uint32_t type = BACKUP_TYPE_INVALID;
   extractBackupType(entry.objName.ll, &type);
+  const char* typeP = backupTypeLlNames[std::min<uint32_t>(type, BACKUP_TYPE_INVALID)];
+  if (!read) return {typeP, listStateText(entry), listDamagedText(entry)};
+  const objInfo& info = *read;
+  const SqlHublorDbElement* dbP = entry.hublorDbElemP;
   ListBackupWhen when = listBackupWhen(info);
-  const char* stateP = entry.objState == PELK_ACTIVE     ? "Active"
-                       : entry.objState == PELK_INACTIVE ? "Inactive"
-                                                         : "";
   std::vector<std::string> texts = {
-      backupTypeLlNames[std::min<uint32_t>(type, BACKUP_TYPE_INVALID)],
-      stateP,
+      typeP,
+      listStateText(entry),
       when.date,
       when.time,
       listNumber(info.backupSize64),

@@ -152,7 +152,9 @@ void DRestoreTreeBase::OnLButtonDown(HTREEITEM item, DTreeHit hit) {
   if (hit == DTreeHit::Picture || hit == DTreeHit::Label) refreshList(item);
 }
 
+// A picture that cannot be chosen (a damaged backup's) stays, whatever chain is checked.
 void DRestoreTreeBase::setPicture(HTREEITEM item, int picture, bool subtree) {
+  if (GetTreeCtrl()->getImage(item) == S_NOSELECT) return;
   GetTreeCtrl()->setImage(item, picture, picture);
   if (!subtree) return;
   if (HTREEITEM child = GetTreeCtrl()->getChild(item)) ciPropogateImageDown(child, picture);
