@@ -46,16 +46,23 @@ function(zarnak_test name)
   if(is_e2e)
     set(cost 100)
   endif()
+  # The limit only ends a program that hangs. A sanitized end-to-end shard takes twenty to thirty
+  # times as long as the plain build's, some 1,000 seconds on two loaded cores: its limit leaves
+  # room for a machine slower still.
+  set(timeout 1200)
+  if(ZARNAK_SANITIZE OR ZARNAK_TSAN)
+    set(timeout 3000)
+  endif()
   if(NOT T_SHARDS)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT 1200 COST ${cost}
+    set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} COST ${cost}
       ENVIRONMENT "TEST_TMPDIR=${tmp}" ${lock})
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}/${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name}/${shard} PROPERTIES LABELS ${label} TIMEOUT 1200 COST ${cost}
+    set_tests_properties(${name}/${shard} PROPERTIES LABELS ${label} TIMEOUT ${timeout} COST ${cost}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard};TEST_TMPDIR=${tmp}"
       ${lock})
   endforeach()
