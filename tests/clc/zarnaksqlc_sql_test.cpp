@@ -100,6 +100,57 @@ TEST_F(ZarnaksqlcSql, NamesOfUpTo128CharactersAreBackedUpListedAndRestoredWhole)
   }
 }
 
+// A file group and a logical file named with 128 characters of 3 bytes in UTF-8 (384 bytes,
+// past the 128 of the records earlier versions stored): the full, group and file backups store
+// them whole, the listing shows them, and the group and file restores and a full restore that
+// moves the file to another place put its bytes back.
+TEST_F(ZarnaksqlcSql, GroupAndFileNamesOf128CharactersAreBackedUpListedAndRestoredWhole) {
+  stepClocks();  // each backup in a second of its own
+  std::string euros;
+  for (int i = 0; i < 128; i++) euros += "\xE2\x82\xAC";
+  fs::path dir = m_Root.path() / "wide";
+  fs::create_directories(dir);
+  sqlsim({"database", "MSSQLSERVER", "wide", "--group", euros, "--file",
+          "PRIMARY:wide_data:1024:" + (dir / "w.mdf").string(), "--file",
+          euros + ":" + euros + ":1024:" + (dir / "g.ndf").string(), "--log",
+          "wide_log:512:" + (dir / "w.ldf").string()});
+  auto write = [&](const std::string& file, int seed) {
+    sqlsim({"pages", "MSSQLSERVER", "wide", file, "0", "64", "--seed", std::to_string(seed)});
+  };
+  write("wide_data", 1);
+  write(euros, 2);
+  std::vector<std::string> backedUp = sums("wide");
+  ASSERT_EQ(backedUp.size(), 2u);
+  for (const std::string& type : {std::string("full"), "group=" + euros, "file=" + euros}) {
+    zkrun::ProgramRun backup = run({"backup", "wide", type});
+    ASSERT_EQ(backup.exitCode, 0) << backup.out;
+  }
+
+  const std::string group = "Group               " + euros + "\n";
+  const std::string file = "  File " + euros + ", " + (dir / "g.ndf").string() + ", ";
+  for (const std::string& type : {std::string("full"), "group=" + euros, "file=" + euros}) {
+    zkrun::ProgramRun query = run({"q", "hublor", "wide", type, "/fileinfo"});
+    EXPECT_EQ(query.exitCode, 0) << query.out;
+    expectInOrder(query.out, {group, file});
+  }
+
+  int seed = 3;
+  for (const std::string& type : {"group=" + euros, "file=" + euros}) {
+    SCOPED_TRACE(type);
+    write(euros, seed++);
+    ASSERT_NE(sums("wide"), backedUp);
+    zkrun::ProgramRun restore = run({"restore", "wide", type, "/replace"});
+    ASSERT_EQ(restore.exitCode, 0) << restore.out;
+    EXPECT_EQ(sums("wide"), backedUp);
+  }
+  write(euros, seed++);
+  zkrun::ProgramRun moved = run({"restore", "wide", "full", "/replace", "/relocate=" + euros,
+                                 "/to=" + (dir / "moved.ndf").string()});
+  ASSERT_EQ(moved.exitCode, 0) << moved.out;
+  EXPECT_EQ(sums("wide"), backedUp);
+  EXPECT_TRUE(fs::exists(dir / "moved.ndf"));
+}
+
 // A reader that goes away ("| head") never kills a backup or a restore: each runs to its end,
 // records its outcome and ends with its own status.
 TEST_F(ZarnaksqlcSql, AClosedOutputNeitherKillsABackupNorARestore) {

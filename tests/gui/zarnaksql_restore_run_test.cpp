@@ -434,8 +434,9 @@ class ScriptedSettings : public DRestoreSettingsDialogs {
   void editRelocations(CLinkedList<DRelocateEntry>* listP, DRelocateEntry* firstP) override {
     for (DRelocateEntry* eP = firstP; eP != nullptr && eP->dbInfoP == firstP->dbInfoP;
          eP = listP->getNext(eP)) {
-      std::snprintf(eP->szPhysicalName, sizeof eP->szPhysicalName, "%s%s.moved", m_folder.c_str(),
-                    eP->szLogicalName);
+      std::string moved = m_folder + eP->szLogicalName + ".moved";
+      EXPECT_LT(moved.size(), sizeof eP->szPhysicalName) << moved;
+      std::snprintf(eP->szPhysicalName, sizeof eP->szPhysicalName, "%s", moved.c_str());
       eP->changed = 1;
       ++relocated;
     }

@@ -94,6 +94,7 @@ const Row kRows[] = {
     {1342, 5154},
     {1343, 5938},
     {1344, 5957},
+    {1350, 5975},
     {1900, 5424},
     {1901, 5429},
     {1902, 5400},
@@ -135,7 +136,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 99);
+  EXPECT_EQ(gAgentRcMessageCount, 100);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

@@ -21,6 +21,13 @@ class CRecordSink {
   virtual int file(const SqlMetaFileInfo& file) = 0;
 };
 
+// The records hold the names of SQL Server's list whole.
+static_assert(sizeof SqlGroupElement::szGroupName == sizeof SqlMetaGroupInfo::szGroupName);
+static_assert(sizeof SqlFileElement::szFileLogicalName ==
+              sizeof SqlMetaFileInfo::szFileLogicalName);
+static_assert(sizeof SqlFileElement::szFilePhysicalName <=
+              sizeof SqlMetaFileInfo::szFilePhysicalName);
+
 void copyName(char* toP, size_t toSize, const char* fromP) {
   size_t length = strnlen(fromP, toSize - 1);
   memcpy(toP, fromP, length);
@@ -191,10 +198,26 @@ class CWalk {
   const uint32_t* m_CancelledP;
 };
 
-// Sums what the records of a backup store.
-class CEstimateSink : public CRecordSink {
+// The version of a backup's records: the highest any of them needs.
+class CVersionSink : public CRecordSink {
  public:
   int group(const SqlMetaGroupInfo& g) override {
+    m_Version = std::max(m_Version, sqlMetaGroupVersionNeeded(g));
+    return RC_OK;
+  }
+  int file(const SqlMetaFileInfo& f) override {
+    m_Version = std::max(m_Version, sqlMetaFileVersionNeeded(f));
+    return RC_OK;
+  }
+
+  uint16_t m_Version = SQL_META_RECORD_VERSION;
+};
+
+// Sums what the records of a backup store.
+class CEstimateSink : public CVersionSink {
+ public:
+  int group(const SqlMetaGroupInfo& g) override {
+    CVersionSink::group(g);
     m_Groups++;
     m_FileSize = pkInt64Add(m_FileSize, g.u64GroupFileSize);
     m_SpaceUsed = pkInt64Add(m_SpaceUsed, g.u64GroupSpaceUsed);
@@ -202,6 +225,7 @@ class CEstimateSink : public CRecordSink {
     return RC_OK;
   }
   int file(const SqlMetaFileInfo& f) override {
+    CVersionSink::file(f);
     m_Files++;
     m_DriveMask |= f.ulDriveMask;
     if (f.bFileIsSelected) m_SingleFiles = true;
@@ -268,7 +292,8 @@ int sqlMetaEstimate(pkInt64* backupDataSizeEst64P, sqlMetaDataInfo* infoP, pkInt
   infoP->ulDriveMask = sums.m_DriveMask;
   uint64_t groups = uint64_t(infoP->lDbNumDataGroups) + (infoP->lDbNumLogFiles > 0 ? 1 : 0);
   uint64_t files = uint64_t(infoP->lDbNumDataFiles) + infoP->lDbNumLogFiles;
-  *metaDataSize64P = pkInt64FromNative(static_cast<int64_t>(sqlMetaDataSize(groups, files)));
+  *metaDataSize64P =
+      pkInt64FromNative(static_cast<int64_t>(sqlMetaDataSize(groups, files, sums.m_Version)));
   pkInt64 used =
       backupType == BACKUP_TYPE_LOG ? infoP->u64DbLogSpaceUsed : infoP->u64DbDataSpaceUsed;
   if (pkInt64ToNative(used) < kMinimumEstimate) {
@@ -287,18 +312,24 @@ namespace {
 
 class CRecordWriter : public CRecordSink {
  public:
-  explicit CRecordWriter(CPcm* pcmP) : m_PcmP(pcmP), m_Ring(CPcmEnd::ring(pcmP)) {}
+  // Writes records of the version, which the estimate sized the object by.
+  CRecordWriter(CPcm* pcmP, uint16_t version)
+      : m_PcmP(pcmP), m_Ring(CPcmEnd::ring(pcmP)), m_Version(version) {}
 
   int start() { return take(); }
   int group(const SqlMetaGroupInfo& g) override {
-    uint8_t bytes[SQL_META_GROUP_RECORD_SIZE];
-    sqlMetaGroupToBytes(g, bytes);
-    return put(bytes, sizeof bytes);
+    SqlMetaGroupInfo record = g;
+    record.version = m_Version;
+    uint8_t bytes[SQL_META_RECORD_MAX_SIZE];
+    int rc = sqlMetaGroupToBytes(record, bytes);
+    return rc != RC_OK ? rc : put(bytes, static_cast<uint32_t>(sqlMetaGroupRecordSize(m_Version)));
   }
   int file(const SqlMetaFileInfo& f) override {
-    uint8_t bytes[SQL_META_FILE_RECORD_SIZE];
-    sqlMetaFileToBytes(f, bytes);
-    return put(bytes, sizeof bytes);
+    SqlMetaFileInfo record = f;
+    record.version = m_Version;
+    uint8_t bytes[SQL_META_RECORD_MAX_SIZE];
+    int rc = sqlMetaFileToBytes(record, bytes);
+    return rc != RC_OK ? rc : put(bytes, static_cast<uint32_t>(sqlMetaFileRecordSize(m_Version)));
   }
   // Hands the buffer in hand on as full.
   int finish() {
@@ -332,6 +363,7 @@ class CRecordWriter : public CRecordSink {
 
   CPcm* m_PcmP;
   CBufferRing& m_Ring;
+  uint16_t m_Version;
   RingElement* m_BufferP = nullptr;
 };
 
@@ -339,8 +371,11 @@ class CRecordWriter : public CRecordSink {
 
 int produceFromSqlDbInfo(CPcm* pcmP, const uint32_t* backupTypeP, const SqlDbInfo* dbInfoP) {
   TRACE_ENTRY(TRC_ENGINE, "produceFromSqlDbInfo()");
-  CRecordWriter writer(pcmP);
-  int rc = writer.start();
+  CVersionSink version;
+  int rc = CWalk(*dbInfoP, version, nullptr).run(*backupTypeP);
+  if (rc != RC_OK) TRACE_RETURN(rc);
+  CRecordWriter writer(pcmP, version.m_Version);
+  rc = writer.start();
   if (rc != RC_OK) TRACE_RETURN(rc);
   rc = CWalk(*dbInfoP, writer, nullptr).run(*backupTypeP);
   int finishRc = writer.finish();  // also after a failed walk: the buffer goes back
@@ -389,17 +424,18 @@ class CRecordReader {
   RingElement* m_BufferP = nullptr;
 };
 
-// Reads `count` records of SIZE bytes, each decoded by fromBytesP, onto the list.
-template <size_t SIZE, class Record>
-int readRecords(CRecordReader& reader, uint64_t count,
-                int (*fromBytesP)(const uint8_t* bytesP, Record* recordP),
+// Reads `count` records of `size` bytes, each decoded by fromBytesP, onto the list.
+template <class Record>
+int readRecords(CRecordReader& reader, uint64_t count, size_t size,
+                int (*fromBytesP)(const uint8_t* bytesP, size_t size, Record* recordP),
                 CLinkedList<Record>* listP) {
+  if (size > SQL_META_RECORD_MAX_SIZE) return RC_INTERNAL_ERROR;
   for (uint64_t i = 0; i < count; i++) {
-    uint8_t bytes[SIZE];
+    uint8_t bytes[SQL_META_RECORD_MAX_SIZE];
     Record record;
-    int rc = reader.read(bytes, sizeof bytes);
+    int rc = reader.read(bytes, static_cast<uint32_t>(size));
     if (rc != RC_OK) return rc;
-    rc = fromBytesP(bytes, &record);
+    rc = fromBytesP(bytes, size, &record);
     if (rc != RC_OK) return rc;
     rc = listP->addTail(&record);
     if (rc != RC_OK) return rc;
@@ -436,7 +472,13 @@ int consumeToSqlDbInfo(CPcm* pcmP, MoxtarMetaInfo* entryP) {
   uint64_t groups = uint64_t(dbP->lDbNumDataGroups) + (dbP->lDbNumLogFiles > 0 ? 1 : 0);
   uint64_t files = uint64_t(dbP->lDbNumDataFiles) + dbP->lDbNumLogFiles;
   uint64_t stored = pkInt64ToNative(pkInt64Make(entryP->objSize.hi, entryP->objSize.lo));
-  if (stored != sqlMetaDataSize(groups, files)) {
+  // The object's size tells its records' version: the versions' sizes differ but for no
+  // records, which either reads alike.
+  uint16_t version = SQL_META_RECORD_VERSION;
+  while (version <= SQL_META_RECORD_WIDE_VERSION &&
+         stored != sqlMetaDataSize(groups, files, version))
+    version++;
+  if (version > SQL_META_RECORD_WIDE_VERSION) {
     TRACE_LINE(TRC_ENGINE,
                "The meta data object holds %llu bytes for %llu groups and %llu files.\n",
                static_cast<unsigned long long>(stored), static_cast<unsigned long long>(groups),
@@ -446,10 +488,11 @@ int consumeToSqlDbInfo(CPcm* pcmP, MoxtarMetaInfo* entryP) {
   SqlMetaGroupInfo* lastGroupP = dbP->pGroupList->getLast();
   SqlMetaFileInfo* lastFileP = dbP->pFileList->getLast();
   CRecordReader reader(pcmP);
-  int rc = readRecords<SQL_META_GROUP_RECORD_SIZE>(reader, groups, sqlMetaGroupFromBytes,
-                                                   dbP->pGroupList);
+  int rc = readRecords(reader, groups, sqlMetaGroupRecordSize(version), sqlMetaGroupFromBytes,
+                       dbP->pGroupList);
   if (rc != RC_OK) TRACE_RETURN(rc);
-  rc = readRecords<SQL_META_FILE_RECORD_SIZE>(reader, files, sqlMetaFileFromBytes, dbP->pFileList);
+  rc = readRecords(reader, files, sqlMetaFileRecordSize(version), sqlMetaFileFromBytes,
+                   dbP->pFileList);
   if (rc != RC_OK) TRACE_RETURN(rc);
   rc = reader.atEnd();
   if (rc != RC_OK) TRACE_RETURN(rc);

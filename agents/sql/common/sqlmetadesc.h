@@ -9,12 +9,14 @@
 // the group's files; file one G record for the file's group and the file; set one G record for
 // every group selected whole or with selected files and the files they stand for. Records are
 // written group by group, so that the files of a group follow each other in the order of the G
-// records' file counts.
+// records' file counts. The records are of version 1 where every group and logical file name
+// of them has 128 bytes or fewer, else all of version 2 (sqlmetarec.h): the estimate sizes the
+// object, and the producer writes it, by the same records.
 //
 // Codes: 0; 200 the transfer cancelled (the producer and consumer bodies); 415 the request
 // cancelled (the estimate); 419 a missing element or a ring too small for a record; 421 no
 // memory; 502 an invalid backup type; 503 a stored description that does not match its data;
-// any code of the ring.
+// 1350 a name that its record does not hold whole (the producer body); any code of the ring.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,8 @@ int produceFromSqlDbInfo(CPcm* pcmP, const uint32_t* backupTypeP, const SqlDbInf
 
 // Consumer body: the records of the entry's meta-data object into the group and file lists of
 // its database element (which must have both lists), each file linked to its group and each
-// group to its first file. The element's stored counts say how many records to read; the
-// object must hold exactly those records: a wrong tag or version, an unterminated name, a
-// different stored size, fewer bytes or more give 503.
+// group to its first file. The element's stored counts say how many records to read, and the
+// object's stored size of which version; the object must hold exactly those records: a wrong
+// tag or version, an unterminated name, a stored size of neither version, fewer bytes or more
+// give 503.
 int consumeToSqlDbInfo(CPcm* pcmP, MoxtarMetaInfo* entryP);

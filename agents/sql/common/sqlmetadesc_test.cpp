@@ -121,6 +121,47 @@ TEST(SqlMetaDescription, SetOfOneWholeGroupAndOneFile) {
   EXPECT_EQ(pkInt64ToNative(w.estimate), 4u * 0x4000);
 }
 
+// A group or logical file name past 128 bytes gives every record of the backup the second
+// version, which holds it whole; a backup of none keeps the first, which earlier versions read.
+TEST(SqlMetaDescription, NamesPast128BytesAreStoredWholeInTheSecondVersionWhereNeeded) {
+  std::string euros;
+  for (int i = 0; i < 128; i++) euros += "\xE2\x82\xAC";
+  DbFixture db;
+  db.addGroup("PRIMARY", {"d:\\p0.mdf"});
+  SqlGroupElement* wide = db.addGroup(euros.c_str(), {"d:\\w1.ndf"});
+  SqlGroupElement* plain = db.addGroup("PLAIN", {"d:\\p2.ndf"});
+  struct Case {
+    uint32_t type;
+    SqlDbInfo info;
+    uint64_t size;
+    std::string records;
+  };
+  const Case cases[] = {
+      {BACKUP_TYPE_FULL,
+       {&db.m_Db, nullptr, nullptr, 0},
+       3 * 584 + 3 * 832,
+       "G0:PRIMARY:1 G1:" + euros + ":1 G2:PLAIN:1 F0:PRIMARY_0@PRIMARY F1:" + euros + "_1@" +
+           euros + " F2:PLAIN_2@PLAIN "},
+      {BACKUP_TYPE_GROUP,
+       {&db.m_Db, wide, nullptr, 0},
+       584 + 832,
+       "G0:" + euros + ":1W F0:" + euros + "_1@" + euros + " "},
+      {BACKUP_TYPE_GROUP,
+       {&db.m_Db, plain, nullptr, 0},
+       200 + 448,
+       "G0:PLAIN:1W F0:PLAIN_2@PLAIN "},
+  };
+  for (const Case& c : cases) {
+    Written w = writeDescription(db, c.type, c.info);
+    ASSERT_EQ(w.rc, 0) << c.size;
+    EXPECT_EQ(pkInt64ToNative(w.metaSize), c.size);
+    EXPECT_EQ(w.bytes.size(), c.size);
+    Entry entry(w.info, w.bytes.size());
+    ASSERT_EQ(readDescription(entry, w.bytes), 0) << c.size;
+    EXPECT_EQ(describe(entry), c.records);
+  }
+}
+
 TEST(SqlMetaDescription, InvalidTypeAndMissingElements) {
   DbFixture db;
   db.standard();

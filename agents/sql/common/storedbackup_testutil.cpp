@@ -40,15 +40,15 @@ std::string metaData(const StoredBackup& backup, objInfo* infoP) {
   if (backup.groups.empty()) return "data";
   std::string bytes;
   for (const SqlMetaGroupInfo& group : backup.groups) {
-    uint8_t record[SQL_META_GROUP_RECORD_SIZE];
-    sqlMetaGroupToBytes(group, record);
-    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    uint8_t record[SQL_META_RECORD_MAX_SIZE];
+    EXPECT_EQ(sqlMetaGroupToBytes(group, record), 0);
+    bytes.append(reinterpret_cast<const char*>(record), sqlMetaGroupRecordSize(group.version));
     if (group.bGroupIsLog == 0) infoP->sqlMeta.lDbNumDataGroups++;
   }
   for (const SqlMetaFileInfo& file : backup.files) {
-    uint8_t record[SQL_META_FILE_RECORD_SIZE];
-    sqlMetaFileToBytes(file, record);
-    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    uint8_t record[SQL_META_RECORD_MAX_SIZE];
+    EXPECT_EQ(sqlMetaFileToBytes(file, record), 0);
+    bytes.append(reinterpret_cast<const char*>(record), sqlMetaFileRecordSize(file.version));
     (file.bFileIsLog != 0 ? infoP->sqlMeta.lDbNumLogFiles : infoP->sqlMeta.lDbNumDataFiles)++;
   }
   return bytes;

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "agtlog.h"
-#include "filetext_testutil.h"
 #include "sqlapi_testenv.h"
 
 namespace {
@@ -188,26 +186,24 @@ TEST_F(SqlDbInfoTest, FailuresLeaveWhatWasAppended) {
   EXPECT_NE(strstr(m_Api->FailedCall(), "DbFile.GetSizeInKB()"), nullptr) << m_Api->FailedCall();
 }
 
-// A name from SQL Server that its field cannot hold is refused, never shortened: a file group of
-// 43 three-byte characters (129 bytes) passes the 128 bytes the backup's stored records keep.
-// The activity log names it with its length in characters.
-TEST_F(SqlDbInfoTest, AGroupNameTheAgentCannotHoldIsRefusedAndLoggedNeverShortened) {
-  std::string group;
-  for (int i = 0; i < 43; i++) group += "\u6f22";
-  createDatabase("wide", "PRIMARY:w_data:64;" + group + ":w_g:64");
-  CLog log;
-  ASSERT_EQ(log.SetLogName((dir() + "zarnaksql.log").c_str()), 0);
-  gLogP = &log;
+// Group and logical file names of SQL Server's 128 characters are held whole, whatever their
+// bytes in UTF-8: 43 three-byte characters (129 bytes), 128 of them (384 bytes). (A logical
+// name of 384 bytes would give its default physical file a name past 260 bytes.)
+TEST_F(SqlDbInfoTest, GroupAndLogicalFileNamesOf128CharactersAreHeldWhole) {
+  auto repeat = [](int count) {
+    std::string name;
+    for (int i = 0; i < count; i++) name += "\u6f22";
+    return name;
+  };
+  const std::string g43 = repeat(43), g128 = repeat(128);
+  createDatabase("wide", "PRIMARY:w_data:64;" + g43 + ":" + g43 + ":64;" + g128 + ":w_g:64");
   SqlDatabaseElement wide = element("wide");
-  int rc = info(&wide);
-  gLogP = nullptr;
-  EXPECT_EQ(rc, RC_SQL_STRING_TOO_LONG);
-  std::string logged = fileText(dir() + "zarnaksql.log");
-  EXPECT_NE(
-      logged.find(group.substr(0, 24 * 3) +
-                  "... has 43 characters in 129 bytes, and the agent's field takes 128 bytes."),
-      std::string::npos)
-      << logged;
+  ASSERT_EQ(info(&wide), 0) << m_Api->ErrorText();
+  std::vector<std::string> names;
+  for (SqlGroupElement* g : groups()) names.push_back(g->szGroupName);
+  for (SqlFileElement* f : files()) names.push_back(f->szFileLogicalName);
+  EXPECT_EQ(names, (std::vector<std::string>{"PRIMARY", g43, g128, SQL_LOG_GROUP_NAME, "w_data",
+                                             g43, "w_g", "wide_log"}));
 }
 
 TEST_F(SqlDbInfoTest, EmptyNameAndCancelGoIntoTheMessageList) {

@@ -59,6 +59,10 @@ struct SqlInstanceElement {
 struct SqlDatabaseElement;
 struct SqlGroupElement;
 
+// A file group or logical file name: 128 characters of up to 4 bytes each in UTF-8, and its
+// terminator.
+constexpr int SQL_LOGICAL_NAME_SIZE = 513;
+
 struct SqlFileElement {
   SqlGroupElement* peFileGroup;
   pkInt64 u64FileSize;
@@ -67,7 +71,7 @@ struct SqlFileElement {
   int32_t bFileIsPrimary;
   int32_t bFileIsLog;
   int32_t bFileIsSelected;
-  char szFileLogicalName[129];
+  char szFileLogicalName[SQL_LOGICAL_NAME_SIZE];
   char szFilePhysicalName[261];  // trailing blanks removed
   int32_t bFileIsExcluded;       // keeps the file out of selection by pattern; none is set here
 };
@@ -85,7 +89,7 @@ struct SqlGroupElement {
   int32_t bGroupFileIsSelected;
   int32_t bGroupIsPrimary;
   int32_t bGroupIsLog;  // the pseudo-group SQL_LOG_GROUP_NAME
-  char szGroupName[129];
+  char szGroupName[SQL_LOGICAL_NAME_SIZE];
   int32_t bGroupIsExcluded;  // keeps the group and its files out of selection by pattern; none
                              // is set here
 };

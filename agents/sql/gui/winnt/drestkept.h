@@ -36,7 +36,7 @@ constexpr size_t RESTORE_PATH_SIZE = 261;       // 260 characters
 struct DRelocateEntry {
   const SqlHublorDbElement* dbInfoP;
   uint32_t changed;  // 1 while the physical name differs from the backup's own
-  char szLogicalName[RESTORE_INTO_NAME_SIZE];
+  char szLogicalName[SQL_NAME_SIZE];
   char szPhysicalName[SQL_PHYSICAL_NAME_SIZE];        // as stored; edited to at most 260
   char szBackupPhysicalName[SQL_PHYSICAL_NAME_SIZE];  // the backup's own, as stored
 };

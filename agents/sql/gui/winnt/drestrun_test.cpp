@@ -891,6 +891,32 @@ TEST_F(RestoreRun, IntoAndRelocateOnOneRowHoldForTheWholeChain) {
   EXPECT_EQ(keptWith(DRESTORE_SETTING_INTO) + keptWith(DRESTORE_SETTING_RELOCATE), 0u);
 }
 
+// A logical file name of 128 three-byte characters (384 bytes) is moved whole: the relocate
+// dialog shows it, and the restore sends it with the file's new place.
+TEST_F(RestoreRun, ALogicalNameOf128CharactersIsRelocatedWhole) {
+  std::string euros;
+  for (int i = 0; i < 128; i++) euros += "\xE2\x82\xAC";
+  StoredBackup wide;
+  wide.db = "Wide";
+  wide.groups = {group(euros.c_str(), 1, true)};
+  wide.files = {file(euros.c_str())};
+  std::snprintf(wide.files[0].szFilePhysicalName, SQL_PHYSICAL_NAME_SIZE, "/data/w.mdf");
+  wide.groups[0].version = wide.files[0].version = SQL_META_RECORD_WIDE_VERSION;
+  storeBackup(wide);
+  stock();
+  HTREEITEM full = child(db(), open(db(), "Wide"), 0);
+  click(db(), full);
+  db().page.rightClicked = full;
+  m_dialogs.renameLogical = euros;
+  m_dialogs.renameTo = "/new/w.mdf";
+  EXPECT_EQ(m_controller.cgProcessRelocate(&db().view), 0);
+  EXPECT_EQ(m_dialogs.shown, (std::vector<std::string>{euros + ">/data/w.mdf"}));
+  EXPECT_EQ(m_controller.cgProcessRestore(&db().view), 0);
+  ASSERT_EQ(m_catcher.sent.size(), 1u);
+  EXPECT_EQ(m_catcher.sent[0].backups,
+            (std::vector<std::string>{"Wide full move=" + euros + ">/new/w.mdf"}));
+}
+
 // A restore that did not restore a database (stopped inside it, failed, or ended before it)
 // keeps that database's settings and its point in time: the next restore of its backups goes
 // where the user chose and stops where it was to stop, while the page shows no point in time
