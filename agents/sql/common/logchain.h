@@ -101,8 +101,9 @@ struct ChainChoice {
   // cannot tell. No log is to be applied.
   bool stopUnknown = false;
   // The local clock showed the stop time twice (the time zone repeats it, or the backups' own
-  // times went back across it): which of the two the user means cannot be told. No log is to be
-  // applied.
+  // times went back across it), or may have (they went back between the first log after a restore
+  // over the database and a backup before it, and the stop time is later than that backup's
+  // end): which of the two the user means cannot be told. No log is to be applied.
   bool stopRepeated = false;
   std::size_t target = 0;  // the backup the chain leads to
   bool linked = false;     // the chain was found by the kept links (else: as earlier versions)
