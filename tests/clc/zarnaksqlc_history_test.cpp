@@ -1422,8 +1422,9 @@ TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
 // its logs were inactivated, are refused with nothing stored; a differential whose listing at
 // the statement lacks the log made meanwhile (its queries answered with no match, read again
 // the same) keeps no link and restores by every route. Held at its commit instead, a log whose
-// full backup the user inactivates meanwhile ends non-zero saying what it stored; a differential
-// whose logs the user inactivates ends 0, the start of what is listed.
+// full backup or logs the user inactivates meanwhile ends non-zero saying what it stored (its
+// records begin after the end of what is listed before it); a differential whose logs the user
+// inactivates ends 0, the start of what is listed.
 TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
   constexpr int kFirst = 1, kLast = kHeldQueries;
   // The log query of the listing read at the statement, and of its read again.
@@ -1448,6 +1449,7 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
       {"diff", kLast, 3, false, logQueriesRefused},
       {"log", kCommitOfMetaData, 6, true, "", true},
       {"diff", kCommitOfMetaData, 5, false, "", true},
+      {"log", kCommitOfMetaData, 5, true, "", true},
   };
   int n = 0;
   for (const Case& c : cases) {

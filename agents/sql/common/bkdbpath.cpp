@@ -439,7 +439,8 @@ int CBackupDb::decideAtStatement() {
 
 // The listing is read again once the backup is stored and SQL Server's statement has ended.
 // The new differential or log must be where the ordinary restore of what is listed takes it:
-// the chain's start (chooseChainStart) or a log the chain applies (chooseRestoreChain); or the
+// the chain's start (chooseChainStart) or a log the chain applies (chooseRestoreChain) that goes
+// on from that start (logGoesOnFromStart: no log its links name inactivated meanwhile); or the
 // restore begins from a full or differential backup that SQL Server made after this one, which
 // holds what this one holds. Which of two was made first is SQL Server's history's order, never
 // the order the storage server took them in: a full whose statement ended before this backup's
@@ -472,7 +473,8 @@ int CBackupDb::lastLook() {
   }
   std::optional<std::size_t> from = chooseChainStart(sets).from();
   bool restored = own && from &&
-                  (*from == *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]));
+                  (*from == *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own] &&
+                                     logGoesOnFromStart(sets, *own)));
   if (!restored && from && from != own) {
     // SQL Server's history from this backup's set on holds the start's set only when the start
     // was made after it.

@@ -237,6 +237,20 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
+bool logGoesOnFromStart(const std::vector<ChainSet>& sets, std::size_t log) {
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  if (!from) return false;
+  const ChainSet& start = sets[*from];
+  for (std::optional<std::size_t> at = log; *at > *from;) {
+    const ChainSet& s = sets[*at];
+    if (!s.known || !zarnakObjIdKnown(s.after)) return true;
+    if (start.known && sameId(s.after, start.after)) return true;
+    at = findLinkedLog(sets, s.after, *at);
+    if (!at) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // A log of the run made after the backup at `from` that the chain leaves out (not held by a

@@ -292,6 +292,33 @@ TEST(LogChain, AStopTimeTheClockShowedTwiceIsNotPlaced) {
   EXPECT_EQ(choice.leftOut, (std::vector<bool>{false, true, true}));
 }
 
+// A log the chain applies goes on from the listed start only where its links lead back to it:
+// a log its link names that is no longer listed (inactivated after the log named it) leaves a
+// gap SQL Server refuses, unless the start holds that log.
+TEST(LogChain, ALogGoesOnFromTheStartAlongListedLinks) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    bool expected;  // for the last set
+  } cases[] = {
+      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, true},
+      {"the log its link names inactivated", {{'F', 10}, {'L', 30, 20}}, false},
+      {"a log further back inactivated", {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}}, false},
+      {"the first log after a restore names none", {{'F', 10}, {'L', 30, 0, true}}, true},
+      {"a newer full backup whose link names the inactivated log",
+       {{'F', 25, 20}, {'L', 30, 20}},
+       true},
+      {"the named log made before the differential restored",
+       {{'F', 10}, {'L', 20}, {'D', 25}, {'L', 30, 20}},
+       true},
+      {"an earlier version's log", {{'F', 10}, {'L', 30, 20, false, false}}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    EXPECT_EQ(logGoesOnFromStart(sets, sets.size() - 1), c.expected) << c.what;
+  }
+}
+
 // The full backup and differential the ordinary restore begins from, in the order made: the
 // newest full backup and the newest differential after it made on it, or naming none.
 TEST(LogChain, TheRestoreBeginsFromTheNewestFullAndItsDifferential) {
