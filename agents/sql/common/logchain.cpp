@@ -237,18 +237,19 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
-bool logGoesOnFromStart(const std::vector<ChainSet>& sets, std::size_t log) {
+std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log) {
   std::optional<std::size_t> from = chooseChainStart(sets).from();
-  if (!from) return false;
+  if (!from) return std::nullopt;
   const ChainSet& start = sets[*from];
-  for (std::optional<std::size_t> at = log; *at > *from;) {
-    const ChainSet& s = sets[*at];
-    if (!s.known || !zarnakObjIdKnown(s.after)) return true;
-    if (start.known && sameId(s.after, start.after)) return true;
-    at = findLinkedLog(sets, s.after, *at);
-    if (!at) return false;
+  for (std::size_t at = log; at > *from;) {
+    const ChainSet& s = sets[at];
+    if (!s.known || !zarnakObjIdKnown(s.after)) return std::nullopt;
+    if (start.known && sameId(s.after, start.after)) return std::nullopt;
+    std::optional<std::size_t> named = findLinkedLog(sets, s.after, at);
+    if (!named) return s.after;
+    at = *named;
   }
-  return true;
+  return std::nullopt;
 }
 
 namespace {

@@ -120,13 +120,15 @@ struct ChainChoice {
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<ChainStop>& stop);
 
-// Whether the log at `log`, applied by the chain (chooseRestoreChain), goes on from the start the
-// restore begins its logs from (chooseChainStart): its kept links lead back from it, each to a
+// For the log at `log`, applied by the chain (chooseRestoreChain): the log a kept link names on
+// the way back from it to the start the restore begins its logs from (chooseChainStart) that is
+// no longer listed (inactivated after the log named it); none where the links lead, each to a
 // listed log, to one made before that start, to the log the start's own link names (the start
 // holds it), or to a log that names none (the first after a restore, or an earlier version's).
-// A link to a log no longer listed (inactivated after the log named it) leaves the log's
-// records beginning after the end of what the start restores: SQL Server refuses it.
-bool logGoesOnFromStart(const std::vector<ChainSet>& sets, std::size_t log);
+// The log goes on from the start only if the start was made after the log named, which the
+// links cannot tell: else its records begin after the end of what the start restores, and SQL
+// Server refuses it.
+std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log);
 
 // Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
 // reach a stop time, for a front end that asks before anything is restored. The sets hold the

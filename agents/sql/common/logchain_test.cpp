@@ -292,33 +292,6 @@ TEST(LogChain, AStopTimeTheClockShowedTwiceIsNotPlaced) {
   EXPECT_EQ(choice.leftOut, (std::vector<bool>{false, true, true}));
 }
 
-// A log the chain applies goes on from the listed start only where its links lead back to it:
-// a log its link names that is no longer listed (inactivated after the log named it) leaves a
-// gap SQL Server refuses, unless the start holds that log.
-TEST(LogChain, ALogGoesOnFromTheStartAlongListedLinks) {
-  struct Case {
-    const char* what;
-    std::vector<Made> made;
-    bool expected;  // for the last set
-  } cases[] = {
-      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, true},
-      {"the log its link names inactivated", {{'F', 10}, {'L', 30, 20}}, false},
-      {"a log further back inactivated", {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}}, false},
-      {"the first log after a restore names none", {{'F', 10}, {'L', 30, 0, true}}, true},
-      {"a newer full backup whose link names the inactivated log",
-       {{'F', 25, 20}, {'L', 30, 20}},
-       true},
-      {"the named log made before the differential restored",
-       {{'F', 10}, {'L', 20}, {'D', 25}, {'L', 30, 20}},
-       true},
-      {"an earlier version's log", {{'F', 10}, {'L', 30, 20, false, false}}, true},
-  };
-  for (const Case& c : cases) {
-    std::vector<ChainSet> sets = setsOf(c.made);
-    EXPECT_EQ(logGoesOnFromStart(sets, sets.size() - 1), c.expected) << c.what;
-  }
-}
-
 // The full backup and differential the ordinary restore begins from, in the order made: the
 // newest full backup and the newest differential after it made on it, or naming none.
 TEST(LogChain, TheRestoreBeginsFromTheNewestFullAndItsDifferential) {
@@ -708,6 +681,37 @@ TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
     if (c.verdict != V::Refuse && c.kind == D) {
       EXPECT_EQ(idText(d.base), idText(madeAt(c.base))) << c.what;
     }
+  }
+}
+
+// A log the chain applies goes on from the listed start along its links; a log they name that is
+// no longer listed (inactivated after the log named it) is named, unless the start holds it.
+TEST(LogChain, ALogsLinksBackToTheStartNameALogNoLongerListed) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    int expected;  // for the last set: the second of the log named; 0: none
+  } cases[] = {
+      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, 0},
+      {"the log its link names inactivated", {{'F', 10}, {'L', 30, 20}}, 20},
+      {"a log further back inactivated", {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}}, 20},
+      {"the first log after a restore names none", {{'F', 10}, {'L', 30, 0, true}}, 0},
+      {"a newer full backup whose link names the inactivated log",
+       {{'F', 25, 20}, {'L', 30, 20}},
+       0},
+      {"the named log made before the differential restored",
+       {{'F', 10}, {'L', 20}, {'D', 25}, {'L', 30, 20}},
+       0},
+      {"an earlier version's log", {{'F', 10}, {'L', 30, 20, false, false}}, 0},
+      {"an earlier version's differential restored first: the links cannot tell",
+       {{'F', 10}, {'D', 25, 0, false, false}, {'L', 30, 20}},
+       20},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    std::optional<zarnakObjId> named = unlistedLink(sets, sets.size() - 1);
+    EXPECT_EQ(named ? idText(*named) : "", c.expected != 0 ? idText(madeAt(c.expected)) : "")
+        << c.what;
   }
 }
 
