@@ -1281,6 +1281,54 @@ TEST_F(ZarnaksqlcHistory, AStopTimeInsideTheFirstLogAfterARestoreIsRestoredOrRef
                       "Choose a later stop point"});
 }
 
+// A stop time after a log, then both clocks set back and the full backup restored over the
+// database, a log, the clocks on past the stop time and a log: the local clock may have shown the
+// stop time on both paths, and the log after the restore would stop on the new one. The restore
+// of what is listed to the stop time ends non-zero saying why, or holds the bytes held then.
+TEST_F(ZarnaksqlcHistory, AStopTimeBeforeTheClocksWentBackAndARestoreIsRefusedOrRestored) {
+  newDatabase("backacross", "backacross");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 3);
+  markStop();
+  m_Clock->step(-60);
+  ASSERT_EQ(run({"restore", m_Db, "full", "/replace"}).exitCode, 0);
+  change(m_Db, 4);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  m_Clock->step(120);
+  change(m_Db, 5);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  std::string why;
+  std::vector<std::string> copy = restoreCopy(m_Stop, &why);
+  if (copy.empty()) {
+    EXPECT_TRUE(has(why, "the local clock showed the stop point twice")) << why;
+  } else {
+    EXPECT_EQ(copy, m_AtStop) << m_Stop << "\n" << why;
+  }
+}
+
+// Every run of the agent process 1, the clocks set back onto the second of the last log and a
+// log made in it, which takes the next second as its identity while its data ends in that one;
+// then a change, a stop time in the second of that identity, and a log: the restore of what is
+// listed to the stop time reaches it, through the log after, and holds the bytes held then.
+TEST_F(ZarnaksqlcHistory, AStopTimeInTheSecondOfALogsMovedIdentityIsReached) {
+  if (!runsAsProcessOne()) GTEST_SKIP() << "this machine gives no PID namespace of its own";
+  newDatabase("movedid", "movedid");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  m_Clock->setBoth(m_Made.back() - 1);  // run() steps the clocks on to it
+  change(m_Db, 3);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 4);
+  markStop();
+  change(m_Db, 5);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  std::string why;
+  EXPECT_EQ(restoreFullThenLogs(false, &why), m_AtStop) << m_Stop << "\n" << why;
+}
+
 // A stop time half a second into the second a log backup was made in, after that log read its
 // records: the next log holds it, and the restore of what is listed to that time restores the
 // bytes held then, the same every time.
@@ -1374,8 +1422,9 @@ TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
 // its logs were inactivated, are refused with nothing stored; a differential whose listing at
 // the statement lacks the log made meanwhile (its queries answered with no match, read again
 // the same) keeps no link and restores by every route. Held at its commit instead, a log whose
-// full backup the user inactivates meanwhile ends non-zero saying what it stored; a differential
-// whose logs the user inactivates ends 0, the start of what is listed.
+// full backup or logs the user inactivates meanwhile ends non-zero saying what it stored (its
+// records begin after the end of what is listed before it); a differential whose logs the user
+// inactivates ends 0, the start of what is listed.
 TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
   constexpr int kFirst = 1, kLast = kHeldQueries;
   // The log query of the listing read at the statement, and of its read again.
@@ -1400,6 +1449,7 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
       {"diff", kLast, 3, false, logQueriesRefused},
       {"log", kCommitOfMetaData, 6, true, "", true},
       {"diff", kCommitOfMetaData, 5, false, "", true},
+      {"log", kCommitOfMetaData, 5, true, "", true},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -439,12 +439,13 @@ int CBackupDb::decideAtStatement() {
 
 // The listing is read again once the backup is stored and SQL Server's statement has ended.
 // The new differential or log must be where the ordinary restore of what is listed takes it:
-// the chain's start (chooseChainStart) or a log the chain applies (chooseRestoreChain); or the
-// restore begins from a full or differential backup that SQL Server made after this one, which
-// holds what this one holds. Which of two was made first is SQL Server's history's order, never
-// the order the storage server took them in: a full whose statement ended before this backup's
-// can commit after it, and then holds none of its changes. A cancel no longer stops the reads:
-// the backup is stored.
+// the chain's start (chooseChainStart) or a log the chain applies (chooseRestoreChain) whose
+// links name no log inactivated meanwhile (unlistedLink), unless SQL Server made the start after
+// that log; or the restore begins from a full or differential backup that SQL Server made after
+// this one, which holds what this one holds. Which of two was made first is SQL Server's
+// history's order, never the order the storage server took them in: a full whose statement
+// ended before this backup's can commit after it, and then holds none of its changes. A cancel
+// no longer stops the reads: the backup is stored.
 int CBackupDb::lastLook() {
   bool log = m_BackupType == BACKUP_TYPE_LOG;
   if (gSqlApiP == nullptr || (!log && m_BackupType != BACKUP_TYPE_DIFFFULL)) return RC_OK;
@@ -473,17 +474,22 @@ int CBackupDb::lastLook() {
   std::optional<std::size_t> from = chooseChainStart(sets).from();
   bool restored = own && from &&
                   (*from == *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]));
-  if (!restored && from && from != own) {
-    // SQL Server's history from this backup's set on holds the start's set only when the start
-    // was made after it.
+  // A log applied whose links name a log no longer listed goes on from the start only if the
+  // start was made after that log.
+  std::optional<zarnakObjId> unlisted;
+  if (restored && *from != *own) unlisted = unlistedLink(sets, *own);
+  if ((!restored || unlisted) && from && from != own) {
+    // SQL Server's history from the earlier backup's set on holds the start's set only when the
+    // start was made after it.
+    std::string earlierId = unlisted ? idText(*unlisted) : id;
     std::string startId = idText((*listedP)[*from].info.id);
     std::vector<CSqlApi::SqlHistorySet> history;
-    rc = gSqlApiP->ReadHistorySets(dbNameP, {id, startId}, &history, &uncancelled);
+    rc = gSqlApiP->ReadHistorySets(dbNameP, {earlierId, startId}, &history, &uncancelled);
     if (rc != RC_OK) {
       TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
       return unproved(gSqlApiP->ErrorText());
     }
-    restored = !history.empty() && id == history.front().id &&
+    restored = !history.empty() && earlierId == history.front().id &&
                std::any_of(history.begin(), history.end(),
                            [&](const CSqlApi::SqlHistorySet& set) { return startId == set.id; });
   }

@@ -48,8 +48,13 @@ int againstStop(const zarnakObjId& id, const agentDateTime& stop) {
 // Whether the backups' own times show the local clock reading the stop time twice: a backup
 // names a later time, one made after it the stop time or an earlier one (the clock went back
 // across it), and that one or a later one the stop time or a later one (the clock came up to it
-// again). A clock set back between two backups that name times on the same side of the stop
-// time shows in neither; the time zone's repeated hour is told apart (ChainStop).
+// again). The first log after a restore over the database that names an earlier time than a
+// backup made before it shows the clock set back between that backup and the log, before or
+// after the restore: the clock may have shown a stop time after that backup's before the
+// restore, on the path it left, where no backup holds it, and a later log would stop on the
+// other path. A clock set back between two backups that name times on the same side of the
+// stop time shows in neither: with no restore between them, SQL Server stops at the first
+// record written after the time. The time zone's repeated hour is told apart (ChainStop).
 bool shownTwice(const std::vector<ChainSet>& sets, const agentDateTime& stop) {
   const agentDateTime* latestP = nullptr;  // the latest time a backup made so far names
   bool wentBack = false;
@@ -59,6 +64,10 @@ bool shownTwice(const std::vector<ChainSet>& sets, const agentDateTime& stop) {
     if (s.kind != ChainKind::Log && !endRecorded(s)) continue;
     const agentDateTime& at = endOf(s);
     if (latestP != nullptr && dateCompare(&stop, latestP) < 0 && dateCompare(&at, &stop) <= 0)
+      wentBack = true;
+    bool firstAfterRestore = s.kind == ChainKind::Log && s.known && s.forked;
+    if (firstAfterRestore && latestP != nullptr && dateCompare(&at, latestP) < 0 &&
+        dateCompare(&stop, latestP) > 0)
       wentBack = true;
     if (wentBack && dateCompare(&at, &stop) >= 0) return true;
     if (latestP == nullptr || dateCompare(&at, latestP) > 0) latestP = &at;
@@ -139,13 +148,22 @@ std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets,
   return std::nullopt;
 }
 
-// The log the chain leads to for a stop time. A point past the start of the second a log was
-// made in may lie after that log read its records: then the next log of its chain holds it. The
-// chain goes on to that one; SQL Server stops inside whichever of the two holds the point.
+// Whether a stop time may lie after the records of the log holdingLog found: past the start of
+// the second its data ended in, or after the end it recorded where that lies before the second
+// of its identity (the clocks set back onto a stored backup's second: the identity is the next
+// second free, the records end before it).
+bool mayFollowLog(const ChainSet& log, const ChainStop& stop) {
+  const agentDateTime& ended = dateYear(&log.ended) != 0 ? log.ended : log.id.backupTime;
+  int c = dateCompare(&stop.at, &ended);
+  return c > 0 || (c == 0 && stop.milliseconds != 0);
+}
+
+// The log the chain leads to for a stop time. Where the stop time may lie after that log's
+// records (mayFollowLog), the next log of its chain holds it: the chain goes on to that one, and
+// SQL Server stops inside whichever of the two holds the point.
 std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   std::optional<std::size_t> target = holdingLog(sets, stop.at);
-  if (!target || stop.milliseconds == 0 || dateCompare(&endOf(sets[*target]), &stop.at) != 0)
-    return target;
+  if (!target || !mayFollowLog(sets[*target], stop)) return target;
   for (std::size_t i = *target + 1; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
     if (s.kind == ChainKind::Log && s.known && sameId(s.after, sets[*target].id)) return i;
@@ -217,6 +235,21 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
     break;
   }
   return choice;
+}
+
+std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log) {
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  if (!from) return std::nullopt;
+  const ChainSet& start = sets[*from];
+  for (std::size_t at = log; at > *from;) {
+    const ChainSet& s = sets[at];
+    if (!s.known || !zarnakObjIdKnown(s.after)) return std::nullopt;
+    if (start.known && sameId(s.after, start.after)) return std::nullopt;
+    std::optional<std::size_t> named = findLinkedLog(sets, s.after, at);
+    if (!named) return s.after;
+    at = *named;
+  }
+  return std::nullopt;
 }
 
 namespace {

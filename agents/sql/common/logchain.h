@@ -101,8 +101,9 @@ struct ChainChoice {
   // cannot tell. No log is to be applied.
   bool stopUnknown = false;
   // The local clock showed the stop time twice (the time zone repeats it, or the backups' own
-  // times went back across it): which of the two the user means cannot be told. No log is to be
-  // applied.
+  // times went back across it), or may have (they went back between the first log after a restore
+  // over the database and a backup before it, and the stop time is later than that backup's
+  // end): which of the two the user means cannot be told. No log is to be applied.
   bool stopRepeated = false;
   std::size_t target = 0;  // the backup the chain leads to
   bool linked = false;     // the chain was found by the kept links (else: as earlier versions)
@@ -118,6 +119,16 @@ struct ChainChoice {
 // differential backup of the list is left out as that backup holds it.
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<ChainStop>& stop);
+
+// For the log at `log`, applied by the chain (chooseRestoreChain): the log a kept link names on
+// the way back from it to the start the restore begins its logs from (chooseChainStart) that is
+// no longer listed (inactivated after the log named it); none where the links lead, each to a
+// listed log, to one made before that start, to the log the start's own link names (the start
+// holds it), or to a log that names none (the first after a restore, or an earlier version's).
+// The log goes on from the start only if the start was made after the log named, which the
+// links cannot tell: else its records begin after the end of what the start restores, and SQL
+// Server refuses it.
+std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log);
 
 // Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
 // reach a stop time, for a front end that asks before anything is restored. The sets hold the

@@ -274,6 +274,17 @@ TEST(LogChain, AStopTimeTheClockShowedTwiceIsNotPlaced) {
       {'F', 10}, {'L', 20}, {'L', 25, 20}, {'D', 22, 25, false, true, 0, true, 28}, {'L', 30, 25}};
   EXPECT_EQ(chosen(diffRan, 23), "-..-x");
   EXPECT_EQ(chosen(diffRan, 27), "-..-.");
+  // full 100, log 102; the clocks set back; the full restored over the database; log 50, the
+  // first after the restore, and log 106. The clock may have shown 104 before it went back, on
+  // the path the restore left after log 102, which no backup holds: log 106 would stop on the
+  // other path. Without the restore the logs hold both, and SQL Server stops at the first.
+  std::vector<Made> backAcrossRestore = {
+      {'F', 100}, {'L', 102}, {'L', 50, 0, true}, {'L', 106, 50}};
+  EXPECT_EQ(chosen(backAcrossRestore, 104), "2");
+  EXPECT_EQ(chosen(backAcrossRestore, 101), "2");
+  EXPECT_EQ(chosen(backAcrossRestore, 110), "-x..");  // shown again by no backup
+  std::vector<Made> backOnOnePath = {{'F', 100}, {'L', 102}, {'L', 50, 102}, {'L', 106, 50}};
+  EXPECT_EQ(chosen(backOnOnePath, 104), "-...");
   std::vector<Made> onePath = {{'F', 10}, {'L', 20}, {'L', 30, 20}};
   std::vector<ChainSet> sets = setsOf(onePath);
   ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(25), true});
@@ -370,6 +381,13 @@ TEST(LogChain, AStopTimeInsideTheSecondALogWasMadeReachesTheNextLog) {
   EXPECT_EQ(chosen(made, 40, 1), "-...xx");    // the last log of its path
   EXPECT_EQ(chosen(made, 20, 500), "-..xxx");  // the first log made next goes on from it
   EXPECT_EQ(chosen(made, 60, 999), "-.xx..");
+  // The clocks set back onto the second log 20 was made in: the agent (process 1 of its own
+  // machine) takes the next second for the log made then, whose data ended at 20. A stop time at
+  // 21 lies after that log's records: the next log of its chain holds it.
+  std::vector<Made> moved = {
+      {'F', 10}, {'L', 20}, {'L', 21, 20, false, true, 0, true, 20}, {'L', 30, 21}};
+  EXPECT_EQ(chosen(moved, 21), "-...");
+  EXPECT_EQ(chosen(moved, 20), "-.xx");
 }
 
 // Earlier versions' backups keep no link; a log that went on along the path a restore started
@@ -666,6 +684,37 @@ TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
   }
 }
 
+// A log the chain applies goes on from the listed start along its links; a log they name that is
+// no longer listed (inactivated after the log named it) is named, unless the start holds it.
+TEST(LogChain, ALogsLinksBackToTheStartNameALogNoLongerListed) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    int expected;  // for the last set: the second of the log named; 0: none
+  } cases[] = {
+      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, 0},
+      {"the log its link names inactivated", {{'F', 10}, {'L', 30, 20}}, 20},
+      {"a log further back inactivated", {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}}, 20},
+      {"the first log after a restore names none", {{'F', 10}, {'L', 30, 0, true}}, 0},
+      {"a newer full backup whose link names the inactivated log",
+       {{'F', 25, 20}, {'L', 30, 20}},
+       0},
+      {"the named log made before the differential restored",
+       {{'F', 10}, {'L', 20}, {'D', 25}, {'L', 30, 20}},
+       0},
+      {"an earlier version's log", {{'F', 10}, {'L', 30, 20, false, false}}, 0},
+      {"an earlier version's differential restored first: the links cannot tell",
+       {{'F', 10}, {'D', 25, 0, false, false}, {'L', 30, 20}},
+       20},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    std::optional<zarnakObjId> named = unlistedLink(sets, sets.size() - 1);
+    EXPECT_EQ(named ? idText(*named) : "", c.expected != 0 ? idText(madeAt(c.expected)) : "")
+        << c.what;
+  }
+}
+
 // ---- A model of SQL Server's recovery paths and the ordinary restore, over random histories ----
 
 // A point of the database: a path and a sequence number on it; the records up to it are the
@@ -756,7 +805,8 @@ class Model {
   // with the links kept, it ends 0 wherever the listed backups hold the time.
   std::string checkStopRestores(bool known) {
     std::string why = stopRestore(known);
-    if (why.empty() && known && m_StopRestored != m_StopAt && !m_StopShownTwice && stopHeld())
+    if (why.empty() && known && m_StopRestored != m_StopAt && !m_StopShownTwice &&
+        !clockMayHaveShownStopBefore() && stopHeld())
       why = "a stop time the listed backups hold is not restored";
     return why;
   }
@@ -774,7 +824,7 @@ class Model {
     std::vector<std::size_t> index;
     std::vector<ChainSet> sets = listedSets(known, &index);
     ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(m_StopAt), false, m_StopMs});
-    if (choice.stopRepeated && !m_StopShownTwice)
+    if (choice.stopRepeated && !m_StopShownTwice && !(known && clockMayHaveShownStopBefore()))
       return "a stop time the clock showed once is refused as shown twice";
     if (choice.stopUnknown || choice.stopRepeated) return "";
     for (std::size_t k = 0; k < sets.size(); k++) {
@@ -796,6 +846,20 @@ class Model {
       if (index[k] >= m_SetsAtStop && l.at > m_StopAt) return stoppedAt(at, known);
     }
     return "";  // the stop time not reached: the copy is left restoring
+  }
+
+  // Whether the listed backups leave open that the clock showed the stop time before a restore
+  // over the database: the first log after a restore names an earlier time than a backup made
+  // before it (the clock went back between the two), and the stop time is later than that
+  // backup's. Where the clock stood before it went back no backup tells.
+  bool clockMayHaveShownStopBefore() const {
+    int latest = 0;
+    for (const Set& s : m_Sets) {
+      if (!s.listed) continue;
+      if (s.kind == ChainKind::Log && s.forked && s.at < latest && m_StopAt > latest) return true;
+      latest = std::max(latest, s.at);
+    }
+    return false;
   }
 
   // Whether the listed backups hold the stop time: from the listed full or differential made
