@@ -1424,7 +1424,10 @@ TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
 // the same) keeps no link and restores by every route. Held at its commit instead, a log whose
 // full backup or logs the user inactivates meanwhile ends non-zero saying what it stored (its
 // records begin after the end of what is listed before it); a differential whose logs the user
-// inactivates ends 0, the start of what is listed.
+// inactivates ends 0, the start of what is listed. A log after a differential and a log that
+// holds nothing after it (no change between) begins where the differential ends: held at its
+// commit while the user inactivates the logs, it ends 0. After each held at its commit, the next
+// log is refused with nothing stored or ends 0 and restores.
 TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
   constexpr int kFirst = 1, kLast = kHeldQueries;
   // The log query of the listing read at the statement, and of its read again.
@@ -1439,6 +1442,7 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
     bool refused;
     std::string faults;
     bool atCommit = false;
+    bool diffAndLogBefore = false;  // a differential, then a log with no change between
   } cases[] = {
       {"diff", kLast, 0, false, ""},
       {"diff", kFirst, 0, false, ""},
@@ -1450,6 +1454,7 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
       {"log", kCommitOfMetaData, 6, true, "", true},
       {"diff", kCommitOfMetaData, 5, false, "", true},
       {"log", kCommitOfMetaData, 5, true, "", true},
+      {"log", kCommitOfMetaData, 5, false, "", true, true},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -1463,10 +1468,15 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
       ASSERT_EQ(backup("full").exitCode, 0);
       change(m_Db, 4);
     }
+    if (c.diffAndLogBefore) {
+      ASSERT_EQ(backup("diff").exitCode, 0);
+      ASSERT_EQ(backup("log").exitCode, 0);
+    }
     std::string done = heldAcross(c.type, c.at, c.what, 10 + n, c.faults, c.atCommit);
     SCOPED_TRACE(done);
     EXPECT_TRUE(has(done, "across")) << done;
     EXPECT_EQ(has(done, "(refused)"), c.refused) << done;
+    if (c.atCommit) checkedBackup("log");
     if (c.what != 3) continue;  // logs listed after the full backup: the second route
     std::vector<std::string> backedUp = sums(m_Db);
     std::string why;

@@ -206,6 +206,21 @@ bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
   });
 }
 
+// Whether SQL Server's history says the log goes on from the start (logGoesOnFrom); false where
+// it lacks either set or two of its sets carry one of their identities.
+bool logGoesOnFromStart(const std::vector<CSqlApi::SqlHistorySet>& history, const objInfo& start,
+                        const objInfo& log) {
+  std::map<std::string, objInfo> listed = {{idText(start.id), start}, {idText(log.id), log}};
+  std::vector<HistorySet> sets;
+  std::optional<std::size_t> at;
+  std::string shared;
+  if (listedHistory(history, listed, idText(start.id), &sets, &at, &shared) != nullptr || !at ||
+      sets.size() != 2)
+    return false;
+  const HistorySet& logSet = sets[*at == 0 ? 1 : 0];
+  return logSet.kind == ChainKind::Log && logGoesOnFrom(logSet, sets[*at]);
+}
+
 }  // namespace
 
 // One snapshot: where the next log begins, the listed backups (read again once when they lack a
@@ -438,14 +453,14 @@ int CBackupDb::decideAtStatement() {
 }
 
 // The listing is read again once the backup is stored and SQL Server's statement has ended.
-// The new differential or log must be where the ordinary restore of what is listed takes it:
-// the chain's start (chooseChainStart) or a log the chain applies (chooseRestoreChain) whose
-// links name no log inactivated meanwhile (unlistedLink), unless SQL Server made the start after
-// that log; or the restore begins from a full or differential backup that SQL Server made after
-// this one, which holds what this one holds. Which of two was made first is SQL Server's
-// history's order, never the order the storage server took them in: a full whose statement
-// ended before this backup's can commit after it, and then holds none of its changes. A cancel
-// no longer stops the reads: the backup is stored.
+// The new differential or log must be where the ordinary restore of what is listed takes it
+// (lookAfterCommit): the chain's start, or a log the chain applies whose links lead to the start
+// or, where they name a log inactivated meanwhile, past it to a log that SQL Server's sequence
+// numbers say goes on from the start; or the restore begins from a full or differential backup
+// that SQL Server made after this one, which holds what this one holds. Which of two was made first
+// is SQL Server's history's order, never the order the storage server took them in: a full whose
+// statement ended before this backup's can commit after it, and then holds none of its changes. A
+// cancel no longer stops the reads: the backup is stored.
 int CBackupDb::lastLook() {
   bool log = m_BackupType == BACKUP_TYPE_LOG;
   if (gSqlApiP == nullptr || (!log && m_BackupType != BACKUP_TYPE_DIFFFULL)) return RC_OK;
@@ -471,27 +486,32 @@ int CBackupDb::lastLook() {
     if (backup.type == uint32_t(m_BackupType) && idText(backup.info.id) == id) own = sets.size();
     sets.push_back(chainSetOf(backup.type, backup.info));
   }
-  std::optional<std::size_t> from = chooseChainStart(sets).from();
-  bool restored = own && from &&
-                  (*from == *own || (log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]));
-  // A log applied whose links name a log no longer listed goes on from the start only if the
-  // start was made after that log.
-  std::optional<zarnakObjId> unlisted;
-  if (restored && *from != *own) unlisted = unlistedLink(sets, *own);
-  if ((!restored || unlisted) && from && from != own) {
-    // SQL Server's history from the earlier backup's set on holds the start's set only when the
-    // start was made after it.
-    std::string earlierId = unlisted ? idText(*unlisted) : id;
-    std::string startId = idText((*listedP)[*from].info.id);
+  CommitLook look = lookAfterCommit(sets, chainKindOf(uint32_t(m_BackupType)), own);
+  bool restored = look.givenBack;
+  if (look.ask != CommitLook::Ask::None) {
+    // SQL Server's history answers the one question left: from the earlier backup's set on, it
+    // holds the start's set only when the start was made after it; where a log's link names a
+    // log no longer listed, the two sets' sequence numbers tell whether the log goes on from
+    // the start.
+    bool logAsked = look.ask == CommitLook::Ask::LogGoesOnFrom;
+    std::string startId = idText((*listedP)[*look.start].info.id);
+    std::string logId = logAsked ? idText((*listedP)[look.log].info.id) : "";
+    std::vector<std::string> ids =
+        logAsked ? std::vector{startId, logId} : std::vector{id, startId};
     std::vector<CSqlApi::SqlHistorySet> history;
-    rc = gSqlApiP->ReadHistorySets(dbNameP, {earlierId, startId}, &history, &uncancelled);
+    rc = gSqlApiP->ReadHistorySets(dbNameP, ids, &history, &uncancelled);
     if (rc != RC_OK) {
       TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
       return unproved(gSqlApiP->ErrorText());
     }
-    restored = !history.empty() && earlierId == history.front().id &&
-               std::any_of(history.begin(), history.end(),
-                           [&](const CSqlApi::SqlHistorySet& set) { return startId == set.id; });
+    if (logAsked) {
+      restored =
+          logGoesOnFromStart(history, (*listedP)[*look.start].info, (*listedP)[look.log].info);
+    } else {
+      restored = !history.empty() && id == history.front().id &&
+                 std::any_of(history.begin(), history.end(),
+                             [&](const CSqlApi::SqlHistorySet& set) { return startId == set.id; });
+    }
   }
   TRACE_LINE(TRC_ENGINE, "After the commit %u backups are listed; this one %s, %s.\n",
              static_cast<unsigned>(sets.size()), own ? "among them" : "not",
@@ -501,9 +521,9 @@ int CBackupDb::lastLook() {
     m_ResultMsgP = nullptr;
     return RC_OK;
   }
-  int msg = !log   ? zmsg::BACKUP_DIFF_NOT_RESTORED_AFTER
-            : from ? zmsg::BACKUP_LOG_NOT_RESTORED_AFTER
-                   : zmsg::BACKUP_LOG_NO_FULL_AFTER;
+  int msg = !log         ? zmsg::BACKUP_DIFF_NOT_RESTORED_AFTER
+            : look.start ? zmsg::BACKUP_LOG_NOT_RESTORED_AFTER
+                         : zmsg::BACKUP_LOG_NO_FULL_AFTER;
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, msg, dbNameP, id.c_str());
   return RC_NOT_RESTORED_AFTER;
 }

@@ -125,23 +125,32 @@ std::vector<bool> unlinkedLogsLeftOut(const std::vector<ChainSet>& sets,
   return off;
 }
 
+// Whether a stop time may lie after records that ended in the second `ended`: past the start of
+// that second (a backup's identity and its recorded end count whole seconds).
+bool mayFollow(const agentDateTime& ended, const ChainStop& stop) {
+  int c = dateCompare(&stop.at, &ended);
+  return c > 0 || (c == 0 && stop.milliseconds != 0);
+}
+
 // With a stop time: the log whose records hold it along the path the database was on then: the
 // first whose data ended at or after that time and whose range continues a log that ended
-// before it (their recorded ends; earlier versions' the seconds they were made in). None when no
-// log holds the time (it lies before the backups restored or after the last log: SQL Server
-// tells). The first log made after a restore over the database began on the path that restore
-// left, and its records begin where the restore recovered the database: it holds a time after
-// that restore, and SQL Server refuses a stop time before its first record (as before any log's),
-// so that a time between the restore and the last log before it ends non-zero, saying so.
-std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets,
-                                      const agentDateTime& stop) {
+// before it (their recorded ends; earlier versions' the seconds they were made in). A log whose
+// link names a log no longer listed continues one that ended in the second of that log's
+// identity, and may hold a stop time inside that second. None when no log holds the time (it
+// lies before the backups restored or after the last log: SQL Server tells). The first log made
+// after a restore over the database began on the path that restore left, and its records begin
+// where the restore recovered the database: it holds a time after that restore, and SQL Server
+// refuses a stop time before its first record (as before any log's), so that a time between the
+// restore and the last log before it ends non-zero, saying so.
+std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
-    if (s.kind != ChainKind::Log || !s.known || dateCompare(&endOf(s), &stop) < 0) continue;
+    if (s.kind != ChainKind::Log || !s.known || dateCompare(&endOf(s), &stop.at) < 0) continue;
     if (zarnakObjIdKnown(s.after)) {
       std::optional<std::size_t> before = findLinkedLog(sets, s.after, i);
-      const agentDateTime& ended = before ? endOf(sets[*before]) : s.after.backupTime;
-      if (dateCompare(&ended, &stop) >= 0) continue;
+      if (before ? dateCompare(&endOf(sets[*before]), &stop.at) >= 0
+                 : !mayFollow(s.after.backupTime, stop))
+        continue;
     }
     return i;
   }
@@ -153,16 +162,14 @@ std::optional<std::size_t> holdingLog(const std::vector<ChainSet>& sets,
 // of its identity (the clocks set back onto a stored backup's second: the identity is the next
 // second free, the records end before it).
 bool mayFollowLog(const ChainSet& log, const ChainStop& stop) {
-  const agentDateTime& ended = dateYear(&log.ended) != 0 ? log.ended : log.id.backupTime;
-  int c = dateCompare(&stop.at, &ended);
-  return c > 0 || (c == 0 && stop.milliseconds != 0);
+  return mayFollow(dateYear(&log.ended) != 0 ? log.ended : log.id.backupTime, stop);
 }
 
 // The log the chain leads to for a stop time. Where the stop time may lie after that log's
 // records (mayFollowLog), the next log of its chain holds it: the chain goes on to that one, and
 // SQL Server stops inside whichever of the two holds the point.
 std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const ChainStop& stop) {
-  std::optional<std::size_t> target = holdingLog(sets, stop.at);
+  std::optional<std::size_t> target = holdingLog(sets, stop);
   if (!target || !mayFollowLog(sets[*target], stop)) return target;
   for (std::size_t i = *target + 1; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
@@ -237,7 +244,7 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
-std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log) {
+std::optional<std::size_t> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log) {
   std::optional<std::size_t> from = chooseChainStart(sets).from();
   if (!from) return std::nullopt;
   const ChainSet& start = sets[*from];
@@ -246,10 +253,30 @@ std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::
     if (!s.known || !zarnakObjIdKnown(s.after)) return std::nullopt;
     if (start.known && sameId(s.after, start.after)) return std::nullopt;
     std::optional<std::size_t> named = findLinkedLog(sets, s.after, at);
-    if (!named) return s.after;
+    if (!named) return at;
     at = *named;
   }
   return std::nullopt;
+}
+
+CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
+                           std::optional<std::size_t> own) {
+  CommitLook look;
+  look.start = chooseChainStart(sets).from();
+  if (!look.start) return look;
+  look.givenBack = own == look.start;
+  if (look.givenBack) return look;
+  if (own && kind == ChainKind::Log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]) {
+    std::optional<std::size_t> cut = unlistedLink(sets, *own);
+    look.givenBack = !cut;
+    if (cut) {
+      look.ask = CommitLook::Ask::LogGoesOnFrom;
+      look.log = *cut;
+    }
+    return look;
+  }
+  look.ask = CommitLook::Ask::StartMadeAfter;
+  return look;
 }
 
 namespace {
@@ -453,6 +480,10 @@ std::optional<std::size_t> logEndingAt(const std::vector<HistorySet>& listed,
 
 }  // namespace
 
+bool logGoesOnFrom(const HistorySet& log, const HistorySet& start) {
+  return !start.lastPath.empty() && logTakes(log, Point{start.lastPath, start.lastLsn});
+}
+
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
                    const LogBegin& begin) {
   LogLink link;
@@ -482,7 +513,7 @@ LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::siz
       link.whyP = "a log of the chain keeps no link (an earlier version's)";
       return link;
     }
-    if (logTakes(log, stands)) {
+    if (logGoesOnFrom(log, from)) {
       link.reached = true;
       return link;
     }

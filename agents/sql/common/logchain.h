@@ -120,15 +120,14 @@ struct ChainChoice {
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
                                const std::optional<ChainStop>& stop);
 
-// For the log at `log`, applied by the chain (chooseRestoreChain): the log a kept link names on
-// the way back from it to the start the restore begins its logs from (chooseChainStart) that is
-// no longer listed (inactivated after the log named it); none where the links lead, each to a
-// listed log, to one made before that start, to the log the start's own link names (the start
-// holds it), or to a log that names none (the first after a restore, or an earlier version's).
-// The log goes on from the start only if the start was made after the log named, which the
-// links cannot tell: else its records begin after the end of what the start restores, and SQL
-// Server refuses it.
-std::optional<zarnakObjId> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log);
+// For the log at `log`, applied by the chain (chooseRestoreChain): on the way back from it along
+// the kept links to the start the restore begins its logs from (chooseChainStart), the log whose
+// link names a log no longer listed (inactivated after it named it); none where the links lead,
+// each to a listed log, to one made before that start, to the log the start's own link names
+// (the start holds it), or to a log that names none (the first after a restore, or an earlier
+// version's). That log goes on from the start only where SQL Server's log sequence says so
+// (logGoesOnFrom): the links cannot tell.
+std::optional<std::size_t> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log);
 
 // Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
 // reach a stop time, for a front end that asks before anything is restored. The sets hold the
@@ -206,6 +205,32 @@ struct LogLink {
   bool reached = false;
   const char* whyP = "";  // when not reached, for the trace
 };
+
+// Whether SQL Server applies the log onto a database restored from the full or differential
+// backup `start`: the point the start leaves the database at lies inside the log's records, on
+// the path they have there. A log that goes on from the start this way restores after it
+// whatever was inactivated between them.
+bool logGoesOnFrom(const HistorySet& log, const HistorySet& start);
+
+// What the look after a backup's commit decides over what is listed then (sets, in the order
+// made; own: the backup, none when it is not listed): whether the ordinary restore of what is
+// listed gives it back. Given back: it is the start the restore begins its logs from, or a log
+// the restore applies whose kept links lead to that start. Else one question of SQL Server's
+// history may still decide it, which the caller answers from the history.
+struct CommitLook {
+  enum class Ask {
+    None,            // decided: givenBack
+    LogGoesOnFrom,   // given back if the log at `log` goes on from the start (logGoesOnFrom): its
+                     // link names a log no longer listed
+    StartMadeAfter,  // given back if SQL Server made the start after the backup: it holds it
+  };
+  Ask ask = Ask::None;
+  bool givenBack = false;
+  std::optional<std::size_t> start;  // the start (ChainStart::from); none: none is listed
+  std::size_t log = 0;               // LogGoesOnFrom: that log
+};
+CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
+                           std::optional<std::size_t> own);
 
 // listed: the database's sets the storage server lists and SQL Server's history holds, in the
 // order they were made; start: the one the ordinary restore begins its logs from (the listed

@@ -388,6 +388,11 @@ TEST(LogChain, AStopTimeInsideTheSecondALogWasMadeReachesTheNextLog) {
       {'F', 10}, {'L', 20}, {'L', 21, 20, false, true, 0, true, 20}, {'L', 30, 21}};
   EXPECT_EQ(chosen(moved, 21), "-...");
   EXPECT_EQ(chosen(moved, 20), "-.xx");
+  // Log 20 inactivated: log 30, which names it, holds a stop time inside its second, not the
+  // log made after a restore.
+  std::vector<Made> unlisted = {{'F', 10}, {'L', 30, 20}, {'L', 50, 0, true}};
+  EXPECT_EQ(chosen(unlisted, 20, 500), "-.x");
+  EXPECT_EQ(chosen(unlisted, 20), "-x.");
 }
 
 // Earlier versions' backups keep no link; a log that went on along the path a restore started
@@ -684,34 +689,86 @@ TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
   }
 }
 
-// A log the chain applies goes on from the listed start along its links; a log they name that is
-// no longer listed (inactivated after the log named it) is named, unless the start holds it.
-TEST(LogChain, ALogsLinksBackToTheStartNameALogNoLongerListed) {
+// After a backup's commit, over what is listed then: its chain's start and a log the chain
+// applies along links that lead to the start are given back; a log whose links name a log no
+// longer listed (inactivated after the log named it) is decided by SQL Server's sequence numbers
+// of the log that names it, unless the start holds it; a backup the restore does not reach, or
+// not listed, by whether SQL Server made the start after it.
+TEST(LogChain, TheLookAfterACommitGivesBackOrAsksTheHistoryOneQuestion) {
+  using Ask = CommitLook::Ask;
   struct Case {
     const char* what;
     std::vector<Made> made;
-    int expected;  // for the last set: the second of the log named; 0: none
+    int own;  // the second of the backup looked at; 0: not listed
+    bool givenBack;
+    Ask ask;
+    int log;  // LogGoesOnFrom: the second of the log asked
   } cases[] = {
-      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, 0},
-      {"the log its link names inactivated", {{'F', 10}, {'L', 30, 20}}, 20},
-      {"a log further back inactivated", {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}}, 20},
-      {"the first log after a restore names none", {{'F', 10}, {'L', 30, 0, true}}, 0},
+      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, 30, true, Ask::None, 0},
+      {"the log its link names inactivated",
+       {{'F', 10}, {'L', 30, 20}},
+       30,
+       false,
+       Ask::LogGoesOnFrom,
+       30},
+      {"a log further back inactivated",
+       {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}},
+       40,
+       false,
+       Ask::LogGoesOnFrom,
+       30},
+      {"the first log after a restore names none",
+       {{'F', 10}, {'L', 30, 0, true}},
+       30,
+       true,
+       Ask::None,
+       0},
       {"a newer full backup whose link names the inactivated log",
        {{'F', 25, 20}, {'L', 30, 20}},
+       30,
+       true,
+       Ask::None,
        0},
       {"the named log made before the differential restored",
        {{'F', 10}, {'L', 20}, {'D', 25}, {'L', 30, 20}},
+       30,
+       true,
+       Ask::None,
        0},
-      {"an earlier version's log", {{'F', 10}, {'L', 30, 20, false, false}}, 0},
+      {"an earlier version's log",
+       {{'F', 10}, {'L', 30, 20, false, false}},
+       30,
+       true,
+       Ask::None,
+       0},
       {"an earlier version's differential restored first: the links cannot tell",
        {{'F', 10}, {'D', 25, 0, false, false}, {'L', 30, 20}},
-       20},
+       30,
+       false,
+       Ask::LogGoesOnFrom,
+       30},
+      {"the differential restored first", {{'F', 10}, {'D', 20}}, 20, true, Ask::None, 0},
+      {"a differential before a newer full",
+       {{'F', 10}, {'D', 20}, {'F', 30}},
+       20,
+       false,
+       Ask::StartMadeAfter,
+       0},
+      {"a log not listed", {{'F', 10}, {'L', 20}}, 0, false, Ask::StartMadeAfter, 0},
+      {"no full listed", {{'L', 20}}, 20, false, Ask::None, 0},
   };
   for (const Case& c : cases) {
     std::vector<ChainSet> sets = setsOf(c.made);
-    std::optional<zarnakObjId> named = unlistedLink(sets, sets.size() - 1);
-    EXPECT_EQ(named ? idText(*named) : "", c.expected != 0 ? idText(madeAt(c.expected)) : "")
-        << c.what;
+    std::optional<std::size_t> own;
+    for (std::size_t i = 0; i < sets.size(); i++)
+      if (c.own != 0 && idText(sets[i].id) == idText(madeAt(c.own))) own = i;
+    ChainKind kind = own ? sets[*own].kind : ChainKind::Log;
+    CommitLook look = lookAfterCommit(sets, kind, own);
+    EXPECT_EQ(look.givenBack, c.givenBack) << c.what;
+    EXPECT_EQ(look.ask, c.ask) << c.what;
+    if (c.ask == Ask::LogGoesOnFrom) {
+      EXPECT_EQ(idText(sets[look.log].id), idText(madeAt(c.log))) << c.what;
+    }
   }
 }
 
@@ -756,12 +813,13 @@ class Model {
   };
 
   std::string step() {
-    int what = pick(13);
+    int what = pick(14);
     if (what < 4) return change();
     if (what < 6) return full();
     if (what < 7) return diff();
     if (what < 10) return log();
     if (what < 12) return restore();
+    if (what < 13) return inactivateLogs();
     return clockBack();
   }
 
@@ -804,6 +862,10 @@ class Model {
   // (SQL Server stops inside a log at the time), the copy stands where the database stood then;
   // with the links kept, it ends 0 wherever the listed backups hold the time.
   std::string checkStopRestores(bool known) {
+    // Logs made after the stop time and inactivated since may have been the only backups whose
+    // times showed the clock going back across it: the restore goes by the listed backups' times
+    // (README).
+    if (m_StopShownTwice && m_LogAfterStopInactivated) return "";
     std::string why = stopRestore(known);
     if (why.empty() && known && m_StopRestored != m_StopAt && !m_StopShownTwice &&
         !clockMayHaveShownStopBefore() && stopHeld())
@@ -977,24 +1039,29 @@ class Model {
     return m_Second;
   }
 
+  // A set as SQL Server's history holds it.
+  static HistorySet historyOf(const Set& s) {
+    HistorySet h;
+    h.kind = s.kind;
+    h.id = s.id();
+    if (s.kind == ChainKind::Log) h.firstLsn = ChainLsn{std::to_string(s.first.lsn)};
+    h.lastLsn = ChainLsn{std::to_string(s.last.lsn)};
+    h.firstPath = std::to_string(s.first.path);
+    h.lastPath = std::to_string(s.last.path);
+    if (s.first.path != s.last.path) h.forkLsn = ChainLsn{std::to_string(s.forkLsn)};
+    h.known = s.known;
+    return h;
+  }
+
   std::vector<HistorySet> history(std::optional<std::size_t>* startP) const {
     std::vector<HistorySet> out;
     std::optional<std::size_t> fullI, diffI;
     for (std::size_t i = 0; i < m_Sets.size(); i++) {
       const Set& s = m_Sets[i];
       if (!s.listed) continue;
-      HistorySet h;
-      h.kind = s.kind;
-      h.id = s.id();
-      if (s.kind == ChainKind::Log) h.firstLsn = ChainLsn{std::to_string(s.first.lsn)};
-      h.lastLsn = ChainLsn{std::to_string(s.last.lsn)};
-      h.firstPath = std::to_string(s.first.path);
-      h.lastPath = std::to_string(s.last.path);
-      if (s.first.path != s.last.path) h.forkLsn = ChainLsn{std::to_string(s.forkLsn)};
-      h.known = s.known;
       if (s.kind == ChainKind::Full) fullI = out.size();
       if (s.kind == ChainKind::Diff && m_Sets[s.base].listed) diffI = out.size();
-      out.push_back(h);
+      out.push_back(historyOf(s));
     }
     *startP = diffI ? diffI : fullI;
     return out;
@@ -1056,6 +1123,7 @@ class Model {
     if (!link.reached) return "log refused";
     Set s;
     s.kind = ChainKind::Log;
+    bool newSecond = m_Second >= m_Latest;  // the clock has not shown the log's second before
     s.at = tick();
     s.pid = static_cast<uint32_t>(m_Sets.size() + 1);
     s.first = m_Chain;
@@ -1076,15 +1144,61 @@ class Model {
     }
     m_Sets.push_back(s);
     m_Chain = m_Db;
+    // Now and then the user inactivates the logs listed before it while its statement runs,
+    // before its commit; the look after the commit then decides whether it ends 0. With nothing
+    // done meanwhile, that look gives back what the decision at the statement let go on.
+    bool meanwhile = pick(6) == 0;
+    if (meanwhile) unlistLogs(m_Sets.size() - 1);
+    if (!givenBackAfterCommit()) {
+      if (!meanwhile && m_Failure.empty())
+        m_Failure = "log: refused after its commit with nothing done meanwhile";
+      m_Chain = m_Db;
+      return meanwhile ? "log, the logs inactivated meanwhile (refused after its commit)"
+                       : "log (refused after its commit)";
+    }
     // Now and then the stop time half a second after the log was read, in its second.
-    bool stop = m_StopAt == 0 && m_Second >= m_Latest && pick(6) == 0;
+    bool stop = m_StopAt == 0 && newSecond && pick(6) == 0;
     if (stop) {
       m_StopAt = s.at;
       m_StopMs = 500;
       m_AtStop = m_Db;
       m_SetsAtStop = m_Sets.size();
     }
-    return finish(stop ? "log; stop time in its second" : "log");
+    std::string what = meanwhile ? "log, the logs inactivated meanwhile" : "log";
+    return finish((what + (stop ? "; stop time in its second" : "")).c_str());
+  }
+
+  // The look after the newest backup's commit, SQL Server's history answering its question.
+  bool givenBackAfterCommit() const {
+    std::vector<std::size_t> index;
+    std::vector<ChainSet> sets = listedSets(true, &index);
+    std::optional<std::size_t> own;
+    if (!index.empty() && index.back() + 1 == m_Sets.size()) own = index.size() - 1;
+    CommitLook look = lookAfterCommit(sets, m_Sets.back().kind, own);
+    switch (look.ask) {
+      case CommitLook::Ask::LogGoesOnFrom:
+        return logGoesOnFrom(historyOf(m_Sets[index[look.log]]),
+                             historyOf(m_Sets[index[*look.start]]));
+      case CommitLook::Ask::StartMadeAfter:
+        return index[*look.start] + 1 > m_Sets.size() - 1;
+      default:
+        return look.givenBack;
+    }
+  }
+
+  // The user's inactivation of the logs listed among the first `count` sets.
+  void unlistLogs(std::size_t count) {
+    for (std::size_t i = 0; i < count; i++) {
+      Set& s = m_Sets[i];
+      if (s.kind != ChainKind::Log || !s.listed) continue;
+      s.listed = false;
+      m_LogAfterStopInactivated = m_LogAfterStopInactivated || (m_StopAt != 0 && i >= m_SetsAtStop);
+    }
+  }
+
+  std::string inactivateLogs() {
+    unlistLogs(m_Sets.size());
+    return "inactivate logs";
   }
 
   std::string finish(const char* what) {
@@ -1137,6 +1251,7 @@ class Model {
   Pt m_AtStop;
   std::size_t m_SetsAtStop = 0;   // the sets made before the stop time
   bool m_StopShownTwice = false;  // the clock set back to the stop time or before, after it
+  bool m_LogAfterStopInactivated = false;  // a log made after the stop time was inactivated
 };
 
 int seedCount() {
