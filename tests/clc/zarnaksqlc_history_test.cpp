@@ -189,6 +189,16 @@ class ZarnaksqlcHistory : public SqlMachine {
       }
     }
   }
+  // A restore to the stop time (its bytes, empty when a step did not end 0, and its text): ended
+  // 0, it holds the bytes held at the stop time; else its text says why (refusal).
+  void expectAtStopOrRefused(const std::vector<std::string>& restored, const std::string& why,
+                             const char* refusal) {
+    if (restored.empty()) {
+      EXPECT_TRUE(has(why, refusal)) << why;
+    } else {
+      EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
+    }
+  }
   static std::string ended(const zkrun::ProgramRun& r) {
     return r.exitCode == 0 ? "" : " (refused)";
   }
@@ -1091,11 +1101,7 @@ TEST_P(ZarnaksqlcHistoryStopForms, AStopTimeBeforeARestoreInEveryFormIsPlacedOrR
     ASSERT_EQ(backup("diff").exitCode, 0);
     std::string why;
     std::vector<std::string> restored = restoreFullThenLogs(over, &why);
-    if (!restored.empty()) {
-      EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
-    } else {
-      EXPECT_TRUE(has(why, "ZUD")) << why;
-    }
+    expectAtStopOrRefused(restored, why, "ZUD");
   }
 }
 
@@ -1124,11 +1130,7 @@ TEST_F(ZarnaksqlcHistory, AStopTimeOverEarlierVersionsStoresAndLaterRestoresIsPl
   ASSERT_EQ(backup("log").exitCode, 0);
   std::string why;
   std::vector<std::string> restored = restoreFullThenLogs(true, &why);
-  if (!restored.empty()) {
-    EXPECT_EQ(restored, m_AtStop) << m_Stop << "\n" << why;
-  } else {
-    EXPECT_TRUE(has(why, "ZUD")) << why;
-  }
+  expectAtStopOrRefused(restored, why, "ZUD");
 }
 
 // Every run of the agent is process 1 (a PID namespace of its own each, as agents in fresh
@@ -1301,11 +1303,7 @@ TEST_F(ZarnaksqlcHistory, AStopTimeBeforeTheClocksWentBackAndARestoreIsRefusedOr
   ASSERT_EQ(backup("log").exitCode, 0);
   std::string why;
   std::vector<std::string> copy = restoreCopy(m_Stop, &why);
-  if (copy.empty()) {
-    EXPECT_TRUE(has(why, "the local clock showed the stop point twice")) << why;
-  } else {
-    EXPECT_EQ(copy, m_AtStop) << m_Stop << "\n" << why;
-  }
+  expectAtStopOrRefused(copy, why, "the local clock showed the stop point twice");
 }
 
 // Every run of the agent process 1, the clocks set back onto the second of the last log and a
