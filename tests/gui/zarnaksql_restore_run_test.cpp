@@ -229,6 +229,7 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
       shown = zkui::drive::text(zkui::drive::find(IDC_INTO_NAME, &d));
       zkui::drive::type(IDC_INTO_NAME, name, &d);
       zkui::drive::click(zkui::kIdOk, &d);
+      if (d.IsShown()) zkui::drive::click(zkui::kIdCancel, &d);  // refused: the test goes on
     });
     return shown;
   }
@@ -578,8 +579,11 @@ TEST_F(RestoreRunE2E, APointTypedWithATwoCharacterYearIsTheOneThePageTheLogAndTh
 // Restore Into another database with its files moved, Replace on, Restore, Stop while the data
 // is read: the window calls the database left restoring only when SQL Server keeps it so (the
 // Stop can come before SQL Server has made it); the settings stay, and restoring it again goes into
-// the database chosen, with its files moved, while the source stays as it is.
+// the database chosen, with its files moved, while the source stays as it is. The database is
+// named with SQL Server's longest name, 128 characters of three bytes (384 bytes), kept whole.
 TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
+  std::string stop2;
+  for (int i = 0; i < 128; ++i) stop2 += "\u20ac";
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
   const std::vector<std::string> backedUp = sums("sales");
   change("sales", 7);
@@ -593,7 +597,7 @@ TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
   ASSERT_EQ(trace.openRc(), 0);
   SalesPage page;
   ASSERT_NO_FATAL_FAILURE(openSales(&page));
-  EXPECT_EQ(restoreInto(page.listP, "sales_stop2"), "");
+  EXPECT_EQ(restoreInto(page.listP, stop2), "");
   const std::vector<std::string> moved = {folder + "sales_data.mdf", folder + "sales_log.ldf"};
   relocate(page.listP, moved);
   ASSERT_NO_FATAL_FAILURE(replaceOn(page.frameP));
@@ -621,8 +625,8 @@ TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
   clearFaults();
   // The window names the database left restoring when SQL Server keeps it so: a Stop that
   // came before SQL Server had made the database names none.
-  zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_stop2"});
-  EXPECT_EQ(messageLine.find(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, "sales_stop2")) !=
+  zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", stop2});
+  EXPECT_EQ(messageLine.find(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, stop2.c_str())) !=
                 std::string::npos,
             has(shown.out, "status=restoring"))
       << messageLine << "\n"
@@ -631,20 +635,20 @@ TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
 
   // The settings show as the user gave them; the same row restored again goes there.
   page.listP = checkTheFirstRow(page.frameP, page.sales);
-  EXPECT_EQ(shownInto(page.listP), "sales_stop2");
+  EXPECT_EQ(shownInto(page.listP), stop2);
   EXPECT_EQ(shownPaths(page.listP), moved);
   ASSERT_NO_FATAL_FAILURE(restore(page.frameP, "zarnaksql-restore-again.png"));
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   std::vector<std::string> statements = restoreStatements(trace);
   ASSERT_EQ(statements.size(), 2u) << trace.text();
   for (const std::string& s : statements) {
-    EXPECT_TRUE(has(s, "RESTORE DATABASE [sales_stop2]")) << s;
+    EXPECT_TRUE(has(s, "RESTORE DATABASE [" + stop2 + "]")) << s;
     EXPECT_TRUE(has(s, "MOVE N'sales_data' TO N'" + moved[0] + "'")) << s;
     EXPECT_TRUE(has(s, "MOVE N'sales_log' TO N'" + moved[1] + "'")) << s;
   }
   EXPECT_EQ(sums("sales"), changed);
-  EXPECT_EQ(sums("sales_stop2"), backedUp);
-  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales_stop2"});
+  EXPECT_EQ(sums(stop2), backedUp);
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", stop2});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
 }
 

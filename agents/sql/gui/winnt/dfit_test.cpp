@@ -26,7 +26,6 @@
 
 #include "dcmdworker.h"
 #include "dguiopts.h"
-#include "dinto.h"
 #include "dmainfrm.h"
 #include "dmsgbox.h"
 #include "dpagetab.h"
@@ -474,10 +473,13 @@ class MessageBoxesFit : public WindowsFit {
 // A refusal of a name wider than its entry, and the restore setting that could not be kept with
 // the long names of its databases (a name without spaces, in letters wider than a byte), are read
 // whole in a box within the screen: a word wider than the box is cut onto lines of their own.
+// The database name's refusal is the restore controller's (the dialog's 128 characters always
+// fit its entry).
 TEST_F(MessageBoxesFit, TheRefusalsAndALongDatabaseNameAreReadWhole) {
-  DInto into(m_frameP);
-  checkRefusal(
-      "box-into-refused.png", [&] { into.doModal(); }, IDC_INTO_NAME, repeat("数", 50));
+  checkBox("box-into-refused.png", [] {
+    showMessageBox(messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{513}, 512u).c_str(),
+                   DMSG_ERROR);
+  });
   DStandby standby(m_frameP);
   checkRefusal(
       "box-standby-refused.png", [&] { standby.doModal(); }, IDC_STANDBY_FILE,

@@ -193,9 +193,10 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // standby). Relocate: the backup's files are fetched from
   // the storage server the first time (the query's code is returned, the dialog shows what
   // was found). An entry that cannot be allocated stops the operation with 421 (shown); a name
-  // longer than its entry holds with 419 (zmsg::GUI_INTO_NAME_TOO_LONG,
-  // zmsg::GUI_UNDO_FILE_TOO_LONG). Either marks the setting failed: no restore of the database
-  // runs until the setting is given again.
+  // longer than its entry holds (RESTORE_INTO_NAME_SIZE, RESTORE_PATH_SIZE) with 419
+  // (zmsg::GUI_INTO_NAME_TOO_LONG, zmsg::GUI_UNDO_FILE_TOO_LONG): the database name's holds
+  // SQL Server's 128 characters whole, the undo file's 260 bytes. Either marks the setting
+  // failed: no restore of the database runs until the setting is given again.
   int cgProcessRestoreInto(DRestoreTreeBase* viewP);
   int cgProcessRelocate(DRestoreTreeBase* viewP);
   int cgProcessStandby(DRestoreTreeBase* viewP);

@@ -64,15 +64,22 @@ class RestoreDialogs : public RestoreWindowsFixture<StoredBackupFixture> {
   }
 };
 
-// Each edit takes its longest text and no more; OK gives back what it holds.
+// Each edit takes its longest text and no more; OK gives back what it holds. A database name
+// of 128 characters is taken whole whatever their width (here 3 bytes each, 384 bytes).
 TEST_F(RestoreDialogs, IntoAndUndoFileEditsStopAtTheirLongestText) {
   struct Case {
     int maxChars;
     int editId;
+    const char* letter;
     const char* shot;
   };
-  for (const Case& c : {Case{DINTO_MAX_CHARS, IDC_INTO_NAME, "zarnaksql-into.png"},
-                        Case{DSTANDBY_MAX_CHARS, IDC_STANDBY_FILE, "zarnaksql-standby.png"}}) {
+  auto repeat = [](const char* letter, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += letter;
+    return text;
+  };
+  for (const Case& c : {Case{DINTO_MAX_CHARS, IDC_INTO_NAME, "\u20ac", "zarnaksql-into.png"},
+                        Case{DSTANDBY_MAX_CHARS, IDC_STANDBY_FILE, "y", "zarnaksql-standby.png"}}) {
     DInto into(nullptr);
     DStandby standby(nullptr);
     zkui::Dialog& dialog = c.editId == IDC_INTO_NAME ? static_cast<zkui::Dialog&>(into) : standby;
@@ -81,11 +88,12 @@ TEST_F(RestoreDialogs, IntoAndUndoFileEditsStopAtTheirLongestText) {
     zkui::drive::whenModal([&](wxDialog& d) {
       wxWindow* editP = zkui::drive::find(c.editId, &d);
       preset = zkui::drive::text(editP);
-      zkui::drive::type(editP, std::string(c.maxChars + 1, 'x'));
-      held = zkui::drive::text(editP).size();
-      zkui::drive::type(editP, std::string(c.maxChars, 'y'));
+      zkui::drive::type(editP, repeat(c.letter, c.maxChars + 1));
+      held = wxString::FromUTF8(zkui::drive::text(editP)).length();
+      zkui::drive::type(editP, repeat(c.letter, c.maxChars));
       shoot(&d, c.shot);
       zkui::drive::click(zkui::kIdOk, &d);
+      if (d.IsShown()) zkui::drive::click(zkui::kIdCancel, &d);  // refused: the test goes on
     });
     into.m_intoName = "Before";
     standby.m_undoFile = "Before";
@@ -93,8 +101,8 @@ TEST_F(RestoreDialogs, IntoAndUndoFileEditsStopAtTheirLongestText) {
     EXPECT_EQ(preset, "Before");
     EXPECT_LE(held, static_cast<size_t>(c.maxChars));
     const std::string& result = c.editId == IDC_INTO_NAME ? into.m_intoName : standby.m_undoFile;
-    EXPECT_EQ(result, std::string(c.maxChars, 'y'));
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(result, repeat(c.letter, c.maxChars));
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   }
   // The undo file loses its leading blanks; blanks alone leave no file.
   const std::pair<const char*, const char*> kUndo[] = {{"  /undo/a.und", "/undo/a.und"},
@@ -110,54 +118,35 @@ TEST_F(RestoreDialogs, IntoAndUndoFileEditsStopAtTheirLongestText) {
   }
 }
 
-// The edits count characters, the entries bytes: a name of wide characters within the edit's
-// count but beyond the entry's bytes is refused with a message that gives both numbers, the
-// dialog stays open with the text, and the name is taken once it fits. Nothing is cut short.
-TEST_F(RestoreDialogs, IntoAndUndoFileRefuseANameWiderThanTheirEntry) {
-  std::string wide, fitting;
-  for (int i = 0; i < 50; ++i) wide += "\u6570";     // 50 characters, 150 bytes
-  for (int i = 0; i < 42; ++i) fitting += "\u6570";  // 126 bytes
+// The undo file's edit counts characters, its entry bytes: a name of wide characters within
+// the edit's count but beyond the entry's bytes is refused with a message that gives both
+// numbers, the dialog stays open with the text, and the name is taken once it fits. Nothing is
+// cut short. (The database name's 128 characters always fit its entry's 512 bytes.)
+TEST_F(RestoreDialogs, TheUndoFileRefusesANameWiderThanItsEntry) {
   std::string longUndo = "/undo/", fittingUndo = "/undo/";
   for (int i = 0; i < 130; ++i) longUndo += "\u00e9";     // 136 characters, 266 bytes
   for (int i = 0; i < 127; ++i) fittingUndo += "\u00e9";  // 260 bytes
-  struct Case {
-    int editId;
-    std::string tooLong;
-    std::string fits;
-    std::string told;
-    const char* shot;
-  };
-  const Case kCases[] = {
-      {IDC_INTO_NAME, wide, fitting, messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{150}, 128u),
-       "zarnaksql-into-wide.png"},
-      {IDC_STANDBY_FILE, longUndo, fittingUndo,
-       messageText(zmsg::GUI_UNDO_FILE_TOO_LONG, size_t{266}, 260u), "zarnaksql-standby-wide.png"},
-  };
-  for (const Case& c : kCases) {
-    m_boxes.clear();
-    DInto into(nullptr);
-    DStandby standby(nullptr);
-    zkui::Dialog& dialog = c.editId == IDC_INTO_NAME ? static_cast<zkui::Dialog&>(into) : standby;
-    bool openAfterOk = false;
-    std::string kept;
-    zkui::drive::whenModal([&](wxDialog& d) {
-      wxWindow* editP = zkui::drive::find(c.editId, &d);
-      zkui::drive::type(editP, c.tooLong);
-      shoot(&d, c.shot);
-      zkui::drive::click(zkui::kIdOk, &d);
-      EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the refusal";
-      openAfterOk = d.IsShown();
-      kept = zkui::drive::text(editP);
-      zkui::drive::type(editP, c.fits);
-      zkui::drive::click(zkui::kIdOk, &d);
-    });
-    EXPECT_EQ(dialog.doModal(), zkui::kIdOk);
-    EXPECT_TRUE(openAfterOk);
-    EXPECT_EQ(kept, c.tooLong);
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{c.told}));
-    const std::string& result = c.editId == IDC_INTO_NAME ? into.m_intoName : standby.m_undoFile;
-    EXPECT_EQ(result, c.fits);
-  }
+  DStandby standby(nullptr);
+  bool openAfterOk = false;
+  std::string kept;
+  zkui::drive::whenModal([&](wxDialog& d) {
+    wxWindow* editP = zkui::drive::find(IDC_STANDBY_FILE, &d);
+    zkui::drive::type(editP, longUndo);
+    shoot(&d, "zarnaksql-standby-wide.png");
+    zkui::drive::click(zkui::kIdOk, &d);
+    EXPECT_TRUE(pumpUntil([&] { return !m_boxes.empty(); })) << "the refusal";
+    openAfterOk = d.IsShown();
+    kept = zkui::drive::text(editP);
+    zkui::drive::type(editP, fittingUndo);
+    zkui::drive::click(zkui::kIdOk, &d);
+  });
+  EXPECT_EQ(standby.doModal(), zkui::kIdOk);
+  EXPECT_TRUE(openAfterOk);
+  EXPECT_EQ(kept, longUndo);
+  EXPECT_EQ(
+      m_boxes,
+      (std::vector<std::string>{messageText(zmsg::GUI_UNDO_FILE_TOO_LONG, size_t{266}, 260u)}));
+  EXPECT_EQ(standby.m_undoFile, fittingUndo);
 }
 
 // The dialog shows one database's files, the logical name first and the physical name, which

@@ -27,8 +27,8 @@ struct MoxtarMetaInfo;
 struct SqlHublorDbElement;
 
 // The longest texts the settings' edits take (the fields of the engine's record).
-constexpr size_t RESTORE_INTO_NAME_SIZE = 129;  // 128 characters
-constexpr size_t RESTORE_PATH_SIZE = 261;       // 260 characters
+constexpr size_t RESTORE_INTO_NAME_SIZE = SQL_NAME_SIZE;  // 128 characters of up to 4 bytes
+constexpr size_t RESTORE_PATH_SIZE = 261;                 // 260 characters
 
 // One file of the database with the physical name it is restored to. The relocate dialog shows
 // the entries from the first one on while dbInfoP stays the same; a record's list holds its

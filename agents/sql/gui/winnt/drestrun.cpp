@@ -137,6 +137,10 @@ int addGroupsAndFiles(DRestoreTreeBase* viewP, const SqlHublorDbElement& record,
   return RC_OK;
 }
 
+// The copy's into name and the activity log's list of them hold what the record keeps whole.
+static_assert(sizeof SqlHublorDbElement::szIntoDbName >= RESTORE_INTO_NAME_SIZE);
+static_assert(sizeof EriNameEntry::szName >= RESTORE_INTO_NAME_SIZE);
+
 // The settings the controller keeps for the backup's database, as the RESTORE statement reads
 // them: the into name, the undo file, a MOVE for each file the user gave a new physical name,
 // and the point in time a restore of it did not reach, unless the page names one for this

@@ -593,15 +593,15 @@ TEST_F(RestoreRun, TheSettingsOutliveARebuildOfTheTree) {
   EXPECT_TRUE(m_boxes.empty());
 }
 
-// A name longer than its entry holds (wide characters within the edit's count of characters)
-// is told and marks the setting failed; no restore of the database runs while it is, across a
-// rebuild of the tree too, and a name that fits clears it.
+// A name longer than its entry holds is told and marks the setting failed; no restore of the
+// database runs while it is, across a rebuild of the tree too, and a name that fits clears it.
+// A database name's entry holds 128 characters of four bytes (the most the dialog gives); the
+// undo file's wide characters within the edit's count of characters may pass its entry.
 TEST_F(RestoreRun, ASettingTooLongForItsEntryStopsTheRestore) {
   books();
-  std::string wide;
-  for (int i = 0; i < 50; ++i) wide += "\u6570";  // 50 characters, 150 bytes
   std::string fitting;
-  for (int i = 0; i < 42; ++i) fitting += "\u6570";  // 126 bytes
+  for (int i = 0; i < 128; ++i) fitting += "\U00020000";  // 512 bytes
+  const std::string wide = fitting + "a";
   std::string longUndo = "/undo/";
   for (int i = 0; i < 130; ++i) longUndo += "\u00e9";  // 136 characters, 266 bytes
   struct Case {
@@ -614,7 +614,7 @@ TEST_F(RestoreRun, ASettingTooLongForItsEntryStopsTheRestore) {
   };
   const Case kCases[] = {
       {&m_dialogs.into, wide, fitting, &DRestoreController::cgProcessRestoreInto,
-       messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{150}, 128u), "Books full into=" + fitting},
+       messageText(zmsg::GUI_INTO_NAME_TOO_LONG, size_t{513}, 512u), "Books full into=" + fitting},
       {&m_dialogs.undo, longUndo, "/undo/b.und", &DRestoreController::cgProcessStandby,
        messageText(zmsg::GUI_UNDO_FILE_TOO_LONG, size_t{266}, 260u),
        "Books full standby=/undo/b.und"},
