@@ -625,8 +625,14 @@ TEST_F(RestoreRunE2E, AStoppedRestoreIsRestoredAgainWhereTheUserChose) {
   clearFaults();
   // The window names the database left restoring when SQL Server keeps it so: a Stop that
   // came before SQL Server had made the database names none.
+  // The message control wraps its lines, inside the long name as well: compared without blanks.
   zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", stop2});
-  EXPECT_EQ(messageLine.find(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, stop2.c_str())) !=
+  auto unwrapped = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+    return text;
+  };
+  EXPECT_EQ(unwrapped(messageLine)
+                    .find(unwrapped(messageText(zmsg::GUI_STATUS_LEFT_RESTORING, stop2.c_str()))) !=
                 std::string::npos,
             has(shown.out, "status=restoring"))
       << messageLine << "\n"
