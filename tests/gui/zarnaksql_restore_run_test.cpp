@@ -971,11 +971,14 @@ TEST_F(RestoreRunE2E, APointBeforeTheFullBackupEndedIsNamedAndNothingIsRestored)
 }
 
 // What the row of a point before a newer full backup's end advises, followed: sales' full
-// backup (09:59), records at 10:00 and 10:40 and a log, then a newer full backup (11:00), which
-// makes the older full and its log inactive, records at 11:30 and a log; a change after. The
-// listed chain checked with replace to 10:30 is named with the newer full's end and nothing is
-// restored. With the inactive backups shown, the older log's picture checks it with the older
-// full, and Restore brings sales back to what it held at 10:30, online.
+// backup (09:59), records at 10:00 and 10:40 and a log, records at 10:45, then a newer full
+// backup (11:00), which makes the older full and its log inactive, records at 11:30 and a log; a
+// change after. The listed chain checked with replace to 10:30 is named with the newer full's
+// end and nothing is restored. With the inactive backups shown, the older log's picture checks
+// it with the older full, and Restore brings sales back to what it held at 10:30, online. Then
+// the newer log's picture adds it to that chain, passing over the newer full: SQL Server's log
+// sequence goes from the older log to it, and Restore brings sales back to what it held at
+// 10:50, between the older log's end and the newer full's.
 TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
   auto at = [](int hour, int minute) {
     std::tm local{};
@@ -999,6 +1002,8 @@ TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
   const std::vector<std::string> atHalfPastTen = sums("sales");
   records(10, 40);
   ASSERT_EQ(run({"backup", "sales", "log"}).exitCode, 0);
+  records(10, 45);
+  const std::vector<std::string> atTenFifty = sums("sales");
   clock.setBoth(at(11, 0));
   ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
   records(11, 30);
@@ -1042,6 +1047,24 @@ TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
   EXPECT_EQ(sums("sales"), atHalfPastTen);
+
+  // The restore cleared the checks: the older log's picture again, then the newer log's.
+  const wxTreeItemId newerFull = treeP->GetNextChild(sales, cookie);
+  const wxTreeItemId newerLog = treeP->GetNextChild(sales, cookie);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, olderLog, zkui::HitPart::Picture));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(olderLog) == S_CHECK; }));
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, newerLog, zkui::HitPart::Picture));
+  ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(newerLog) == S_CHECK; }));
+  EXPECT_EQ(treeP->GetItemImage(olderFull), S_CHECK);
+  EXPECT_EQ(treeP->GetItemImage(olderLog), S_CHECK);
+  EXPECT_EQ(treeP->GetItemImage(newerFull), S_CLEAR);
+  ASSERT_NO_FATAL_FAILURE(replaceOn(frameP));
+  ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP, 10, 50));
+  ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-older-full-across.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+  EXPECT_EQ(sums("sales"), atTenFifty);
 }
 
 }  // namespace

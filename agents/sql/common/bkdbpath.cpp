@@ -91,6 +91,23 @@ ChainKind kindOfLetter(char type) {
   return type == 'D' ? ChainKind::Full : type == 'I' ? ChainKind::Diff : ChainKind::Log;
 }
 
+// A row of SQL Server's history as the decision takes it, for the backup of that identity;
+// false when a sequence number is no number.
+bool historySetOf(const CSqlApi::SqlHistorySet& row, const zarnakObjId& id, bool known,
+                  HistorySet* setP) {
+  setP->kind = kindOfLetter(row.type);
+  setP->id = id;
+  setP->known = known;
+  std::optional<ChainLsn> last;
+  if (!chainLsnFromText(row.firstLsn, &setP->firstLsn) || !chainLsnFromText(row.lastLsn, &last) ||
+      !chainLsnFromText(row.forkLsn, &setP->forkLsn) || !last)
+    return false;
+  setP->lastLsn = *last;
+  setP->firstPath = row.firstPath;
+  setP->lastPath = row.lastPath;
+  return true;
+}
+
 // The listed backups SQL Server's history holds, in the order they finished, and where the
 // ordinary restore begins its logs. Null when every fact was read, else why not. Two sets of the
 // history that carry one listed backup's identity (stores of earlier versions, which moved a
@@ -112,16 +129,8 @@ const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
     if (row.id[0] == '\0' || found == listed.end()) continue;
     if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
     HistorySet set;
-    set.kind = kindOfLetter(row.type);
-    set.id = found->second.id;
-    set.known = found->second.chainFacts >= OBJINFO_CHAIN_FACTS;
-    std::optional<ChainLsn> last;
-    if (!chainLsnFromText(row.firstLsn, &set.firstLsn) || !chainLsnFromText(row.lastLsn, &last) ||
-        !chainLsnFromText(row.forkLsn, &set.forkLsn) || !last)
+    if (!historySetOf(row, found->second.id, found->second.chainFacts >= OBJINFO_CHAIN_FACTS, &set))
       return "a sequence number of SQL Server's history cannot be read";
-    set.lastLsn = *last;
-    set.firstPath = row.firstPath;
-    set.lastPath = row.lastPath;
     if (row.id == startId) *startP = setsP->size();
     setsP->push_back(set);
   }
@@ -204,6 +213,39 @@ bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
     return row.type == 'L' && row.id[0] != '\0' && begin.firstPath == row.lastPath &&
            chainLsnFromText(row.lastLsn, &last) && last == begin.beginLsn;
   });
+}
+
+// The set of the log the start's kept link names, where the storage server no longer lists it
+// (inactivated since the start was made, as a newer full backup inactivates the older one and
+// its logs): a full or differential backup does not break SQL Server's log sequence, so the next
+// log begins where that log ended, and a log that names it restores after it across the start,
+// with the older full backup the user checks among the inactive ones. From the history already
+// read, else read from that set on. None where the history holds no set of that identity or two,
+// or its numbers cannot be read: the link then names no log, as before.
+int startLinkSet(CSqlApi& api, const char* dbNameP, const ChainSet& start,
+                 const std::map<std::string, objInfo>& listed,
+                 const std::vector<CSqlApi::SqlHistorySet>& history, uint32_t* cancelP,
+                 std::optional<HistorySet>* setP) {
+  setP->reset();
+  if (!start.known || !zarnakObjIdKnown(start.after)) return RC_OK;
+  const std::string id = idText(start.after);
+  if (listed.count(id) != 0) return RC_OK;
+  auto ofId = [&](const CSqlApi::SqlHistorySet& row) { return id == row.id; };
+  const std::vector<CSqlApi::SqlHistorySet>* rowsP = &history;
+  std::vector<CSqlApi::SqlHistorySet> read;
+  if (std::none_of(history.begin(), history.end(), ofId)) {
+    TRACE_LINE(TRC_ENGINE, "The log %s the start's link names is not listed: its set is read.\n",
+               id.c_str());
+    int rc = api.ReadHistorySets(dbNameP, {id}, &read, cancelP);
+    if (rc == RC_CANCELED_BY_USER) return rc;
+    rowsP = &read;
+  }
+  auto row = std::find_if(rowsP->begin(), rowsP->end(), ofId);
+  if (row == rowsP->end() || row->type != 'L' || std::count_if(row, rowsP->end(), ofId) != 1)
+    return RC_OK;
+  HistorySet set;
+  if (historySetOf(*row, start.after, true, &set)) *setP = set;
+  return RC_OK;
 }
 
 // Whether SQL Server's history says the log goes on from the start (logGoesOnFrom); false where
@@ -307,6 +349,13 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   facts.unlistedLogEndsAtBegin = unlistedLogEndsAt(history, listed, *beginP);
   facts.setsWhyP =
       listedHistory(history, listed, startId, &facts.sets, &facts.start, &foundP->sharedId);
+  if (facts.setsWhyP != nullptr || !facts.start || logEndingAtBegin(facts.sets, *beginP))
+    return RC_OK;
+  std::optional<HistorySet> startLink;
+  rc = startLinkSet(api, dbNameP, listedSets[*from], listed, history, cancelP, &startLink);
+  if (rc != RC_OK || !startLink) return rc;
+  facts.sets.insert(facts.sets.begin(), *startLink);
+  ++*facts.start;
   return RC_OK;
 }
 

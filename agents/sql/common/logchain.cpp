@@ -484,12 +484,16 @@ bool logGoesOnFrom(const HistorySet& log, const HistorySet& start) {
   return !start.lastPath.empty() && logTakes(log, Point{start.lastPath, start.lastLsn});
 }
 
+std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
+                                            const LogBegin& begin) {
+  return logEndingAt(listed, begin.firstPath, begin.beginLsn, listed.size());
+}
+
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
                    const LogBegin& begin) {
   LogLink link;
   link.forked = begin.forked();
-  std::optional<std::size_t> at =
-      logEndingAt(listed, begin.firstPath, begin.beginLsn, listed.size());
+  std::optional<std::size_t> at = logEndingAtBegin(listed, begin);
   if (at) link.after = listed[*at].id;
   if (!start) {
     link.whyP = "no full backup is listed";

@@ -232,8 +232,14 @@ struct CommitLook {
 CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
                            std::optional<std::size_t> own);
 
+// The log of the sets made latest that ends where the next log begins: the one a new backup's
+// link names (linkNewLog); none when none ends there.
+std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
+                                            const LogBegin& begin);
+
 // listed: the database's sets the storage server lists and SQL Server's history holds, in the
-// order they were made; start: the one the ordinary restore begins its logs from (the listed
+// order they were made (before them, the log the start's own link names where the storage
+// server no longer lists it); start: the one the ordinary restore begins its logs from (the listed
 // differential, else the listed full backup), or none.
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
                    const LogBegin& begin);

@@ -382,11 +382,11 @@ class SmartSelect : public testing::Test {
 };
 
 TEST_F(SmartSelect, TheDatabaseTreeKeepsOneChain) {
-  const std::string kKinds = "FLDLLFDLL";
   struct Case {
     std::string before;
     size_t clicked;
     std::string after;
+    std::string kinds = "FLDLLFDLL";
   };
   const Case table[] = {
       {".x.x.x.xx", 0, "x........"},  // full checked: all others clear
@@ -396,13 +396,21 @@ TEST_F(SmartSelect, TheDatabaseTreeKeepsOneChain) {
       {".........", 4, "x.xxx...."},  // log: full, nearest differential, logs between
       {".........", 1, "xx......."},  // log right after a full
       {"xxxxxxxxx", 4, "xxxx.xx.."},  // log cleared: later logs clear, the others stay
+      // A log after a newer full backup left clear goes on from the older chain checked up to
+      // the log before it; a checked full, a differential or a log before left clear between
+      // them leaves the rule above.
+      {"xx...", 4, "xx..x", "FLFFL"},
+      {"xx..", 3, "xx.x", "FLFL"},
+      {"..x.", 3, "..xx", "FLFL"},
+      {"xx...", 4, "..xxx", "FLFLL"},
+      {"xx..", 3, "x.xx", "FLDL"},
   };
   for (const Case& c : table) {
     DRestoreTreeView view;
     auto ctrl = std::make_unique<DMemTreeCtrl>();
     m_ctrlP = ctrl.get();
     view.attachTreeCtrl(std::move(ctrl));
-    std::vector<HTREEITEM> items = build(view, kKinds);
+    std::vector<HTREEITEM> items = build(view, c.kinds);
     set(items, c.before);
     bool wasChecked = m_ctrlP->getImage(items[c.clicked]) == S_CHECK;
     m_ctrlP->userLeftClick(items[c.clicked], DTreeHit::Picture);

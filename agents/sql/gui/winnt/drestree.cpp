@@ -219,6 +219,8 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
       diffMet = diffMet || k == RNODE_DIFF;
       return s;
     });
+  } else if (check && continuesAcrossFull(item)) {
+    walkSiblings(item, true, clearAll);
   } else if (check) {
     walkSiblings(item, false, [&](int32_t k) {
       Step s{S_CLEAR};
@@ -233,6 +235,24 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
     walkSiblings(item, true, [](int32_t k) { return Step{k == RNODE_LOG ? S_CLEAR : 0}; });
   }
   ciPropogateImageUp(item);
+}
+
+// Whether a log checked goes on from the checked chain of an older full backup: the log before
+// it is checked, and only full backups left clear lie between them. SQL Server's log sequence
+// runs on across a full backup, so the log continues that chain (the restore checks that it
+// does), and the earlier siblings stay: a point between the older log and the newer full
+// backup's end is reached so.
+bool DRestoreTreeView::continuesAcrossFull(HTREEITEM log) {
+  DTreeCtrl* ctrlP = GetTreeCtrl();
+  bool fullPassed = false;
+  for (HTREEITEM sibling = ctrlP->getPrevSibling(log); sibling != nullptr;
+       sibling = ctrlP->getPrevSibling(sibling)) {
+    int32_t kind = kindOf(sibling);
+    if (kind == RNODE_LOG) return fullPassed && ctrlP->getImage(sibling) == S_CHECK;
+    if (kind != RNODE_FULL || ctrlP->getImage(sibling) != S_CLEAR) return false;
+    fullPassed = true;
+  }
+  return false;
 }
 
 // The groups/files tree adds to a checked backup the log backups that follow it; it never

@@ -150,6 +150,9 @@ class DRestoreTreeView : public DRestoreTreeBase {
   DRestoreTreeView() : DRestoreTreeBase(FRAME_RESTORE) {}
   void ciSmartSelect(HTREEITEM item, int picture) override;
   void ciSetAndPropogate(HTREEITEM item, int picture);
+
+ private:
+  bool continuesAcrossFull(HTREEITEM log);
 };
 
 class DRestoreGFTreeView : public DRestoreTreeBase {

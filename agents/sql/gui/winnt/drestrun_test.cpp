@@ -1803,8 +1803,13 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
                          {BACKUP_TYPE_LOG, 1},
                          {BACKUP_TYPE_FULL, 2, 1},
                          {BACKUP_TYPE_LOG, 4}});
+  // The newer log made with the older one no longer listed names it, as the newer full does.
+  storeLinked("Linked", {{BACKUP_TYPE_FULL, 0},
+                         {BACKUP_TYPE_LOG, 1},
+                         {BACKUP_TYPE_FULL, 2, 1},
+                         {BACKUP_TYPE_LOG, 4, 1}});
   m_states.rc = RC_OK;
-  m_states.states = {{"Across", ""}};
+  m_states.states = {{"Across", ""}, {"Linked", ""}};
   db().page.inactive = 1;
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
   open(db(), "Across");
@@ -1816,6 +1821,7 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
     std::vector<size_t> checked;  // the children of Across checked, in the order made
     std::string row;              // "": sent
     const char* into = "";        // "": in place
+    const char* db = "Across";
   } kCases[] = {
       {"the listed chain",
        "20010405 11:01:30",
@@ -1829,6 +1835,13 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
        {0, 1, 3},
        messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, "SRV1\\Across", olderLog.c_str(),
                    "04/05/2001 11:01:30", olderLog.c_str(), endedText(11, 1, 2).c_str())},
+      {"the older full with both logs, the newer naming the older",
+       "20010405 11:01:30",
+       {0, 1, 3},
+       "",
+       "",
+       "Linked"},
+      {"the same into a new database", "20010405 11:01:30", {0, 1, 3}, "", "LinkedCopy", "Linked"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -1836,7 +1849,7 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
     m_catcher.sent.clear();
     m_boxes.clear();
     m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
-    HTREEITEM item = open(db(), "Across");
+    HTREEITEM item = open(db(), c.db);
     for (size_t index : c.checked) db().ctrlP->setImage(child(db(), item, index), S_CHECK, S_CHECK);
     if (c.into[0] != '\0') {
       db().page.rightClicked = child(db(), item, 0);
@@ -1853,8 +1866,10 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
     if (c.row.empty()) {
       ASSERT_EQ(m_catcher.sent.size(), 1u);
       const std::string into = c.into[0] != '\0' ? std::string(" into=") + c.into : "";
-      EXPECT_EQ(m_catcher.sent[0].backups,
-                (std::vector<std::string>{"Across full" + into, "Across log" + into}));
+      std::vector<std::string> backups;
+      for (size_t index : c.checked)
+        backups.push_back(std::string(c.db) + (index % 2 == 0 ? " full" : " log") + into);
+      EXPECT_EQ(m_catcher.sent[0].backups, backups);
       EXPECT_EQ(m_catcher.sent[0].stops.back(), sqlStop(c.point));
     }
     o.bStopAt = 0;
