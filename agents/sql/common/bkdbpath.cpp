@@ -215,21 +215,14 @@ bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
   });
 }
 
-// The set of the log the start's kept link names, where the storage server no longer lists it
-// (inactivated since the start was made, as a newer full backup inactivates the older one and
-// its logs): a full or differential backup does not break SQL Server's log sequence, so the next
-// log begins where that log ended, and a log that names it restores after it across the start,
-// with the older full backup the user checks among the inactive ones. From the history already
-// read, else read from that set on. None where the history holds no set of that identity or two,
-// or its numbers cannot be read: the link then names no log, as before.
-int startLinkSet(CSqlApi& api, const char* dbNameP, const ChainSet& start,
-                 const std::map<std::string, objInfo>& listed,
+// The set of the log `id` (startLinkWanted) from the history already read, else read from that
+// set on; none where the history holds no set of that identity or two, or its numbers cannot be
+// read.
+int startLinkSet(CSqlApi& api, const char* dbNameP, const zarnakObjId& link,
                  const std::vector<CSqlApi::SqlHistorySet>& history, uint32_t* cancelP,
                  std::optional<HistorySet>* setP) {
   setP->reset();
-  if (!start.known || !zarnakObjIdKnown(start.after)) return RC_OK;
-  const std::string id = idText(start.after);
-  if (listed.count(id) != 0) return RC_OK;
+  const std::string id = idText(link);
   auto ofId = [&](const CSqlApi::SqlHistorySet& row) { return id == row.id; };
   const std::vector<CSqlApi::SqlHistorySet>* rowsP = &history;
   std::vector<CSqlApi::SqlHistorySet> read;
@@ -244,7 +237,7 @@ int startLinkSet(CSqlApi& api, const char* dbNameP, const ChainSet& start,
   if (row == rowsP->end() || row->type != 'L' || std::count_if(row, rowsP->end(), ofId) != 1)
     return RC_OK;
   HistorySet set;
-  if (historySetOf(*row, start.after, true, &set)) *setP = set;
+  if (historySetOf(*row, link, true, &set)) *setP = set;
   return RC_OK;
 }
 
@@ -349,14 +342,14 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   facts.unlistedLogEndsAtBegin = unlistedLogEndsAt(history, listed, *beginP);
   facts.setsWhyP =
       listedHistory(history, listed, startId, &facts.sets, &facts.start, &foundP->sharedId);
-  if (facts.setsWhyP != nullptr || !facts.start || logEndingAtBegin(facts.sets, *beginP))
-    return RC_OK;
+  std::optional<zarnakObjId> wanted;
+  if (facts.setsWhyP == nullptr && facts.start)
+    wanted = startLinkWanted(facts.sets, listedSets[*from], *beginP);
+  if (!wanted) return RC_OK;
   std::optional<HistorySet> startLink;
-  rc = startLinkSet(api, dbNameP, listedSets[*from], listed, history, cancelP, &startLink);
-  if (rc != RC_OK || !startLink) return rc;
-  facts.sets.insert(facts.sets.begin(), *startLink);
-  ++*facts.start;
-  return RC_OK;
+  rc = startLinkSet(api, dbNameP, *wanted, history, cancelP, &startLink);
+  if (rc == RC_OK && startLink) addStartLink(&facts.sets, &facts.start, *startLink);
+  return rc;
 }
 
 int CBackupDb::readBase(CSqlApi& api, uint32_t* cancelP, LinkFinding* foundP) {

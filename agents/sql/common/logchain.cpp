@@ -307,12 +307,13 @@ std::optional<std::size_t> skippedOnPath(const std::vector<ChainSet>& sets,
 StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop) {
   bool logs = std::any_of(sets.begin(), sets.end(),
                           [](const ChainSet& s) { return s.kind == ChainKind::Log; });
-  if (!logs) return {};
   std::optional<std::size_t> from = chooseChainStart(sets).from();
   bool replaces = from && sets[*from].inList;
+  if (!logs && !replaces) return {};
   if (replaces && !endRecorded(sets[*from])) return {StopReach::EndUnknown, from};
   if (replaces && dateCompare(&sets[*from].ended, &stop.at) >= 0)
     return {StopReach::BeforeStart, from};
+  if (!logs) return {StopReach::NoLog, from};
   ChainChoice choice = chooseRestoreChain(sets, stop);
   if (choice.stopUnknown || choice.stopRepeated) return {StopReach::Unplaced, std::nullopt};
   if (!replaces) return {};
@@ -322,9 +323,11 @@ StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
     const ChainSet& s = sets[i];
     if (s.kind != ChainKind::Log || !s.inList || choice.leftOut[i]) continue;
     last = i;
-    if (!holding && endRecorded(s) && dateCompare(&s.ended, &stop.at) >= 0) holding = i;
+    // A stop time inside the second a log's data ended in, past its start, may lie after that
+    // log's records: the next log holds it then.
+    if (!holding && endRecorded(s) && !mayFollow(s.ended, stop)) holding = i;
   }
-  if (!last) return {};  // no log applied: nothing stops
+  if (!last) return {StopReach::NoLog, from};
   if (!endRecorded(sets[*last])) return {StopReach::EndUnknown, last};
   if (!holding) return {StopReach::AfterLastLog, last};
   if (sets[*holding].forked) return {StopReach::AfterRestore, holding};
@@ -487,6 +490,21 @@ bool logGoesOnFrom(const HistorySet& log, const HistorySet& start) {
 std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
                                             const LogBegin& begin) {
   return logEndingAt(listed, begin.firstPath, begin.beginLsn, listed.size());
+}
+
+std::optional<zarnakObjId> startLinkWanted(const std::vector<HistorySet>& listed,
+                                           const ChainSet& start, const LogBegin& begin) {
+  if (!start.known || !zarnakObjIdKnown(start.after) || logEndingAtBegin(listed, begin))
+    return std::nullopt;
+  bool held = std::any_of(listed.begin(), listed.end(),
+                          [&](const HistorySet& s) { return sameId(s.id, start.after); });
+  return held ? std::nullopt : std::optional<zarnakObjId>(start.after);
+}
+
+void addStartLink(std::vector<HistorySet>* listedP, std::optional<std::size_t>* startP,
+                  const HistorySet& link) {
+  listedP->insert(listedP->begin(), link);
+  if (*startP) ++**startP;
 }
 
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,

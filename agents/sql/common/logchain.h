@@ -141,7 +141,8 @@ std::optional<std::size_t> unlistedLink(const std::vector<ChainSet>& sets, std::
 // onto the database as SQL Server has it (a copy a restore left waiting at its point, for one),
 // and SQL Server tells whether they reach the time.
 enum class StopReach {
-  Reachable,     // a log the chain applies holds it (or the sets hold no log: nothing stops)
+  Reachable,     // a log the chain applies holds it (or the sets hold no log and restore no full
+                 // or differential backup: nothing stops)
   BeforeStart,   // the restore restores the backup the logs go on from, whose data ended after
                  // it: no log reaches it
   Unplaced,      // the chain cannot place it (stopUnknown, stopRepeated): no log is applied
@@ -151,6 +152,8 @@ enum class StopReach {
   AfterRestore,  // the log that would hold it is the first after a restore over the database:
                  // the point may lie between the log before and that restore, in no backup
   AfterLastLog,  // after the end of the chain's last log: a log not yet made would hold it
+  NoLog,         // after the end of the backup the restore restores first, and the chain applies
+                 // no log after it: the database would stand at that end, not at the point
   OffChain,      // a log of the sets made after the backup restored first is left out, and the
                  // next log the chain applies after it neither names it nor began after a
                  // restore over the database: SQL Server's log sequence went from the one to the
@@ -161,7 +164,8 @@ struct StopPlace {
   StopReach reach = StopReach::Reachable;
   // The set the answer names: BeforeStart, the backup the logs go on from; EndUnknown, the backup
   // whose end is not recorded; AfterRestore, the first log after the restore; AfterLastLog, the
-  // chain's last log; OffChain, the log left out. None otherwise.
+  // chain's last log; NoLog, the backup restored first; OffChain, the log left out. None
+  // otherwise.
   std::optional<std::size_t> named;
 };
 StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);
@@ -237,10 +241,22 @@ CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
 std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
                                             const LogBegin& begin);
 
+// The log the start's own link names (`start` as stored), where a backup that begins at `begin`
+// takes its link from it: none of the listed sets the history holds ends there, and they do not
+// hold that log (the storage server no longer lists it: a newer full backup inactivated the
+// older one and its logs). A full or differential backup does not break SQL Server's log
+// sequence, so the next log begins where that log ended, and a log that names it restores after
+// it across the start. None otherwise. The caller reads its set from SQL Server's history and
+// adds it (addStartLink); where the history lacks it the link names no log.
+std::optional<zarnakObjId> startLinkWanted(const std::vector<HistorySet>& listed,
+                                           const ChainSet& start, const LogBegin& begin);
+// Adds that log's set before the listed ones: it was made before the start.
+void addStartLink(std::vector<HistorySet>* listedP, std::optional<std::size_t>* startP,
+                  const HistorySet& link);
+
 // listed: the database's sets the storage server lists and SQL Server's history holds, in the
-// order they were made (before them, the log the start's own link names where the storage
-// server no longer lists it); start: the one the ordinary restore begins its logs from (the listed
-// differential, else the listed full backup), or none.
+// order they were made (before them, the log addStartLink adds); start: the one the ordinary
+// restore begins its logs from (the listed differential, else the listed full backup), or none.
 LogLink linkNewLog(const std::vector<HistorySet>& listed, std::optional<std::size_t> start,
                    const LogBegin& begin);
 

@@ -472,6 +472,7 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
   // full 10 (its end recorded), log 20 of an earlier version.
   std::vector<Made> lastUnrecorded = {{'F', 10}, earlier('L', 20)};
   std::vector<Made> fullAlone = {{'F', 10}};
+  std::vector<Made> heldLog = {{'L', 5}, {'F', 10}};
   // full 10, log 20; a newer full backup (not restored) made the log inactive, so log 40 made
   // after it names none; full 10 with both logs restored.
   std::vector<Made> acrossFull = {{'F', 10}, {'L', 20}, {'L', 40}};
@@ -481,10 +482,15 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
     int stopAt;
     StopReach expected;
     bool startsRestored = true;  // false: logs alone, the full and differential listed
+    uint16_t ms = 0;             // the milliseconds past the stop second
   } cases[] = {
       {"inside the first log", linked, 15, StopReach::Reachable},
       {"inside the last log", linked, 55, StopReach::Reachable},
       {"at the second the last log ended", linked, 60, StopReach::Reachable},
+      {"inside the second the last log ended: maybe after its records", linked, 60,
+       StopReach::AfterLastLog, true, 500},
+      {"inside the second a log ended: the next log holds it", linked, 20, StopReach::Reachable,
+       true, 500},
       {"before the full backup", linked, 5, StopReach::BeforeStart},
       {"after the last log's end", linked, 70, StopReach::AfterLastLog},
       {"between a log and a restore over the database: the forked log's", linked, 40,
@@ -495,7 +501,10 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       {"earlier versions: no end recorded", unlinked, 25, StopReach::EndUnknown},
       {"earlier versions: before the full backup", unlinked, 5, StopReach::EndUnknown},
       {"the last log's end not recorded", lastUnrecorded, 15, StopReach::EndUnknown},
-      {"no log: nothing stops", fullAlone, 5, StopReach::Reachable},
+      {"no log, before the full backup's end", fullAlone, 5, StopReach::BeforeStart},
+      {"no log, after the full backup's end: the database would stand at that end", fullAlone, 15,
+       StopReach::NoLog},
+      {"only a log the full backup holds", heldLog, 15, StopReach::NoLog},
       {"at the second the full backup ended", linked, 10, StopReach::BeforeStart},
       {"the second after the full backup ended", linked, 11, StopReach::Reachable},
       {"at the second the differential ended", withDiff, 25, StopReach::BeforeStart},
@@ -524,7 +533,8 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       s.inList = s.kind == ChainKind::Log || c.startsRestored;
       if (s.known && dateYear(&s.ended) == 0) s.ended = s.id.backupTime;
     }
-    EXPECT_EQ(placeStopInChain(sets, ChainStop{timeAt(c.stopAt)}).reach, c.expected) << c.what;
+    EXPECT_EQ(placeStopInChain(sets, ChainStop{timeAt(c.stopAt), false, c.ms}).reach, c.expected)
+        << c.what;
   }
   ChainStop repeated{timeAt(15), true};
   std::vector<ChainSet> sets = setsOf(linked);
@@ -842,17 +852,9 @@ class Model {
       }
     }
     if (!same(at, expected)) {
-      std::string text = "the copy stands at " + std::to_string(at.path) + ":" +
-                         std::to_string(at.lsn) + ", not " + std::to_string(expected.path) + ":" +
-                         std::to_string(expected.lsn) + ";";
-      for (std::size_t k = 0; k < sets.size(); k++) {
-        const Set& s = m_Sets[index[k]];
-        text += " " + std::string(1, "FDL"[static_cast<int>(s.kind)]) + std::to_string(s.at) + "[" +
-                std::to_string(s.first.path) + ":" + std::to_string(s.first.lsn) + "-" +
-                std::to_string(s.last.path) + ":" + std::to_string(s.last.lsn) + "]" +
-                (choice.leftOut[k] ? "x" : "");
-      }
-      return text;
+      return "the copy stands at " + std::to_string(at.path) + ":" + std::to_string(at.lsn) +
+             ", not " + std::to_string(expected.path) + ":" + std::to_string(expected.lsn) + ";" +
+             setsText(index, choice);
     }
     return "";
   }
@@ -882,9 +884,16 @@ class Model {
     std::optional<std::size_t> start = listedStart();
     // The stop time before the backups restored: SQL Server refuses it.
     if (m_StopAt == 0 || !start || *start >= m_SetsAtStop) return "";
-    Pt at = m_Sets[*start].last;
     std::vector<std::size_t> index;
     std::vector<ChainSet> sets = listedSets(known, &index);
+    return runToStop(sets, index, m_Sets[*start].last, known);
+  }
+
+  // The restore of the sets (m_Sets[index[k]] each) to the stop time, the database standing at
+  // `at` after the full or differential backup restored first.
+  std::string runToStop(const std::vector<ChainSet>& sets, const std::vector<std::size_t>& index,
+                        Pt at, bool known) {
+    m_StopRestored = 0;
     ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(m_StopAt), false, m_StopMs});
     if (choice.stopRepeated && !m_StopShownTwice && !(known && clockMayHaveShownStopBefore()))
       return "a stop time the clock showed once is refused as shown twice";
@@ -908,6 +917,52 @@ class Model {
       if (index[k] >= m_SetsAtStop && l.at > m_StopAt) return stoppedAt(at, known);
     }
     return "";  // the stop time not reached: the copy is left restoring
+  }
+
+  // The runs the restore window sends to the stop time over a database once its check lets them
+  // go (placeStopInChain). The picture of a log checks the nearest full backup before it with the
+  // logs between, or goes on from the log before it when that is checked and only full backups
+  // left clear lie between, unless the log began after a restore over the database: each full
+  // backup made before the stop time, listed or not, with each run of logs after it so built
+  // (the first log before any newer full backup, one after a restore only before any).
+  // Such a run stands where the database stood at the stop time.
+  std::string checkCheckedRuns() {
+    if (m_StopAt == 0 || m_StopShownTwice) return "";
+    const ChainStop stop{timeAt(m_StopAt), false, m_StopMs};
+    for (std::size_t f = 0; f < m_SetsAtStop; f++) {
+      if (m_Sets[f].kind != ChainKind::Full) continue;
+      std::vector<ChainSet> sets;
+      std::vector<std::size_t> index;
+      bool fullPassed = false;  // since the log before
+      bool crossed = false;     // the run went on across a newer full backup
+      for (std::size_t i = f; i < m_Sets.size(); i++) {
+        const Set& s = m_Sets[i];
+        if (s.kind == ChainKind::Diff) break;
+        if (i != f && s.kind == ChainKind::Full) {
+          fullPassed = true;
+          continue;
+        }
+        crossed = crossed || fullPassed;
+        if ((fullPassed && index.size() == 1) || (crossed && s.forked)) break;
+        fullPassed = false;
+        ChainSet c = chainSetOf(s);
+        c.ended = c.id.backupTime;
+        sets.push_back(c);
+        index.push_back(i);
+        if (i == f || placeStopInChain(sets, stop).reach != StopReach::Reachable) continue;
+        std::string run = "the run of the full backup made at " + std::to_string(m_Sets[f].at) +
+                          " with the logs after it up to the one made at " + std::to_string(s.at);
+        std::string why = runToStop(sets, index, m_Sets[f].last, true);
+        if (!why.empty()) return run + ": " + why;
+        if (m_StopRestored != m_StopAt) {
+          ChainChoice choice = chooseRestoreChain(sets, stop);
+          return run + " is let go and does not reach the stop time " + std::to_string(m_StopAt) +
+                 " (" + std::to_string(m_AtStop.path) + ":" + std::to_string(m_AtStop.lsn) + ");" +
+                 setsText(index, choice);
+        }
+      }
+    }
+    return "";
   }
 
   // Whether the listed backups leave open that the clock showed the stop time before a restore
@@ -962,14 +1017,11 @@ class Model {
     for (std::size_t i = 0; i < m_Sets.size(); i++) {
       const Set& s = m_Sets[i];
       if (!s.listed) continue;
-      ChainSet c;
-      c.kind = s.kind;
-      c.id = s.id();
-      c.known = known && s.known;
-      if (c.known) {
-        c.after = s.after;
-        c.forked = s.forked;
-      } else {
+      ChainSet c = chainSetOf(s);
+      if (!known) {
+        c.known = false;
+        c.after = zarnakObjId{};
+        c.forked = false;
         c.legacyFork = s.legacyFork;
       }
       c.inList = s.kind == ChainKind::Log;
@@ -977,6 +1029,32 @@ class Model {
       indexP->push_back(i);
     }
     return sets;
+  }
+
+  // A set as a backup keeps it, with its link.
+  static ChainSet chainSetOf(const Set& s) {
+    ChainSet c;
+    c.kind = s.kind;
+    c.id = s.id();
+    c.known = s.known;
+    if (s.known) {
+      c.after = s.after;
+      c.forked = s.forked;
+    }
+    return c;
+  }
+
+  // The sets m_Sets[index[k]] with their records, each left out marked x.
+  std::string setsText(const std::vector<std::size_t>& index, const ChainChoice& choice) const {
+    std::string text;
+    for (std::size_t k = 0; k < index.size(); k++) {
+      const Set& s = m_Sets[index[k]];
+      text += " " + std::string(1, "FDL"[static_cast<int>(s.kind)]) + std::to_string(s.at) + "[" +
+              std::to_string(s.first.path) + ":" + std::to_string(s.first.lsn) + "-" +
+              std::to_string(s.last.path) + ":" + std::to_string(s.last.lsn) + "]" +
+              (choice.leftOut[k] ? "x" : "");
+    }
+    return text;
   }
 
   // The full backup the ordinary restore begins with, or the differential made on it.
@@ -1053,7 +1131,10 @@ class Model {
     return h;
   }
 
-  std::vector<HistorySet> history(std::optional<std::size_t>* startP) const {
+  // The listed sets as the history holds them, where the ordinary restore begins its logs, and
+  // the index of each in m_Sets.
+  std::vector<HistorySet> history(std::optional<std::size_t>* startP,
+                                  std::vector<std::size_t>* indexP) const {
     std::vector<HistorySet> out;
     std::optional<std::size_t> fullI, diffI;
     for (std::size_t i = 0; i < m_Sets.size(); i++) {
@@ -1062,9 +1143,26 @@ class Model {
       if (s.kind == ChainKind::Full) fullI = out.size();
       if (s.kind == ChainKind::Diff && m_Sets[s.base].listed) diffI = out.size();
       out.push_back(historyOf(s));
+      indexP->push_back(i);
     }
     *startP = diffI ? diffI : fullI;
     return out;
+  }
+
+  // The link a backup made now takes, from the sets as the backup reads them: the listed ones,
+  // and the log the start's own link names where the storage server no longer lists it.
+  LogLink linkNow() const {
+    std::optional<std::size_t> start;
+    std::vector<std::size_t> index;
+    std::vector<HistorySet> sets = history(&start, &index);
+    if (start) {
+      std::optional<zarnakObjId> wanted =
+          startLinkWanted(sets, chainSetOf(m_Sets[index[*start]]), begin());
+      for (std::size_t i = 0; wanted && i < m_Sets.size(); i++)
+        if (m_Sets[i].kind == ChainKind::Log && compareZarnakObjIds(m_Sets[i].id(), *wanted) == 0)
+          addStartLink(&sets, &start, historyOf(m_Sets[i]));
+    }
+    return linkNewLog(sets, start, begin());
   }
 
   LogBegin begin() const {
@@ -1082,9 +1180,7 @@ class Model {
     s.at = tick();
     s.pid = static_cast<uint32_t>(m_Sets.size() + 1);
     s.first = s.last = m_Db;
-    std::optional<std::size_t> start;
-    LogLink link = linkNewLog(history(&start), start, begin());
-    s.after = link.after;
+    s.after = linkNow().after;
     return s;
   }
 
@@ -1118,8 +1214,7 @@ class Model {
 
   std::string log() {
     if (!m_HasChain) return "log refused by SQL Server";
-    std::optional<std::size_t> start;
-    LogLink link = linkNewLog(history(&start), start, begin());
+    LogLink link = linkNow();
     if (!link.reached) return "log refused";
     Set s;
     s.kind = ChainKind::Log;
@@ -1204,7 +1299,7 @@ class Model {
   std::string finish(const char* what) {
     tick();
     for (std::string why : {checkListedRestores(m_Sets.back().last), checkStopRestores(true),
-                            checkStopRestores(false)}) {
+                            checkStopRestores(false), checkCheckedRuns()}) {
       if (!why.empty() && m_Failure.empty()) m_Failure = std::string(what) + ": " + why;
     }
     return what;

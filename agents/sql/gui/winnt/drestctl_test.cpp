@@ -396,10 +396,11 @@ TEST_F(SmartSelect, TheDatabaseTreeKeepsOneChain) {
       {".........", 4, "x.xxx...."},  // log: full, nearest differential, logs between
       {".........", 1, "xx......."},  // log right after a full
       {"xxxxxxxxx", 4, "xxxx.xx.."},  // log cleared: later logs clear, the others stay
-      // A log after a newer full backup left clear goes on from the older chain checked up to
-      // the log before it; a checked full, a differential or a log before left clear between
-      // them leaves the rule above.
+      // A log goes on from the chain checked up to the log before it, across newer full backups
+      // left clear; a checked full, a differential or a log before left clear between them
+      // leaves the rule above.
       {"xx...", 4, "xx..x", "FLFFL"},
+      {"xx.x.", 4, "xx.xx", "FLFLL"},
       {"xx..", 3, "xx.x", "FLFL"},
       {"..x.", 3, "..xx", "FLFL"},
       {"xx...", 4, "..xxx", "FLFLL"},

@@ -94,6 +94,10 @@ std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& p
       return replaces ? messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), pointP,
                                     named.c_str(), endText(made[*place.named].set).c_str())
                       : "";
+    case StopReach::NoLog:
+      return replaces ? messageText(zmsg::GUI_STOP_NO_LOG, database.c_str(), pointP, named.c_str(),
+                                    endText(made[*place.named].set).c_str())
+                      : "";
     case StopReach::OffChain:
       return replaces ? messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, database.c_str(), named.c_str(),
                                     pointP, named.c_str(), endText(made[*place.named].set).c_str())

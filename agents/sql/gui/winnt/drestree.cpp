@@ -11,6 +11,7 @@
 #include "errormsg.h"
 #include "msgout.h"
 #include "pelkqueryeri.h"
+#include "restorechain.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
       diffMet = diffMet || k == RNODE_DIFF;
       return s;
     });
-  } else if (check && continuesAcrossFull(item)) {
+  } else if (check && continuesChain(item)) {
     walkSiblings(item, true, clearAll);
   } else if (check) {
     walkSiblings(item, false, [&](int32_t k) {
@@ -237,20 +238,24 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
   ciPropogateImageUp(item);
 }
 
-// Whether a log checked goes on from the checked chain of an older full backup: the log before
-// it is checked, and only full backups left clear lie between them. SQL Server's log sequence
-// runs on across a full backup, so the log continues that chain (the restore checks that it
-// does), and the earlier siblings stay: a point between the older log and the newer full
-// backup's end is reached so.
-bool DRestoreTreeView::continuesAcrossFull(HTREEITEM log) {
+// Whether a log checked goes on from the chain checked up to the log before it, across the full
+// backups left clear between them: SQL Server's log sequence runs on across a full backup, so
+// that a point between an older log and a newer full backup's end is reached from the older full
+// backup (the restore's check sees whether the log records going on from it). Not a log that
+// began after a restore over the database: it goes on from where that restore left the
+// database, which the nearest full backup before it holds.
+bool DRestoreTreeView::continuesChain(HTREEITEM log) {
+  ChainEntry entry;
+  auto* recordP = static_cast<DTreeNodeData*>(GetTreeCtrl()->getParam(log));
+  auto* entryP = recordP != nullptr ? static_cast<MoxtarMetaInfo*>(recordP->pRelatedInfo) : nullptr;
+  if (entryP != nullptr && chainEntryOf(entryP, &entry) && entry.set.known && entry.set.forked)
+    return false;
   DTreeCtrl* ctrlP = GetTreeCtrl();
-  bool fullPassed = false;
   for (HTREEITEM sibling = ctrlP->getPrevSibling(log); sibling != nullptr;
        sibling = ctrlP->getPrevSibling(sibling)) {
     int32_t kind = kindOf(sibling);
-    if (kind == RNODE_LOG) return fullPassed && ctrlP->getImage(sibling) == S_CHECK;
+    if (kind == RNODE_LOG) return ctrlP->getImage(sibling) == S_CHECK;
     if (kind != RNODE_FULL || ctrlP->getImage(sibling) != S_CLEAR) return false;
-    fullPassed = true;
   }
   return false;
 }

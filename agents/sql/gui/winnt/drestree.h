@@ -152,7 +152,7 @@ class DRestoreTreeView : public DRestoreTreeBase {
   void ciSetAndPropogate(HTREEITEM item, int picture);
 
  private:
-  bool continuesAcrossFull(HTREEITEM log);
+  bool continuesChain(HTREEITEM log);
 };
 
 class DRestoreGFTreeView : public DRestoreTreeBase {

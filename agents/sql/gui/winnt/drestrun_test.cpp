@@ -924,6 +924,10 @@ TEST_F(RestoreRun, ALogicalNameOf128CharactersIsRelocatedWhole) {
 // settings.
 TEST_F(RestoreRun, ADatabaseNotRestoredKeepsItsSettingsForTheNextRestore) {
   books();
+  // SQL Server has BooksCopy waiting for more backups and no StaffCopy: a point after the
+  // backups restored replaces nothing there.
+  m_states.rc = RC_OK;
+  m_states.states = {{"BooksCopy", "Loading"}};
   constexpr int kNever = CommandCatcher::kNeverReached;
   struct Case {
     const char* what;
@@ -1808,13 +1812,19 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
                          {BACKUP_TYPE_LOG, 1},
                          {BACKUP_TYPE_FULL, 2, 1},
                          {BACKUP_TYPE_LOG, 4, 1}});
+  // The newer full backup restored over the database, then a log: it goes on from that full.
+  storeLinked("Forked", {{BACKUP_TYPE_FULL, 0},
+                         {BACKUP_TYPE_LOG, 1},
+                         {BACKUP_TYPE_FULL, 2, 1},
+                         {BACKUP_TYPE_LOG, 4, -1, -1, true}});
   m_states.rc = RC_OK;
-  m_states.states = {{"Across", ""}, {"Linked", ""}};
+  m_states.states = {{"Across", ""}, {"Linked", ""}, {"Forked", ""}};
   db().page.inactive = 1;
   m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
   open(db(), "Across");
   const std::string olderLog = listedName(db().view, "Across", BACKUP_TYPE_LOG, "11:01:02");
   const std::string newerFull = listedName(db().view, "Across", BACKUP_TYPE_FULL, "11:02:02");
+  const std::string olderFull = listedName(db().view, "Across", BACKUP_TYPE_FULL, "11:00:02");
   struct Case {
     const char* what;
     const char* point;
@@ -1842,7 +1852,27 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
        "",
        "Linked"},
       {"the same into a new database", "20010405 11:01:30", {0, 1, 3}, "", "LinkedCopy", "Linked"},
+      // The full backup alone: the database would stand at its end, not at the point.
+      {"the older full alone",
+       "20010405 11:00:30",
+       {0},
+       messageText(zmsg::GUI_STOP_NO_LOG, "SRV1\\Across", "04/05/2001 11:00:30", olderFull.c_str(),
+                   endedText(11, 0, 2).c_str())},
+      {"the older full alone, into a new database", "20010405 11:00:30", {0}, "", "AcrossCopy"},
   };
+  // The pictures: the older log's checks the older full with it, the newer log's then goes on
+  // from them across the newer full; not where that log began after a restore over the database.
+  for (const char* database : {"Linked", "Forked"}) {
+    SCOPED_TRACE(database);
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM item = open(db(), database);
+    click(db(), child(db(), item, 1));
+    click(db(), child(db(), item, 3));
+    std::string pictures;
+    for (size_t index = 0; index < 4; index++)
+      pictures += db().ctrlP->getImage(child(db(), item, index)) == S_CHECK ? 'x' : '.';
+    EXPECT_EQ(pictures, std::string(database) == "Linked" ? "xx.x" : "..xx");
+  }
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     m_controller.kept().records().clear();
@@ -1870,7 +1900,8 @@ TEST_F(RestoreRun, AnOlderFullWithItsLogsReachesAPointBeforeANewerFull) {
       for (size_t index : c.checked)
         backups.push_back(std::string(c.db) + (index % 2 == 0 ? " full" : " log") + into);
       EXPECT_EQ(m_catcher.sent[0].backups, backups);
-      EXPECT_EQ(m_catcher.sent[0].stops.back(), sqlStop(c.point));
+      // A full backup's statement names no point: only a log stops.
+      EXPECT_EQ(m_catcher.sent[0].stops.back(), c.checked.size() > 1 ? sqlStop(c.point) : "");
     }
     o.bStopAt = 0;
     o.szStopAt[0] = '\0';
