@@ -481,15 +481,16 @@ std::optional<std::size_t> logEndingAt(const std::vector<HistorySet>& listed,
   return std::nullopt;
 }
 
+// The log made latest that ends where the next log begins: the one a new backup's link names.
+std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
+                                            const LogBegin& begin) {
+  return logEndingAt(listed, begin.firstPath, begin.beginLsn, listed.size());
+}
+
 }  // namespace
 
 bool logGoesOnFrom(const HistorySet& log, const HistorySet& start) {
   return !start.lastPath.empty() && logTakes(log, Point{start.lastPath, start.lastLsn});
-}
-
-std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
-                                            const LogBegin& begin) {
-  return logEndingAt(listed, begin.firstPath, begin.beginLsn, listed.size());
 }
 
 std::optional<zarnakObjId> startLinkWanted(const std::vector<HistorySet>& listed,

@@ -236,11 +236,6 @@ struct CommitLook {
 CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
                            std::optional<std::size_t> own);
 
-// The log of the sets made latest that ends where the next log begins: the one a new backup's
-// link names (linkNewLog); none when none ends there.
-std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& listed,
-                                            const LogBegin& begin);
-
 // The log the start's own link names (`start` as stored), where a backup that begins at `begin`
 // takes its link from it: none of the listed sets the history holds ends there, and they do not
 // hold that log (the storage server no longer lists it: a newer full backup inactivated the
