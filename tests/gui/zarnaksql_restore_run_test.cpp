@@ -1058,6 +1058,7 @@ TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
   EXPECT_EQ(treeP->GetItemImage(olderFull), S_CHECK);
   EXPECT_EQ(treeP->GetItemImage(olderLog), S_CHECK);
   EXPECT_EQ(treeP->GetItemImage(newerFull), S_CLEAR);
+  shoot(frameP, "zarnaksql-restore-checked-across.png");
   ASSERT_NO_FATAL_FAILURE(replaceOn(frameP));
   ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP, 10, 50));
   ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-older-full-across.png"));
