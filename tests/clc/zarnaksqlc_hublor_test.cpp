@@ -206,14 +206,16 @@ TEST_F(ZarnaksqlcHublor, NothingFoundEndsWith114) {
 
 TEST_F(ZarnaksqlcHublor, InactivateShowsProgressUnlessQuiet) {
   storeSampleBackups();
+  // The logs left listed without their full backup are named, and the run ends 402.
   zkrun::ProgramRun result =
       run({"inactiv", "Sales", "full", "/olderthan=30", "/fromsqlserver=SRV1"});
-  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.exitCode, status(402)) << result.out;
   expectInOrder(result.out,
                 {"Inactivation started.", "Querying the storage server for the stored backups.",
                  "Inactivating the full backup of Sales made 04/05/2001 11:41:02.",
+                 "The Log backup of database Sales", "stays listed",
                  "Inactivation ended: 1 backups listed, 1 old enough, 1 inactivated, 0 skipped",
-                 "completed successfully"});
+                 "The command ended with return code 402"});
   EXPECT_EQ(objects("SRV1\\meta\\0000", PELK_ACTIVE).size(), 2u);
   EXPECT_TRUE(has(activityLog(), "Inactivation of FULL backups started: databases Sales"));
 
@@ -225,6 +227,9 @@ TEST_F(ZarnaksqlcHublor, InactivateShowsProgressUnlessQuiet) {
 }
 
 TEST_F(ZarnaksqlcHublor, InactivationNamesEachBackupByTheTimeItWasMade) {
+  StoredBackup full;
+  full.time.hour = 11;
+  storeBackup(full);
   StoredBackup log;
   log.type = BACKUP_TYPE_LOG;
   for (uint8_t hour : {12, 13}) {

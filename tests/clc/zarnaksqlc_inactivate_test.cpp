@@ -10,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -145,8 +147,12 @@ class ZarnaksqlcInactivate : public SqlMachine {
       ADD_FAILURE() << backup->program().out();
       return nullptr;
     }
+    // The previous full backup taken out leaves its differential listed with nothing to restore
+    // it onto: named, and the inactivation ends 402.
     zkrun::ProgramRun inactivation = run({"inactivate", "sales", type});
-    EXPECT_EQ(inactivation.exitCode, 0) << inactivation.out;
+    EXPECT_EQ(inactivation.exitCode, type == "full" ? 402 & 0xFF : 0) << inactivation.out;
+    if (type == "full")
+      expectInOrder(inactivation.out, {"The DiffFull backup of database sales", "stays listed"});
     backup->letGo();
     return backup;
   }
@@ -211,7 +217,7 @@ TEST_F(ZarnaksqlcInactivate, WhatIsStoredWhileTheInactivationRunsIsTakenTooOrNam
       } else {
         EXPECT_EQ(code, 402 & 0xFF) << out;
         expectInOrder(out, {"The DiffFull backup of database sales with the identity",
-                            "was stored while the inactivation ran", "no restore can apply it"});
+                            "stays listed", "cannot apply it"});
       }
     }
   }
@@ -440,6 +446,74 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
                       "The command ended with return code 402"});
   EXPECT_TRUE(has(activityLog(), why)) << activityLog();
   restoreListed(false, backedUp);
+}
+
+// An inactivation that leaves listed a backup the ordinary restore cannot apply names it and ends
+// 402, however long before the run that backup was made: a log after the log inactivated by its
+// object, a log too young for the age the run asks, a differential whose full backup goes. The
+// ordinary restore of what is listed then leaves the log out before anything of it is sent,
+// saying why, and brings the copy online with what the rest holds.
+TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
+  stepClocks();
+  int seed = 40;
+  auto identity = [&](const std::string& type, std::size_t which) {
+    std::vector<std::string> lines = listedBackups("sales", false, type);
+    std::smatch match;
+    std::regex id(R"(\d{14}\\[0-9A-F]{8})");
+    EXPECT_TRUE(which < lines.size() && std::regex_search(lines[which], match, id));
+    return match.size() > 0 ? match.str() : std::string();
+  };
+  const struct {
+    const char* what;
+    std::vector<const char*> made;
+    std::function<std::vector<std::string>()> inactivate;
+    const char* left;  // the type named left listed
+  } kCases[] = {
+      {"a log by its object",
+       {"full", "log", "log"},
+       [&] {
+         return std::vector<std::string>{"inactivate", "sales", "log=" + identity("log=*", 0)};
+       },
+       "The Log backup of database sales"},
+      {"the logs older than five days",
+       {"full", "log", "log", "later", "log"},
+       [] {
+         return std::vector<std::string>{"inactivate", "*", "log=*", "/olderthan=5"};
+       },
+       "The Log backup of database sales"},
+      {"the full backup under a differential",
+       {"full", "diff"},
+       [] {
+         return std::vector<std::string>{"inactivate", "sales", "full"};
+       },
+       "The DiffFull backup of database sales"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const char* type : c.made) {
+      if (type == std::string("later")) {
+        m_Clock->step(10 * 24 * 3600);
+        continue;
+      }
+      backUp(type, seed++);
+    }
+    std::vector<std::string> backedUp = sums("sales");
+    zkrun::ProgramRun inactivation = run(c.inactivate());
+    EXPECT_EQ(inactivation.exitCode, 402 & 0xFF) << inactivation.out;
+    expectInOrder(inactivation.out, {c.left, "stays listed", "cannot apply it",
+                                     "The command ended with return code 402"});
+    EXPECT_TRUE(has(activityLog(), "cannot apply it")) << activityLog();
+    if (c.left != std::string("The Log backup of database sales")) continue;
+    zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    zkrun::ProgramRun logs = run({"restore", "sales", "log=*"});
+    EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
+    expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
+                             "The command ended with return code 402"});
+    EXPECT_FALSE(has(logs.out, "SQL Server")) << logs.out;
+    zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
+    EXPECT_TRUE(has(shown.out, "status=online")) << shown.out;
+  }
 }
 
 // The machine's named instance DATA holds a 3-stripe full backup of its own database sales. The

@@ -387,10 +387,79 @@ TEST_F(ZarnaksqlcLogPath, ABackupWhoseChainIsInactivatedAtItsCommitDoesNotEndZer
     m_Clock->moveOnWhileWaiting(held, trace);
     EXPECT_EQ(held.exitCode(), 402 & 0xFF) << held.out();
     const std::string why = "but the storage server lists no full backup of the database after";
-    const std::string diffWhy = "but what the storage server lists after its commit would not";
+    const std::string diffWhy =
+        "but the ordinary restore of what the storage server lists after its commit would not";
     const std::string& said = std::string(type) == "log" ? why : diffWhy;
     expectInOrder(held.out(), {"was stored as object", said, "Back the database up in full"});
     EXPECT_TRUE(has(activityLog(), said)) << activityLog();
+  }
+}
+
+// A backup held at its commit while the user inactivates what its chain rests on ends 402 when
+// the ordinary restore of what is listed then cannot apply it, and that restore leaves it out
+// before anything of it is sent, saying so, and brings the copy online with the rest: the first
+// log after a restore from a full and differential backup, the differential inactivated; a log
+// going on from a differential, the differential inactivated after the logs before it; a log
+// whose log before it is inactivated. The copy holds what the full backup held.
+TEST_F(ZarnaksqlcLogPath, ABackupTheListedBackupsNoLongerApplyAfterItsCommitIsNamedAndLeftOut) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> before;  // after a full backup and a change
+    const char* meanwhile;                           // what the user inactivates
+  } kCases[] = {
+      {"after a restore from the full and differential backups",
+       [&](const std::string& db) {
+         ok(backup(db, "diff"));
+         restoreFullAndDiff(db, "yes");
+         change(db, 61);
+         ok(backup(db, "log"));
+       },
+       "diff"},
+      {"a differential, a log with no change, the logs inactivated",
+       [&](const std::string& db) {
+         ok(backup(db, "diff"));
+         ok(backup(db, "log"));
+         ok(run({"inactivate", db, "log=*"}));
+       },
+       "diff"},
+      {"a log, then the logs inactivated", [&](const std::string& db) { ok(backup(db, "log")); },
+       "log=*"},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string db = "cut" + std::to_string(++n);
+    makeDatabase(db);
+    ok(backup(db, "full"));
+    std::vector<std::string> atFull = sums(db);
+    change(db, 60);
+    c.before(db);
+    change(db, 62);
+    fs::path release = m_Root.path() / (db + ".release");
+    fs::path trace = m_Root.path() / (db + ".trc");
+    m_Clock->step();
+    Background held({"backup", db, "log", "/traceflags=engine", "/tracefile=" + trace.string(),
+                     "/hublorpassword=secret"},
+                    m_Root.path() / (db + ".txt"),
+                    {"HUBLOR_FAULTS=pelkEndTxn nth=2 delay=120000 until=" + release.string()});
+    ASSERT_TRUE(Background::waitFor(trace, "Commiting the moxtar transaction")) << held.out();
+    ok(run({"inactivate", db, c.meanwhile}));
+    { std::ofstream(release.string()) << "go"; }
+    m_Clock->moveOnWhileWaiting(held, trace);
+    EXPECT_EQ(held.exitCode(), 402 & 0xFF) << held.out();
+    expectInOrder(held.out(), {"was stored as object", "cannot apply it"});
+    fs::path folder = m_Root.path() / (db + "copy");
+    fs::create_directories(folder);
+    ok(run({"restore", db, "full", "/into=" + db + "copy", "/recovery=no",
+            "/relocate=" + db + "_data," + db + "_log",
+            "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
+    zkrun::ProgramRun logs = run({"restore", db, "log=*", "/into=" + db + "copy"});
+    EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
+    expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
+                             "The command ended with return code 402"});
+    EXPECT_FALSE(has(logs.out, "SQL Server refused")) << logs.out;
+    EXPECT_TRUE(has(show(db + "copy"), "status=online")) << show(db + "copy");
+    EXPECT_EQ(sums(db + "copy"), atFull);
   }
 }
 

@@ -58,6 +58,7 @@ constexpr int32_t BACKUP_DEFAULT_OLDER_THAN = 7;
 class CSqlApi;
 struct LogBegin;
 struct ChainDecision;
+struct CommitLook;
 
 // The device name of a stripe: "ZARNAKSQL-<process id, 8 hex>-<stripe, 4 hex>", narrow and wide.
 int backupDeviceName(uint32_t processId, uint32_t stripeNumber, char* nameP, char16_t* nameWP);
@@ -154,6 +155,7 @@ class CBackupDb : public CPcm {
   // applies this differential or log (or restores a full or differential made after it); if not,
   // or if the listing cannot be read, the run ends non-zero saying what was stored and what to do.
   int lastLook();
+  int lookOnce(CommitLook* lookP, std::string* whyP);
   // The database's listed full, differential and log backups in the order made, read once until
   // reset (the steps of one snapshot answer from the same read).
   int listedBackups(const std::vector<ListedBackup>** listedP, uint32_t* cancelP = nullptr);

@@ -38,6 +38,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "bkdb.h"
+#include "chainhistory.h"
 #include "logchain.h"
 #include "msgids.h"
 #include "msgout.h"
@@ -87,27 +88,6 @@ int refuseUnread(const UnreadFact& unread, const char* dbNameP, char* msgP, size
   return RC_LOG_FACT_UNREAD;
 }
 
-ChainKind kindOfLetter(char type) {
-  return type == 'D' ? ChainKind::Full : type == 'I' ? ChainKind::Diff : ChainKind::Log;
-}
-
-// A row of SQL Server's history as the decision takes it, for the backup of that identity;
-// false when a sequence number is no number.
-bool historySetOf(const CSqlApi::SqlHistorySet& row, const zarnakObjId& id, bool known,
-                  HistorySet* setP) {
-  setP->kind = kindOfLetter(row.type);
-  setP->id = id;
-  setP->known = known;
-  std::optional<ChainLsn> last;
-  if (!chainLsnFromText(row.firstLsn, &setP->firstLsn) || !chainLsnFromText(row.lastLsn, &last) ||
-      !chainLsnFromText(row.forkLsn, &setP->forkLsn) || !last)
-    return false;
-  setP->lastLsn = *last;
-  setP->firstPath = row.firstPath;
-  setP->lastPath = row.lastPath;
-  return true;
-}
-
 // The listed backups SQL Server's history holds, in the order they finished, and where the
 // ordinary restore begins its logs. Null when every fact was read, else why not. Two sets of the
 // history that carry one listed backup's identity (stores of earlier versions, which moved a
@@ -145,6 +125,7 @@ struct CBackupDb::LinkFinding {
   ChainSnapshot facts;
   UnreadFact unread;      // the fact a log needs that could not be read
   std::string baseWhy;    // SQL Server's text where the differential base could not be read
+  std::string listWhy;    // the storage server's text where the listing could not be read
   std::string sharedId;   // an identity two sets of the history carry
   std::string missingId;  // a listed backup of the chain whose set the history no longer holds
   std::string fullId;     // the listed full backup
@@ -241,21 +222,6 @@ int startLinkSet(CSqlApi& api, const char* dbNameP, const zarnakObjId& link,
   return RC_OK;
 }
 
-// Whether SQL Server's history says the log goes on from the start (logGoesOnFrom); false where
-// it lacks either set or two of its sets carry one of their identities.
-bool logGoesOnFromStart(const std::vector<CSqlApi::SqlHistorySet>& history, const objInfo& start,
-                        const objInfo& log) {
-  std::map<std::string, objInfo> listed = {{idText(start.id), start}, {idText(log.id), log}};
-  std::vector<HistorySet> sets;
-  std::optional<std::size_t> at;
-  std::string shared;
-  if (listedHistory(history, listed, idText(start.id), &sets, &at, &shared) != nullptr || !at ||
-      sets.size() != 2)
-    return false;
-  const HistorySet& logSet = sets[*at == 0 ? 1 : 0];
-  return logSet.kind == ChainKind::Log && logGoesOnFrom(logSet, sets[*at]);
-}
-
 }  // namespace
 
 // One snapshot: where the next log begins, the listed backups (read again once when they lack a
@@ -300,6 +266,7 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   int rc = listedBackups(&listedP);
   if (rc == RC_CANCELED_BY_USER || (rc != RC_OK && log)) return rc;
   if (rc != RC_OK) {
+    foundP->listWhy = m_ConsumerErrorMsg;
     m_ConsumerErrorMsg[0] = '\0';
     m_ResultMsgP = nullptr;
     return RC_OK;
@@ -423,10 +390,13 @@ int CBackupDb::refuseChain(const LinkFinding& found, const ChainDecision& decisi
     case ChainRefusal::BaseSetNotInHistory:
       nlsprintf(msgP, size, zmsg::BACKUP_DIFF_SET_NOT_IN_HISTORY, dbNameP, found.fullId.c_str());
       return RC_SET_NOT_IN_HISTORY;
-    case ChainRefusal::BaseUnread: {
+    case ChainRefusal::BaseUnread:
+    case ChainRefusal::ListingUnread: {
+      bool base = decision.refusal == ChainRefusal::BaseUnread;
       char fact[NLS_MSG_MAX];
-      nlsprintf(fact, sizeof fact, zmsg::DIFF_FACT_BASE);
-      nlsprintf(msgP, size, zmsg::BACKUP_DIFF_FACT_UNREAD, dbNameP, fact, found.baseWhy.c_str());
+      nlsprintf(fact, sizeof fact, base ? zmsg::DIFF_FACT_BASE : zmsg::DIFF_FACT_LISTING);
+      nlsprintf(msgP, size, zmsg::BACKUP_DIFF_FACT_UNREAD, dbNameP, fact,
+                (base ? found.baseWhy : found.listWhy).c_str());
       return RC_DIFF_FACT_UNREAD;
     }
     default:
@@ -496,69 +466,35 @@ int CBackupDb::decideAtStatement() {
 
 // The listing is read again once the backup is stored and SQL Server's statement has ended.
 // The new differential or log must be where the ordinary restore of what is listed takes it
-// (lookAfterCommit): the chain's start, or a log the chain applies whose links lead to the start
-// or, where they name a log inactivated meanwhile, past it to a log that SQL Server's sequence
-// numbers say goes on from the start; or the restore begins from a full or differential backup
-// that SQL Server made after this one, which holds what this one holds. Which of two was made first
-// is SQL Server's history's order, never the order the storage server took them in: a full whose
-// statement ended before this backup's can commit after it, and then holds none of its changes. A
-// cancel no longer stops the reads: the backup is stored.
+// (lookAfterCommit, the one rule of chooseRestoreChain): the chain's start, or a log the rule
+// applies; or the restore begins from a full or differential backup that SQL Server made after
+// this one, which holds what this one holds. Where the rule asks, SQL Server's history is read
+// once for the listed sets (its numbers decide the chain, its order which backup was made
+// first: never the order the storage server took them in, as a full whose statement ended before
+// this backup's can commit after it and then holds none of its changes). A look that does not
+// give the backup back reads the listing once more before it says so: a storage server that
+// answered a query short is not taken for another run's inactivation. A cancel no longer stops
+// the reads: the backup is stored.
 int CBackupDb::lastLook() {
   bool log = m_BackupType == BACKUP_TYPE_LOG;
   if (gSqlApiP == nullptr || (!log && m_BackupType != BACKUP_TYPE_DIFFFULL)) return RC_OK;
-  m_Listed.reset();
   const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
   std::string id = idText(m_ZarnakObjId);
-  uint32_t uncancelled = 0;
-  const std::vector<ListedBackup>* listedP = nullptr;
-  int rc = listedBackups(&listedP, &uncancelled);
   m_ResultMsgP = m_ConsumerErrorMsg;
   auto unproved = [&](const std::string& why) {
     nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, zmsg::BACKUP_UNPROVED_AFTER, dbNameP,
               id.c_str(), why.c_str());
     return RC_NOT_RESTORED_AFTER;
   };
-  if (rc != RC_OK) {
-    TRACE_LINE(TRC_ENGINE, "The listing cannot be read after the commit, rc = %d.\n", rc);
-    return unproved(m_ConsumerErrorMsg);
+  CommitLook look;
+  for (int read = 0; read < 2 && !look.givenBack; read++) {
+    std::string why;
+    int rc = lookOnce(&look, &why);
+    if (rc != RC_OK) return unproved(why);
+    if (!look.givenBack && read == 0)
+      TRACE_LINE(TRC_ENGINE, "Not given back after the commit: the listing is read again.\n");
   }
-  std::vector<ChainSet> sets;
-  std::optional<std::size_t> own;
-  for (const ListedBackup& backup : *listedP) {
-    if (backup.type == uint32_t(m_BackupType) && idText(backup.info.id) == id) own = sets.size();
-    sets.push_back(chainSetOf(backup.type, backup.info));
-  }
-  CommitLook look = lookAfterCommit(sets, chainKindOf(uint32_t(m_BackupType)), own);
-  bool restored = look.givenBack;
-  if (look.ask != CommitLook::Ask::None) {
-    // SQL Server's history answers the one question left: from the earlier backup's set on, it
-    // holds the start's set only when the start was made after it; where a log's link names a
-    // log no longer listed, the two sets' sequence numbers tell whether the log goes on from
-    // the start.
-    bool logAsked = look.ask == CommitLook::Ask::LogGoesOnFrom;
-    std::string startId = idText((*listedP)[*look.start].info.id);
-    std::string logId = logAsked ? idText((*listedP)[look.log].info.id) : "";
-    std::vector<std::string> ids =
-        logAsked ? std::vector{startId, logId} : std::vector{id, startId};
-    std::vector<CSqlApi::SqlHistorySet> history;
-    rc = gSqlApiP->ReadHistorySets(dbNameP, ids, &history, &uncancelled);
-    if (rc != RC_OK) {
-      TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
-      return unproved(gSqlApiP->ErrorText());
-    }
-    if (logAsked) {
-      restored =
-          logGoesOnFromStart(history, (*listedP)[*look.start].info, (*listedP)[look.log].info);
-    } else {
-      restored = !history.empty() && id == history.front().id &&
-                 std::any_of(history.begin(), history.end(),
-                             [&](const CSqlApi::SqlHistorySet& set) { return startId == set.id; });
-    }
-  }
-  TRACE_LINE(TRC_ENGINE, "After the commit %u backups are listed; this one %s, %s.\n",
-             static_cast<unsigned>(sets.size()), own ? "among them" : "not",
-             restored ? "given back by the ordinary restore" : "not given back by it");
-  if (restored) {
+  if (look.givenBack) {
     m_ConsumerErrorMsg[0] = '\0';
     m_ResultMsgP = nullptr;
     return RC_OK;
@@ -568,4 +504,59 @@ int CBackupDb::lastLook() {
                          : zmsg::BACKUP_LOG_NO_FULL_AFTER;
   nlsprintf(m_ConsumerErrorMsg, sizeof m_ConsumerErrorMsg, msg, dbNameP, id.c_str());
   return RC_NOT_RESTORED_AFTER;
+}
+
+// One look after the commit: the listing read afresh and, where the rule asks, SQL Server's
+// history of it. Not RC_OK where either could not be read (why in *whyP).
+int CBackupDb::lookOnce(CommitLook* lookP, std::string* whyP) {
+  m_Listed.reset();
+  const char* dbNameP = m_SqlDbInfoP->sqlDatabaseElementP->szSqlDatabaseName;
+  ChainKind kind = chainKindOf(uint32_t(m_BackupType));
+  std::string id = idText(m_ZarnakObjId);
+  uint32_t uncancelled = 0;
+  const std::vector<ListedBackup>* listedP = nullptr;
+  int rc = listedBackups(&listedP, &uncancelled);
+  if (rc != RC_OK) {
+    TRACE_LINE(TRC_ENGINE, "The listing cannot be read after the commit, rc = %d.\n", rc);
+    *whyP = m_ConsumerErrorMsg;
+    return rc;
+  }
+  std::vector<ChainSet> sets;
+  std::vector<std::string> ids;
+  std::optional<std::size_t> own;
+  for (const ListedBackup& backup : *listedP) {
+    ids.push_back(idText(backup.info.id));
+    if (backup.type == uint32_t(m_BackupType) && ids.back() == id) own = sets.size();
+    sets.push_back(chainSetOf(backup.type, backup.info));
+  }
+  *lookP = lookAfterCommit(sets, kind, own);
+  if (lookP->ask != CommitLook::Ask::None) {
+    // Read from the oldest set on: this one, where it is no longer listed, was made before the
+    // start it is asked against.
+    std::vector<std::string> asked = ids;
+    if (!own) asked.insert(asked.begin(), id);
+    std::vector<CSqlApi::SqlHistorySet> history;
+    rc = gSqlApiP->ReadHistorySets(dbNameP, asked, &history, &uncancelled);
+    if (rc != RC_OK) {
+      TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
+      *whyP = gSqlApiP->ErrorText();
+      return rc;
+    }
+    if (lookP->ask == CommitLook::Ask::Numbers) {
+      attachNumbers(history, ids, &sets);
+      *lookP = lookAfterCommit(sets, kind, own);
+    }
+    if (lookP->ask == CommitLook::Ask::Numbers) {
+      char why[NLS_MSG_MAX];
+      nlsprintf(why, sizeof why, zmsg::LOOK_HISTORY_LACKS_SETS);
+      *whyP = why;
+      return RC_NOT_RESTORED_AFTER;
+    }
+    if (lookP->ask == CommitLook::Ask::StartMadeAfter)
+      lookP->givenBack = madeAfter(history, id, ids[*lookP->start]);
+  }
+  TRACE_LINE(TRC_ENGINE, "After the commit %u backups are listed; this one %s, %s.\n",
+             static_cast<unsigned>(sets.size()), own ? "among them" : "not",
+             lookP->givenBack ? "given back by the ordinary restore" : "not given back by it");
+  return RC_OK;
 }

@@ -11,6 +11,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "errormsg.h"
+#include "logchain.h"
 #include "msgids.h"
 #include "msgout.h"
 #include "objinfo.h"
@@ -62,6 +63,7 @@ struct CInactivateBackupsEri::Run {
   char dbNamesText[ERI_NAME_TEXT_SIZE];
   char serverText[MOXTAR_ERROR_TEXT_SIZE];
   std::set<std::string> removed;  // the identities of the backups the run took out of the listing
+  bool handedIn = false;          // the caller chose the backups (the window's checked rows)
 };
 
 CInactivateBackupsEri::CInactivateBackupsEri(CInactivateBackupsParms* parmsP)
@@ -162,7 +164,8 @@ std::string backupKey(const qryRespBackupData& object) {
 // The active objects of the request's databases in the server's filespaces that match fsP,
 // under their final names: a run still in progress has only temporary names ("\TYPE." and its
 // identity), and its completion gives the final names together with the meta-data object.
-int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP) {
+int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP,
+                                             uint32_t* cancelP) {
   MoxtarBackupList found;
   for (EriNameEntry* dbP = m_ParmsP->dbNameListP->getFirst(); dbP != nullptr;
        dbP = m_ParmsP->dbNameListP->getNext(dbP)) {
@@ -174,8 +177,9 @@ int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBa
       if (buildHl(name.hl, dbP->szName, secondP) != RC_OK) continue;
       snprintf(name.ll, sizeof name.ll, "\\*");
       agentDateTime none{};
-      int rc = qryBackupObjects(m_pelkApiStatusObjP, run.handle, PELK_ACTIVE, none, name, "",
-                                GetCancelPtr(), &found, run.serverText);
+      int rc =
+          qryBackupObjects(m_pelkApiStatusObjP, run.handle, PELK_ACTIVE, none, name, "",
+                           cancelP != nullptr ? cancelP : GetCancelPtr(), &found, run.serverText);
       if (rc != RC_OK && rc != RC_NO_BACKUP_MATCH) return rc;
     }
   }
@@ -239,13 +243,15 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   TRACE_LINE(TRC_ERI, "%u data objects without a backup inactivated, rc = %d\n", count, rc);
 }
 
-// A backup the storage server lists, as the look after the last commit compares it: its
-// identity, type and the identities its restore rests on (a differential's full backup, the
-// listed log a log goes on from), as zarnakObjIdText writes them; empty where none is kept.
+// A backup the storage server lists, as the look after the last commit hands it to the one rule
+// of what the ordinary restore applies (chooseRestoreChain): its database, identity, type, the
+// number that orders it as made and its facts.
 struct CInactivateBackupsEri::Listed {
+  std::string db;
   std::string id;
-  std::string restsOn;
   uint32_t type = BACKUP_TYPE_INVALID;
+  uint64_t made = 0;
+  ChainSet set;
   qryRespBackupData* answerP = nullptr;  // in the answers read with it
 };
 
@@ -254,32 +260,60 @@ struct CInactivateBackupsEri::Listed {
 bool CInactivateBackupsEri::readListed(Run& run, std::vector<Listed>* listedP,
                                        MoxtarBackupList* answersP) {
   listedP->clear();
+  // A cancel that came once the run's backups were handled stops nothing: the look is read whole.
+  uint32_t uncancelled = 0;
   char metaFs[OBJ_NAME_MAX_FS_LENGTH + 1];
   if (run.handle == 0 || m_ParmsP->dbNameListP == nullptr ||
       buildFsName(metaFs, m_ServerName, 0) != RC_OK ||
-      queryFinalObjects(run, metaFs, answersP) != RC_OK)
+      queryFinalObjects(run, metaFs, answersP, &uncancelled) != RC_OK)
     return false;
   for (qryRespBackupData* p = answersP->getFirst(); p != nullptr; p = answersP->getNext(p)) {
     Listed listed;
     objInfo info;
+    char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+    char second[OBJ_NAME_MAX_HL_LENGTH + 1];
     if (extractBackupType(p->objName.ll, &listed.type) != RC_OK ||
-        objInfoFromResp(*p, OBJINFO_META_SIZE, &info) != RC_OK)
+        objInfoFromResp(*p, OBJINFO_META_SIZE, &info) != RC_OK ||
+        extractHlNames(p->objName.hl, db, second) != RC_OK)
+      continue;
+    if (listed.type != BACKUP_TYPE_FULL && listed.type != BACKUP_TYPE_DIFFFULL &&
+        listed.type != BACKUP_TYPE_LOG)
       continue;
     char text[ZARNAK_OBJ_ID_TEXT_SIZE];
     zarnakObjIdText(info.id, text);
+    listed.db = db;
     listed.id = text;
-    // Earlier versions kept no link of the chain (chainFacts 0): nothing is known it rests on.
-    const zarnakObjId* onP = listed.type == BACKUP_TYPE_DIFFFULL                      ? &info.baseId
-                             : listed.type == BACKUP_TYPE_LOG && info.chainFacts != 0 ? &info.linkId
-                                                                                      : nullptr;
-    if (onP != nullptr && zarnakObjIdKnown(*onP)) {
-      zarnakObjIdText(*onP, text);
-      listed.restsOn = text;
-    }
+    listed.made = objIdNumber(*p);
+    listed.set = chainSetOf(listed.type, info);
     listed.answerP = p;
-    listedP->push_back(listed);
+    // The queries of a database's names and of its second names may both answer one object.
+    bool again = std::any_of(listedP->begin(), listedP->end(), [&](const Listed& l) {
+      return l.made == listed.made && l.id == listed.id;
+    });
+    if (!again) listedP->push_back(listed);
   }
   return true;
+}
+
+// The listed backups the ordinary restore of what is listed cannot apply, by the one rule over
+// each database's backups in the order made.
+std::vector<const CInactivateBackupsEri::Listed*> CInactivateBackupsEri::cutListed(
+    std::vector<Listed>& listed) {
+  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    return a.db != b.db ? a.db < b.db : a.made < b.made;
+  });
+  std::vector<const Listed*> cut;
+  for (std::size_t from = 0; from < listed.size();) {
+    std::size_t to = from;
+    std::vector<ChainSet> sets;
+    for (; to < listed.size() && listed[to].db == listed[from].db; to++)
+      sets.push_back(listed[to].set);
+    ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+    for (std::size_t k = 0; k < sets.size(); k++)
+      if (choice.cut[k]) cut.push_back(&listed[from + k]);
+    from = to;
+  }
+  return cut;
 }
 
 // Whether the request asks for the log backup: a log inactivation (or one of every type) whose
@@ -297,63 +331,60 @@ bool CInactivateBackupsEri::askedFor(qryRespBackupData* answerP) {
   return named && ProcessQueryData(answerP) == ERI_KEEP_ENTRY;
 }
 
-// What other runs stored while this one inactivated, read after its last commit beside what was
-// listed before its query. A log stored meanwhile that goes on from a backup the run took out,
-// and that the request asks for, is inactivated too, and the listing read again; a backup stored
-// meanwhile left listed on a backup the run took out (a differential on its full backup, a log
-// on its chain) is named: no restore can apply it. 0, or 402 when one is named; a listing that
-// cannot be read again tells nothing (traced).
-int CInactivateBackupsEri::settleMeanwhile(Run& run, const std::vector<Listed>& before) {
-  auto storedMeanwhile = [&](const Listed& now) {
-    return std::none_of(before.begin(), before.end(),
-                        [&](const Listed& b) { return b.id == now.id && b.type == now.type; });
-  };
+// What is listed after the run's last commit, as the one rule of what the ordinary restore
+// applies sees it, whoever made or inactivated what and whenever: a log it cannot apply that the
+// request asks for (stored meanwhile on a log the run took out, say; never where the caller chose
+// the backups) is inactivated too, and the listing read again; every other backup it cannot apply
+// (a differential whose full backup is no longer listed, a log whose chain is not) is named with
+// what to do. 0, or 402 when one is named or the listing cannot be read again (then whether the
+// listed backups restore is not known).
+int CInactivateBackupsEri::settleListed(Run& run) {
   std::set<std::string> taken;
   MoxtarMetaList* listP = m_ParmsP->qryBuListP;
-  for (bool took = true; took;) {
-    took = false;
+  for (;;) {
     MoxtarBackupList answers;
     std::vector<Listed> now;
     if (!readListed(run, &now, &answers)) {
       TRACE_LINE(TRC_ERI, "What is listed cannot be read again after the last commit.\n");
-      return RC_OK;
+      char text[NLS_MSG_MAX];
+      nlsprintf(text, sizeof text, zmsg::INACTIVATE_LISTING_UNREAD, run.dbNamesText);
+      tellLeft(run, text);
+      return RC_NOT_ALL_DONE;
     }
-    std::vector<const Listed*> left;
-    for (const Listed& listed : now) {
-      if (!storedMeanwhile(listed) || run.removed.count(listed.restsOn) == 0) continue;
-      bool take = listed.type == BACKUP_TYPE_LOG && taken.count(listed.id) == 0 &&
-                  GetCancelStatus() == 0 && askedFor(listed.answerP);
-      if (!take) {
-        left.push_back(&listed);
+    std::vector<const Listed*> cut = cutListed(now);
+    bool took = false;
+    for (const Listed* listedP : cut) {
+      if (run.handedIn || listedP->type != BACKUP_TYPE_LOG || taken.count(listedP->id) != 0 ||
+          GetCancelStatus() != 0 || !askedFor(listedP->answerP))
         continue;
-      }
-      TRACE_LINE(TRC_ERI, "The log %s stored meanwhile goes on from %s: inactivated too.\n",
-                 listed.id.c_str(), listed.restsOn.c_str());
+      TRACE_LINE(TRC_ERI, "The log %s no longer restores and is asked for: inactivated too.\n",
+                 listedP->id.c_str());
       MoxtarMetaInfo entry;
-      static_cast<qryRespBackupData&>(entry) = *listed.answerP;
+      static_cast<qryRespBackupData&>(entry) = *listedP->answerP;
       if (listP->addTail(&entry) != RC_OK) return RC_NO_MEMORY;
-      taken.insert(listed.id);
+      taken.insert(listedP->id);
       run.listed++;
       inactivateOne(run, listP->getLast());
       took = true;
     }
     if (took) continue;
-    for (const Listed* listedP : left) {
-      char db[OBJ_NAME_MAX_HL_LENGTH + 1];
-      char other[OBJ_NAME_MAX_HL_LENGTH + 1];
-      extractHlNames(listedP->answerP->objName.hl, db, other);
+    for (const Listed* listedP : cut) {
       char text[NLS_MSG_MAX];
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_LEFT_WITHOUT_CHAIN,
-                typeName(listedP->type).c_str(), db, listedP->id.c_str(), listedP->restsOn.c_str());
-      StatusInfo status{};
-      status.kind = msgoutStatus;
-      status.msgout.textP = text;
-      sendStatus(run.statusP, status);
-      if (gLogP != nullptr) gLogP->LogActivityLog(text);
+                typeName(listedP->type).c_str(), listedP->db.c_str(), listedP->id.c_str());
+      tellLeft(run, text);
     }
-    return left.empty() ? RC_OK : RC_NOT_ALL_DONE;
+    return cut.empty() ? RC_OK : RC_NOT_ALL_DONE;
   }
-  return RC_OK;
+}
+
+// A text of the look after the last commit: to the status callback and the activity log.
+void CInactivateBackupsEri::tellLeft(Run& run, const char* textP) {
+  StatusInfo status{};
+  status.kind = msgoutStatus;
+  status.msgout.textP = textP;
+  sendStatus(run.statusP, status);
+  if (gLogP != nullptr) gLogP->LogActivityLog(textP);
 }
 
 void CInactivateBackupsEri::inactivateOne(Run& run, MoxtarMetaInfo* entryP) {
@@ -423,11 +454,7 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
     start.kind = startStatus;
     sendStatus(run.statusP, start);
   }
-  // What is listed before the query, for the look after the last commit (settleMeanwhile).
-  std::vector<Listed> before;
-  MoxtarBackupList beforeAnswers;
-  run.handle = sessionHandle();
-  bool looked = !isQuiet() && readListed(run, &before, &beforeAnswers);
+  run.handedIn = m_ParmsP->qryBuListP->getCount() != 0;
   int rc = queryIfEmpty();
   if (rc != RC_OK && rc != RC_NOTHING_FOUND) TRACE_RETURN(rc);
   MoxtarMetaList* listP = m_ParmsP->qryBuListP;
@@ -454,7 +481,7 @@ int CInactivateBackupsEri::ProcessRequestDetails() {
     stopped = GetCancelStatus() != 0 && (failed || listP->getNext(entryP) != nullptr);
   }
   int meanwhileRc = RC_OK;
-  if (looked && !stopped && !run.removed.empty()) meanwhileRc = settleMeanwhile(run, before);
+  if (!isQuiet() && !stopped && !run.removed.empty()) meanwhileRc = settleListed(run);
   m_FailureStandsOverCancel = !stopped;
   if (GetCancelStatus() == 0) inactivateOrphans(run);
   rc = RC_OK;

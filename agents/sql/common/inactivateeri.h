@@ -6,11 +6,12 @@
 // renamed and no data moves. Every inactivation of a run confirms its names on one second
 // session (inactivateBackup in moxtarutil.h), logged on at the first one.
 //
-// The user's inactivation reads what the storage server lists of its databases before its query
-// and again after its last commit: a log stored meanwhile that goes on from a backup the run
-// inactivated, and that the request asks for (log=*), is inactivated too; a backup stored
-// meanwhile that is left listed on a full backup or a log the run inactivated is named (it cannot
-// be restored) and the run ends with 402.
+// The user's inactivation reads what the storage server lists of its databases again after its
+// last commit and asks the one rule of what the ordinary restore applies (logchain.h) about it:
+// a log it cannot apply that the request asks for (log=*) is inactivated too; every other listed
+// backup it cannot apply (its full backup or a log of its chain no longer listed, taken out by
+// this run or another, before it or meanwhile) is named, with what to do, and the run ends with
+// 402. The same listing gives the same outcome whatever the timing.
 //
 // Reports go to the status callback (start, begin and end of each backup, finish), to the
 // activity log and to the storage server's event log; with the full-backup command of the
@@ -54,11 +55,14 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   int queryIfEmpty();
   void inactivateOne(Run& run, MoxtarMetaInfo* entryP);
   int inactivateObjects(Run& run, MoxtarMetaInfo* entryP, char* textP);
-  int queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP);
+  int queryFinalObjects(Run& run, const char* fsP, MoxtarBackupList* listP,
+                        uint32_t* cancelP = nullptr);
   void inactivateOrphans(Run& run);
   bool readListed(Run& run, std::vector<Listed>* listedP, MoxtarBackupList* answersP);
   bool askedFor(qryRespBackupData* answerP);
-  int settleMeanwhile(Run& run, const std::vector<Listed>& before);
+  static std::vector<const Listed*> cutListed(std::vector<Listed>& listed);
+  int settleListed(Run& run);
+  void tellLeft(Run& run, const char* textP);
 
   CInactivateBackupsParms* m_ParmsP;
 };

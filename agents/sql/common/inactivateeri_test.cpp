@@ -55,6 +55,8 @@ int record(StatusInfo status) {
     if (g_CancelAfterFirstP != nullptr) g_CancelAfterFirstP->SetCancel();
   } else if (status.kind == finishStatus) {
     g_Finish = status;
+  } else if (status.kind == msgoutStatus) {
+    report.text = status.msgout.textP;
   }
   g_Reports.push_back(report);
   return RC_OK;
@@ -113,6 +115,15 @@ class Inactivation : public StoredBackupFixture {
     char text[MOXTAR_ERROR_TEXT_SIZE] = "";
     ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &list, &count, text, 0), 0)
         << text;
+  }
+  // The texts the look after the last commit showed: what it names left listed.
+  std::vector<std::string> leftTexts() {
+    std::vector<std::string> texts;
+    for (const Report& r : g_Reports) {
+      if (r.kind == msgoutStatus && r.text.find("stays listed") != std::string::npos)
+        texts.push_back(r.text);
+    }
+    return texts;
   }
   std::vector<uint32_t> endCodes() {
     std::vector<uint32_t> codes;
@@ -518,7 +529,8 @@ TEST_F(Inactivation, ACancelBetweenBackupsGives415AndOneAfterTheLastStopsNothing
 }
 
 // An inactivation of one type inactivates the backups of that type only, also when the record's
-// query type was left at every type.
+// query type was left at every type. The full backup's leaves the differential and the log
+// listed with nothing to restore them onto: named, and the run ends 402.
 TEST_F(Inactivation, ATypeInactivatesOnlyBackupsOfThatType) {
   const struct {
     uint32_t command;
@@ -543,7 +555,10 @@ TEST_F(Inactivation, ATypeInactivatesOnlyBackupsOfThatType) {
     }
     ASSERT_EQ(activeTypes(), every);
     m_Parms.command = c.command;
-    EXPECT_EQ(run(), 0u) << m_Message;
+    g_Reports.clear();
+    bool full = c.command == ERI_CMD_INACTIVATE_FULL;
+    EXPECT_EQ(run(), full ? 402u : 0u) << m_Message;
+    EXPECT_EQ(leftTexts().size(), full ? 2u : 0u) << ::testing::PrintToString(leftTexts());
     EXPECT_EQ(m_Parms.nInactivated, 1u);
     std::vector<std::string> left = every;
     left.erase(std::find(left.begin(), left.end(), c.ll));

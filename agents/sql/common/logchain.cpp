@@ -8,6 +8,24 @@
 
 namespace {
 
+struct Point {
+  std::string path;
+  ChainLsn lsn;
+};
+
+bool within(const ChainLsn& low, const ChainLsn& lsn, const ChainLsn& high) {
+  return compareLsn(low, lsn) <= 0 && compareLsn(lsn, high) <= 0;
+}
+
+// Whether a log's records take a database that stands at `at` on: it stands inside them, on
+// the path they have there (at the fork point, on either).
+bool logTakes(const ChainNumbers& log, const Point& at) {
+  if (!log.firstLsn || !within(*log.firstLsn, at.lsn, log.lastLsn)) return false;
+  if (!log.forkLsn || log.firstPath == log.lastPath) return at.path == log.lastPath;
+  int c = compareLsn(at.lsn, *log.forkLsn);
+  return (c <= 0 && at.path == log.firstPath) || (c >= 0 && at.path == log.lastPath);
+}
+
 bool sameId(const zarnakObjId& a, const zarnakObjId& b) {
   return a.processId == b.processId && dateCompare(&a.backupTime, &b.backupTime) == 0;
 }
@@ -178,7 +196,8 @@ std::optional<std::size_t> stopTarget(const std::vector<ChainSet>& sets, const C
   return target;
 }
 
-ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop);
+ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop,
+                    bool startsRead);
 
 }  // namespace
 
@@ -228,8 +247,8 @@ ChainStart chooseChainStart(const std::vector<ChainSet>& sets) {
 }
 
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
-                               const std::optional<ChainStop>& stop) {
-  ChainChoice choice = chainOf(sets, stop);
+                               const std::optional<ChainStop>& stop, bool startsRead) {
+  ChainChoice choice = chainOf(sets, stop, startsRead);
   choice.held.assign(sets.size(), false);
   if (choice.stopUnknown || choice.stopRepeated) return choice;
   for (std::size_t i = sets.size(); i-- > 0;) {
@@ -244,38 +263,26 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
   return choice;
 }
 
-std::optional<std::size_t> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log) {
-  std::optional<std::size_t> from = chooseChainStart(sets).from();
-  if (!from) return std::nullopt;
-  const ChainSet& start = sets[*from];
-  for (std::size_t at = log; at > *from;) {
-    const ChainSet& s = sets[at];
-    if (!s.known || !zarnakObjIdKnown(s.after)) return std::nullopt;
-    if (start.known && sameId(s.after, start.after)) return std::nullopt;
-    std::optional<std::size_t> named = findLinkedLog(sets, s.after, at);
-    if (!named) return at;
-    at = *named;
-  }
-  return std::nullopt;
-}
-
 CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
                            std::optional<std::size_t> own) {
   CommitLook look;
   look.start = chooseChainStart(sets).from();
   if (!look.start) return look;
   look.givenBack = own == look.start;
-  if (look.givenBack) return look;
-  if (own && kind == ChainKind::Log && !chooseRestoreChain(sets, std::nullopt).leftOut[*own]) {
-    std::optional<std::size_t> cut = unlistedLink(sets, *own);
-    look.givenBack = !cut;
-    if (cut) {
-      look.ask = CommitLook::Ask::LogGoesOnFrom;
-      look.log = *cut;
-    }
+  if (look.givenBack || !own) {
+    if (!own) look.ask = CommitLook::Ask::StartMadeAfter;
     return look;
   }
-  look.ask = CommitLook::Ask::StartMadeAfter;
+  ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+  bool onChain = kind == ChainKind::Log && !choice.leftOut[*own];
+  // The crossing of the start the links cannot tell: SQL Server's numbers decide it.
+  if (choice.unproved && (onChain || (kind == ChainKind::Log && choice.cut[*own]))) {
+    look.ask = CommitLook::Ask::Numbers;
+    return look;
+  }
+  look.cut = choice.cut[*own];
+  look.givenBack = onChain;
+  if (!look.cut && !onChain) look.ask = CommitLook::Ask::StartMadeAfter;
   return look;
 }
 
@@ -338,6 +345,21 @@ StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
 
 namespace {
 
+// Where the log a link names is no longer listed, SQL Server's numbers may still show a listed
+// log ending where the log at `at` begins (the one named held no record past it): the latest such
+// log made before it. None without numbers.
+std::optional<std::size_t> numberedLogBefore(const std::vector<ChainSet>& sets, std::size_t at) {
+  const std::optional<ChainNumbers>& n = sets[at].numbers;
+  if (!n || !n->firstLsn) return std::nullopt;
+  for (std::size_t i = at; i-- > 0;) {
+    const std::optional<ChainNumbers>& before = sets[i].numbers;
+    if (sets[i].kind == ChainKind::Log && before && before->lastPath == n->firstPath &&
+        before->lastLsn == *n->firstLsn)
+      return i;
+  }
+  return std::nullopt;
+}
+
 // Marks the backups met following the kept links from `from` back. A log of an earlier version
 // that a kept link names is on the chain; the links end there, and at a link to a backup made
 // later (a link names a backup made before the one keeping it).
@@ -346,7 +368,8 @@ void markChain(const std::vector<ChainSet>& sets, std::size_t from, std::vector<
     (*onChainP)[*at] = true;
     const ChainSet& s = sets[*at];
     if (!s.known || !zarnakObjIdKnown(s.after)) break;
-    at = findLinkedLog(sets, s.after, *at);
+    std::optional<std::size_t> linked = findLinkedLog(sets, s.after, *at);
+    at = linked ? linked : numberedLogBefore(sets, *at);
   }
 }
 
@@ -388,15 +411,131 @@ std::optional<std::size_t> logMadeMeanwhile(const std::vector<ChainSet>& sets, s
   return static_cast<std::size_t>(log);
 }
 
-ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop) {
+// How the chain's logs made after the start at `from` (logs, in the order made) go on from it.
+// By SQL Server's numbers where the start and each of those logs have them: each log takes the
+// point the one before leaves the database at, or ends before it on its path (SQL Server passes
+// it over as too early); the first that does neither is cut, and the logs after it with it. By
+// the kept links otherwise, at the first of them (a link names a listed log, so the rest follow):
+// it goes on from the start where its link names the log the start's own link names; where it
+// names another log no longer listed, no listed backup leads to it: cut, and unproved (a start
+// that read its link before SQL Server's statement, of earlier versions, may hold it: unproved
+// alone). Where it names another listed log made before the start (a restore left the start's
+// path, or a log between held no record) or names none (the first log after the first full
+// backup, as after a restore over the database), or the start keeps no link (earlier versions,
+// a full backup made before the database had a log chain), the links cannot tell: unproved,
+// applied as before. A log that keeps no link restores as before.
+struct Crossing {
+  std::optional<std::size_t> cut;  // of logs: the first cut
+  bool unproved = false;
+  bool byNumbers = false;
+};
+
+Crossing crossStart(const std::vector<ChainSet>& sets, std::size_t from,
+                    const std::vector<std::size_t>& logs) {
+  Crossing c;
+  if (logs.empty()) return c;
+  const ChainSet& start = sets[from];
+  auto numbered = [&](std::size_t i) { return sets[i].numbers.has_value(); };
+  if (numbered(from) && numbered(logs.front())) {
+    c.byNumbers = true;
+    bool whole = std::all_of(logs.begin(), logs.end(), numbered);
+    Point at{start.numbers->lastPath, start.numbers->lastLsn};
+    for (std::size_t k = 0; k < (whole ? logs.size() : 1); k++) {
+      const ChainNumbers& n = *sets[logs[k]].numbers;
+      if (logTakes(n, at)) {
+        at = Point{n.lastPath, n.lastLsn};
+      } else if (n.lastPath != at.path || compareLsn(n.lastLsn, at.lsn) > 0) {
+        c.cut = k;
+        return c;
+      }
+    }
+    return c;
+  }
+  const ChainSet& first = sets[logs.front()];
+  if (!first.known) return c;
+  bool named = zarnakObjIdKnown(first.after);
+  if (named && start.known && sameId(first.after, start.after)) return c;
+  c.unproved = true;
+  if (named && !start.linkEarly && !findLinkedLog(sets, first.after, logs.front())) c.cut = 0;
+  return c;
+}
+
+// The listed differentials and logs the ordinary restore cannot apply for want of a full
+// backup: none is listed, or a differential made after the one listed names another.
+void cutOffBase(const std::vector<ChainSet>& sets, const ChainStart& start, ChainChoice* choiceP) {
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind == ChainKind::Full) continue;
+    bool offBase = s.kind == ChainKind::Diff && start.full && i > *start.full &&
+                   zarnakObjIdKnown(s.base) && !sameId(s.base, sets[*start.full].id);
+    choiceP->cut[i] = !start.full || offBase;
+  }
+}
+
+// The logs on the chain made after the set at `from`, in the order made.
+std::vector<std::size_t> chainLogsAfter(const std::vector<ChainSet>& sets,
+                                        const std::vector<bool>& onChain, std::size_t from) {
+  std::vector<std::size_t> logs;
+  for (std::size_t i = from + 1; i < sets.size(); i++)
+    if (onChain[i] && sets[i].kind == ChainKind::Log) logs.push_back(i);
+  return logs;
+}
+
+// The backups the kept links lead back over from the target (and from a log made meanwhile
+// beside a start that read its link early).
+std::vector<bool> chainTo(const std::vector<ChainSet>& sets, std::size_t target) {
+  std::vector<bool> onChain(sets.size(), false);
+  markChain(sets, target, &onChain);
+  if (sets[target].linkEarly) {
+    std::optional<std::size_t> meanwhile = logMadeMeanwhile(sets, target);
+    if (meanwhile) markChain(sets, *meanwhile, &onChain);
+  }
+  return onChain;
+}
+
+// A start that keeps no link, newest of all: SQL Server's numbers tell the logs made before it
+// that end on its recovery path at or before its point (passed over, or applied where the
+// database was restored from the full backup alone) from those of a path a restore left, which
+// SQL Server refuses after it: those are left out. Without numbers, as earlier versions.
+void leaveOutOffStartPath(const std::vector<ChainSet>& sets, std::size_t start,
+                          ChainChoice* choiceP) {
+  const std::optional<ChainNumbers>& at = sets[start].numbers;
+  if (!at) return;
+  for (std::size_t i = 0; i < start; i++) {
+    const ChainSet& s = sets[i];
+    if (s.kind != ChainKind::Log || !s.inList || s.named || !s.numbers) continue;
+    bool onPath =
+        s.numbers->lastPath == at->lastPath && compareLsn(s.numbers->lastLsn, at->lastLsn) <= 0;
+    if (!onPath) choiceP->leftOut[i] = true;
+  }
+}
+
+// The newest set not cut: the backup the chain leads to without a stop time.
+std::size_t newestNotCut(const std::vector<ChainSet>& sets, const std::vector<bool>& cut) {
+  std::size_t i = sets.size() - 1;
+  while (i > 0 && cut[i]) i--;
+  return i;
+}
+
+ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<ChainStop>& stop,
+                    bool startsRead) {
   ChainChoice choice;
   choice.leftOut.assign(sets.size(), false);
+  choice.cut.assign(sets.size(), false);
   if (sets.empty()) return choice;
-  choice.target = sets.size() - 1;
+  ChainStart start = chooseChainStart(sets);
+  if (start.full || startsRead) cutOffBase(sets, start, &choice);
+  choice.target = newestNotCut(sets, choice.cut);
   auto noLog = [&](bool* reasonP) {
     *reasonP = true;
     for (std::size_t i = 0; i < sets.size(); i++)
       choice.leftOut[i] = sets[i].kind == ChainKind::Log && sets[i].inList;
+    return choice;
+  };
+  auto leaveOutCut = [&]() {
+    for (std::size_t i = 0; i < sets.size(); i++)
+      if (choice.cut[i] && sets[i].kind == ChainKind::Log && sets[i].inList && !sets[i].named)
+        choice.leftOut[i] = true;
     return choice;
   };
   if (stop && (stop->repeatedByZone || shownTwice(sets, stop->at)))
@@ -404,21 +543,32 @@ ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<Chain
   if (!sets[choice.target].known) {
     bool unknown = false;
     choice.leftOut = unlinkedLogsLeftOut(sets, stop, &unknown);
-    return unknown ? noLog(&choice.stopUnknown) : choice;
+    if (unknown) return noLog(&choice.stopUnknown);
+    if (!stop && start.from() == choice.target) leaveOutOffStartPath(sets, choice.target, &choice);
+    return leaveOutCut();
   }
   choice.linked = true;
   if (stop) choice.target = stopTarget(sets, *stop).value_or(choice.target);
-  std::vector<bool> onChain(sets.size(), false);
-  markChain(sets, choice.target, &onChain);
-  if (sets[choice.target].linkEarly) {
-    std::optional<std::size_t> meanwhile = logMadeMeanwhile(sets, choice.target);
-    if (meanwhile) markChain(sets, *meanwhile, &onChain);
+  std::vector<bool> onChain = chainTo(sets, choice.target);
+  // A chain whose logs do not go on from the start is cut from the first that does not; without
+  // a stop time the restore then leads to the newest backup not cut.
+  for (bool again = start.from().has_value(); again;) {
+    std::vector<std::size_t> logs = chainLogsAfter(sets, onChain, *start.from());
+    Crossing crossing = crossStart(sets, *start.from(), logs);
+    choice.byNumbers = crossing.byNumbers;
+    if (crossing.unproved && !logs.empty()) choice.unproved = logs.front();
+    again = crossing.cut.has_value();
+    if (!again) break;
+    for (std::size_t k = *crossing.cut; k < logs.size(); k++) choice.cut[logs[k]] = true;
+    if (stop) break;
+    choice.target = newestNotCut(sets, choice.cut);
+    onChain = chainTo(sets, choice.target);
   }
   for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
     choice.leftOut[i] = s.kind == ChainKind::Log && s.inList && !s.named && !onChain[i];
   }
-  return choice;
+  return leaveOutCut();
 }
 
 }  // namespace
@@ -442,24 +592,6 @@ int compareLsn(const ChainLsn& a, const ChainLsn& b) {
 }
 
 namespace {
-
-struct Point {
-  std::string path;
-  ChainLsn lsn;
-};
-
-bool within(const ChainLsn& low, const ChainLsn& lsn, const ChainLsn& high) {
-  return compareLsn(low, lsn) <= 0 && compareLsn(lsn, high) <= 0;
-}
-
-// Whether a log's records take a database that stands at `at` on: it stands inside them, on
-// the path they have there (at the fork point, on either).
-bool logTakes(const HistorySet& log, const Point& at) {
-  if (!log.firstLsn || !within(*log.firstLsn, at.lsn, log.lastLsn)) return false;
-  if (!log.forkLsn || log.firstPath == log.lastPath) return at.path == log.lastPath;
-  int c = compareLsn(at.lsn, *log.forkLsn);
-  return (c <= 0 && at.path == log.firstPath) || (c >= 0 && at.path == log.lastPath);
-}
 
 // The same for the log about to be taken, whose end lies ahead on the database's path.
 bool newLogTakes(const LogBegin& begin, const Point& at) {
@@ -489,7 +621,7 @@ std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& liste
 
 }  // namespace
 
-bool logGoesOnFrom(const HistorySet& log, const HistorySet& start) {
+bool logGoesOnFrom(const ChainNumbers& log, const ChainNumbers& start) {
   return !start.lastPath.empty() && logTakes(log, Point{start.lastPath, start.lastLsn});
 }
 
@@ -562,6 +694,9 @@ bool baseRefused(const ChainSnapshot& s, ChainDecision* decisionP) {
     if (!s.baseAsked) return false;
     return refuse(ChainRefusal::BaseUnread, "SQL Server's differential base cannot be read");
   }
+  if (!s.listedRead)
+    return refuse(ChainRefusal::ListingUnread,
+                  "the storage server's list of the database's backups cannot be read");
   if (!s.listedFull) return refuse(ChainRefusal::BaseNotListed, "no full backup is listed");
   if (!base.found) {
     if (s.historyRead && !s.fullInHistory)

@@ -33,6 +33,26 @@
 #include "objinfo.h"
 #include "objname.h"
 
+// A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
+struct ChainLsn {
+  std::string digits;  // without leading zeros; empty for zero
+  bool operator==(const ChainLsn&) const = default;
+};
+// The number a text holds; false for anything but 1 to 25 digits (an empty text: none).
+bool chainLsnFromText(const char* textP, std::optional<ChainLsn>* lsnP);
+int compareLsn(const ChainLsn& a, const ChainLsn& b);
+
+// SQL Server's facts of one backup set as its history holds them: where its records begin (a
+// log's; none for a full or differential) and end, on which recovery paths, and where the path
+// it ends on left the one it began on.
+struct ChainNumbers {
+  std::optional<ChainLsn> firstLsn;
+  ChainLsn lastLsn;
+  std::string firstPath;
+  std::string lastPath;
+  std::optional<ChainLsn> forkLsn;  // where lastPath left firstPath; none while they are one
+};
+
 enum class ChainKind { Full, Diff, Log };
 
 // One listed backup of one database as the restore sees it. Every caller gives the sets in the
@@ -56,6 +76,9 @@ struct ChainSet {
   // (objInfo::dataEnded): a full or differential backup holds what the database held up to it,
   // a log its records up to it. Zeros: not recorded (earlier versions).
   agentDateTime ended{};
+  // SQL Server's facts of the set, where its history was read and holds it (one set of that
+  // identity): the rule decides by them wherever the path's backups all have them.
+  std::optional<ChainNumbers> numbers;
 };
 
 // The kind of a backup type (full, differential, else log), and a stored backup as the chain
@@ -107,6 +130,18 @@ struct ChainChoice {
   bool stopRepeated = false;
   std::size_t target = 0;  // the backup the chain leads to
   bool linked = false;     // the chain was found by the kept links (else: as earlier versions)
+  // For each set: a listed differential or log that the ordinary restore cannot apply, as what it
+  // rests on is no longer listed: no full backup is, the differential's full backup is not, or
+  // the log does not go on from the full or differential backup the restore begins its logs
+  // from (a log of its chain, or the start it went on from, inactivated or replaced). SQL Server
+  // would refuse it. A log so cut is left out too.
+  std::vector<bool> cut;
+  // The chain's first log after that start, where neither SQL Server's numbers (the sets lack
+  // them) nor the kept links tell whether it goes on from the start: its link names no log
+  // (the first log after a restore, or after a start made with no log listed), or one no longer
+  // listed (then cut as well). Given the numbers, the rule decides.
+  std::optional<std::size_t> unproved;
+  bool byNumbers = false;  // the start's crossing was decided by SQL Server's numbers
 };
 
 // The logs the ordinary restore applies and those it leaves out, for one database's listed
@@ -117,17 +152,11 @@ struct ChainChoice {
 // that lies between that path's last log and the forked log is placed on neither.
 // The list restores in the order the backups were made: a log made before a full or
 // differential backup of the list is left out as that backup holds it.
+// The sets are what the storage server lists of the database (with what the list restores);
+// where the caller could not read whether it lists a full backup (startsRead false), a set is
+// not cut for want of one.
 ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
-                               const std::optional<ChainStop>& stop);
-
-// For the log at `log`, applied by the chain (chooseRestoreChain): on the way back from it along
-// the kept links to the start the restore begins its logs from (chooseChainStart), the log whose
-// link names a log no longer listed (inactivated after it named it); none where the links lead,
-// each to a listed log, to one made before that start, to the log the start's own link names
-// (the start holds it), or to a log that names none (the first after a restore, or an earlier
-// version's). That log goes on from the start only where SQL Server's log sequence says so
-// (logGoesOnFrom): the links cannot tell.
-std::optional<std::size_t> unlistedLink(const std::vector<ChainSet>& sets, std::size_t log);
+                               const std::optional<ChainStop>& stop, bool startsRead = true);
 
 // Whether the chain the restore of the sets applies (chooseChainStart, chooseRestoreChain) can
 // reach a stop time, for a front end that asks before anything is restored. The sets hold the
@@ -170,25 +199,11 @@ struct StopPlace {
 };
 StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);
 
-// A log sequence number as SQL Server writes it (numeric(25,0)): up to 25 decimal digits.
-struct ChainLsn {
-  std::string digits;  // without leading zeros; empty for zero
-  bool operator==(const ChainLsn&) const = default;
-};
-// The number a text holds; false for anything but 1 to 25 digits (an empty text: none).
-bool chainLsnFromText(const char* textP, std::optional<ChainLsn>* lsnP);
-int compareLsn(const ChainLsn& a, const ChainLsn& b);
-
 // A set of SQL Server's history as the log backup reads it, with what the storage server lists.
-struct HistorySet {
+struct HistorySet : ChainNumbers {
   ChainKind kind = ChainKind::Log;
   zarnakObjId id{};
-  std::optional<ChainLsn> firstLsn;  // a log's first; none for a full or differential
-  ChainLsn lastLsn;
-  std::string firstPath;
-  std::string lastPath;
-  std::optional<ChainLsn> forkLsn;  // where lastPath left firstPath; none while they are one
-  bool known = false;               // the listed backup keeps its link
+  bool known = false;  // the listed backup keeps its link
 };
 
 // Where the next log backup begins, as SQL Server tells it before the statement.
@@ -214,24 +229,23 @@ struct LogLink {
 // backup `start`: the point the start leaves the database at lies inside the log's records, on
 // the path they have there. A log that goes on from the start this way restores after it
 // whatever was inactivated between them.
-bool logGoesOnFrom(const HistorySet& log, const HistorySet& start);
+bool logGoesOnFrom(const ChainNumbers& log, const ChainNumbers& start);
 
 // What the look after a backup's commit decides over what is listed then (sets, in the order
 // made; own: the backup, none when it is not listed): whether the ordinary restore of what is
-// listed gives it back. Given back: it is the start the restore begins its logs from, or a log
-// the restore applies whose kept links lead to that start. Else one question of SQL Server's
-// history may still decide it, which the caller answers from the history.
+// listed (chooseRestoreChain) gives it back. Given back: it is the start the restore begins its
+// logs from, or a log the rule applies. Else one question may still decide it, which the
+// caller answers from SQL Server's history and asks again.
 struct CommitLook {
   enum class Ask {
     None,            // decided: givenBack
-    LogGoesOnFrom,   // given back if the log at `log` goes on from the start (logGoesOnFrom): its
-                     // link names a log no longer listed
+    Numbers,         // the rule needs SQL Server's numbers of the listed sets (ChainSet::numbers)
     StartMadeAfter,  // given back if SQL Server made the start after the backup: it holds it
   };
   Ask ask = Ask::None;
   bool givenBack = false;
+  bool cut = false;                  // not given back: the rule cuts it (ChainChoice::cut)
   std::optional<std::size_t> start;  // the start (ChainStart::from); none: none is listed
-  std::size_t log = 0;               // LogGoesOnFrom: that log
 };
 CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
                            std::optional<std::size_t> own);
@@ -309,6 +323,8 @@ enum class ChainRefusal {
   BaseNotListed,        // SQL Server bases the differential on another full than the listed one
   BaseSetNotInHistory,  // no base, as the history lacks the listed full backup's set
   BaseUnread,           // the differential's base could not be read where it could before
+  ListingUnread,        // a differential: the storage server's list could not be read, so the
+                        // full backup it would be made on is not known
 };
 struct ChainDecision {
   ChainVerdict verdict = ChainVerdict::KeepNone;

@@ -363,7 +363,7 @@ TEST(LogChain, AStopTimeAfterABackupMadeAfterARestoreIsPlaced) {
        {{'F', 10}, {'L', 20}, {'D', 30}, {'L', 50, 0, true}, {'L', 60, 50}},
        "-x-.x"},
       {"restored to the end of a log, then a differential",
-       {{'F', 10}, {'L', 20}, {'L', 25, 20}, {'D', 30}, {'L', 50, 20, true}, {'L', 60, 50}},
+       {{'F', 10}, {'L', 20}, {'L', 25, 20}, {'D', 30, 20}, {'L', 50, 20, true}, {'L', 60, 50}},
        "-.x-.x"},
   };
   for (const Case& c : cases) EXPECT_EQ(chosen(c.made, 40), c.expected) << c.name;
@@ -388,10 +388,10 @@ TEST(LogChain, AStopTimeInsideTheSecondALogWasMadeReachesTheNextLog) {
       {'F', 10}, {'L', 20}, {'L', 21, 20, false, true, 0, true, 20}, {'L', 30, 21}};
   EXPECT_EQ(chosen(moved, 21), "-...");
   EXPECT_EQ(chosen(moved, 20), "-.xx");
-  // Log 20 inactivated: log 30, which names it, holds a stop time inside its second, not the
-  // log made after a restore.
+  // Log 20 inactivated: log 30, which names it, no longer goes on from the full backup (no
+  // restore can apply it), and the log made after a restore does not hold a time inside 20.
   std::vector<Made> unlisted = {{'F', 10}, {'L', 30, 20}, {'L', 50, 0, true}};
-  EXPECT_EQ(chosen(unlisted, 20, 500), "-.x");
+  EXPECT_EQ(chosen(unlisted, 20, 500), "-xx");
   EXPECT_EQ(chosen(unlisted, 20), "-x.");
 }
 
@@ -583,8 +583,8 @@ ChainSnapshot readWhole(ChainKind kind) {
   s.begin = LogBegin{"P", "P", lsn("300"), std::nullopt};
   s.listedRead = true;
   s.historyRead = true;
-  HistorySet full{ChainKind::Full, madeAt(1), std::nullopt, lsn("100"), "P", "P", {}, true};
-  HistorySet log{ChainKind::Log, madeAt(2), lsn("100"), lsn("300"), "P", "P", {}, true};
+  HistorySet full{{std::nullopt, lsn("100"), "P", "P", {}}, ChainKind::Full, madeAt(1), true};
+  HistorySet log{{lsn("100"), lsn("300"), "P", "P", {}}, ChainKind::Log, madeAt(2), true};
   s.sets = {full, log};
   s.start = 0;
   s.listedFull = madeAt(1);
@@ -665,6 +665,8 @@ TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
       {"differential, another database's full restored", D,
        [](ChainSnapshot& s) { s.base.sameDatabase = false; }, V::Refuse, R::BaseNotListed, 0, 0},
       {"differential, no full listed", D, fullGone, V::Refuse, R::BaseNotListed, 0, 0},
+      // A list the storage server did not give says nothing of the full backup listed.
+      {"differential, listing unread", D, noListing, V::Refuse, R::ListingUnread, 0, 0},
       {"differential, no base named", D, [](ChainSnapshot& s) { s.base.found = false; }, V::Refuse,
        R::BaseNotListed, 0, 0},
       {"differential, the full's set deleted", D,
@@ -699,11 +701,110 @@ TEST(LogChain, TheChainIsDecidedOnceFromTheSnapshotAtTheStatement) {
   }
 }
 
-// After a backup's commit, over what is listed then: its chain's start and a log the chain
-// applies along links that lead to the start are given back; a log whose links name a log no
-// longer listed (inactivated after the log named it) is decided by SQL Server's sequence numbers
-// of the log that names it, unless the start holds it; a backup the restore does not reach, or
-// not listed, by whether SQL Server made the start after it.
+// SQL Server's numbers of a set: where its records begin (0: a full or differential backup) and
+// end, on path P, or from path P to Q (a log that began on the path a restore left, forking at
+// its first record).
+ChainNumbers numbersOf(int first, int last, bool forked = false) {
+  ChainNumbers n;
+  if (first != 0) n.firstLsn = ChainLsn{std::to_string(first)};
+  n.lastLsn = ChainLsn{std::to_string(last)};
+  n.firstPath = "P";
+  n.lastPath = forked ? "Q" : "P";
+  if (forked) n.forkLsn = ChainLsn{std::to_string(first)};
+  return n;
+}
+
+// Per set: '.' a log applied, 'x' one left out, 'c' a backup cut (the ordinary restore cannot
+// apply it), '-' a full or differential backup restored as it is.
+std::string ruled(const std::vector<ChainSet>& sets) {
+  ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+  std::string out;
+  for (std::size_t i = 0; i < sets.size(); i++)
+    out += choice.cut[i]                    ? 'c'
+           : sets[i].kind != ChainKind::Log ? '-'
+           : choice.leftOut[i]              ? 'x'
+                                            : '.';
+  return out;
+}
+
+// What is listed after the user inactivated backups a later one goes on from: the one rule leaves
+// out, as cut, each backup the ordinary restore cannot apply, by the kept links where SQL
+// Server's numbers are not there, by the numbers where they are, and restores the rest.
+TEST(LogChain, TheRuleCutsWhatNoRestoreOfTheListedBackupsApplies) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    std::vector<std::optional<ChainNumbers>> numbers;  // empty: none
+    const char* expected;
+  } cases[] = {
+      {"the log a log names inactivated by its object", {{'F', 1}, {'L', 3, 2}}, {}, "-c"},
+      {"and the logs after it", {{'F', 1, 5}, {'L', 6, 5}, {'L', 8, 7}, {'L', 9, 8}}, {}, "-.cc"},
+      {"a log the start's own link names, inactivated: held by the start",
+       {{'F', 1, 5}, {'L', 6, 5}},
+       {},
+       "-."},
+      {"a log going on from a log before the start other than the start's: the links cannot tell",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'F', 4, 3}, {'L', 5, 2, true}},
+       {},
+       "-.x-."},
+      {"a log whose log before held nothing inactivated: the numbers lead past it",
+       {{'F', 1}, {'L', 2}, {'L', 4, 3}},
+       {numbersOf(0, 10), numbersOf(5, 20), numbersOf(20, 30)},
+       "-.."},
+      {"the same, another path by the numbers",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'F', 4, 3}, {'L', 5, 2, true}},
+       {numbersOf(0, 10), numbersOf(5, 20), numbersOf(20, 30), numbersOf(0, 35),
+        numbersOf(20, 40, true)},
+       "-..-c"},
+      {"the differential's full backup inactivated, an older full listed",
+       {{'F', 1}, {'D', 3}, {'L', 4}},
+       {},
+       "--."},
+      {"no full backup listed", {{'D', 3}, {'L', 4, 0}}, {}, "cc"},
+      {"a log held at its commit while the logs before it were inactivated: by the numbers",
+       {{'F', 1}, {'L', 3, 2}},
+       {numbersOf(0, 100), numbersOf(150, 200)},
+       "-c"},
+      {"the log between held nothing after the full: the numbers apply the log",
+       {{'F', 1}, {'L', 3, 2}},
+       {numbersOf(0, 100), numbersOf(100, 200)},
+       "-."},
+      {"the first log after a restore from a differential since inactivated",
+       {{'F', 1}, {'L', 5, 0, true}, {'L', 6, 5}},
+       {numbersOf(0, 100), numbersOf(130, 160, true), std::nullopt},
+       "-cc"},
+      {"the first log after the full backup, no log listed before it",
+       {{'F', 1}, {'L', 5}, {'L', 6, 5}},
+       {numbersOf(0, 100), numbersOf(90, 160), numbersOf(160, 170)},
+       "-.."},
+      {"a log whose numbers do not go on from the one before it",
+       {{'F', 1}, {'L', 5}, {'L', 6, 5}},
+       {numbersOf(0, 100), numbersOf(90, 160), numbersOf(165, 170)},
+       "-.c"},
+      {"a newest differential that keeps no link: as earlier versions, by the links",
+       {{'F', 1}, {'L', 2}, {'L', 4, 0, true}, {'D', 5, 0, false, false}},
+       {},
+       "-..-"},
+      {"by the numbers, the logs of a path a restore left before it are left out",
+       {{'F', 1}, {'L', 2}, {'L', 4, 0, true}, {'D', 5, 0, false, false}},
+       {numbersOf(0, 10), numbersOf(5, 20), numbersOf(10, 30, true), numbersOf(0, 30, true)},
+       "-x.-"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    for (std::size_t i = 0; i < c.numbers.size(); i++) sets[i].numbers = c.numbers[i];
+    for (ChainSet& set : sets)
+      if (set.kind == ChainKind::Diff) set.base = madeAt(1);
+    EXPECT_EQ(ruled(sets), c.expected) << c.what;
+  }
+}
+
+// After a backup's commit, over what is listed then: its chain's start and a log the rule
+// applies are given back; a log the links cut (its first log after the start names a listed log
+// the start's link does not) is not; where the links cannot tell whether the chain's first log
+// after the start goes on from it (it names no log, or one no longer listed), SQL Server's
+// numbers are asked for; a backup the restore does not reach, or not listed, by whether SQL
+// Server made the start after it.
 TEST(LogChain, TheLookAfterACommitGivesBackOrAsksTheHistoryOneQuestion) {
   using Ask = CommitLook::Ask;
   struct Case {
@@ -712,60 +813,67 @@ TEST(LogChain, TheLookAfterACommitGivesBackOrAsksTheHistoryOneQuestion) {
     int own;  // the second of the backup looked at; 0: not listed
     bool givenBack;
     Ask ask;
-    int log;  // LogGoesOnFrom: the second of the log asked
+    bool cut = false;
   } cases[] = {
-      {"logs along their links", {{'F', 10}, {'L', 20}, {'L', 30, 20}}, 30, true, Ask::None, 0},
-      {"the log its link names inactivated",
-       {{'F', 10}, {'L', 30, 20}},
+      {"logs along their links, the first naming the log the full names",
+       {{'F', 10, 5}, {'L', 20, 5}, {'L', 30, 20}},
+       30,
+       true,
+       Ask::None},
+      {"the first log after a full that names none: the numbers tell",
+       {{'F', 10}, {'L', 20}, {'L', 30, 20}},
        30,
        false,
-       Ask::LogGoesOnFrom,
-       30},
+       Ask::Numbers},
+      {"the log its link names inactivated",
+       {{'F', 10, 5}, {'L', 30, 20}},
+       30,
+       false,
+       Ask::Numbers},
       {"a log further back inactivated",
-       {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}},
+       {{'F', 10, 5}, {'L', 30, 20}, {'L', 40, 30}},
        40,
        false,
-       Ask::LogGoesOnFrom,
-       30},
+       Ask::Numbers},
       {"the first log after a restore names none",
        {{'F', 10}, {'L', 30, 0, true}},
        30,
-       true,
-       Ask::None,
-       0},
+       false,
+       Ask::Numbers},
       {"a newer full backup whose link names the inactivated log",
        {{'F', 25, 20}, {'L', 30, 20}},
        30,
        true,
-       Ask::None,
-       0},
+       Ask::None},
       {"the named log made before the differential restored",
-       {{'F', 10}, {'L', 20}, {'D', 25}, {'L', 30, 20}},
+       {{'F', 10}, {'L', 20}, {'D', 25, 20}, {'L', 30, 20}},
        30,
        true,
-       Ask::None,
-       0},
-      {"an earlier version's log",
-       {{'F', 10}, {'L', 30, 20, false, false}},
+       Ask::None},
+      {"a log going on from another log before the start than the start's: the numbers tell",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}, {'F', 4, 3}, {'L', 5, 2, true}},
+       5,
+       false,
+       Ask::Numbers},
+      {"an earlier version's log", {{'F', 10}, {'L', 30, 20, false, false}}, 30, true, Ask::None},
+      {"a full backup made before the log chain began keeps no link: the numbers tell",
+       {{'F', 10, 0, false, false}, {'L', 20}, {'L', 30, 20}},
        30,
-       true,
-       Ask::None,
-       0},
-      {"an earlier version's differential restored first: the links cannot tell",
+       false,
+       Ask::Numbers},
+      {"an earlier version's differential restored first: the numbers tell",
        {{'F', 10}, {'D', 25, 0, false, false}, {'L', 30, 20}},
        30,
        false,
-       Ask::LogGoesOnFrom,
-       30},
-      {"the differential restored first", {{'F', 10}, {'D', 20}}, 20, true, Ask::None, 0},
+       Ask::Numbers},
+      {"the differential restored first", {{'F', 10}, {'D', 20}}, 20, true, Ask::None},
       {"a differential before a newer full",
        {{'F', 10}, {'D', 20}, {'F', 30}},
        20,
        false,
-       Ask::StartMadeAfter,
-       0},
-      {"a log not listed", {{'F', 10}, {'L', 20}}, 0, false, Ask::StartMadeAfter, 0},
-      {"no full listed", {{'L', 20}}, 20, false, Ask::None, 0},
+       Ask::StartMadeAfter},
+      {"a log not listed", {{'F', 10}, {'L', 20}}, 0, false, Ask::StartMadeAfter},
+      {"no full listed", {{'L', 20}}, 20, false, Ask::None},
   };
   for (const Case& c : cases) {
     std::vector<ChainSet> sets = setsOf(c.made);
@@ -776,9 +884,7 @@ TEST(LogChain, TheLookAfterACommitGivesBackOrAsksTheHistoryOneQuestion) {
     CommitLook look = lookAfterCommit(sets, kind, own);
     EXPECT_EQ(look.givenBack, c.givenBack) << c.what;
     EXPECT_EQ(look.ask, c.ask) << c.what;
-    if (c.ask == Ask::LogGoesOnFrom) {
-      EXPECT_EQ(idText(sets[look.log].id), idText(madeAt(c.log))) << c.what;
-    }
+    EXPECT_EQ(look.cut, c.cut) << c.what;
   }
 }
 
@@ -793,7 +899,11 @@ struct Pt {
 
 class Model {
  public:
-  explicit Model(unsigned seed) : m_Random(seed) { m_Paths.push_back({-1, 0}); }
+  // Odd seeds restore as a restore that reads SQL Server's history does (its numbers with each
+  // listed set), even ones by the kept links alone.
+  explicit Model(unsigned seed) : m_Random(seed), m_Numbers(seed % 2 == 1) {
+    m_Paths.push_back({-1, 0});
+  }
 
   // The points whose records are one: each path's point reduced to the path that wrote it.
   Pt canonical(Pt p) const {
@@ -823,35 +933,111 @@ class Model {
   };
 
   std::string step() {
-    int what = pick(14);
+    int what = pick(16);
     if (what < 4) return change();
     if (what < 6) return full();
     if (what < 7) return diff();
     if (what < 10) return log();
     if (what < 12) return restore();
     if (what < 13) return inactivateLogs();
+    if (what < 15) return inactivateSome();
     return clockBack();
+  }
+
+  // The user's inactivation of a selection (one log by its object, the differential, the logs
+  // older than an age, the full backup), as a second actor at any moment. It ends 0 only where
+  // the rule over what is listed then cuts nothing (it reads no numbers: by the kept links); in
+  // any case the ordinary restore of what is listed then sends no backup SQL Server refuses.
+  std::string inactivateSome() {
+    std::string what = unlistSome();
+    std::vector<std::size_t> index;
+    std::vector<ChainSet> sets = listedSets(true, &index, false);
+    ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
+    bool named = std::find(choice.cut.begin(), choice.cut.end(), true) != choice.cut.end();
+    std::string why = checkRestoreSends();
+    if (!why.empty() && m_Failure.empty()) m_Failure = what + ": " + why;
+    return what + (named ? " (402, naming what is cut)" : "");
+  }
+
+  std::string unlistSome() {
+    std::vector<std::size_t> logs;
+    for (std::size_t i = 0; i < m_Sets.size(); i++)
+      if (m_Sets[i].listed && m_Sets[i].kind == ChainKind::Log) logs.push_back(i);
+    // A backup made after the stop time may have been the only one whose time showed the clock
+    // going back across it (README).
+    auto unlistAt = [&](std::size_t i) {
+      m_Sets[i].listed = false;
+      m_LogAfterStopInactivated = m_LogAfterStopInactivated || (m_StopAt != 0 && i >= m_SetsAtStop);
+    };
+    auto unlistKind = [&](ChainKind kind) {
+      for (std::size_t i = 0; i < m_Sets.size(); i++)
+        if (m_Sets[i].listed && m_Sets[i].kind == kind) unlistAt(i);
+    };
+    switch (pick(4)) {
+      case 0:
+        if (logs.empty()) return "inactivate a log: none listed";
+        unlistAt(logs[pick(static_cast<int>(logs.size()))]);
+        return "inactivate one log by its object";
+      case 1:
+        unlistKind(ChainKind::Diff);
+        return "inactivate the differential";
+      case 2: {
+        int before = 1 + pick(m_Second + 1);
+        for (std::size_t i : logs)
+          if (m_Sets[i].at < before) unlistAt(i);
+        return "inactivate the logs made before " + std::to_string(before);
+      }
+      default:
+        unlistKind(ChainKind::Full);
+        return "inactivate the full backup";
+    }
+  }
+
+  // The ordinary restore of what is listed (the listed full backup, the differential on it, the
+  // logs the rule applies) sends no log SQL Server refuses.
+  std::string checkRestoreSends() {
+    Pt at;
+    std::vector<std::size_t> index;
+    ChainChoice choice;
+    std::string why = replayListed(&at, &index, &choice);
+    return why.empty() || why == kNoFull ? "" : "the restore of what is listed sends " + why;
+  }
+
+  // That restore as SQL Server plays it: where the copy stands then (*atP), or why it refuses a
+  // log it is sent. By the links alone, where they cannot tell (unproved), SQL Server decides.
+  static constexpr const char* kNoFull = "no full listed";
+  std::string replayListed(Pt* atP, std::vector<std::size_t>* indexP, ChainChoice* choiceP) const {
+    std::optional<std::size_t> start = listedStart();
+    if (!start) return kNoFull;
+    *atP = m_Sets[*start].last;
+    std::vector<ChainSet> sets = listedSets(true, indexP);
+    *choiceP = chooseRestoreChain(sets, std::nullopt);
+    for (std::size_t k = 0; k < sets.size(); k++) {
+      if (sets[k].kind != ChainKind::Log || choiceP->leftOut[k]) continue;
+      const Set& l = m_Sets[(*indexP)[k]];
+      if (applies(l, *atP)) {
+        *atP = l.last;
+      } else if (!held(l, *atP) && (m_Numbers || !choiceP->unproved)) {
+        return "the log made at " + std::to_string(l.at) + ", which SQL Server refuses;" +
+               setsText(*indexP, *choiceP);
+      }
+    }
+    return "";
   }
 
   // After a backup that ends 0: the ordinary restore of what is listed into a copy stands at
   // the point the database was at when that backup was made.
   std::string checkListedRestores(Pt expected) {
-    std::optional<std::size_t> start = listedStart();
-    if (!start) return "no full listed";
-    Pt at = m_Sets[*start].last;
+    Pt at;
     std::vector<std::size_t> index;
-    std::vector<ChainSet> sets = listedSets(true, &index);
-    ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
-    for (std::size_t k = 0; k < sets.size(); k++) {
-      if (sets[k].kind != ChainKind::Log || choice.leftOut[k]) continue;
-      const Set& l = m_Sets[index[k]];
-      if (applies(l, at)) {
-        at = l.last;
-      } else if (!held(l, at)) {
-        return "the log made at " + std::to_string(l.at) + " is refused";
-      }
-    }
-    if (!same(at, expected)) {
+    ChainChoice choice;
+    std::string why = replayListed(&at, &index, &choice);
+    if (!why.empty()) return why;
+    // By the links alone a log whose link names a log no longer listed is cut, though the
+    // numbers the backup's own look read may show it going on: left out and named, never sent.
+    bool linksCut =
+        !m_Numbers && std::find(choice.cut.begin(), choice.cut.end(), true) != choice.cut.end();
+    if (!same(at, expected) && !linksCut) {
       return "the copy stands at " + std::to_string(at.path) + ":" + std::to_string(at.lsn) +
              ", not " + std::to_string(expected.path) + ":" + std::to_string(expected.lsn) + ";" +
              setsText(index, choice);
@@ -869,7 +1055,11 @@ class Model {
     // (README).
     if (m_StopShownTwice && m_LogAfterStopInactivated) return "";
     std::string why = stopRestore(known);
-    if (why.empty() && known && m_StopRestored != m_StopAt && !m_StopShownTwice &&
+    // A log whose link names a log no longer listed is cut where neither the links nor the
+    // numbers show it going on from the start: by the links, though the log between held
+    // nothing after it; by the numbers, where the start's recovery path is not the one the log
+    // began on, though the two forked right at the start's point. Left out, never sent.
+    if (why.empty() && known && !m_StopCut && m_StopRestored != m_StopAt && !m_StopShownTwice &&
         !clockMayHaveShownStopBefore() && stopHeld())
       why = "a stop time the listed backups hold is not restored";
     return why;
@@ -895,6 +1085,7 @@ class Model {
                         Pt at, bool known) {
     m_StopRestored = 0;
     ChainChoice choice = chooseRestoreChain(sets, ChainStop{timeAt(m_StopAt), false, m_StopMs});
+    m_StopCut = std::find(choice.cut.begin(), choice.cut.end(), true) != choice.cut.end();
     if (choice.stopRepeated && !m_StopShownTwice && !(known && clockMayHaveShownStopBefore()))
       return "a stop time the clock showed once is refused as shown twice";
     if (choice.stopUnknown || choice.stopRepeated) return "";
@@ -1012,12 +1203,14 @@ class Model {
 
   // The listed backups as the restore sees them (the index of each in *indexP): with the links
   // they keep (known), or as earlier versions kept them.
-  std::vector<ChainSet> listedSets(bool known, std::vector<std::size_t>* indexP) const {
+  std::vector<ChainSet> listedSets(bool known, std::vector<std::size_t>* indexP,
+                                   bool numbers = true) const {
     std::vector<ChainSet> sets;
     for (std::size_t i = 0; i < m_Sets.size(); i++) {
       const Set& s = m_Sets[i];
       if (!s.listed) continue;
       ChainSet c = chainSetOf(s);
+      if (m_Numbers && numbers) c.numbers = historyOf(s);
       if (!known) {
         c.known = false;
         c.after = zarnakObjId{};
@@ -1052,7 +1245,9 @@ class Model {
       text += " " + std::string(1, "FDL"[static_cast<int>(s.kind)]) + std::to_string(s.at) + "[" +
               std::to_string(s.first.path) + ":" + std::to_string(s.first.lsn) + "-" +
               std::to_string(s.last.path) + ":" + std::to_string(s.last.lsn) + "]" +
-              (choice.leftOut[k] ? "x" : "");
+              (choice.cut[k]       ? "c"
+               : choice.leftOut[k] ? "x"
+                                   : "");
     }
     return text;
   }
@@ -1208,6 +1403,13 @@ class Model {
     Set s = made(ChainKind::Diff);
     s.base = m_Base;
     unlist(ChainKind::Diff);
+    // Now and then the user inactivates a selection while it is held at its commit.
+    if (pick(6) == 0) {
+      std::string what = "diff, " + unlistSome() + " meanwhile";
+      m_Sets.push_back(s);
+      if (!givenBackAfterCommit()) return what + " (refused after its commit)";
+      return finish(what.c_str());
+    }
     m_Sets.push_back(s);
     return finish("diff");
   }
@@ -1242,11 +1444,22 @@ class Model {
     // Now and then the user inactivates the logs listed before it while its statement runs,
     // before its commit; the look after the commit then decides whether it ends 0. With nothing
     // done meanwhile, that look gives back what the decision at the statement let go on.
-    bool meanwhile = pick(6) == 0;
-    if (meanwhile) unlistLogs(m_Sets.size() - 1);
+    int meanwhileWhat = pick(12);
+    bool meanwhile = meanwhileWhat < 2;
+    if (meanwhileWhat == 0) unlistLogs(m_Sets.size() - 1);
+    if (meanwhileWhat == 1) {
+      Set own = m_Sets.back();
+      m_Sets.pop_back();
+      unlistSome();
+      m_Sets.push_back(own);
+    }
     if (!givenBackAfterCommit()) {
-      if (!meanwhile && m_Failure.empty())
-        m_Failure = "log: refused after its commit with nothing done meanwhile";
+      if (!meanwhile && m_Failure.empty()) {
+        std::vector<std::size_t> index;
+        std::vector<ChainSet> sets = listedSets(true, &index);
+        m_Failure = "log: refused after its commit with nothing done meanwhile;" +
+                    setsText(index, chooseRestoreChain(sets, std::nullopt));
+      }
       m_Chain = m_Db;
       return meanwhile ? "log, the logs inactivated meanwhile (refused after its commit)"
                        : "log (refused after its commit)";
@@ -1266,19 +1479,17 @@ class Model {
   // The look after the newest backup's commit, SQL Server's history answering its question.
   bool givenBackAfterCommit() const {
     std::vector<std::size_t> index;
-    std::vector<ChainSet> sets = listedSets(true, &index);
+    std::vector<ChainSet> sets = listedSets(true, &index, false);
     std::optional<std::size_t> own;
     if (!index.empty() && index.back() + 1 == m_Sets.size()) own = index.size() - 1;
     CommitLook look = lookAfterCommit(sets, m_Sets.back().kind, own);
-    switch (look.ask) {
-      case CommitLook::Ask::LogGoesOnFrom:
-        return logGoesOnFrom(historyOf(m_Sets[index[look.log]]),
-                             historyOf(m_Sets[index[*look.start]]));
-      case CommitLook::Ask::StartMadeAfter:
-        return index[*look.start] + 1 > m_Sets.size() - 1;
-      default:
-        return look.givenBack;
+    if (look.ask == CommitLook::Ask::Numbers) {
+      for (std::size_t k = 0; k < sets.size(); k++) sets[k].numbers = historyOf(m_Sets[index[k]]);
+      look = lookAfterCommit(sets, m_Sets.back().kind, own);
     }
+    if (look.ask == CommitLook::Ask::StartMadeAfter)
+      return index[*look.start] + 1 > m_Sets.size() - 1;
+    return look.givenBack;
   }
 
   // The user's inactivation of the logs listed among the first `count` sets.
@@ -1330,6 +1541,8 @@ class Model {
   }
 
   std::mt19937 m_Random;
+  bool m_Numbers;          // the listed sets carry SQL Server's numbers
+  bool m_StopCut = false;  // the last restore to the stop time cut a listed log
   std::vector<Path> m_Paths;
   std::vector<Set> m_Sets;
   Pt m_Db;

@@ -45,6 +45,7 @@ void RestoreFixture::SetUp() {
   ASSERT_TRUE(sqlengine::saveMachineSettings(machine).ok());
   createServer(8);
   HublorSessionInfo first{{}, 1, m_Handle};
+  first.apiSessInfo.hldelim = '\\';  // as the storage server's session information gives it
   m_Sessions.addTail(&first);
 }
 

@@ -33,9 +33,10 @@ void sortAsMade(std::vector<ChainEntry>* entriesP) {
 
 std::vector<ChainEntry> gatherRestoreChain(const std::vector<MoxtarMetaInfo*>& entries,
                                            const std::function<bool(MoxtarMetaInfo*)>& passedOver,
-                                           const ListedStarts& listedStarts) {
+                                           const ListedStarts& listedStarts, bool* startsReadP) {
   std::vector<ChainEntry> chain;
   bool starts = false;
+  if (startsReadP != nullptr) *startsReadP = true;
   for (MoxtarMetaInfo* entryP : entries) {
     ChainEntry entry;
     if (!chainEntryOf(entryP, &entry) || passedOver(entryP)) continue;
@@ -43,7 +44,9 @@ std::vector<ChainEntry> gatherRestoreChain(const std::vector<MoxtarMetaInfo*>& e
     chain.push_back(entry);
   }
   std::vector<ChainEntry> listed;
-  if (!chain.empty() && !starts && listedStarts(&listed)) {
+  if (!chain.empty() && !starts) {
+    bool read = listedStarts(&listed);
+    if (startsReadP != nullptr) *startsReadP = read;
     ChainStart start = chooseChainStart(chainSetsOf(listed));
     for (std::optional<std::size_t> i : {start.full, start.diff})
       if (i) chain.push_back(listed[*i]);

@@ -41,6 +41,9 @@ using ListedStarts = std::function<bool(std::vector<ChainEntry>*)>;
 // names, and when they hold no full or differential backup, the ones the ordinary restore
 // begins from among listedStarts' (asked only then). Empty when the entries hold none of a
 // chain.
+// *startsReadP (when given): false where the entries hold no full or differential backup and
+// listedStarts could not tell the listed ones.
 std::vector<ChainEntry> gatherRestoreChain(const std::vector<MoxtarMetaInfo*>& entries,
                                            const std::function<bool(MoxtarMetaInfo*)>& passedOver,
-                                           const ListedStarts& listedStarts);
+                                           const ListedStarts& listedStarts,
+                                           bool* startsReadP = nullptr);

@@ -12,6 +12,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "baseeri.h"
+#include "chainhistory.h"
 #include "errormsg.h"
 #include "logchain.h"
 #include "metaxfer.h"
@@ -75,10 +76,12 @@ bool stopUnplaced(int rc) {
   return rc == RC_STOP_PATH_UNKNOWN || rc == RC_STOP_FORM_UNPLACED || rc == RC_STOP_TIME_REPEATED;
 }
 
-// A backup the chain passes over: skipped, its outcome that of a log not needed.
+// A backup the chain passes over: skipped, its outcome that of a log not needed. One the
+// ordinary restore cannot apply (cut) is left out the same way, but not counted as skipped: the
+// run ends non-zero, saying which.
 bool chainSkip(int rc) {
   return rc == RC_LOG_OTHER_PATH || rc == RC_LOG_PAST_STOP_LINE || rc == RC_DIFF_OTHER_BASE ||
-         rc == RC_LOG_HELD;
+         rc == RC_LOG_HELD || rc == RC_CHAIN_CUT;
 }
 
 // The restore of one list: the counters and the state that passes from entry to entry.
@@ -125,6 +128,8 @@ class CRestoreListRun {
   void sendText(const char* textP);
 
   void chooseChain(const std::vector<MoxtarMetaInfo*>& entries);
+  void attachHistory(const MoxtarMetaInfo* entryP, const std::vector<ChainEntry>& made,
+                     std::vector<ChainSet>* setsP);
   bool stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP);
   bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP);
   std::optional<std::string> heldFull(const CDestination& destination);
@@ -216,10 +221,12 @@ bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<Cha
   if (session.connected != 1) return false;
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   std::vector<ListedBackup> listed;
-  if (qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
-                       entryP->objName.fs, db, {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL},
-                       m_Job.cancelP, &listed, text) != RC_OK)
-    return false;
+  int rc = qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
+                            entryP->objName.fs, db, {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL},
+                            m_Job.cancelP, &listed, text);
+  TRACE_LINE(TRC_ENGINE, "The full and differential backups listed of %s: %u (rc = %d).\n", db,
+             static_cast<unsigned>(listed.size()), rc);
+  if (rc != RC_OK) return false;
   for (const ListedBackup& backup : listed) {
     ChainEntry m{backup.made, chainSetOf(backup.type, backup.info), nullptr};
     m.set.inList = false;
@@ -294,13 +301,37 @@ bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainSt
   return stopP->has_value();
 }
 
+// SQL Server's numbers of the chain's sets where its history of the backups' database holds
+// them (the backups were made on this server): the rule decides by them where the sets on the
+// path all have them, else by the kept links.
+void CRestoreListRun::attachHistory(const MoxtarMetaInfo* entryP,
+                                    const std::vector<ChainEntry>& made,
+                                    std::vector<ChainSet>* setsP) {
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char other[OBJ_NAME_MAX_HL_LENGTH + 1];
+  if (gSqlApiP == nullptr || extractHlNames(entryP->objName.hl, db, other) != RC_OK) return;
+  std::vector<std::string> ids;
+  for (const ChainEntry& m : made) {
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+    zarnakObjIdText(m.set.id, id);
+    ids.push_back(id);
+  }
+  std::vector<CSqlApi::SqlHistorySet> history;
+  int rc = gSqlApiP->ReadHistorySets(db, ids, &history, m_Job.cancelP);
+  TRACE_LINE(TRC_ENGINE, "SQL Server's history of %s: %u sets (rc = %d).\n", db,
+             static_cast<unsigned>(history.size()), rc);
+  if (rc == RC_OK) attachNumbers(history, ids, setsP);
+}
+
 // One destination's entries: the chain the ordinary restore applies, from what the list holds
 // and the storage server lists, all in the order the backups were made.
 void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
   // A differential passed over: the logs go on without it.
+  bool startsRead = true;
   std::vector<ChainEntry> made = gatherRestoreChain(
       entries, [&](MoxtarMetaInfo* entryP) { return offPath(entryP); },
-      [&](std::vector<ChainEntry>* listedP) { return listedStarts(entries.front(), listedP); });
+      [&](std::vector<ChainEntry>* listedP) { return listedStarts(entries.front(), listedP); },
+      &startsRead);
   if (made.empty()) return;
   for (ChainEntry& m : made)
     m.set.named = m.entryP != nullptr && m.set.kind == ChainKind::Log &&
@@ -308,7 +339,8 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
   std::vector<ChainSet> sets = chainSetsOf(made);
   std::optional<ChainStop> stop;
   bool readable = stopOf(entries.back(), &stop);
-  ChainChoice choice = chooseRestoreChain(sets, stop);
+  attachHistory(entries.front(), made, &sets);
+  ChainChoice choice = chooseRestoreChain(sets, stop, startsRead);
   for (std::size_t k = 0; k < made.size(); k++) {
     MoxtarMetaInfo* entryP = made[k].entryP;
     if (entryP == nullptr) continue;
@@ -317,7 +349,8 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
       continue;
     }
     if (!choice.leftOut[k]) continue;
-    int rc = choice.stopRepeated     ? RC_STOP_TIME_REPEATED
+    int rc = choice.cut[k]           ? RC_CHAIN_CUT
+             : choice.stopRepeated   ? RC_STOP_TIME_REPEATED
              : choice.stopUnknown    ? RC_STOP_PATH_UNKNOWN
              : choice.held[k]        ? RC_LOG_HELD
              : stop && choice.linked ? RC_LOG_PAST_STOP_LINE
@@ -374,8 +407,9 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
             failRc == RC_DIFF_OTHER_BASE      ? zmsg::SKIPPED_DIFF_OTHER_BASE
             : failRc == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
             : failRc == RC_LOG_HELD           ? zmsg::SKIPPED_LOG_HELD
+            : failRc == RC_CHAIN_CUT          ? zmsg::SKIPPED_CHAIN_CUT
                                               : zmsg::SKIPPED_LOG_OTHER_PATH);
-  m_Job.skipped++;
+  if (failRc != RC_CHAIN_CUT) m_Job.skipped++;
   return off->second;
 }
 

@@ -1,0 +1,30 @@
+// SQL Server's history of a database's backup sets as the log chain's rule takes it (logchain.h):
+// each row read into the facts of one set, and those facts laid onto the listed backups the rule
+// decides over. The backup's decisions and the restore of listed backups both read them here.
+//
+// Plain functions without state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "logchain.h"
+#include "sqlapi.h"
+
+// The kind of a backup set by SQL Server's letter of it: D full, I differential, else log.
+ChainKind chainKindOfLetter(char type);
+
+// A row of SQL Server's history as the rule takes it, for the backup of that identity; false
+// when a sequence number is no number.
+bool historySetOf(const CSqlApi::SqlHistorySet& row, const zarnakObjId& id, bool known,
+                  HistorySet* setP);
+
+// SQL Server's numbers laid onto each listed set (ids: their identities as text) whose identity
+// one set of the history alone carries, of the set's kind; the others keep none.
+void attachNumbers(const std::vector<CSqlApi::SqlHistorySet>& history,
+                   const std::vector<std::string>& ids, std::vector<ChainSet>* setsP);
+
+// Whether SQL Server made the set `later` after the set `earlier`: the history's rows come in
+// the order SQL Server made the sets, and it holds both.
+bool madeAfter(const std::vector<CSqlApi::SqlHistorySet>& history, const std::string& earlier,
+               const std::string& later);
