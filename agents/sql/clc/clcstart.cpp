@@ -182,6 +182,9 @@ void clcReportStartUp(ClcRun* runP) {
   if (runP->logDirRc != RC_OK) clcPrintRcMessage(runP->logDirRc, "");
   if (runP->logDirRc != RC_OK) nlprintf(zmsg::LOG_DIR_UNKNOWN);
   if (runP->logNameTooLong) nlprintf(zmsg::LOG_NAME_TOO_LONG, o.szLogFile);
+  // A name refused for where it is says why before the log goes unused.
+  if (runP->setLogNameRc == RC_FILE_LINK_REFUSED)
+    clcPrintRcMessage(runP->setLogNameRc, o.szLogFile);
   if (runP->setLogNameRc != RC_OK) nlprintf(zmsg::LOG_NOT_OPENED, o.szLogFile);
   int rc = runP->runRc;
   if (rc == RC_OK) return;

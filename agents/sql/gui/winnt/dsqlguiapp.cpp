@@ -341,6 +341,8 @@ void DSqlGuiApp::setUpLog(int* logCodeP) {
   if (tooLong) nlprintf(zmsg::LOG_NAME_TOO_LONG, o.szLogFile);
   snprintf(o.szLogFile, sizeof o.szLogFile, "%s", path.c_str());
   *logCodeP = gLogP->SetLogName(o.szLogFile);
+  // A name refused for where it is says why before the log goes unused.
+  if (*logCodeP == RC_FILE_LINK_REFUSED) nlprintf(agentRcMessage(*logCodeP), o.szLogFile);
   if (*logCodeP != RC_OK) nlprintf(zmsg::LOG_NOT_OPENED, o.szLogFile);
   m_configuredLogPath = joinAgentPath(m_logDir, m_configuredLogFile, nullptr);
 }
