@@ -350,11 +350,7 @@ void DSqlGuiApp::setUpLog(int* logCodeP) {
 void DSqlGuiApp::reportStartUpFailure(int rc) {
   OptionsInfo& o = guiOptions();
   std::string text;
-  int errorWord = 0;
-  for (int i = 1; o.pszErrorArg != nullptr && i < m_argc && errorWord == 0; i++) {
-    const char* wordP = m_argv[i];
-    if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
-  }
+  int errorWord = parseErrorWord(m_argc, m_argv, o.pszErrorArg);
   // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
   // line up to the word in error and the options of a combination that cannot be.
   text = messageText(agentRcMessage(rc));
