@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "newfile.h"
+
 namespace {
 
 std::ostream* gDiagP = nullptr;  // set on the user-interface thread only
@@ -90,7 +92,8 @@ std::ostream& defaultStream() {
 }  // namespace
 
 std::unique_ptr<std::ostream> regOpenDiagLog(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // The user names the file: in a folder other users write to, a link there is not followed.
+  int fd = zkroot::openForAppend(path, 0644);
   if (fd < 0) return nullptr;
   return std::make_unique<LineFileStream>(fd);
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -55,6 +56,21 @@ TEST(DebugLog, EachLineIsInTheFileWhenItEndsEvenIfTheWizardIsKilled) {
   EXPECT_EQ(contentsOf(path).substr(contentsOf(path).rfind('\n') + 1),
             "Last value returned by recv: 0");
   EXPECT_EQ(regOpenDiagLog(testing::TempDir() + "no-such-folder/regdiag.log"), nullptr);
+}
+
+// In a folder other users can write to, a link at the log's name is refused, not followed.
+TEST(DebugLog, ALinkAtItsNameInASharedFolderIsRefused) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(testing::TempDir()) / ("regdiag-shared-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(dir / "victim") << "theirs\n";
+  fs::create_symlink(dir / "victim", dir / "regdiag.log");
+  EXPECT_EQ(regOpenDiagLog((dir / "regdiag.log").string()), nullptr);
+  EXPECT_EQ(contentsOf((dir / "victim").string()), "theirs\n");
+  EXPECT_NE(regOpenDiagLog((dir / "own.log").string()), nullptr);
+  fs::remove_all(dir);
 }
 
 // A number formatter that counts what it is asked to format.

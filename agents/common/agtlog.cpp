@@ -129,8 +129,9 @@ int CLog::SetLogName(const char* pathP) {
   TRACE_ENTRY(TRC_GENERAL, "CLog::SetLogName()");
   if (pathP == nullptr || std::strlen(pathP) >= sizeof(m_LogName))
     TRACE_RETURN(RC_FILE_OPEN_FAILED);
-  FILE* streamP = OpenLogFile(pathP, "a", 0);
-  if (streamP == nullptr) TRACE_RETURN(RC_FILE_OPEN_FAILED);
+  FILE* streamP = nullptr;
+  int rc = pkFopenAppend(pathP, &streamP);
+  if (rc != RC_OK) TRACE_RETURN(rc);
   CloseLogFile(streamP);
   std::snprintf(m_LogName, sizeof(m_LogName), "%s", pathP);
   TRACE_RETURN(RC_OK);
@@ -156,13 +157,6 @@ int CLog::SetLastPruned(const char* textP) {
 int CLog::GetLastPruned(agentDateTime* dateP) const {
   *dateP = m_LastPruned;
   return RC_OK;
-}
-
-FILE* CLog::OpenLogFile(const char* pathP, const char* modeP, int retry) {
-  FILE* streamP = std::fopen(pathP, modeP);
-  const char* baseP = std::strrchr(pathP, '/');
-  if (streamP == nullptr && retry && baseP != nullptr) streamP = std::fopen(baseP + 1, modeP);
-  return streamP;
 }
 
 int CLog::CloseLogFile(FILE* streamP) {
@@ -191,8 +185,8 @@ int CLog::LogActivityLog(const char* textP) {
   TRACE_LINE(TRC_DETAILED, "Activity log entry: %s\n", textP);
   CPsMutexHold hold(m_LogMutex);
   CLogFileLock fileLock(m_LogName);
-  FILE* streamP = OpenLogFile(m_LogName, "a", 0);
-  if (streamP == nullptr) return RC_FILE_OPEN_FAILED;
+  FILE* streamP = nullptr;
+  if (int rc = pkFopenAppend(m_LogName, &streamP); rc != RC_OK) return rc;
   LogMessage(streamP, textP);
   CloseLogFile(streamP);
   return RC_OK;
@@ -267,7 +261,7 @@ int CLog::PruneLogFile() {
 }
 
 int CLog::PruneLocked(const agentDateTime& now) {
-  FILE* logP = OpenLogFile(m_LogName, "r", 0);
+  FILE* logP = std::fopen(m_LogName, "r");
   if (logP == nullptr) {
     TRACE_LINE(TRC_GENERAL, "Unable to open log file %s.\n", m_LogName);
     return RC_LOG_OPEN_FOR_PRUNE_FAILED;

@@ -50,7 +50,8 @@ class CLog {
   CLog(const CLog&) = delete;
   CLog& operator=(const CLog&) = delete;
 
-  // 0, or 406 when the file cannot be opened for appending (the name is then unchanged).
+  // 0, or 406 when the file cannot be opened for appending, 412 when it is a link (or not a
+  // plain file) in a folder other users can write to (the name is then unchanged).
   int SetLogName(const char* pathP);
   const char* GetLogName() const { return m_LogName; }
   // -1 disables pruning; 0 prunes every dated line. Returns 0.
@@ -61,8 +62,8 @@ class CLog {
   int GetLastPruned(agentDateTime* dateP) const;
 
   // One log line per non-empty line of the text, each with the same date and time.
-  // 0, 900 (no name) or 406 (the file cannot be opened). An entry is written also when the
-  // lock file cannot be taken: a lost entry is worse than an unguarded one.
+  // 0, 900 (no name), 406 (the file cannot be opened) or 412 (as for SetLogName). An entry is
+  // written also when the lock file cannot be taken: a lost entry is worse than an unguarded one.
   int LogActivityLog(const char* textP);
   // The message with its inserts; as above, or 1004 when the message is missing.
   int LogActivityLog(int msgNum, ...);
@@ -74,7 +75,6 @@ class CLog {
   int PruneLogFile();
 
  private:
-  FILE* OpenLogFile(const char* pathP, const char* modeP, int retry);
   int CloseLogFile(FILE* streamP);
   void LogMessage(FILE* streamP, const char* textP);
   int PruneInto(FILE* logP, FILE* tempP, const agentDateTime& now);

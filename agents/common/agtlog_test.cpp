@@ -7,15 +7,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "agtrc.h"
+#include "agttrc.h"
 #include "filetext_testutil.h"
 #include "msgout.h"
 #include "nls_testutil.h"
+#include "store.h"
 #include "textline.h"
 
 namespace {
@@ -287,17 +290,18 @@ TEST_F(ActivityLog, RunsThatShareTheLogKeepEveryEntryWhileEachPrunes) {
   EXPECT_FALSE(std::filesystem::exists(m_LogPath + ".lock"));
 }
 
-// The writers that replace or lock a file beside the user's, in a folder another user may write
-// to: a link planted at each name the writer uses for its temporary or lock file, to a file of
+// The writers of a file in a folder another user may write to: a link planted at each name the
+// writer uses for its temporary or lock file, or at the name of the file itself, to a file of
 // that user's (or to none, where creating one is the harm). The planted files and links stay as
-// they are, the result is a regular file with the mode it had, and the writer does its job.
+// they are; the writer does its job, its result a regular file with the mode it had (a kept
+// password's 0600), or refuses a link at the name of a file the user named for appending.
 struct PlantedCase {
   const char* name;
-  const char* target;                     // made with "old\n", mode 0600
-  std::vector<std::string> (*planted)();  // names of the links, beside the target
+  const char* target;  // made with "old\n", mode 0600, unless a link is planted at its name
+  std::vector<std::string> (*planted)();  // names of the links, in the target's folder
   bool dangling;                          // the links lead to no file
   bool (*run)(const std::string& target);
-  const char* expected;  // a text the target holds afterwards
+  const char* expected;  // a text the target holds afterwards; null where the writer refuses
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* os) {
@@ -334,6 +338,32 @@ const PlantedCase kPlantedCases[] = {
        return log.SetLogName(target.c_str()) == 0 && log.LogActivityLog("an entry") == 0;
      },
      " an entry\n"},
+    {"KeptPassword", "client/node1.pwd",
+     [] { return std::vector<std::string>{"client/node1.pwd"}; }, false,
+     [](const std::string& target) {
+       try {
+         hublor::Store::open(target.substr(0, target.rfind("client/")))
+             ->keepPassword("node1", "secret");
+         return true;
+       } catch (const hublor::StoreError&) {
+         return false;
+       }
+     },
+     "secret"},
+    {"TraceFile", "t.txt", [] { return std::vector<std::string>{"t.txt"}; }, false,
+     [](const std::string& target) {
+       CTrace trace;
+       return trace.open(target.c_str()) == RC_FILE_LINK_REFUSED;
+     },
+     nullptr},
+    {"ActivityLogNamed", "activity.log", [] { return std::vector<std::string>{"activity.log"}; },
+     true,
+     [](const std::string& target) {
+       CLog log;
+       return log.SetLogName(target.c_str()) == RC_FILE_LINK_REFUSED &&
+              log.LogActivityLog("an entry") == RC_LOG_NAME_NOT_DEFINED;
+     },
+     nullptr},
 };
 
 class PlantedLinks : public ActivityLog, public testing::WithParamInterface<PlantedCase> {};
@@ -341,10 +371,14 @@ class PlantedLinks : public ActivityLog, public testing::WithParamInterface<Plan
 TEST_P(PlantedLinks, AreNeitherFollowedNorReplaced) {
   namespace fs = std::filesystem;
   const PlantedCase& c = GetParam();
+  fs::permissions(dir(), fs::perms::all | fs::perms::sticky_bit);  // as a shared folder is
   std::string target = dir() + c.target;
-  writeFileText(target, "old\n");
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   std::vector<std::string> links = c.planted();
+  fs::create_directories(fs::path(target).parent_path());
+  if (std::find(links.begin(), links.end(), c.target) == links.end()) {
+    writeFileText(target, "old\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  }
   for (size_t n = 0; n < links.size(); ++n) {
     std::string victim = dir() + "victim" + std::to_string(n);
     if (!c.dangling) {
@@ -356,12 +390,17 @@ TEST_P(PlantedLinks, AreNeitherFollowedNorReplaced) {
   }
   EXPECT_TRUE(c.run(target));
   takeCaught();
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
-  EXPECT_NE(fileText(target).find(c.expected), std::string::npos) << fileText(target);
-  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  if (c.expected != nullptr) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_NE(fileText(target).find(c.expected), std::string::npos) << fileText(target);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
   for (size_t n = 0; n < links.size(); ++n) {
     std::string victim = dir() + "victim" + std::to_string(n);
-    EXPECT_TRUE(fs::is_symlink(dir() + links[n])) << links[n];
+    // A link at the target's name is replaced by the file written, or stays where refused.
+    if (links[n] != c.target || c.expected == nullptr) {
+      EXPECT_TRUE(fs::is_symlink(dir() + links[n])) << links[n];
+    }
     if (c.dangling) {
       EXPECT_FALSE(fs::exists(victim)) << victim;
     } else {

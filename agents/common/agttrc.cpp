@@ -8,6 +8,7 @@
 #include <new>
 
 #include "agtrc.h"
+#include "pkfile.h"
 
 CTrace gTrace;
 std::atomic<TraceEchoRtn> gTraceEchoP{nullptr};
@@ -127,8 +128,9 @@ int CTrace::openFile(const char* nameP) {
   if (strlen(nameP) >= size_t(TRC_FILE_NAME_SIZE)) return RC_FILE_OPEN_FAILED;
   char name[TRC_FILE_NAME_SIZE];
   copyBounded(name, nameP, sizeof(name));
-  FILE* fileP = fopen(name, "a");
-  if (fileP == nullptr) return RC_FILE_OPEN_FAILED;
+  FILE* fileP = nullptr;
+  int rc = pkFopenAppend(name, &fileP);
+  if (rc != RC_OK) return rc;
   setvbuf(fileP, nullptr, _IONBF, 0);
   m_TraceFileP = fileP;
   memcpy(m_TraceFileName, name, sizeof(name));

@@ -82,7 +82,8 @@ class CTrace {
   CTrace& operator=(const CTrace&) = delete;
 
   // Opens (or switches to) the trace file and writes the banner; an empty name traces to the
-  // echo hook. Returns 0, 406 (file cannot be opened) or 421 (no memory for the header table).
+  // echo hook. Returns 0, 406 (file cannot be opened), 412 (a link or no plain file in a folder
+  // other users can write to: see pkFopenAppend) or 421 (no memory for the header table).
   int open(const char* nameP);
   // Sets category `index` (0..25) to `value`; TRC_ALL and TRC_DETAILED set groups. Returns 0.
   int setFlag(int index, int value);

@@ -65,6 +65,16 @@ void removeStaleTemporaries(const std::string& target) {
   ::closedir(dirP);
 }
 
+// True when users other than this process's (and root) may put a name into the file's folder.
+bool folderSharedWithOthers(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct stat status;
+  if (::stat(folder.c_str(), &status) != 0) return true;  // unknown: taken as the unsafe case
+  bool othersOwn = status.st_uid != ::geteuid() && status.st_uid != 0;
+  return othersOwn || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 }  // namespace
 
 int createNewFile(const std::string& first, const std::string& stem, const std::string& tail,
@@ -128,6 +138,22 @@ int openLockFile(const std::string& path) {
   if (fd < 0) return -1;
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+int openForAppend(const std::string& path, mode_t mode) {
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  if (!folderSharedWithOthers(path)) return ::open(path.c_str(), flags, mode);
+  // Not blocking: a pipe another user put at the name must not hold the open until it is read.
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
     ::close(fd);
     errno = EINVAL;
     return -1;

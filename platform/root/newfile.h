@@ -1,7 +1,8 @@
 // Files written beside others, in folders other users may write to as well: a file is written
 // under a temporary name that did not exist before (never through a symbolic link or over a file
 // another user put at that name), then renamed over its target; a lock file is opened only when
-// it is a regular file at the name itself, never a link's target.
+// it is a regular file at the name itself, never a link's target; a file the user names for
+// appending is not reached through a link another user may have put at its name.
 #pragma once
 
 #include <sys/types.h>
@@ -32,5 +33,13 @@ Replaced replaceFile(const std::string& target, const std::string& text, mode_t 
 // Opens the lock file `path` for reading and writing, creating it (mode 0600) when missing;
 // refuses (-1, errno ELOOP or EINVAL) a symbolic link or anything but a regular file there.
 int openLockFile(const std::string& path);
+
+// Opens the file `path` for appending, creating it (permission bits `mode` less the umask) when
+// missing. Where its folder is one other users may write to (writable by its group or by all, or
+// owned by another user than this process's and root's), a name another user may have put there
+// is not followed: a symbolic link is refused (-1, errno ELOOP), and so is anything but a regular
+// file (errno EINVAL). In a folder only the user writes to, the name is the user's own choice and
+// a link there is followed.
+int openForAppend(const std::string& path, mode_t mode);
 
 }  // namespace zkroot

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "bstr.h"
+#include "newfile.h"
 #include "object.h"
 #include "runtime.h"
 
@@ -83,11 +83,11 @@ HRESULT InternetShortcut::Save(LPCOLESTR fileName, BOOL remember) {
   if (name.empty() || name.find_first_of(kForbidden) != std::string::npos) {
     return STG_E_INVALIDNAME;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return STG_E_PATHNOTFOUND;
-  out << "[InternetShortcut]\r\nURL=" << m_url << "\r\n";
-  out.close();
-  if (!out) return STG_E_PATHNOTFOUND;
+  // A new file renamed over the name: never written through a link another user put there.
+  std::string text = "[InternetShortcut]\r\nURL=" + m_url + "\r\n";
+  if (zkroot::replaceFile(path, text, 0666, true) != zkroot::Replaced::Done) {
+    return STG_E_PATHNOTFOUND;
+  }
   if (remember) m_file = path;
   m_dirty = false;
   return S_OK;

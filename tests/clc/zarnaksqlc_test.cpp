@@ -331,6 +331,13 @@ TEST_F(Zarnaksqlc, ARefusedCommandLineNeverShowsAPassword) {
       // Passwords given as arguments are masked alike.
       {{"changehublorpassword", "secret0", "secret1", "secret1", "extra"},
        "changehublorpassword * * * extra\n"},
+      // A mistyped line: after an unknown option, a password option without its value, or with
+      // ':' for '=', every word that may be a password is a star.
+      {{"changehublorpassword", "secret0", "/bogus", "secret1", "secret2"},
+       "changehublorpassword * * * *\n"},
+      {{"b", "db", "/sqlpassword:secret"}, "b db /sqlpassword:*\n"},
+      {{"b", "db", "/sqlpassword=", "secret"}, "b db /sqlpassword=* *\n"},
+      {{"set", "sqlpassword=secret"}, "set sqlpassword=*\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.echo);

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "newfile.h"
 #include "nlstable.h"
 
 namespace {
@@ -206,24 +209,29 @@ char* nlsFgets(char* bufferP, int size, FILE* streamP) {
   return bufferP;
 }
 
+// The copy is made in memory, converted as a file's text is, then written as a new file renamed
+// over the destination, never through a link another user put at its name.
 int copyNlsTextFile(const char* sourcePathP, const char* destPathP) {
   FILE* sourceP = fopen(sourcePathP, "r");
   if (sourceP == nullptr) {
     return 0;
   }
-  FILE* destP = fopen(destPathP, "w");
-  if (destP == nullptr) {
+  char* textP = nullptr;
+  size_t size = 0;
+  FILE* copyP = open_memstream(&textP, &size);
+  if (copyP == nullptr) {
     fclose(sourceP);
     return 0;
   }
   char line[kCopyLineSize];
   while (nlsFgets(line, kCopyLineSize, sourceP) != nullptr) {
-    nlsFputs(line, destP);
+    nlsFputs(line, copyP);
   }
-  fflush(destP);
-  fclose(destP);
   fclose(sourceP);
-  return 1;
+  fclose(copyP);
+  std::string text(textP, size);
+  free(textP);
+  return zkroot::replaceFile(destPathP, text, 0666, true) == zkroot::Replaced::Done ? 1 : 0;
 }
 
 void nlsConvertOemToAnsi(char* textP) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -227,6 +228,21 @@ TEST_F(NlsConsoleText, CopyTextFileLineByLine) {
   EXPECT_EQ(0, copyNlsTextFile((source + ".missing").c_str(), dest.c_str()));
   EXPECT_EQ(0,
             copyNlsTextFile(source.c_str(), ((zkroot::rootDir() / "no/dir/x").string()).c_str()));
+}
+
+// The copy is a new file at the destination's name: a link another user put there is replaced,
+// its target left as it was.
+TEST_F(NlsConsoleText, CopyTextFileNeverWritesThroughALinkAtTheDestination) {
+  std::string source = (zkroot::rootDir() / "source.txt").string();
+  std::string dest = (zkroot::rootDir() / "dest.txt").string();
+  std::string victim = (zkroot::rootDir() / "victim.txt").string();
+  std::ofstream(source) << "copied\n";
+  std::ofstream(victim) << "theirs\n";
+  std::filesystem::create_symlink(victim, dest);
+  EXPECT_EQ(1, copyNlsTextFile(source.c_str(), dest.c_str()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dest)));
+  EXPECT_EQ("copied\n", fileText(dest));
+  EXPECT_EQ("theirs\n", fileText(victim));
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ static bool stillNamed(const char* lockFileNameP, int fd) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+int pkFopenAppend(const char* fileNameP, FILE** streamPP) {
+  *streamPP = nullptr;
+  int fd = zkroot::openForAppend(fileNameP, 0666);
+  if (fd < 0) return errno == ELOOP || errno == EINVAL ? RC_FILE_LINK_REFUSED : RC_FILE_OPEN_FAILED;
+  *streamPP = fdopen(fd, "a");
+  if (*streamPP != nullptr) return RC_OK;
+  close(fd);
+  return RC_FILE_OPEN_FAILED;
+}
+
 int pkLockFile(const char* lockFileNameP) {
   for (;;) {
     // Never a link's target: the lock file may be in a folder other users write to.

@@ -27,6 +27,13 @@ int pkLockFile(const char* lockFileNameP);
 // that was waiting on the removed file goes on to lock a new one.
 void pkUnlockFile(const char* lockFileNameP, int fd);
 
+// Opens a file the user named (a trace or an activity log) for appending, creating it when
+// missing, into *streamPP. In a folder other users may write to, the name is never followed
+// through a link nor taken when it is not a regular file, since another user may have put it
+// there. 0; 412 when the name was refused for that; 406 when the file cannot be opened. Traces
+// nothing: the trace file itself is opened this way.
+int pkFopenAppend(const char* fileNameP, FILE** streamPP);
+
 // The C stream calls, with their arguments and results.
 inline FILE* pkFopen(const char* fileNameP, const char* modeP) {
   return fopen(fileNameP, modeP);

@@ -128,11 +128,7 @@ void openLog(ClcRun* runP) {
 // The command line up to the word in error (the word that holds pszErrorArg), that word, and
 // the option names of a combination error.
 void echoCommandLine(ClcRun* runP, const OptionsInfo& o) {
-  int errorWord = 0;  // none
-  for (int i = 1; o.pszErrorArg != nullptr && i < runP->argc && errorWord == 0; i++) {
-    const char* wordP = runP->argv[i];
-    if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
-  }
+  int errorWord = parseErrorWord(runP->argc, runP->argv, o.pszErrorArg);  // 0: none
   // A password, given as an option or as an argument, is never shown.
   for (int i = 1; i < errorWord; i++) {
     nlprintf(zmsg::TEXT_PLAIN, parseShownArgument(runP->argc, runP->argv, i).c_str());
@@ -182,6 +178,9 @@ void clcReportStartUp(ClcRun* runP) {
   if (runP->logDirRc != RC_OK) clcPrintRcMessage(runP->logDirRc, "");
   if (runP->logDirRc != RC_OK) nlprintf(zmsg::LOG_DIR_UNKNOWN);
   if (runP->logNameTooLong) nlprintf(zmsg::LOG_NAME_TOO_LONG, o.szLogFile);
+  // A name refused for where it is says why before the log goes unused.
+  if (runP->setLogNameRc == RC_FILE_LINK_REFUSED)
+    clcPrintRcMessage(runP->setLogNameRc, o.szLogFile);
   if (runP->setLogNameRc != RC_OK) nlprintf(zmsg::LOG_NOT_OPENED, o.szLogFile);
   int rc = runP->runRc;
   if (rc == RC_OK) return;

@@ -35,6 +35,7 @@ const Row kRows[] = {
     {409, 202},
     {410, 5052},
     {411, 203},
+    {412, 209},
     {414, 204},
     {415, 150},
     {418, 5060},
@@ -136,7 +137,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 100);
+  EXPECT_EQ(gAgentRcMessageCount, 101);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

@@ -65,22 +65,42 @@ int preParseOption(const char* wordP, uint32_t command, int* isOptionP) {
 
 }  // namespace
 
-std::string parseShownWord(const char* wordP) {
-  if (wordP == nullptr) return "";
-  std::string word = wordP;
-  size_t equals = word.find('=');
-  if (parseIsOptionWord(wordP) == 0 || equals == std::string::npos) return word;
-  int row = findOption(word.substr(1, equals - 1).c_str());
-  if (row < 0) return word;
+namespace {
+
+// True when the name abbreviates an option that carries a password.
+bool namesPassword(const std::string& name) {
+  int row = findOption(name.c_str());
+  if (row < 0) return false;
   const char* keywordP = gParseOptions[row].keywordP;
-  bool password = strcmp(keywordP, "SQLPassword") == 0 || strcmp(keywordP, "HUBLORPassword") == 0;
-  return password ? word.substr(0, equals + 1) + "*" : word;
+  return strcmp(keywordP, "SQLPassword") == 0 || strcmp(keywordP, "HUBLORPassword") == 0;
+}
+
+// Where the value of a word "name=value" (or "name:value", as a user may mistype it) begins: past
+// a leading option character, the name ends at the first '=' or ':'. npos when there is none.
+size_t separatorOf(const std::string& word) {
+  return word.find_first_of("=:", parseIsOptionWord(word.c_str()) ? 1 : 0);
+}
+
+std::string nameOf(const std::string& word, size_t separator) {
+  size_t start = parseIsOptionWord(word.c_str()) ? 1 : 0;
+  return word.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
+}
+
+// True when the word is a password option without its value, "/sqlpassword" or "/sqlpassword=":
+// the next word may be the password, given apart.
+bool awaitsPassword(const char* wordP) {
+  std::string word = wordP;
+  size_t separator = separatorOf(word);
+  return parseIsOptionWord(wordP) != 0 && namesPassword(nameOf(word, separator)) &&
+         (separator == std::string::npos || separator + 1 == word.size());
 }
 
 // True when argv[index] is one of the passwords CHANGEHUBLORPassword takes as its first three
-// arguments: the words after the command word (after any TRACEPARSER words) that its parser
-// takes as arguments rather than options.
-static bool isPositionalPassword(int argc, char* argv[], int index) {
+// arguments: the words after the command word (after any TRACEPARSER words) that are not options
+// of the command. A word that looks like an option but is none may be a mistyped option or a
+// password that begins like one: it is taken for a password, but not for one of the three, so
+// that the words after it are taken as the parser would have meant them.
+bool isPositionalPassword(int argc, char* argv[], int index) {
   int word = 1;
   const ParseCommandRow* rowP = nullptr;
   for (; word < argc; word++) {
@@ -95,14 +115,38 @@ static bool isPositionalPassword(int argc, char* argv[], int index) {
     if (preParseOption(argv[word], CMD_CHANGE_PASSWORD, &isOption) != RC_OK) return true;
     if (isOption) continue;
     if (word == index) return true;
-    arguments++;
+    if (parseIsOptionWord(argv[word]) == 0) arguments++;
   }
   return false;
 }
 
+}  // namespace
+
+std::string parseShownWord(const char* wordP) {
+  if (wordP == nullptr) return "";
+  std::string word = wordP;
+  size_t separator = separatorOf(word);
+  if (separator == std::string::npos || !namesPassword(nameOf(word, separator))) return word;
+  return word.substr(0, separator + 1) + "*";
+}
+
 std::string parseShownArgument(int argc, char* argv[], int index) {
   if (index <= 0 || index >= argc) return "";
-  return isPositionalPassword(argc, argv, index) ? "*" : parseShownWord(argv[index]);
+  if (isPositionalPassword(argc, argv, index)) return "*";
+  // A password given apart from its option; an option of the command that follows is shown.
+  int isOption = 0;
+  if (index > 1 && awaitsPassword(argv[index - 1]) &&
+      (preParseOption(argv[index], CMD_HELP, &isOption) != RC_OK || !isOption))
+    return "*";
+  return parseShownWord(argv[index]);
+}
+
+int parseErrorWord(int argc, char* argv[], const char* errorArgP) {
+  for (int i = 1; errorArgP != nullptr && i < argc; i++) {
+    const char* wordP = argv[i];
+    if (errorArgP >= wordP && errorArgP <= wordP + strlen(wordP)) return i;
+  }
+  return 0;
 }
 
 int parseIsOptionWord(const char* wordP) {

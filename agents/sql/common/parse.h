@@ -127,13 +127,16 @@ int parseCommand(int argc, char* argv[], int* indexP, const ParseCommandRow* tab
 int parseOptions(int argc, char* argv[], int* indexP, OptionsInfo* optionsP);
 // Parses one option word.
 int parseOption(char* wordP, OptionsInfo* optionsP);
-// The word as a message or the trace may show it: an option that carries a password
-// (SQLPassword, HUBLORPassword, however shortened) with "*" for its value, any other word as
-// it is.
+// The word as a message or the trace may show it: a word that gives a password option
+// (SQLPassword, HUBLORPassword, however shortened, with or without its option character) a value
+// after '=' or ':' with "*" for the value, any other word as it is.
 std::string parseShownWord(const char* wordP);
 // Word `index` of the command line as a message may show it: as parseShownWord, and "*" for a
-// password given as an argument (those of CHANGEHUBLORPassword).
+// word that may be a password: an argument of CHANGEHUBLORPassword (where an unknown option does
+// not take an argument's place), or the word after a password option left without its value.
 std::string parseShownArgument(int argc, char* argv[], int index);
+// The index of the word of the command line that holds `errorArgP` (a pointer into it), or 0.
+int parseErrorWord(int argc, char* argv[], const char* errorArgP);
 // Decides whether argv[*indexP] is a positional argument (*existsP 1, pszErrorArg names it) or
 // an option or absent (*existsP 0, and *indexP steps back one word). 0 or 421.
 int getOptionalArgument(int argc, char* argv[], int* indexP, OptionsInfo* optionsP, int* existsP);

@@ -301,7 +301,8 @@ TEST_F(Parse, ChangePasswordTakesUpToThreeWords) {
 }
 
 // The words a refused command line is echoed with: every password, given as an option or as an
-// argument of CHANGEHUBLORPassword, is a star.
+// argument of CHANGEHUBLORPassword, is a star, and so is every word that may be one on a mistyped
+// line (after an unknown option, a password option without its value, or with ':' for '=').
 TEST_F(Parse, EchoedWordsNeverShowAPassword) {
   const std::pair<const char*, const char*> kLines[] = {
       {"changehublorpassword old new new2 extra", "changehublorpassword * * * extra"},
@@ -311,6 +312,15 @@ TEST_F(Parse, EchoedWordsNeverShowAPassword) {
       {"b db /sqlp=pw /HUBLORP=pw stray", "b db /sqlp=* /HUBLORP=* stray"},
       {"q hublor old new", "q hublor old new"},
       {"changehublo old", "changehublo old"},  // no such command: nothing is a password
+      {"changehublorpassword old /bogus new1 new2", "changehublorpassword * * * *"},
+      {"changehublorpassword /bogus=x old new new2 /hublornod=n1",
+       "changehublorpassword * * * * /hublornod=n1"},
+      {"b db /sqlpassword:pw", "b db /sqlpassword:*"},
+      {"b db /sqlpassword= pw", "b db /sqlpassword=* *"},
+      {"b db -HUBLORP pw /sqlauth=sql", "b db -HUBLORP * /sqlauth=sql"},
+      {"b db /sqlp /sqlauth=sql", "b db /sqlp /sqlauth=sql"},
+      {"set sqlpassword=pw", "set sqlpassword=*"},
+      {"b sqlprod /sqlauth=sql c:x", "b sqlprod /sqlauth=sql c:x"},
   };
   ASSERT_EQ(initializeParse(), RC_OK);
   for (const auto& [line, shown] : kLines) {

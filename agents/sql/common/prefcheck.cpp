@@ -184,8 +184,8 @@ PrefVerdict checkPruneDate(std::string& value, OptionsInfo* optionsP) {
 // using the log, and an empty log it has just opened may hold its entries a moment later.
 bool logFileWritable(const std::string& fullName) {
   CLogFileLock lock(fullName.c_str());
-  FILE* fileP = pkFopen(fullName.c_str(), "a");
-  if (fileP == nullptr) {
+  FILE* fileP = nullptr;
+  if (pkFopenAppend(fullName.c_str(), &fileP) != RC_OK) {
     TRACE_LINE(TRC_CONFIG, "Configuration log file %s cannot be opened, errno = %d\n",
                fullName.c_str(), errno);
     return false;

@@ -293,20 +293,25 @@ std::optional<std::string> Store::keptPassword(const std::string& node) const {
   return password;
 }
 
+// The client folder may be one other users write to: the password goes into a file made new
+// (readable by its owner only) and renamed over the name, never through what another user put
+// there.
 void Store::keepPassword(const std::string& node, const std::string& password) const {
   fs::path file = m_dir / "client" / (node + ".pwd");
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw StoreError("cannot write " + file.string());
-  bool written =
-      ::write(fd, password.data(), password.size()) == static_cast<ssize_t>(password.size());
-  ::close(fd);
-  if (!written) throw StoreError("cannot write " + file.string());
+  if (zkroot::replaceFile(file.string(), password, 0600, false) != zkroot::Replaced::Done)
+    throw StoreError("cannot write " + file.string());
 }
 
-StagedFile::StagedFile(Store& store, std::string name)
-    : m_store(store), m_name(std::move(name)), m_path(store.dataPath(0, m_name)) {
-  m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (m_fd < 0) throw StoreError("cannot create " + m_path.string());
+// A file made new: a name another user took in the data folder (a link to a file of theirs) is
+// passed over for a random one, which the version then records.
+StagedFile::StagedFile(Store& store, std::string name) : m_store(store), m_name(std::move(name)) {
+  std::string first = store.dataPath(0, m_name).string();
+  std::string folder = first.substr(0, first.rfind('/') + 1);
+  std::string path;
+  m_fd = zkroot::createNewFile(first, folder + "s", ".dat", 0600, nullptr, path);
+  if (m_fd < 0) throw StoreError("cannot create " + first);
+  m_path = path;
+  m_name = m_name.substr(0, m_name.rfind('/') + 1) + m_path.filename().string();
 }
 
 StagedFile::~StagedFile() {

@@ -6,11 +6,35 @@
 #include <fstream>
 
 #include "catalog.h"
+#include "root.h"
 
 namespace fs = std::filesystem;
 
 namespace hublor {
 namespace {
+
+// Staged data goes into a file made new: a link another user put at the next data file's name is
+// passed over, its target left as it was, and the file's name is the one written.
+TEST(Store, StagedDataPassesOverALinkAtItsName) {
+  zkroot::ScopedRoot root;
+  auto store = Store::open(root.path() / "store");
+  std::string planted = store->newDataName();
+  fs::path victim = root.path() / "victim";
+  std::ofstream(victim) << "theirs";
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  fs::create_symlink(victim, store->dataPath(0, planted));
+  StagedFile file(*store, planted);
+  ASSERT_TRUE(file.write("mine", 4));
+  file.keep();
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+  EXPECT_EQ(fs::status(victim).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  EXPECT_NE(file.name(), planted);
+  fs::path written = store->dataPath(0, file.name());
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << written;
+  EXPECT_EQ(fs::file_size(written), 4u);
+}
 
 // Opening a store removes the data files no version names whose process has ended, and the
 // folders they leave empty; a file a version names stays, in a process's folder or, in an older

@@ -54,7 +54,8 @@ SqlError DiskDevices::open(Instance& instance, const std::vector<BackupDevice>& 
                            std::vector<std::string>& virtualNames) {
   static std::atomic<std::uint32_t> sets{0};
   std::uint32_t set = ++sets;
-  int flags = write ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  // A device file is written only at its own name, never through a link there.
+  int flags = write ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
   std::vector<std::string> files;
   std::vector<FileIdentity> named;  // the files, however the paths spell them
   for (const BackupDevice& d : devices) {

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "instance_internal.h"
 #include "machine.h"
+#include "newfile.h"
 
 namespace sqlengine {
 
@@ -47,7 +47,7 @@ SqlError Instance::removeMarkerWhenNoFault() {
 
 SqlError Instance::addFault(Fault& fault) {
   ZK_HOLD(true);
-  if (!std::ofstream(m_faultsMarker)) {
+  if (zkroot::replaceFile(m_faultsMarker.string(), "", 0600, false) != zkroot::Replaced::Done) {
     return sqlMessage(kMsgEngineFailure, {"cannot mark faults armed in",
                                           m_faultsMarker.string() + ":", std::strerror(errno)});
   }

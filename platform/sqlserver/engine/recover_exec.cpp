@@ -1,9 +1,9 @@
 // RESTORE DATABASE name WITH RECOVERY (or STANDBY, NORECOVERY) without FROM: no backup is read;
 // a restore sequence ends where it stands, as when the last backup it needed was restored.
-#include <fstream>
 
 #include "backup_restore.h"
 #include "database_use.h"
+#include "newfile.h"
 #include "recovery_path.h"
 #include "sqltime.h"
 
@@ -13,8 +13,9 @@ SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std:
                        const std::string& fullLsn) {
   if (s.recovery == RestoreStatement::kNoRecovery) return instance.setStatus(db, kStatusLoading);
   if (s.recovery == RestoreStatement::kStandby) {
-    std::ofstream undo(s.standbyFile, std::ios::binary | std::ios::trunc);
-    if (!undo) return sqlMessage(kMsgIoError, {"cannot create", "write", s.standbyFile});
+    // Made new and renamed over the name the statement gives, never through a link there.
+    if (zkroot::replaceFile(s.standbyFile, "", 0666, true) != zkroot::Replaced::Done)
+      return sqlMessage(kMsgIoError, {"cannot create", "write", s.standbyFile});
     return instance.setStatus(db, kStatusStandby);
   }
   // Recovered: later backups take the restored state as their base.

@@ -341,6 +341,8 @@ void DSqlGuiApp::setUpLog(int* logCodeP) {
   if (tooLong) nlprintf(zmsg::LOG_NAME_TOO_LONG, o.szLogFile);
   snprintf(o.szLogFile, sizeof o.szLogFile, "%s", path.c_str());
   *logCodeP = gLogP->SetLogName(o.szLogFile);
+  // A name refused for where it is says why before the log goes unused.
+  if (*logCodeP == RC_FILE_LINK_REFUSED) nlprintf(agentRcMessage(*logCodeP), o.szLogFile);
   if (*logCodeP != RC_OK) nlprintf(zmsg::LOG_NOT_OPENED, o.szLogFile);
   m_configuredLogPath = joinAgentPath(m_logDir, m_configuredLogFile, nullptr);
 }
@@ -348,11 +350,7 @@ void DSqlGuiApp::setUpLog(int* logCodeP) {
 void DSqlGuiApp::reportStartUpFailure(int rc) {
   OptionsInfo& o = guiOptions();
   std::string text;
-  int errorWord = 0;
-  for (int i = 1; o.pszErrorArg != nullptr && i < m_argc && errorWord == 0; i++) {
-    const char* wordP = m_argv[i];
-    if (o.pszErrorArg >= wordP && o.pszErrorArg <= wordP + strlen(wordP)) errorWord = i;
-  }
+  int errorWord = parseErrorWord(m_argc, m_argv, o.pszErrorArg);
   // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command
   // line up to the word in error and the options of a combination that cannot be.
   text = messageText(agentRcMessage(rc));

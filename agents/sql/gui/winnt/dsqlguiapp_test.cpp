@@ -222,14 +222,16 @@ TEST_F(ZarnaksqlStart, ABadValueOfAKnownOptionSaysWhatIsWrong) {
   EXPECT_NE(box.find("/sqlserver=SRV1 /statusinterval=0"), std::string::npos) << box;
 }
 
-// A password given as an option is never shown when the command line is refused.
+// A password given as an option is never shown when the command line is refused, nor one given
+// with ":" for "=".
 TEST_F(ZarnaksqlStart, ARefusedCommandLineNeverShowsAPassword) {
-  const std::vector<std::vector<std::string>> kLines = {
-      {"/hublorpassword=secret", "/statusinterval=0"},
-      {"/sqlserver=SRV1", "/HUBLORP=secret", "/buffers=4"},
-      {"/sqlpassword=secret", "/buffers=4"},
+  const std::vector<std::pair<std::vector<std::string>, std::string>> kLines = {
+      {{"/hublorpassword=secret", "/statusinterval=0"}, "/hublorpassword=*"},
+      {{"/sqlserver=SRV1", "/HUBLORP=secret", "/buffers=4"}, "/HUBLORP=*"},
+      {{"/sqlpassword=secret", "/buffers=4"}, "/sqlpassword=*"},
+      {{"/sqlpassword:secret", "/buffers=4"}, "/sqlpassword:*"},
   };
-  for (const std::vector<std::string>& line : kLines) {
+  for (const auto& [line, shown] : kLines) {
     SCOPED_TRACE(line[0]);
     m_boxes.clear();
     DSqlGuiApp app;
@@ -243,7 +245,7 @@ TEST_F(ZarnaksqlStart, ARefusedCommandLineNeverShowsAPassword) {
     EXPECT_FALSE(app.initInstance(static_cast<int>(args.size()), argv.data()));
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].find("secret"), std::string::npos) << m_boxes[0];
-    EXPECT_NE(m_boxes[0].find("=*"), std::string::npos) << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find(shown), std::string::npos) << m_boxes[0];
     app.exitInstance();
   }
 }
