@@ -298,7 +298,12 @@ int DRestoreController::loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bo
     query.parms.dbElemFileListP = &viewP->m_fileList;
     query.parms.qryBuListP = &backup;
     int rc = query.run();
-    if (rc == RC_NOT_ALL_DONE && tell) metadataUnreadable(viewP);
+    // The read tells a damaged record (the entry's own code) from one it could not reach.
+    MoxtarMetaInfo* readP = backup.getFirst();
+    if (rc == RC_NOT_ALL_DONE && readP != nullptr && readP->nActionRc == RC_CORRUPT_BACKUP)
+      rc = RC_CORRUPT_BACKUP;
+    if (tell && (rc == RC_NOT_ALL_DONE || rc == RC_CORRUPT_BACKUP))
+      metadataUnreadable(item, viewP, rc == RC_CORRUPT_BACKUP);
     if (rc != RC_OK) TRACE_RETURN(rc);
     marks.firstGroupP = lastBeforeP != nullptr ? viewP->m_groupList.getNext(lastBeforeP)
                                                : viewP->m_groupList.getFirst();
@@ -351,9 +356,16 @@ void DRestoreController::installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP
   pageP->ciUpdateList(nodeP);
 }
 
-// Without the mount wait the user is told, and the tree is rebuilt once this event has been
+// A damaged record is told as the command line tells it, with or without the mount wait (no
+// mount mends it), and the backup loses its expand button: it has no groups to show. Otherwise,
+// without the mount wait the user is told, and the tree is rebuilt once this event has been
 // handled: the expansion that asked still walks it.
-void DRestoreController::metadataUnreadable(DRestoreTreeBase* viewP) {
+void DRestoreController::metadataUnreadable(HTREEITEM item, DRestoreTreeBase* viewP, bool damaged) {
+  if (damaged) {
+    viewP->ciSetChildren(item, 0);
+    showMessageNumber(zmsg::STORED_BACKUP_DAMAGED, DMSG_ERROR);
+    return;
+  }
   DRestorePageView* pageP = restorePage(viewP->groupsFiles() ? 1 : 0);
   if (pageP == nullptr || pageP->queryMountWait() != 0) return;
   showMessageNumber(zmsg::GUI_RESTORE_GROUPS_UNREADABLE, DMSG_INFORMATION);

@@ -131,7 +131,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // A backup's file groups and files: 0, or the query's code. With 402 (the backup's meta-data
   // could not be read) and the page's query mount wait off, zmsg::GUI_RESTORE_GROUPS_UNREADABLE is
   // shown and the view is refreshed once the current event has been handled (never while its items
-  // are in use).
+  // are in use). With 503 (its group or file records are damaged) zmsg::STORED_BACKUP_DAMAGED is
+  // shown whatever the mount wait, and the backup's item loses its expand button.
   int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // The same without any message box: the caller tells the user (a restore names every backup
   // whose file groups could not be read in one message).
@@ -246,7 +247,7 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int installBackups(HTREEITEM item, DRestoreTreeBase* viewP, bool groupsFiles);
   void installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, MoxtarMetaInfo* entryP);
   int loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell);
-  void metadataUnreadable(DRestoreTreeBase* viewP);
+  void metadataUnreadable(HTREEITEM item, DRestoreTreeBase* viewP, bool damaged);
   // Rebuilds the view once the event in hand has been handled.
   void postRefresh(DTreeView* viewP, int kind);
   void lvUpdate(int which, HTREEITEM item);
