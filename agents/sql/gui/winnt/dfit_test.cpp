@@ -514,6 +514,10 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
     const std::string backup = database + " " + type + " 12/12/2026 10:00:00";
     if (message == zmsg::GUI_STOP_LOG_OFF_CHAIN)
       return messageText(message, database.c_str(), backup.c_str(), point, backup.c_str(), ended);
+    if (message == zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG) {
+      return messageText(message, database.c_str(), point, backup.c_str(), ended, backup.c_str(),
+                         ended);
+    }
     return message == zmsg::GUI_STOP_AFTER_RESTORE || message == zmsg::GUI_STOP_END_UNKNOWN
                ? messageText(message, database.c_str(), point, backup.c_str())
                : messageText(message, database.c_str(), point, backup.c_str(), ended);
@@ -524,6 +528,7 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
       {zmsg::GUI_STOP_AFTER_LAST_LOG, zmsg::GUI_STOP_AFTER_RESTORE},
       {zmsg::GUI_STOP_END_UNKNOWN, zmsg::GUI_STOP_AFTER_LAST_LOG},
       {zmsg::GUI_STOP_LOG_OFF_CHAIN, zmsg::GUI_STOP_LOG_OFF_CHAIN},
+      {zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG},
   };
   int shot = 0;
   for (const auto& [first, second] : kBoxes) {

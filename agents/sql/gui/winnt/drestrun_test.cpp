@@ -1737,6 +1737,41 @@ TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
   }
 }
 
+// A point after the end of the last checked log: Books' full, differential and first log
+// (11:02:02) checked, its second log (11:03:02) listed and not checked. A point that second log
+// holds (up to its end) names it to be checked; a point after its end as well names the last
+// checked log, which no listed log follows far enough. Nothing is sent either way.
+TEST_F(RestoreRun, APointAfterTheLastCheckedLogNamesTheListedLogThatHoldsIt) {
+  books();
+  struct Case {
+    const char* point;
+    bool held;  // the second log holds it
+  } kCases[] = {
+      {"20010405 11:02:30", true},
+      {"20010405 11:03:02", true},
+      {"20010405 11:03:30", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.point);
+    const std::string shown = checkForPoint("Books", 2, "", c.point);
+    const std::string lastChecked = listedName(db().view, "Books", BACKUP_TYPE_LOG, "11:02:02");
+    const std::string next = listedName(db().view, "Books", BACKUP_TYPE_LOG, "11:03:02");
+    const std::string row =
+        c.held ? messageText(zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, "SRV1\\Books", shown.c_str(),
+                             lastChecked.c_str(), endedText(11, 2, 2).c_str(), next.c_str(),
+                             endedText(11, 3, 2).c_str())
+               : messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, "SRV1\\Books", shown.c_str(),
+                             lastChecked.c_str(), endedText(11, 2, 2).c_str());
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), RC_ALL_LEFT_OUT);
+    EXPECT_TRUE(m_catcher.sent.empty());
+    EXPECT_EQ(m_boxes,
+              std::vector<std::string>{messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())});
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+}
+
 // A point no listed backup holds, where a restore over the database forked its chain: Forked's
 // full (11:00:02), differential (11:01:02) and logs 11:02:02 and 11:03:02, each keeping its link;
 // then the database restored from the full and differential, changed, and a log made at 11:05:02
