@@ -106,8 +106,7 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
   for (uint32_t i = 0; i < dbP->count && entryP != nullptr; ++i, entryP = backups.getNext(entryP)) {
     uint32_t type = backupTypeOf(*entryP);
     int32_t kind = backupKind(type, fill.groupsFiles);
-    bool hidden = fill.showInactive == 0 && entryP->objState == PELK_INACTIVE;
-    if (kind == RNODE_NO_ITEM || hidden) {
+    if (!restoreShowsBackup(*entryP, fill.groupsFiles, fill.showInactive)) {
       viewP->marks(entryP).item = nullptr;
       if (!fill.groupsFiles && entryP->hublorDbElemP != nullptr) {
         viewP->marks(entryP->hublorDbElemP).item = nullptr;
@@ -126,6 +125,11 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
 }
 
 }  // namespace
+
+bool restoreShowsBackup(const MoxtarMetaInfo& entry, bool groupsFiles, int showInactive) {
+  bool hidden = showInactive == 0 && entry.objState == PELK_INACTIVE;
+  return !hidden && backupKind(backupTypeOf(entry), groupsFiles) != RNODE_NO_ITEM;
+}
 
 void DRestoreController::restoreMessage(int msgNum, const char* insertP) {
   showMessageNumber(msgNum, DMSG_INFORMATION, insertP);

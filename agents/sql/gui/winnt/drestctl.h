@@ -89,6 +89,10 @@ class DRestoreTargetStates {
                    std::vector<std::pair<std::string, std::string>>* statesP) = 0;
 };
 
+// Whether a restore tree (the groups/files tree, else the database tree) shows the backup as a
+// row: a type it lists, and an inactive one only while inactive backups are shown.
+bool restoreShowsBackup(const MoxtarMetaInfo& entry, bool groupsFiles, int showInactive);
+
 // Where a backup of a restore record goes: its into name, else its own database.
 std::string restoreDestinationOf(const MoxtarMetaInfo* entryP);
 
@@ -180,7 +184,14 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // its record and the point in time it was to stop at; the database page's point in time and
   // its summary are reset, and getName() is emptied unless an unfinished database has the
   // standby file.
-  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
+  // Before anything else, the backups the storage server lists for each database with a checked
+  // row are read again and compared with the rows the tree shows (dlisted.h): where a backup is
+  // listed now that the tree did not show, or a row shown is no longer listed, nothing is sent,
+  // zmsg::GUI_RESTORE_LISTED_CHANGED names each, and once the event in hand has been handled the
+  // tree is built again with those databases' rows shown anew.
+  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); 1502 when
+  // the rows shown no longer match what is listed, or the read's code when it failed (its
+  // message shown); the load's
   // code when the file groups of a checked backup that needs them cannot be read (nothing is
   // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
   // cannot be built (its message shown); 419 for a view of another controller; 1501 when a
@@ -263,6 +274,7 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
                     const std::vector<DRestoreKept::Key>& notRestored);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
+  int confirmListedAsShown(DRestoreTreeBase* viewP, const std::vector<MoxtarMetaInfo*>& checked);
   bool confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked,
                                 std::vector<DRestoreLeftOut>* leftOutP);
   bool confirmOtherDatabases(const CRestoreBackupsParms& parms);

@@ -8,6 +8,7 @@
 #include "agttrc.h"
 #include "dateutil.h"
 #include "dlistcols.h"
+#include "dlisted.h"
 #include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestree.h"
@@ -68,10 +69,6 @@ std::string endText(const ChainSet& set) {
   return text;
 }
 
-bool sameObject(const MoxtarMetaInfo& a, const MoxtarMetaInfo& b) {
-  return a.objId.hi == b.objId.hi && a.objId.lo == b.objId.lo;
-}
-
 // Whether a log whose data ended at `ended` (recorded) holds the point: it ended at or after it.
 bool endsAtOrAfter(const agentDateTime& ended, const ChainStop& stop) {
   if (dateYear(&ended) == 0) return false;
@@ -90,7 +87,7 @@ std::optional<ChainEntry> uncheckedLogHolding(DRestoreTreeBase* viewP, const DRe
   MoxtarMetaList& run = *parms.qryBuListP;
   auto checked = [&](const MoxtarMetaInfo& entry) {
     for (MoxtarMetaInfo* runP = run.getFirst(); runP != nullptr; runP = run.getNext(runP))
-      if (sameObject(*runP, entry)) return true;
+      if (sameStoredBackup(*runP, entry)) return true;
     return false;
   };
   std::vector<ChainEntry> holding;
