@@ -10,7 +10,7 @@
 // controller both as the window's parts. Neither is owned.
 //
 // Codes: the fills return the request's code unchanged and show nothing themselves (the tree
-// views report them), except a file-information load that fails with 402.
+// views report them), except a file-information load that fails with 402 or 503 (damaged).
 // User-interface thread only.
 #pragma once
 
