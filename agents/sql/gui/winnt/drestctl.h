@@ -193,7 +193,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // the rows shown no longer match what is listed, or the read's code when it failed (its
   // message shown); the load's
   // code when the file groups of a checked backup that needs them cannot be read (nothing is
-  // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
+  // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup, and
+  // zmsg::GUI_RESTORE_FILEINFO_DAMAGED those whose records are damaged); 421 when the record
   // cannot be built (its message shown); 419 for a view of another controller; 1501 when a
   // setting given for a checked backup's database could not be kept (nothing is sent;
   // zmsg::GUI_RESTORE_SETTING_FAILED names the databases; the checks stay); 415 when the user

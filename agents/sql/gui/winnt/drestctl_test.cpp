@@ -187,13 +187,7 @@ TEST_F(RestoreBrowse, UnreadableFileInformationRefreshesAfterTheExpansion) {
 // it and loses its expand button, and nothing is rebuilt.
 TEST_F(RestoreBrowse, ADamagedGroupRecordIsToldAsDamagedWhateverTheMountWait) {
   stock();
-  StoredBackup damaged;
-  damaged.db = "Damaged";
-  damaged.type = BACKUP_TYPE_GROUP;
-  damaged.second = "G2";
-  damaged.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true), group("G2", 3)};
-  damaged.files = {file("damaged_data"), file("damaged_log", true), file("damaged_g2")};
-  storeBackup(damaged);
+  storeBackup(damagedGroupBackup());
   for (int mountWait : {0, 1}) {
     SCOPED_TRACE(mountWait);
     m_boxes.clear();

@@ -248,7 +248,7 @@ bool carriesSelection(int32_t kind, bool groupsFiles, bool partial) {
 int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool groupsFiles,
                        bool partial, const std::vector<MoxtarMetaInfo*>& checked) {
   int firstRc = RC_OK;
-  std::string names;
+  std::string unreadable, damaged;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     DTreeNodeData* nodeP = viewP->ciGetItemData(item);
@@ -257,10 +257,14 @@ int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP,
     int rc = controllerP->installFileinfoQuietly(item, viewP);
     if (rc == RC_OK) continue;
     if (firstRc == RC_OK) firstRc = rc;
+    std::string& names = rc == RC_CORRUPT_BACKUP ? damaged : unreadable;
     names += (names.empty() ? "" : ", ") + listBackupName(*entryP);
   }
-  if (firstRc == RC_OK) return RC_OK;
-  DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, names.c_str());
+  // A damaged record is named as damaged: no mount mends it.
+  if (!damaged.empty())
+    DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_DAMAGED, damaged.c_str());
+  if (!unreadable.empty())
+    DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, unreadable.c_str());
   return firstRc;
 }
 

@@ -1800,6 +1800,20 @@ TEST_F(RestoreRun, ABackupListedOrGoneAfterTheRowsWereShownIsNamedAndNothingSent
   }
 }
 
+// A checked group backup whose stored group records are damaged: Restore on the groups/files page
+// names it damaged, never a volume to be mounted, and sends nothing.
+TEST_F(RestoreRun, ACheckedBackupWithDamagedGroupRecordsIsNamedDamaged) {
+  books();
+  storeBackup(damagedGroupBackup());
+  HTREEITEM damaged = open(gf(), "Damaged");
+  click(gf(), child(gf(), damaged, 0));
+  EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), RC_CORRUPT_BACKUP);
+  EXPECT_TRUE(m_catcher.sent.empty());
+  const std::string name = listedName(gf().view, "Damaged", BACKUP_TYPE_GROUP, "11:41:02");
+  EXPECT_EQ(m_boxes, std::vector<std::string>{
+                         messageText(zmsg::GUI_RESTORE_FILEINFO_DAMAGED, name.c_str())});
+}
+
 // A point after the end of the last checked log: Books' full, differential and first log
 // (11:02:02) checked, its second log (11:03:02) listed and not checked. A point that second log
 // holds (up to its end) names it to be checked; a point after its end as well names the last
