@@ -48,6 +48,52 @@ class InactivateFromTheWindow : public guitest::ZarnaksqlStart {
     args.push_back("/hublorpassword=secret");
     return zkrun::runProgram(ZARNAKSQLC_PATH, args);
   }
+  // zarnaksqlc's backup of sales with the words after "backup sales".
+  void backUpSales(const std::vector<std::string>& args) {
+    std::vector<std::string> backup{"backup", "sales"};
+    backup.insert(backup.end(), args.begin(), args.end());
+    zkrun::ProgramRun made = zarnaksqlc(backup);
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  }
+  // The inactivate window brought up by the Inactivate tab of the backup window, its tree opened
+  // down to this machine's server (the storage server's password prompts answered); null when
+  // it does not come up.
+  DInactivateFrame* openInactivateWindow() {
+    DMainFrame* mainP = m_app.mainFrame();
+    if (!zkui::drive::menu(mainP, ID_TOGGLE_INACTIVATE_TAB)) return nullptr;
+    auto* backupP = dynamic_cast<DBackupFrame*>(mainP->childFrame(FRAME_BACKUP));
+    if (backupP == nullptr || !backupP->backupTabView()->tabControl()->clickTab(FRAME_INACTIVATE))
+      return nullptr;
+    if (!pumpUntil([&] { return mainP->currentPage() == FRAME_INACTIVATE; })) return nullptr;
+    auto* frameP = dynamic_cast<DInactivateFrame*>(mainP->childFrame(FRAME_INACTIVATE));
+    if (frameP == nullptr) return nullptr;
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    PromptAnswerer prompts;
+    if (!zkui::drive::expand(treeP, zkui::drive::treeItem(treeP, {kServers})) ||
+        !zkui::drive::expand(treeP, zkui::drive::treeItem(treeP, {kServers, computerName()}))) {
+      return nullptr;
+    }
+    return frameP;
+  }
+  // Sales' rows on the page with the rows `rows` checked by their pictures; the page's list.
+  static wxListCtrl* checkRows(DInactivateFrame* frameP, const std::vector<long>& rows) {
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    wxTreeItemId sales = zkui::drive::treeItem(treeP, {kServers, computerName(), "sales"});
+    EXPECT_TRUE(zkui::drive::clickItem(treeP, sales));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetSelection() == sales; }));
+    auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_INACTIVATE_LIST, frameP));
+    if (listP == nullptr) return nullptr;
+    for (long row : rows) EXPECT_TRUE(zkui::drive::clickRow(listP, row, zkui::HitPart::Picture));
+    EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(sales) != S_CLEAR; }))
+        << "the rows' clicks do not reach the tree";
+    return listP;
+  }
+  static inline const std::string kServers = "SQL Servers";
+  // A command runner that counts what the window sends and runs none of it.
+  struct CountedCommands : DCommandRunner {
+    uint32_t runCommand(commandInfo*) override { return ++sent, RC_CANCELED_BY_USER; }
+    int sent = 0;
+  };
   // Each stored backup that `q hublor` lists: its type and whether it is active.
   static std::vector<std::pair<std::string, std::string>> listed(const std::string& out) {
     std::vector<std::pair<std::string, std::string>> backups;
@@ -77,25 +123,13 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
 
   // The Inactivate tab of the backup window brings the inactivate window up.
   DMainFrame* mainP = m_app.mainFrame();
-  ASSERT_TRUE(zkui::drive::menu(mainP, ID_TOGGLE_INACTIVATE_TAB));
-  auto* backupP = dynamic_cast<DBackupFrame*>(mainP->childFrame(FRAME_BACKUP));
-  ASSERT_NE(backupP, nullptr);
-  ASSERT_TRUE(backupP->backupTabView()->tabControl()->clickTab(FRAME_INACTIVATE));
-  EXPECT_TRUE(pumpUntil([&] { return mainP->currentPage() == FRAME_INACTIVATE; }))
-      << "the inactivate window does not come to the front";
+  DInactivateFrame* frameP = openInactivateWindow();
+  ASSERT_NE(frameP, nullptr) << "the inactivate window does not come up with its servers";
   ASSERT_EQ(mainP->currentPage(), FRAME_INACTIVATE);
-  auto* frameP = dynamic_cast<DInactivateFrame*>(mainP->childFrame(FRAME_INACTIVATE));
-  ASSERT_NE(frameP, nullptr);
 
   // The tree: the servers with backups, their databases, the database's active backups.
   const std::string server = computerName();
-  const std::string kServers = "SQL Servers";
   wxTreeCtrl* treeP = frameP->treeWindow();
-  {
-    PromptAnswerer prompts;
-    ASSERT_TRUE(zkui::drive::expand(treeP, zkui::drive::treeItem(treeP, {kServers})));
-    ASSERT_TRUE(zkui::drive::expand(treeP, zkui::drive::treeItem(treeP, {kServers, server})));
-  }
   EXPECT_EQ(zkui::drive::childTexts(treeP, zkui::drive::treeItem(treeP, {kServers})),
             std::vector<std::string>{server});
   EXPECT_EQ(zkui::drive::childTexts(treeP, zkui::drive::treeItem(treeP, {kServers, server})),
@@ -160,6 +194,69 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   EXPECT_EQ(listed(query.out),
             (std::vector<std::pair<std::string, std::string>>{
                 {"Full", "Inactive"}, {"DiffFull", "Inactive"}, {"Log", "Active"}}))
+      << query.out;
+}
+
+// A backup of a checked database made between the rows shown and the press (a schedule's, or
+// another agent's): sales listed full, differential and two logs, the two logs checked, then a
+// log or a differential made by zarnaksqlc (the storage server keeps one differential active:
+// the one shown is no longer listed). Inactivate sends nothing: the window says what is listed
+// now that it did not show and what it showed that is gone, and shows the rows again as listed;
+// the storage server inactivated nothing at the window's request, and every log is active.
+TEST_F(InactivateFromTheWindow, ABackupMadeAfterTheRowsWereShownStopsTheInactivation) {
+  struct Case {
+    std::vector<std::string> made;
+    std::vector<std::string> rowsAfter;
+  } kCases[] = {
+      {{"log", "/truncate=no"}, {"full", "difffull", "log", "log", "log"}},
+      {{"diff"}, {"full", "log", "log", "log", "difffull"}},
+  };
+  demoSqlServer();
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"full"}, {"diff"}, {"log", "/truncate=no"}, {"log", "/truncate=no"}}) {
+    ASSERT_NO_FATAL_FAILURE(backUpSales(args));
+  }
+  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+  DInactivateFrame* frameP = openInactivateWindow();
+  ASSERT_NE(frameP, nullptr) << "the inactivate window does not come up with its servers";
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.made[0]);
+    ASSERT_NE(checkRows(frameP, {2, 3}), nullptr);
+    ASSERT_NO_FATAL_FAILURE(backUpSales(c.made));
+
+    m_boxes.clear();
+    CountedCommands counted;
+    DApplicationController::setCommandRunner(&counted);
+    ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
+    EXPECT_TRUE(zkui::drive::drain());
+    DApplicationController::setCommandRunner(&theCommandWorker());
+    EXPECT_EQ(counted.sent, 0) << "an inactivation is sent";
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("Nothing was inactivated: the backups the storage server lists "
+                              "changed after their rows were shown"),
+              std::string::npos)
+        << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find(" is listed now and was not shown."), std::string::npos)
+        << m_boxes[0];
+    shoot(frameP, "zarnaksql-inactivate-listed-changed.png");
+    wxTreeItemId sales = zkui::drive::treeItem(treeP, {kServers, computerName(), "sales"});
+    ASSERT_TRUE(sales.IsOk()) << "sales is not shown again";
+    EXPECT_EQ(zkui::drive::childTexts(treeP, sales), c.rowsAfter);
+    EXPECT_EQ(treeP->GetItemImage(sales), S_CLEAR);
+  }
+  m_app.mainFrame()->Close();
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
+  EXPECT_EQ(m_app.exitInstance(), 0);
+
+  zkrun::ProgramRun events = zkrun::runProgram(HUBLORSIM_PATH, {"events"});
+  EXPECT_EQ(events.out.find("Inactivating the"), std::string::npos) << events.out;
+  zkrun::ProgramRun query = zarnaksqlc({"q", "hublor", "sales", "/all"});
+  ASSERT_EQ(query.exitCode, 0) << query.out << query.err;
+  std::vector<std::pair<std::string, std::string>> logs;
+  for (const auto& backup : listed(query.out))
+    if (backup.first == "Log") logs.push_back(backup);
+  EXPECT_EQ(logs, (std::vector<std::pair<std::string, std::string>>(3, {"Log", "Active"})))
       << query.out;
 }
 

@@ -300,6 +300,14 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
       zkui::setPopupMenuHook(nullptr);
     }
   }
+  // A command runner that counts what the page sends and runs none of it.
+  struct CountedCommands : DCommandRunner {
+    uint32_t runCommand(commandInfo*) override {
+      ++sent;
+      return RC_CANCELED_BY_USER;
+    }
+    int sent = 0;
+  };
   // The window's activity log at that path, as the program opens it, for the test's restores.
   struct WindowActivityLog {
     explicit WindowActivityLog(const std::string& path) : logP(std::make_unique<CLog>()) {
@@ -920,13 +928,7 @@ TEST_F(RestoreRunE2E, APointBeforeTheFullBackupEndedIsNamedAndNothingIsRestored)
   checkTheChain(frameP, page.sales);
   ASSERT_NO_FATAL_FAILURE(replaceOn(frameP));
   // What the page sends is counted, not run, until the point after the full backup ended.
-  struct Counted : DCommandRunner {
-    uint32_t runCommand(commandInfo*) override {
-      ++sent;
-      return RC_CANCELED_BY_USER;
-    }
-    int sent = 0;
-  } counted;
+  CountedCommands counted;
   DApplicationController::setCommandRunner(&counted);
   auto local = [](std::time_t t) {
     std::tm tm{};
@@ -1066,6 +1068,42 @@ TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
   show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
   EXPECT_EQ(sums("sales"), atTenFifty);
+}
+
+// A backup of a checked database made between the rows shown and the press (a schedule's, or
+// another agent's): sales' full backup and log listed and checked whole, then another log made
+// by zarnaksqlc. Restore sends nothing: the window says what is listed now that it did not show,
+// and shows sales' rows again, the new log among them, nothing checked.
+TEST_F(RestoreRunE2E, ABackupMadeAfterTheRowsWereShownStopsTheRestore) {
+  ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
+  sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2"});
+  ASSERT_EQ(run({"backup", "sales", "log"}).exitCode, 0);
+  SalesPage page;
+  ASSERT_NO_FATAL_FAILURE(expandSalesIn(&page));
+  checkTheChain(page.frameP, page.sales);
+  CountedCommands counted;
+  DApplicationController::setCommandRunner(&counted);
+  sqlsim({"log", "MSSQLSERVER", "sales", "--count", "2"});
+  ASSERT_EQ(run({"backup", "sales", "log"}).exitCode, 0);
+
+  m_boxes.clear();
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, page.frameP));
+  EXPECT_TRUE(drain());
+  DApplicationController::setCommandRunner(&theCommandWorker());
+  EXPECT_EQ(counted.sent, 0);
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_TRUE(has(m_boxes[0],
+                  "Nothing was restored: the backups the storage server lists "
+                  "changed after their rows were shown"))
+      << m_boxes[0];
+  EXPECT_TRUE(has(m_boxes[0], " is listed now and was not shown.")) << m_boxes[0];
+  wxTreeCtrl* treeP = page.frameP->treeWindow();
+  wxTreeItemId sales = item(page.frameP, {"SQL Servers", computerName(), "sales"});
+  ASSERT_TRUE(sales.IsOk()) << "sales is not shown again";
+  EXPECT_EQ(zkui::drive::childTexts(treeP, sales),
+            (std::vector<std::string>{"full", "log", "log"}));
+  EXPECT_EQ(treeP->GetItemImage(sales), S_CLEAR);
+  shoot(page.frameP, "zarnaksql-restore-listed-changed.png");
 }
 
 }  // namespace

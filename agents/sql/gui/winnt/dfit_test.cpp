@@ -26,6 +26,7 @@
 
 #include "dcmdworker.h"
 #include "dguiopts.h"
+#include "dlisted.h"
 #include "dmainfrm.h"
 #include "dmsgbox.h"
 #include "dpagetab.h"
@@ -514,6 +515,10 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
     const std::string backup = database + " " + type + " 12/12/2026 10:00:00";
     if (message == zmsg::GUI_STOP_LOG_OFF_CHAIN)
       return messageText(message, database.c_str(), backup.c_str(), point, backup.c_str(), ended);
+    if (message == zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG) {
+      return messageText(message, database.c_str(), point, backup.c_str(), ended, backup.c_str(),
+                         ended);
+    }
     return message == zmsg::GUI_STOP_AFTER_RESTORE || message == zmsg::GUI_STOP_END_UNKNOWN
                ? messageText(message, database.c_str(), point, backup.c_str())
                : messageText(message, database.c_str(), point, backup.c_str(), ended);
@@ -524,6 +529,7 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
       {zmsg::GUI_STOP_AFTER_LAST_LOG, zmsg::GUI_STOP_AFTER_RESTORE},
       {zmsg::GUI_STOP_END_UNKNOWN, zmsg::GUI_STOP_AFTER_LAST_LOG},
       {zmsg::GUI_STOP_LOG_OFF_CHAIN, zmsg::GUI_STOP_LOG_OFF_CHAIN},
+      {zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG},
   };
   int shot = 0;
   for (const auto& [first, second] : kBoxes) {
@@ -532,6 +538,25 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
         row(second, names[1], "log");
     checkBox("box-stop-left-out-" + std::to_string(++shot) + ".png",
              [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()); });
+  }
+}
+
+// What changed between the rows shown and the press of Restore or Inactivate, a backup a line
+// with names of the longest kind, is read whole in a box within the screen.
+TEST_F(MessageBoxesFit, TheBackupsListedSinceTheRowsWereShownAreReadWhole) {
+  const std::string server = guitest::computerName() + "\\";
+  std::vector<std::string> lines;
+  for (const std::string& database :
+       {server + repeat("数", 42), server + repeat("sales_archive_", 9)}) {
+    const std::string backup = database + " log 12/12/2026 10:00:00";
+    lines.push_back(messageText(zmsg::GUI_LISTED_SINCE_SHOWN, backup.c_str()));
+    lines.push_back(messageText(zmsg::GUI_LISTED_NO_LONGER, backup.c_str()));
+  }
+  const std::string rows = listedChangesText(lines);
+  int shot = 0;
+  for (int message : {zmsg::GUI_RESTORE_LISTED_CHANGED, zmsg::GUI_INACTIVATE_LISTED_CHANGED}) {
+    checkBox("box-listed-changed-" + std::to_string(++shot) + ".png",
+             [&] { showMessageNumber(message, DMSG_INFORMATION, rows.c_str()); });
   }
 }
 

@@ -11,6 +11,7 @@
 #include "agttrc.h"
 #include "dguiopts.h"
 #include "dinacttree.h"
+#include "dlisted.h"
 #include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestquery.h"
@@ -266,7 +267,12 @@ int DInactivateController::cgProcessInactivateList(DInactivateTreeView* treeP) {
   MoxtarMetaList selected;
   uint32_t count = 0;
   int rc = markHublorDbListSelected(treeP->m_backupList, &selected, treeP, &count);
-  if (rc != RC_OK) TRACE_RETURN(rc);
+  if (rc == RC_OK) rc = confirmListedAsShown(treeP);
+  if (rc != RC_OK) {
+    clearSelectedMarks(selected, treeP);
+    selected.freeAll();
+    TRACE_RETURN(rc);
+  }
   OptionsInfo& o = guiOptions();
   DInactivateRequest<CInactivateBackupsParms> request(o, nullptr);
   CInactivateBackupsParms& parms = request.parms;
@@ -276,6 +282,33 @@ int DInactivateController::cgProcessInactivateList(DInactivateTreeView* treeP) {
   rc = setupForEri(treeP, &selected, &parms);
   selected.freeAll();
   TRACE_RETURN(rc);
+}
+
+int DInactivateController::confirmListedAsShown(DInactivateTreeView* treeP) {
+  TRACE_ENTRY(TRC_GUI, "DInactivateController::confirmListedAsShown");
+  std::vector<HTREEITEM> checked;
+  MoxtarMetaList& backups = treeP->m_backupList;
+  for (MoxtarMetaInfo* entryP = backups.getFirst(); entryP != nullptr;
+       entryP = backups.getNext(entryP)) {
+    HTREEITEM item = treeP->itemOf(entryP);
+    if (item != nullptr && treeP->GetTreeCtrl()->getSelectedImage(item) == S_CHECK)
+      checked.push_back(item);
+  }
+  std::vector<DListedDatabase> databases = listedDatabasesOf(treeP, checked);
+  std::vector<std::string> lines;
+  std::string failure;
+  auto shown = [](const MoxtarMetaInfo& entry) { return backupKindOf(entry) >= 0; };
+  int rc = readListedChanges(databases, false, shown, &lines, &failure);
+  if (rc != RC_OK) {
+    showMessageBox(failure.c_str(), DMSG_ERROR);
+    TRACE_RETURN(rc);
+  }
+  if (lines.empty()) TRACE_RETURN(RC_OK);
+  showMessageNumber(zmsg::GUI_INACTIVATE_LISTED_CHANGED, DMSG_INFORMATION,
+                    listedChangesText(lines).c_str());
+  cgRefreshView(treeP, FRAME_INACTIVATE);
+  showDatabasesAgain(treeP, databases);
+  TRACE_RETURN(RC_LISTED_CHANGED);
 }
 
 int DInactivateController::setupForEri(DInactivateTreeView* treeP, MoxtarMetaList* selectedP,

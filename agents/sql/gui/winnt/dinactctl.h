@@ -65,8 +65,15 @@ class DInactivateController : public DWindowController, public DInactivateTreeFi
   // --- Inactivation.
   // The Inactivate button: the checked backups go to the inactivation; a checked server that
   // was never expanded is listed first and gives all its backups. Nothing checked: message
-  // 5722 and nothing is sent. The result of the send, or the code that stopped it.
+  // 5722 and nothing is sent. What the storage server lists for the checked databases is read
+  // again first (confirmListedAsShown). The result of the send, or the code that stopped it.
   int cgProcessInactivateList(DInactivateTreeView* treeP);
+  // Reads again the active backups of every database with a checked row and compares them with
+  // the rows the tree shows (dlisted.h): 0 when they match. Where a backup is listed now that
+  // the tree did not show, or a row shown is no longer listed, zmsg::GUI_INACTIVATE_LISTED_CHANGED
+  // names each, the tree is built again with those databases' rows shown anew, and 1502 comes
+  // back; a read that fails is shown with its message, and its code comes back.
+  int confirmListedAsShown(DInactivateTreeView* treeP);
   // Copies every backup whose item is checked into *selectedP and marks it selected in the
   // tree view; the others are unmarked. 0, or 1500 (zmsg::GUI_INACTIVATE_NOTHING_CHECKED) when none
   // is checked.

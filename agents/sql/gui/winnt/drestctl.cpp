@@ -106,8 +106,7 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
   for (uint32_t i = 0; i < dbP->count && entryP != nullptr; ++i, entryP = backups.getNext(entryP)) {
     uint32_t type = backupTypeOf(*entryP);
     int32_t kind = backupKind(type, fill.groupsFiles);
-    bool hidden = fill.showInactive == 0 && entryP->objState == PELK_INACTIVE;
-    if (kind == RNODE_NO_ITEM || hidden) {
+    if (!restoreShowsBackup(*entryP, fill.groupsFiles, fill.showInactive)) {
       viewP->marks(entryP).item = nullptr;
       if (!fill.groupsFiles && entryP->hublorDbElemP != nullptr) {
         viewP->marks(entryP->hublorDbElemP).item = nullptr;
@@ -126,6 +125,11 @@ void installDatabase(DRestoreTreeBase* viewP, HTREEITEM serverItem, DbSummaryEle
 }
 
 }  // namespace
+
+bool restoreShowsBackup(const MoxtarMetaInfo& entry, bool groupsFiles, int showInactive) {
+  bool hidden = showInactive == 0 && entry.objState == PELK_INACTIVE;
+  return !hidden && backupKind(backupTypeOf(entry), groupsFiles) != RNODE_NO_ITEM;
+}
 
 void DRestoreController::restoreMessage(int msgNum, const char* insertP) {
   showMessageNumber(msgNum, DMSG_INFORMATION, insertP);
@@ -298,7 +302,12 @@ int DRestoreController::loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bo
     query.parms.dbElemFileListP = &viewP->m_fileList;
     query.parms.qryBuListP = &backup;
     int rc = query.run();
-    if (rc == RC_NOT_ALL_DONE && tell) metadataUnreadable(viewP);
+    // The read tells a damaged record (the entry's own code) from one it could not reach.
+    MoxtarMetaInfo* readP = backup.getFirst();
+    if (rc == RC_NOT_ALL_DONE && readP != nullptr && readP->nActionRc == RC_CORRUPT_BACKUP)
+      rc = RC_CORRUPT_BACKUP;
+    if (tell && (rc == RC_NOT_ALL_DONE || rc == RC_CORRUPT_BACKUP))
+      metadataUnreadable(item, viewP, rc == RC_CORRUPT_BACKUP);
     if (rc != RC_OK) TRACE_RETURN(rc);
     marks.firstGroupP = lastBeforeP != nullptr ? viewP->m_groupList.getNext(lastBeforeP)
                                                : viewP->m_groupList.getFirst();
@@ -351,9 +360,16 @@ void DRestoreController::installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP
   pageP->ciUpdateList(nodeP);
 }
 
-// Without the mount wait the user is told, and the tree is rebuilt once this event has been
+// A damaged record is told as the command line tells it, with or without the mount wait (no
+// mount mends it), and the backup loses its expand button: it has no groups to show. Otherwise,
+// without the mount wait the user is told, and the tree is rebuilt once this event has been
 // handled: the expansion that asked still walks it.
-void DRestoreController::metadataUnreadable(DRestoreTreeBase* viewP) {
+void DRestoreController::metadataUnreadable(HTREEITEM item, DRestoreTreeBase* viewP, bool damaged) {
+  if (damaged) {
+    viewP->ciSetChildren(item, 0);
+    showMessageNumber(zmsg::STORED_BACKUP_DAMAGED, DMSG_ERROR);
+    return;
+  }
   DRestorePageView* pageP = restorePage(viewP->groupsFiles() ? 1 : 0);
   if (pageP == nullptr || pageP->queryMountWait() != 0) return;
   showMessageNumber(zmsg::GUI_RESTORE_GROUPS_UNREADABLE, DMSG_INFORMATION);

@@ -10,7 +10,7 @@
 // controller both as the window's parts. Neither is owned.
 //
 // Codes: the fills return the request's code unchanged and show nothing themselves (the tree
-// views report them), except a file-information load that fails with 402.
+// views report them), except a file-information load that fails with 402 or 503 (damaged).
 // User-interface thread only.
 #pragma once
 
@@ -89,6 +89,10 @@ class DRestoreTargetStates {
                    std::vector<std::pair<std::string, std::string>>* statesP) = 0;
 };
 
+// Whether a restore tree (the groups/files tree, else the database tree) shows the backup as a
+// row: a type it lists, and an inactive one only while inactive backups are shown.
+bool restoreShowsBackup(const MoxtarMetaInfo& entry, bool groupsFiles, int showInactive);
+
 // Where a backup of a restore record goes: its into name, else its own database.
 std::string restoreDestinationOf(const MoxtarMetaInfo* entryP);
 
@@ -131,7 +135,8 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // A backup's file groups and files: 0, or the query's code. With 402 (the backup's meta-data
   // could not be read) and the page's query mount wait off, zmsg::GUI_RESTORE_GROUPS_UNREADABLE is
   // shown and the view is refreshed once the current event has been handled (never while its items
-  // are in use).
+  // are in use). With 503 (its group or file records are damaged) zmsg::STORED_BACKUP_DAMAGED is
+  // shown whatever the mount wait, and the backup's item loses its expand button.
   int cgGetAndInstallSqlFileinfo(HTREEITEM item, DRestoreTreeBase* viewP) override;
   // The same without any message box: the caller tells the user (a restore names every backup
   // whose file groups could not be read in one message).
@@ -179,9 +184,17 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   // its record and the point in time it was to stop at; the database page's point in time and
   // its summary are reset, and getName() is emptied unless an unfinished database has the
   // standby file.
-  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); the load's
+  // Before anything else, the backups the storage server lists for each database with a checked
+  // row are read again and compared with the rows the tree shows (dlisted.h): where a backup is
+  // listed now that the tree did not show, or a row shown is no longer listed, nothing is sent,
+  // zmsg::GUI_RESTORE_LISTED_CHANGED names each, and once the event in hand has been handled the
+  // tree is built again with those databases' rows shown anew.
+  // 0 once sent; 1500 when no backup is checked (zmsg::GUI_RESTORE_NOTHING_CHECKED); 1502 when
+  // the rows shown no longer match what is listed, or the read's code when it failed (its
+  // message shown); the load's
   // code when the file groups of a checked backup that needs them cannot be read (nothing is
-  // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup); 421 when the record
+  // sent; zmsg::GUI_RESTORE_FILEINFO_UNREADABLE names every such backup, and
+  // zmsg::GUI_RESTORE_FILEINFO_DAMAGED those whose records are damaged); 421 when the record
   // cannot be built (its message shown); 419 for a view of another controller; 1501 when a
   // setting given for a checked backup's database could not be kept (nothing is sent;
   // zmsg::GUI_RESTORE_SETTING_FAILED names the databases; the checks stay); 415 when the user
@@ -246,7 +259,7 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
   int installBackups(HTREEITEM item, DRestoreTreeBase* viewP, bool groupsFiles);
   void installFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, MoxtarMetaInfo* entryP);
   int loadFileinfo(HTREEITEM item, DRestoreTreeBase* viewP, bool tell);
-  void metadataUnreadable(DRestoreTreeBase* viewP);
+  void metadataUnreadable(HTREEITEM item, DRestoreTreeBase* viewP, bool damaged);
   // Rebuilds the view once the event in hand has been handled.
   void postRefresh(DTreeView* viewP, int kind);
   void lvUpdate(int which, HTREEITEM item);
@@ -262,6 +275,7 @@ class DRestoreController : public DTwoWindowController, public DRestoreTreeFille
                     const std::vector<DRestoreKept::Key>& notRestored);
   int fetchRelocations(DRestoreTreeBase* viewP, HTREEITEM item, const MoxtarMetaInfo& backup);
 
+  int confirmListedAsShown(DRestoreTreeBase* viewP, const std::vector<MoxtarMetaInfo*>& checked);
   bool confirmWhatNoLongerWaits(const std::vector<MoxtarMetaInfo*>& checked,
                                 std::vector<DRestoreLeftOut>* leftOutP);
   bool confirmOtherDatabases(const CRestoreBackupsParms& parms);

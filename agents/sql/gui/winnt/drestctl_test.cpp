@@ -181,6 +181,29 @@ TEST_F(RestoreBrowse, UnreadableFileInformationRefreshesAfterTheExpansion) {
   EXPECT_TRUE(m_posted.empty());
 }
 
+// A group backup whose stored group record is damaged (its group counts more files than the
+// backup stores): its expansion says it is damaged, as the command line does, never that a
+// mount may mend it, with the queries' mount wait off and on; the backup shows nothing under
+// it and loses its expand button, and nothing is rebuilt.
+TEST_F(RestoreBrowse, ADamagedGroupRecordIsToldAsDamagedWhateverTheMountWait) {
+  stock();
+  storeBackup(damagedGroupBackup());
+  for (int mountWait : {0, 1}) {
+    SCOPED_TRACE(mountWait);
+    m_boxes.clear();
+    m_posted.clear();
+    gf().page.mountWait = mountWait;
+    m_controller.cgRefreshView(&gf().view, FRAME_RESTORE_GF);
+    expand(gf(), {kServers});
+    expand(gf(), {kServers, "SRV1"});
+    HTREEITEM group = expand(gf(), {kServers, "SRV1", "Damaged", "group"});
+    EXPECT_EQ(m_boxes, std::vector<std::string>{messageText(zmsg::STORED_BACKUP_DAMAGED)});
+    EXPECT_TRUE(m_posted.empty());
+    EXPECT_EQ(gf().ctrlP->getChild(group), nullptr);
+    EXPECT_FALSE(gf().ctrlP->hasChildren(group));
+  }
+}
+
 // A stored full whose meta-data describes no backup (no stripe, more stripes than any backup
 // has, attributes of a data object's size): both restore windows list it damaged with its state
 // and object name, in place of a record of zeros, and no check reaches it, not even the chain

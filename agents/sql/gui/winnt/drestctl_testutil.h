@@ -94,6 +94,18 @@ inline SqlMetaFileInfo file(const char* nameP, bool log = false) {
   return f;
 }
 
+// A group backup of the database "Damaged" (group G2) whose stored group records are damaged:
+// its group G2 counts more files than the backup stores, so reading its file groups ends 503.
+inline StoredBackup damagedGroupBackup() {
+  StoredBackup damaged;
+  damaged.db = "Damaged";
+  damaged.type = BACKUP_TYPE_GROUP;
+  damaged.second = "G2";
+  damaged.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true), group("G2", 3)};
+  damaged.files = {file("damaged_data"), file("damaged_log", true), file("damaged_g2")};
+  return damaged;
+}
+
 class RestoreBrowse : public StoredBackupFixture {
  protected:
   void SetUp() override {

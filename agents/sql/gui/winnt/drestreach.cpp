@@ -8,6 +8,7 @@
 #include "agttrc.h"
 #include "dateutil.h"
 #include "dlistcols.h"
+#include "dlisted.h"
 #include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestree.h"
@@ -68,11 +69,52 @@ std::string endText(const ChainSet& set) {
   return text;
 }
 
+// Whether a log whose data ended at `ended` (recorded) holds the point: it ended at or after it.
+bool endsAtOrAfter(const agentDateTime& ended, const ChainStop& stop) {
+  if (dateYear(&ended) == 0) return false;
+  int c = dateCompare(&ended, &stop.at);
+  return c > 0 || (c == 0 && stop.milliseconds == 0);
+}
+
+// The first log made of those the tree lists for the database, that the run does not hold (not
+// checked) and whose recorded end holds the point, by the ends the rows show: the log to check
+// where the point lies after the last checked log. None when no listed log holds it.
+std::optional<ChainEntry> uncheckedLogHolding(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
+                                              const CRestoreBackupsParms& parms,
+                                              const SqlStopPoint& stop) {
+  std::optional<ChainStop> at = readChainStop(stop.szDateTime);
+  if (!at) return std::nullopt;
+  MoxtarMetaList& run = *parms.qryBuListP;
+  auto checked = [&](const MoxtarMetaInfo& entry) {
+    for (MoxtarMetaInfo* runP = run.getFirst(); runP != nullptr; runP = run.getNext(runP))
+      if (sameStoredBackup(*runP, entry)) return true;
+    return false;
+  };
+  std::vector<ChainEntry> holding;
+  MoxtarMetaList& tree = viewP->m_backupList;
+  for (MoxtarMetaInfo* entryP = tree.getFirst(); entryP != nullptr; entryP = tree.getNext(entryP)) {
+    ChainEntry entry;
+    if (viewP->itemOf(entryP) == nullptr || entryP->hublorDbElemP == nullptr ||
+        DRestoreKept::keyOf(*entryP) != key || !chainEntryOf(entryP, &entry) ||
+        entry.set.kind != ChainKind::Log || checked(*entryP) ||
+        !endsAtOrAfter(entry.set.ended, *at)) {
+      continue;
+    }
+    holding.push_back(entry);
+  }
+  if (holding.empty()) return std::nullopt;
+  sortAsMade(&holding);
+  return holding.front();
+}
+
 // The row of a database whose chain does not reach its point; empty when it may. A run into a
 // database SQL Server does not have replaces nothing: there SQL Server tells whether the logs
 // reach the point, as with a time after the last log or one no backup's end places.
+// After the last checked log, a listed log that is not checked and holds the point (holderP) is
+// named to be checked; where none does, only a log not yet made holds it.
 std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& place,
-                         const char* pointP, const std::string& database, bool replaces) {
+                         const char* pointP, const std::string& database, bool replaces,
+                         const std::optional<ChainEntry>& holder) {
   std::string named = place.named ? listBackupName(*made[*place.named].entryP) : "";
   switch (place.reach) {
     case StopReach::Reachable:
@@ -91,9 +133,14 @@ std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& p
                                     named.c_str())
                       : "";
     case StopReach::AfterLastLog:
-      return replaces ? messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), pointP,
-                                    named.c_str(), endText(made[*place.named].set).c_str())
-                      : "";
+      if (!replaces) return "";
+      if (holder) {
+        return messageText(zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, database.c_str(), pointP,
+                           named.c_str(), endText(made[*place.named].set).c_str(),
+                           listBackupName(*holder->entryP).c_str(), endText(holder->set).c_str());
+      }
+      return messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), pointP, named.c_str(),
+                         endText(made[*place.named].set).c_str());
     case StopReach::NoLog:
       return replaces ? messageText(zmsg::GUI_STOP_NO_LOG, database.c_str(), pointP, named.c_str(),
                                     endText(made[*place.named].set).c_str())
@@ -159,7 +206,11 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
       std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
       char shown[SQL_DATE_TIME_SIZE];
       sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
-      why = unreachedRow(made, placeStop(made, stop), shown, database, replaces);
+      StopPlace place = placeStop(made, stop);
+      std::optional<ChainEntry> holder;
+      if (place.reach == StopReach::AfterLastLog)
+        holder = uncheckedLogHolding(viewP, key, parms, stop);
+      why = unreachedRow(made, place, shown, database, replaces, holder);
     }
     if (why.empty()) continue;
     if (target == DRestoreTarget::Unread)

@@ -32,6 +32,7 @@
 #include "agttrc.h"
 #include "dguiopts.h"
 #include "dlistcols.h"
+#include "dlisted.h"
 #include "dmsgbox.h"
 #include "drestctl.h"
 #include "drestquery.h"
@@ -247,7 +248,7 @@ bool carriesSelection(int32_t kind, bool groupsFiles, bool partial) {
 int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP, bool groupsFiles,
                        bool partial, const std::vector<MoxtarMetaInfo*>& checked) {
   int firstRc = RC_OK;
-  std::string names;
+  std::string unreadable, damaged;
   for (MoxtarMetaInfo* entryP : checked) {
     HTREEITEM item = viewP->itemOf(entryP);
     DTreeNodeData* nodeP = viewP->ciGetItemData(item);
@@ -256,10 +257,14 @@ int loadGroupsAndFiles(DRestoreController* controllerP, DRestoreTreeBase* viewP,
     int rc = controllerP->installFileinfoQuietly(item, viewP);
     if (rc == RC_OK) continue;
     if (firstRc == RC_OK) firstRc = rc;
+    std::string& names = rc == RC_CORRUPT_BACKUP ? damaged : unreadable;
     names += (names.empty() ? "" : ", ") + listBackupName(*entryP);
   }
-  if (firstRc == RC_OK) return RC_OK;
-  DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, names.c_str());
+  // A damaged record is named as damaged: no mount mends it.
+  if (!damaged.empty())
+    DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_DAMAGED, damaged.c_str());
+  if (!unreadable.empty())
+    DRestoreController::restoreMessage(zmsg::GUI_RESTORE_FILEINFO_UNREADABLE, unreadable.c_str());
   return firstRc;
 }
 
@@ -602,6 +607,39 @@ void DRestoreController::setTargetStates(DRestoreTargetStates* statesP) {
   gTargetStatesP = statesP;
 }
 
+// The rows of the checked databases against what the storage server lists now: where they
+// differ, the tree is built again after this event (the hold of the caller keeps it until then)
+// and those databases' rows shown anew.
+int DRestoreController::confirmListedAsShown(DRestoreTreeBase* viewP,
+                                             const std::vector<MoxtarMetaInfo*>& checked) {
+  std::vector<HTREEITEM> items;
+  for (MoxtarMetaInfo* entryP : checked) items.push_back(viewP->itemOf(entryP));
+  std::vector<DListedDatabase> databases = listedDatabasesOf(viewP, items);
+  DRestorePageView* pageP = restorePage(whichTree(viewP));
+  int showInactive = pageP != nullptr ? pageP->showInactive() : 0;
+  bool groupsFiles = viewP->groupsFiles();
+  auto shown = [&](const MoxtarMetaInfo& entry) {
+    return restoreShowsBackup(entry, groupsFiles, showInactive);
+  };
+  std::vector<std::string> lines;
+  std::string failure;
+  int rc = readListedChanges(databases, showInactive != 0, shown, &lines, &failure);
+  if (rc != RC_OK) {
+    showMessageBox(failure.c_str(), DMSG_ERROR);
+    return rc;
+  }
+  if (lines.empty()) return RC_OK;
+  restoreMessage(zmsg::GUI_RESTORE_LISTED_CHANGED, listedChangesText(lines).c_str());
+  // The rows' backups go with the tree: only the names are shown again.
+  for (DListedDatabase& db : databases) db.shown.clear();
+  int kind = viewP->frameKind();
+  post([this, viewP, kind, databases] {
+    cgRefreshView(viewP, kind);
+    showDatabasesAgain(viewP, databases);
+  });
+  return RC_LISTED_CHANGED;
+}
+
 // What a restore left waiting for a checked database holds only while SQL Server waits in the
 // database it left waiting. Once that database is online (finished on the other window, by the
 // command-line program, or recovered by hand), in another state or gone, those parts go and
@@ -742,6 +780,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_NOTHING_CHECKED, kMaxBackupsText);
     TRACE_RETURN(RC_NOTHING_CHECKED);
   }
+  int rc = confirmListedAsShown(viewP, checked);
+  if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent
   std::vector<DRestoreLeftOut> leftOut;
   if (!confirmWhatNoLongerWaits(checked, &leftOut)) {
     TRACE_RETURN(RC_CANCELED_BY_USER);  // nothing was sent: the checks stay
@@ -751,8 +791,8 @@ int DRestoreController::cgProcessRestore(DRestoreTreeBase* viewP) {
     restoreMessage(zmsg::GUI_RESTORE_SETTING_FAILED, failed.c_str());
     TRACE_RETURN(RC_SETTING_NOT_KEPT);  // nothing was sent: the checks stay
   }
-  int rc = loadGroupsAndFiles(this, viewP, groupsFiles, !groupsFiles && guiOptions().bPartial != 0,
-                              checked);
+  rc = loadGroupsAndFiles(this, viewP, groupsFiles, !groupsFiles && guiOptions().bPartial != 0,
+                          checked);
   if (rc != RC_OK) TRACE_RETURN(rc);  // nothing was sent: the checks stay for another try
   DRestorePageView* pageP = restorePage(which);
   bool wholeLog = pageP != nullptr && pageP->wholeLog();

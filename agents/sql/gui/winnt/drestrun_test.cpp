@@ -1737,6 +1737,118 @@ TEST_F(RestoreRun, ThePointIsPlacedByTheEndsTheAgentRecorded) {
   }
 }
 
+// Restore reads again what is listed for each checked database at the press. Books' whole chain
+// checked, then, by case, a backup of Books stored: a group backup, which the database tree does
+// not show, changes nothing and the chain is sent; a log is listed that was not shown; a full
+// backup takes the place of the one shown (the storage server keeps one version active). Then
+// nothing is sent, the box names each backup, and once the event has been handled the tree shows
+// Books' rows as listed now, none checked.
+TEST_F(RestoreRun, ABackupListedOrGoneAfterTheRowsWereShownIsNamedAndNothingSent) {
+  books();
+  struct Case {
+    uint32_t type;
+    uint8_t minute;
+    std::vector<std::string> rowsAfter;  // empty: nothing changed, the chain is sent
+  } kCases[] = {
+      {BACKUP_TYPE_GROUP, 10, {}},
+      {BACKUP_TYPE_LOG, 11, {"full", "difffull", "log", "log", "log"}},
+      {BACKUP_TYPE_FULL, 12, {"difffull", "log", "log", "log", "full"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.minute);
+    m_catcher.sent.clear();
+    m_boxes.clear();
+    m_posted.clear();
+    m_controller.cgRefreshView(&db().view, FRAME_RESTORE);
+    HTREEITEM booksItem = open(db(), "Books");
+    click(db(), child(db(), booksItem, children(db(), booksItem).size() - 1));
+    const std::string shownFull = listedName(db().view, "Books", BACKUP_TYPE_FULL, "11:00:02");
+    if (c.type == BACKUP_TYPE_GROUP) {
+      StoredBackup group;
+      group.db = "Books";
+      group.type = c.type;
+      group.second = "G2";
+      group.time.minute = c.minute;
+      storeBackup(group);
+    } else {
+      storeBooks(c.type, c.minute);
+    }
+    int rc = m_controller.cgProcessRestore(&db().view);
+    if (c.rowsAfter.empty()) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(m_catcher.sent.size(), 1u);
+      EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+      continue;
+    }
+    EXPECT_EQ(rc, RC_LISTED_CHANGED);
+    EXPECT_TRUE(m_catcher.sent.empty());
+    runPosted();
+    booksItem = find(db(), {kServers, "SRV1", "Books"});
+    ASSERT_NE(booksItem, nullptr);
+    std::vector<std::string> rows;
+    for (const std::string& row : children(db(), booksItem))
+      rows.push_back(row.substr(0, row.find(':')));
+    EXPECT_EQ(rows, c.rowsAfter);
+    EXPECT_EQ(db().ctrlP->getImage(booksItem), S_CLEAR);
+    const std::string made = "11:" + std::to_string(c.minute) + ":02";
+    std::string lines = messageText(zmsg::GUI_LISTED_SINCE_SHOWN,
+                                    listedName(db().view, "Books", c.type, made.c_str()).c_str());
+    if (c.type == BACKUP_TYPE_FULL)
+      lines += "\n" + messageText(zmsg::GUI_LISTED_NO_LONGER, shownFull.c_str());
+    EXPECT_EQ(m_boxes, std::vector<std::string>{
+                           messageText(zmsg::GUI_RESTORE_LISTED_CHANGED, lines.c_str())});
+  }
+}
+
+// A checked group backup whose stored group records are damaged: Restore on the groups/files page
+// names it damaged, never a volume to be mounted, and sends nothing.
+TEST_F(RestoreRun, ACheckedBackupWithDamagedGroupRecordsIsNamedDamaged) {
+  books();
+  storeBackup(damagedGroupBackup());
+  HTREEITEM damaged = open(gf(), "Damaged");
+  click(gf(), child(gf(), damaged, 0));
+  EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), RC_CORRUPT_BACKUP);
+  EXPECT_TRUE(m_catcher.sent.empty());
+  const std::string name = listedName(gf().view, "Damaged", BACKUP_TYPE_GROUP, "11:41:02");
+  EXPECT_EQ(m_boxes, std::vector<std::string>{
+                         messageText(zmsg::GUI_RESTORE_FILEINFO_DAMAGED, name.c_str())});
+}
+
+// A point after the end of the last checked log: Books' full, differential and first log
+// (11:02:02) checked, its second log (11:03:02) listed and not checked. A point that second log
+// holds (up to its end) names it to be checked; a point after its end as well names the last
+// checked log, which no listed log follows far enough. Nothing is sent either way.
+TEST_F(RestoreRun, APointAfterTheLastCheckedLogNamesTheListedLogThatHoldsIt) {
+  books();
+  struct Case {
+    const char* point;
+    bool held;  // the second log holds it
+  } kCases[] = {
+      {"20010405 11:02:30", true},
+      {"20010405 11:03:02", true},
+      {"20010405 11:03:30", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.point);
+    const std::string shown = checkForPoint("Books", 2, "", c.point);
+    const std::string lastChecked = listedName(db().view, "Books", BACKUP_TYPE_LOG, "11:02:02");
+    const std::string next = listedName(db().view, "Books", BACKUP_TYPE_LOG, "11:03:02");
+    const std::string row =
+        c.held ? messageText(zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, "SRV1\\Books", shown.c_str(),
+                             lastChecked.c_str(), endedText(11, 2, 2).c_str(), next.c_str(),
+                             endedText(11, 3, 2).c_str())
+               : messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, "SRV1\\Books", shown.c_str(),
+                             lastChecked.c_str(), endedText(11, 2, 2).c_str());
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), RC_ALL_LEFT_OUT);
+    EXPECT_TRUE(m_catcher.sent.empty());
+    EXPECT_EQ(m_boxes,
+              std::vector<std::string>{messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())});
+    OptionsInfo& o = guiOptions();
+    o.bStopAt = 0;
+    o.szStopAt[0] = '\0';
+  }
+}
+
 // A point no listed backup holds, where a restore over the database forked its chain: Forked's
 // full (11:00:02), differential (11:01:02) and logs 11:02:02 and 11:03:02, each keeping its link;
 // then the database restored from the full and differential, changed, and a log made at 11:05:02
