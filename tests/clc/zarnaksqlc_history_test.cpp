@@ -1483,6 +1483,13 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
   }
 }
 
+// A history in which a differential that kept no link (its identity taken by a held log as well)
+// was given back while the ordinary restore of what is listed then applied the logs of a path a
+// restore left before it, and SQL Server refused them.
+TEST_F(ZarnaksqlcHistory, AHistoryWhoseDifferentialKeptNoLinkComesBackWhole) {
+  history(41007, 30);
+}
+
 TEST_F(ZarnaksqlcHistory, EveryBackupMadeComesBackFromWhatIsListed) {
   int steps = fromEnvironment("ZARNAK_HISTORY_STEPS", 10);
   if (int seed = fromEnvironment("ZARNAK_HISTORY_SEED", 0); seed > 0) {

@@ -510,7 +510,7 @@ TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
     EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
     expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
                              "The command ended with return code 402"});
-    EXPECT_FALSE(has(logs.out, "SQL Server")) << logs.out;
+    EXPECT_TRUE(has(logs.out, "1 to restore, 0 restored")) << logs.out;
     zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
     EXPECT_TRUE(has(shown.out, "status=online")) << shown.out;
   }

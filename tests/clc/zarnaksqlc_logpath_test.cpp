@@ -457,7 +457,7 @@ TEST_F(ZarnaksqlcLogPath, ABackupTheListedBackupsNoLongerApplyAfterItsCommitIsNa
     EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
     expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
                              "The command ended with return code 402"});
-    EXPECT_FALSE(has(logs.out, "SQL Server refused")) << logs.out;
+    EXPECT_TRUE(has(logs.out, ", 0 restored")) << logs.out;
     EXPECT_TRUE(has(show(db + "copy"), "status=online")) << show(db + "copy");
     EXPECT_EQ(sums(db + "copy"), atFull);
   }

@@ -544,13 +544,7 @@ int CBackupDb::lookOnce(CommitLook* lookP, std::string* whyP) {
     }
     if (lookP->ask == CommitLook::Ask::Numbers) {
       attachNumbers(history, ids, &sets);
-      *lookP = lookAfterCommit(sets, kind, own);
-    }
-    if (lookP->ask == CommitLook::Ask::Numbers) {
-      char why[NLS_MSG_MAX];
-      nlsprintf(why, sizeof why, zmsg::LOOK_HISTORY_LACKS_SETS);
-      *whyP = why;
-      return RC_NOT_RESTORED_AFTER;
+      *lookP = lookAfterCommit(sets, kind, own, true);
     }
     if (lookP->ask == CommitLook::Ask::StartMadeAfter)
       lookP->givenBack = madeAfter(history, id, ids[*lookP->start]);

@@ -264,7 +264,7 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
 }
 
 CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
-                           std::optional<std::size_t> own) {
+                           std::optional<std::size_t> own, bool numbersRead) {
   CommitLook look;
   look.start = chooseChainStart(sets).from();
   if (!look.start) return look;
@@ -276,7 +276,8 @@ CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
   ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
   bool onChain = kind == ChainKind::Log && !choice.leftOut[*own];
   // The crossing of the start the links cannot tell: SQL Server's numbers decide it.
-  if (choice.unproved && (onChain || (kind == ChainKind::Log && choice.cut[*own]))) {
+  if (!numbersRead && choice.unproved &&
+      (onChain || (kind == ChainKind::Log && choice.cut[*own]))) {
     look.ask = CommitLook::Ask::Numbers;
     return look;
   }

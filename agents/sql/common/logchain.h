@@ -1,6 +1,9 @@
-// The log chain the ordinary restore of what is listed applies: the one decision that both the
-// log backup (may this log go on?) and the restore of listed backups (which logs to apply,
-// which to leave out) make.
+// The log chain the ordinary restore of what is listed applies: the one rule (chooseRestoreChain)
+// that every side asks, over one fact record per listed backup (ChainSet): the log backup (may
+// this log go on?), the look after a backup's commit (lookAfterCommit), the restore of listed
+// backups (which logs to apply, which to leave out, which it cannot apply), the restore window's
+// check (placeStopInChain) and the user's inactivation after its last commit. No other code follows
+// links or compares orders to decide whether a backup applies.
 //
 // SQL Server gives each backup set the points where its log begins and ends: a recovery path
 // (a restore that recovers a database starts a new one at the point restored) and a log
@@ -247,8 +250,11 @@ struct CommitLook {
   bool cut = false;                  // not given back: the rule cuts it (ChainChoice::cut)
   std::optional<std::size_t> start;  // the start (ChainStart::from); none: none is listed
 };
+// numbersRead: SQL Server's history was read for the sets; where it still lacks the numbers the
+// rule asks for, the rule's answer by the links stands (a log it applies as before is given
+// back, as the restore with those facts sends it).
 CommitLook lookAfterCommit(const std::vector<ChainSet>& sets, ChainKind kind,
-                           std::optional<std::size_t> own);
+                           std::optional<std::size_t> own, bool numbersRead = false);
 
 // The log the start's own link names (`start` as stored), where a backup that begins at `begin`
 // takes its link from it: none of the listed sets the history holds ends there, and they do not

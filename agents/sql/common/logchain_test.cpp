@@ -1485,7 +1485,7 @@ class Model {
     CommitLook look = lookAfterCommit(sets, m_Sets.back().kind, own);
     if (look.ask == CommitLook::Ask::Numbers) {
       for (std::size_t k = 0; k < sets.size(); k++) sets[k].numbers = historyOf(m_Sets[index[k]]);
-      look = lookAfterCommit(sets, m_Sets.back().kind, own);
+      look = lookAfterCommit(sets, m_Sets.back().kind, own, true);
     }
     if (look.ask == CommitLook::Ask::StartMadeAfter)
       return index[*look.start] + 1 > m_Sets.size() - 1;
