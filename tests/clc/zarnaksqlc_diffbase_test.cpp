@@ -283,7 +283,8 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialIntoACopyGoesByTheFullTheCopyHolds) {
 
 // A differential reads what the storage server lists once, for its base check and for its
 // link: a refused query anywhere in that read refuses the differential (its base cannot be
-// checked), where a second read of its own once let the same failure end 0 keeping no link.
+// checked), saying the list could not be read, where a second read of its own once let the same
+// failure end 0 keeping no link.
 // A differential that ends 0 keeps its link and restores onto the listed full backup.
 TEST_F(ZarnaksqlcDiffBase, ARefusedListingReadEndsTheDifferentialOneWay) {
   ASSERT_EQ(backup("full").exitCode, 0);
@@ -297,7 +298,13 @@ TEST_F(ZarnaksqlcDiffBase, ARefusedListingReadEndsTheDifferentialOneWay) {
         run({"backup", "sales", "diff", "/traceflags=engine", "/tracefile=" + trace.string()},
             {"HUBLOR_FAULTS=pelkBeginQuery nth=" + std::to_string(nth) + " code=STORE_ERROR"});
     refused = refused || diff.exitCode == (402 & 0xFF);
-    if (diff.exitCode != 0) continue;
+    // A list that was not read is named as not read, never as a full backup not listed.
+    if (diff.exitCode != 0) {
+      EXPECT_TRUE(has(diff.out, "could not be read") || has(diff.out, "reported an error"))
+          << diff.out;
+      EXPECT_FALSE(has(diff.out, "another full backup")) << diff.out;
+      continue;
+    }
     EXPECT_FALSE(has(fileText(trace.string()), "keeps no link")) << diff.out;
     change("sales", 90);
     expectFullThenDiffRestore("sales", backedUp);
