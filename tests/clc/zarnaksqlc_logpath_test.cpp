@@ -395,6 +395,61 @@ TEST_F(ZarnaksqlcLogPath, ABackupWhoseChainIsInactivatedAtItsCommitDoesNotEndZer
   }
 }
 
+// A query of the look after the commit that the storage server answers with no match, or a list
+// it ends early, is not read as another run's inactivation: the look reads the listing once more,
+// and the log or differential ends 0 and comes back from what is listed. Each case refuses one
+// call of the look's first read: each query, and each object of each query.
+TEST_F(ZarnaksqlcLogPath, AListingAnsweredShortAfterTheCommitIsReadAgain) {
+  const std::string db = "short";
+  fullAndTwoLogs(db);
+  int step = 0, copies = 0;
+  for (const std::string type : {"log", "diff"}) {
+    SCOPED_TRACE(type);
+    // The queries a backup of the type makes up to its commit, and the objects it is given up to
+    // its commit and in its look after it, by two backups in a row: each adds a listed backup
+    // (a differential replaces the one before), and the next run reads as many more.
+    struct Calls {
+      int queries = 0, objects = 0, looked = 0;
+    } probes[2];
+    for (Calls& calls : probes) {
+      change(db, 120 + step++);
+      fs::path probe = m_Root.path() / ("probe" + std::to_string(step) + ".trc");
+      ok(run({"backup", db, type, "/traceflags=api,engine", "/tracefile=" + probe.string()}));
+      std::string traced = fileText(probe.string());
+      std::size_t commit = traced.find("Commiting the moxtar transaction");
+      std::size_t looked = traced.find("After the commit", commit);
+      ASSERT_NE(looked, std::string::npos);
+      calls.queries = countOf(traced.substr(0, commit), "Enter dpelkBeginQuery");
+      calls.objects = countOf(traced.substr(0, commit), "Enter dpelkGetNextQObj");
+      calls.looked = countOf(traced.substr(commit, looked - commit), "Enter dpelkGetNextQObj");
+    }
+    ASSERT_EQ(probes[0].queries, probes[1].queries);
+    const int objectsMore = probes[1].objects - probes[0].objects;
+    std::vector<std::pair<std::string, int>> refused;  // the call and its count from the start
+    for (int k = 1; k <= 4; k++) refused.emplace_back("pelkBeginQuery", probes[1].queries + k);
+    for (int object = 1; object <= probes[1].looked; object++)
+      refused.emplace_back("pelkGetNextQObj", -object);
+    int reads = 0, runs = 0;
+    for (auto [call, nth] : refused) {
+      // Each run before this one added to what a run reads up to its commit.
+      if (nth < 0) nth = probes[1].objects + (runs + 1) * objectsMore - nth;
+      SCOPED_TRACE(call + " nth=" + std::to_string(nth));
+      change(db, 120 + step++);
+      fs::path trace = m_Root.path() / ("short" + std::to_string(step) + ".trc");
+      zkrun::ProgramRun shortRead =
+          run({"backup", db, type, "/traceflags=engine", "/tracefile=" + trace.string()},
+              {"HUBLOR_FAULTS=" + call + " nth=" + std::to_string(nth) + " code=PELK_RC_NO_MATCH"});
+      runs++;
+      EXPECT_EQ(shortRead.exitCode, 0) << shortRead.out;
+      if (has(fileText(trace.string()), "the listing is read again")) reads++;
+    }
+    // The refused calls that left this backup out of the first read.
+    EXPECT_GT(reads, 0);
+    std::vector<std::string> backedUp = sums(db);
+    expectListedRestoresInto(db, backedUp, db + "copy" + std::to_string(++copies), type == "diff");
+  }
+}
+
 // A backup held at its commit while the user inactivates what its chain rests on ends 402 when
 // the ordinary restore of what is listed then cannot apply it, and that restore leaves it out
 // before anything of it is sent, saying so, and brings the copy online with the rest: the first

@@ -428,7 +428,6 @@ std::optional<std::size_t> logMadeMeanwhile(const std::vector<ChainSet>& sets, s
 struct Crossing {
   std::optional<std::size_t> cut;  // of logs: the first cut
   bool unproved = false;
-  bool byNumbers = false;
 };
 
 Crossing crossStart(const std::vector<ChainSet>& sets, std::size_t from,
@@ -438,7 +437,6 @@ Crossing crossStart(const std::vector<ChainSet>& sets, std::size_t from,
   const ChainSet& start = sets[from];
   auto numbered = [&](std::size_t i) { return sets[i].numbers.has_value(); };
   if (numbered(from) && numbered(logs.front())) {
-    c.byNumbers = true;
     bool whole = std::all_of(logs.begin(), logs.end(), numbered);
     Point at{start.numbers->lastPath, start.numbers->lastLsn};
     for (std::size_t k = 0; k < (whole ? logs.size() : 1); k++) {
@@ -556,7 +554,6 @@ ChainChoice chainOf(const std::vector<ChainSet>& sets, const std::optional<Chain
   for (bool again = start.from().has_value(); again;) {
     std::vector<std::size_t> logs = chainLogsAfter(sets, onChain, *start.from());
     Crossing crossing = crossStart(sets, *start.from(), logs);
-    choice.byNumbers = crossing.byNumbers;
     if (crossing.unproved && !logs.empty()) choice.unproved = logs.front();
     again = crossing.cut.has_value();
     if (!again) break;

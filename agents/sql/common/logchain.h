@@ -144,7 +144,6 @@ struct ChainChoice {
   // (the first log after a restore, or after a start made with no log listed), or one no longer
   // listed (then cut as well). Given the numbers, the rule decides.
   std::optional<std::size_t> unproved;
-  bool byNumbers = false;  // the start's crossing was decided by SQL Server's numbers
 };
 
 // The logs the ordinary restore applies and those it leaves out, for one database's listed
