@@ -591,7 +591,7 @@ void listedLogsRows(Machine& m, int many, const std::string& against, int repeat
   printWithBeyond(
       benchPairRun(
           "zarnaksqlc log backup, from " + manyText + " listed logs, vs from 10",
-          "(the listed logs' cost)", repeats, [&] { return logBackup(many, ZARNAKSQLC_PATH); },
+          ">= 0.83", repeats, [&] { return logBackup(many, ZARNAKSQLC_PATH); },
           [&] { return logBackup(10, ZARNAKSQLC_PATH); }),
       "  the same: s of the log backup beyond that from 10");
   if (against.empty()) return;

@@ -47,6 +47,7 @@
 #include "moxtarutil.h"
 #include "msgformat.h"
 #include "qrydataobj.h"
+#include "sqlapi.h"
 #include "sqlvdi.h"
 #include "stripewalk.h"
 
@@ -243,6 +244,10 @@ class CBackupDb : public CPcm {
   zarnakObjId m_ZarnakObjId;
   // What the storage server listed of the database at the last read; none: not read since.
   std::optional<std::vector<ListedBackup>> m_Listed;
+  // SQL Server's history of the database as read while its statement held it, from the oldest
+  // listed set on (with the sets the look after the commit read since): a set's facts never
+  // change once made, so the look reads only the sets this lacks.
+  std::vector<CSqlApi::SqlHistorySet> m_History;
   // The chain's answer, made fresh each run: what the backup stores of its chain (objInfo's
   // baseId, linkId, chainFacts, chainFlags), and what the checks before the statement found.
   struct ChainAnswer {

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "agtrc.h"
@@ -130,6 +131,7 @@ struct CBackupDb::LinkFinding {
   std::string missingId;  // a listed backup of the chain whose set the history no longer holds
   std::string fullId;     // the listed full backup
   CSqlApi::SqlLogBegin read{};
+  std::vector<CSqlApi::SqlHistorySet> history;  // from the oldest listed set on
   std::size_t historySets = 0;
   std::size_t listed = 0;
 };
@@ -138,17 +140,16 @@ namespace {
 
 // The newest listed backup from the chain's start on whose set the history does not hold (a
 // clean-up of the history deleted it, SQL Server never finished it, or an earlier version of
-// the agent did not describe it by its identity). None when there is none.
+// the agent did not describe it by its identity). None when there is none. idsAsMade: the
+// listed backups' identities as text.
 std::optional<std::size_t> missingFromHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
-                                              const std::vector<ListedBackup>& listed,
+                                              const std::vector<std::string>& idsAsMade,
                                               std::optional<std::size_t> from) {
   if (!from) return std::nullopt;
-  for (std::size_t i = listed.size(); i-- > *from;) {
-    std::string id = idText(listed[i].info.id);
-    bool held = std::any_of(history.begin(), history.end(),
-                            [&](const CSqlApi::SqlHistorySet& row) { return id == row.id; });
-    if (!held) return i;
-  }
+  std::vector<std::string> notIn = idsNotIn(history, idsAsMade);
+  std::unordered_set<std::string> missing(notIn.begin(), notIn.end());
+  for (std::size_t i = idsAsMade.size(); i-- > *from;)
+    if (missing.count(idsAsMade[i]) != 0) return i;
   return std::nullopt;
 }
 
@@ -289,7 +290,7 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   std::optional<std::size_t> from = chainStart.from();
   std::string startId = from ? idsAsMade[*from] : "";
   // The history from the oldest listed backup's set on: the decision looks at nothing older.
-  std::vector<CSqlApi::SqlHistorySet> history;
+  std::vector<CSqlApi::SqlHistorySet>& history = foundP->history;
   rc = api.ReadHistorySets(dbNameP, idsAsMade, &history, cancelP);
   if (rc == RC_CANCELED_BY_USER) return rc;
   if (rc != RC_OK) {
@@ -301,7 +302,7 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   facts.fullInHistory =
       chainStart.full && std::any_of(history.begin(), history.end(),
                                      [&](const auto& row) { return foundP->fullId == row.id; });
-  if (std::optional<std::size_t> missing = missingFromHistory(history, *listedP, from)) {
+  if (std::optional<std::size_t> missing = missingFromHistory(history, idsAsMade, from)) {
     foundP->missingId = idsAsMade[*missing];
     facts.missingKind = listedSets[*missing].kind;
   }
@@ -438,6 +439,7 @@ int CBackupDb::decideAtStatement() {
     rc = RC_OK;
   }
   if (rc != RC_OK) return rc;
+  m_History = std::move(found.history);
   std::string began = found.facts.begin ? beginText(found.read) : "";
   found.facts.beginMoved = began != m_Chain.logBegin;
   if (found.facts.beginMoved && !m_Chain.logBegin.empty())
@@ -531,17 +533,23 @@ int CBackupDb::lookOnce(CommitLook* lookP, std::string* whyP) {
   }
   *lookP = lookAfterCommit(sets, kind, own);
   if (lookP->ask != CommitLook::Ask::None) {
-    // Read from the oldest set on: this one, where it is no longer listed, was made before the
-    // start it is asked against.
+    // The sets the history read at the statement lacks (this one, and any listed since), read
+    // from the oldest on: this one, where it is no longer listed, was made before the start it
+    // is asked against.
     std::vector<std::string> asked = ids;
     if (!own) asked.insert(asked.begin(), id);
-    std::vector<CSqlApi::SqlHistorySet> history;
-    rc = gSqlApiP->ReadHistorySets(dbNameP, asked, &history, &uncancelled);
-    if (rc != RC_OK) {
-      TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
-      *whyP = gSqlApiP->ErrorText();
-      return rc;
+    std::vector<std::string> lacked = idsNotIn(m_History, asked);
+    if (!lacked.empty()) {
+      std::vector<CSqlApi::SqlHistorySet> fresh;
+      rc = gSqlApiP->ReadHistorySets(dbNameP, lacked, &fresh, &uncancelled);
+      if (rc != RC_OK) {
+        TRACE_LINE(TRC_ENGINE, "The history cannot be read after the commit, rc = %d.\n", rc);
+        *whyP = gSqlApiP->ErrorText();
+        return rc;
+      }
+      m_History = historyJoined(m_History, std::move(fresh));
     }
+    const std::vector<CSqlApi::SqlHistorySet>& history = m_History;
     if (lookP->ask == CommitLook::Ask::Numbers) {
       attachNumbers(history, ids, &sets);
       *lookP = lookAfterCommit(sets, kind, own, true);

@@ -24,6 +24,16 @@ bool historySetOf(const CSqlApi::SqlHistorySet& row, const zarnakObjId& id, bool
 void attachNumbers(const std::vector<CSqlApi::SqlHistorySet>& history,
                    const std::vector<std::string>& ids, std::vector<ChainSet>* setsP);
 
+// The identities of `ids` whose set the history's rows do not hold, in their order.
+std::vector<std::string> idsNotIn(const std::vector<CSqlApi::SqlHistorySet>& history,
+                                  const std::vector<std::string>& ids);
+
+// The history known after a read of `fresh` that follows a read of `kept`: each read holds every
+// set of the database from its first on, in the order SQL Server made them, so a fresh read that
+// holds a kept set holds every kept set after it too.
+std::vector<CSqlApi::SqlHistorySet> historyJoined(const std::vector<CSqlApi::SqlHistorySet>& kept,
+                                                  std::vector<CSqlApi::SqlHistorySet> fresh);
+
 // Whether SQL Server made the set `later` after the set `earlier`: the history's rows come in
 // the order SQL Server made the sets, and it holds both.
 bool madeAfter(const std::vector<CSqlApi::SqlHistorySet>& history, const std::string& earlier,

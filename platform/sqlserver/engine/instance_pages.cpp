@@ -226,8 +226,10 @@ SqlError Instance::properties(const std::string& dbName, const std::vector<std::
   ZK_HOLD(false);
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
-  // Each key looked up by one statement prepared once: a statement that named hundreds of keys
-  // cost more to parse than its look-ups.
+  // Each key looked up by one statement prepared once (a statement that named hundreds of keys
+  // cost more to parse than its look-ups), all in one read of the catalogue: a statement alone
+  // takes and gives back the catalogue's read lock.
+  SqliteRead read(m_catalog);
   SqliteStatement lookup(m_catalog, "SELECT value FROM db_property WHERE db_id = ? AND key = ?");
   if (!lookup.ok()) return catalogError();
   values.clear();

@@ -140,6 +140,14 @@ bool SqliteTransaction::commit() {
   return m_db.exec("COMMIT");
 }
 
+SqliteRead::SqliteRead(Sqlite& db) : m_db(db) {
+  if (!m_db.inTransaction()) m_open = m_db.exec("BEGIN");
+}
+
+SqliteRead::~SqliteRead() {
+  if (m_open) m_db.exec("COMMIT");
+}
+
 std::int64_t asInt(const SqlValue& v) {
   if (auto* n = std::get_if<std::int64_t>(&v)) return *n;
   std::int64_t n = 0;  // a text that is no number (a damaged row) reads as 0

@@ -86,6 +86,21 @@ class SqliteTransaction {
   bool m_inner = false;  // inside a transaction begun before
 };
 
+// BEGIN ... COMMIT around reads: one snapshot, and one read lock of the catalogue for every
+// statement between, where each statement alone takes and gives back its own. Inside another
+// transaction it is part of that one.
+class SqliteRead {
+ public:
+  explicit SqliteRead(Sqlite& db);
+  ~SqliteRead();
+  SqliteRead(const SqliteRead&) = delete;
+  SqliteRead& operator=(const SqliteRead&) = delete;
+
+ private:
+  Sqlite& m_db;
+  bool m_open = false;
+};
+
 // Readers of a row's columns.
 std::int64_t asInt(const SqlValue& v);
 std::string asText(const SqlValue& v);
