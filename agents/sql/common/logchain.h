@@ -2,8 +2,9 @@
 // that every side asks, over one fact record per listed backup (ChainSet): the log backup (may
 // this log go on?), the look after a backup's commit (lookAfterCommit), the restore of listed
 // backups (which logs to apply, which to leave out, which it cannot apply), the restore window's
-// check (placeStopInChain, and the backups it cuts) and the user's inactivation after its last
-// commit. No other code follows links or compares orders to decide whether a backup applies.
+// check (placeStopInChain, and the backups it cuts) and its tree's check box of a log (does the log
+// go on from the backups checked?), and the user's inactivation after its last commit. No other
+// code follows links or compares orders to decide whether a backup applies.
 //
 // SQL Server gives each backup set the points where its log begins and ends: a recovery path
 // (a restore that recovers a database starts a new one at the point restored) and a log

@@ -1121,10 +1121,11 @@ class Model {
 
   // The runs the restore window sends to the stop time over a database once its check lets them
   // go (placeStopInChain). The picture of a log checks the nearest full backup before it with the
-  // logs between, or goes on from the log before it when that is checked and only full backups
-  // left clear lie between, unless the log began after a restore over the database: each full
-  // backup made before the stop time, listed or not, with each run of logs after it so built
-  // (the first log before any newer full backup, one after a restore only before any).
+  // logs between, or goes on from the log before it when that is checked and only full or
+  // differential backups left clear lie between, unless the log began after a restore over the
+  // database: each full backup made before the stop time, listed or not, with each run of logs
+  // after it so built (the first log before any newer full or differential backup, one after a
+  // restore only before any).
   // Such a run stands where the database stood at the stop time.
   std::string checkCheckedRuns() {
     if (m_StopAt == 0 || m_StopShownTwice) return "";
@@ -1137,8 +1138,7 @@ class Model {
       bool crossed = false;     // the run went on across a newer full backup
       for (std::size_t i = f; i < m_Sets.size(); i++) {
         const Set& s = m_Sets[i];
-        if (s.kind == ChainKind::Diff) break;
-        if (i != f && s.kind == ChainKind::Full) {
+        if (i != f && s.kind != ChainKind::Log) {
           fullPassed = true;
           continue;
         }
