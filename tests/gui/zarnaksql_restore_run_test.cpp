@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,21 +82,23 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
   static bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
+  // The machine's local time on 1 December 2099 at that hour and minute.
+  static std::time_t onFirstDecember(int hour, int minute) {
+    std::tm local{};
+    local.tm_year = 2099 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 1;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+  }
   // zarnaksqlc backs up sales: full, differential, and two logs of two records each, at 10:00
   // and at 11:00 on 1 December 2099.
   // The machine's clocks stand on 1 December 2099 from 09:59, and each log is made once the
   // clocks passed its records' time: each backup records its end by them.
   void backUpTheChain() {
-    auto at = [](int hour) {
-      std::tm local{};
-      local.tm_year = 2099 - 1900;
-      local.tm_mon = 11;
-      local.tm_mday = 1;
-      local.tm_hour = hour;
-      local.tm_min = hour == 9 ? 59 : 0;
-      local.tm_isdst = -1;
-      return std::mktime(&local);
-    };
+    auto at = [](int hour) { return onFirstDecember(hour, hour == 9 ? 59 : 0); };
     SteppedClock& clock = stepClocks(at(9));
     ASSERT_EQ(run({"backup", "sales", "full"}).exitCode, 0);
     change("sales", 2);
@@ -108,15 +111,15 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
       ASSERT_EQ(log.exitCode, 0) << log.out;
     }
   }
-  // Expands the servers, this machine's server and sales in the window's tree; sales' item
-  // (invalid when an expansion failed).
-  static wxTreeItemId expandSales(DRestoreFrame* frameP) {
+  // Expands the servers, this machine's server and sales (or the database named) in the window's
+  // tree; the database's item (invalid when an expansion failed).
+  static wxTreeItemId expandSales(DRestoreFrame* frameP, const std::string& database = "sales") {
     wxTreeCtrl* treeP = frameP->treeWindow();
     const std::string server = computerName();
     wxTreeItemId sales;
     if (zkui::drive::expand(treeP, item(frameP, {"SQL Servers"})) &&
         zkui::drive::expand(treeP, item(frameP, {"SQL Servers", server}))) {
-      sales = item(frameP, {"SQL Servers", server, "sales"});
+      sales = item(frameP, {"SQL Servers", server, database});
     }
     if (sales.IsOk() && !zkui::drive::expand(treeP, sales)) return wxTreeItemId();
     return sales;
@@ -124,6 +127,15 @@ class RestoreRunE2E : public RestoreWindowsFixture<SqlMachine> {
   // The page's point in time: 1 December 2099, 10:30 (or the hour given), chosen in its dialog.
   static void stopAtHalfPastTen(DRestoreFrame* frameP, int hour = 10, int minute = 30) {
     stopAt(frameP, {2099, 12, 1, hour, minute, 0});
+  }
+  // The page's point in time: none (the whole log), chosen in its dialog.
+  static void wholeLog(DRestoreFrame* frameP) {
+    zkui::drive::whenModal([](wxDialog& d) {
+      zkui::drive::click(IDC_PIT_NONE, &d);
+      zkui::drive::click(zkui::kIdOk, &d);
+    });
+    ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_POINT_IN_TIME, frameP));
+    EXPECT_TRUE(drain());
   }
   static void stopAt(DRestoreFrame* frameP, const zkui::DateTime& at) {
     zkui::drive::whenModal([at](wxDialog& d) {
@@ -982,16 +994,7 @@ TEST_F(RestoreRunE2E, APointBeforeTheFullBackupEndedIsNamedAndNothingIsRestored)
 // sequence goes from the older log to it, and Restore brings sales back to what it held at
 // 10:50, between the older log's end and the newer full's.
 TEST_F(RestoreRunE2E, TheAdvisedOlderFullAndItsLogReachAPointBeforeANewerFull) {
-  auto at = [](int hour, int minute) {
-    std::tm local{};
-    local.tm_year = 2099 - 1900;
-    local.tm_mon = 11;
-    local.tm_mday = 1;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-  };
+  auto at = onFirstDecember;
   SteppedClock& clock = stepClocks(at(9, 59));
   auto records = [&](int hour, int minute) {
     clock.setBoth(at(hour, minute));
@@ -1104,6 +1107,157 @@ TEST_F(RestoreRunE2E, ABackupMadeAfterTheRowsWereShownStopsTheRestore) {
             (std::vector<std::string>{"full", "log", "log"}));
   EXPECT_EQ(treeP->GetItemImage(sales), S_CLEAR);
   shoot(page.frameP, "zarnaksql-restore-listed-changed.png");
+}
+
+// A checked log that goes on from a log no longer listed: the database's full backup (h-1:59),
+// records at h:00 and a log, records at h+1:00 and a second log; the user inactivates the first
+// log by its object after the second log was made (sales), or while the second log's commit is
+// held (held, which ends 402 saying so); then a change. In the tree (Show inactive backups off)
+// the second log's picture checks it with the full backup. No restore of the two applies that
+// log: a restore over the database would replace it with the full backup and SQL Server would
+// refuse the log, leaving it restoring. Restore names the database with why and what reaches it,
+// sends nothing and leaves the database as it was: in place without a point or with one inside
+// the second log, and into a copy SQL Server has. With the inactive backups shown, the full
+// backup and both logs restore the database as the second log left it.
+TEST_F(RestoreRunE2E, ACheckedLogThatGoesOnFromALogNoLongerListedIsNamedAndNothingIsRestored) {
+  auto at = onFirstDecember;
+  SteppedClock& clock = stepClocks(at(9, 59));
+  auto records = [&](const std::string& db, int hour) {
+    clock.setBoth(at(hour, 0));
+    char time[32];
+    std::snprintf(time, sizeof time, "2099-12-01 %02d:00:00", hour);
+    sqlsim({"log", "MSSQLSERVER", db, "--count", "2", "--time", time});
+  };
+  // The object of the database's first listed log.
+  auto firstLog = [&](const std::string& db) {
+    std::vector<std::string> lines = listedBackups(db, false, "log=*");
+    std::smatch match;
+    std::regex id(R"(\d{14}\\[0-9A-F]{8})");
+    EXPECT_TRUE(!lines.empty() && std::regex_search(lines[0], match, id));
+    return match.size() > 0 ? match.str() : std::string();
+  };
+  struct History {
+    const char* db;
+    int hour;  // of the first log's records
+    bool heldAtCommit;
+    std::vector<std::string> backedUp;  // as the second log left it
+    std::vector<std::string> before;    // changed since
+  };
+  History histories[] = {{"sales", 10, false, {}, {}}, {"held", 13, true, {}, {}}};
+  for (History& h : histories) {
+    SCOPED_TRACE(h.db);
+    if (h.db != std::string("sales")) makeDatabase(h.db);
+    makeDatabase(h.db + std::string("copy"));
+    clock.setBoth(at(h.hour - 1, 59));
+    ASSERT_EQ(run({"backup", h.db, "full"}).exitCode, 0);
+    records(h.db, h.hour);
+    ASSERT_EQ(run({"backup", h.db, "log"}).exitCode, 0);
+    const std::string older = firstLog(h.db);
+    records(h.db, h.hour + 1);
+    if (!h.heldAtCommit) {
+      ASSERT_EQ(run({"backup", h.db, "log"}).exitCode, 0);
+      zkrun::ProgramRun inactivation = run({"inactivate", h.db, "log=" + older});
+      EXPECT_EQ(inactivation.exitCode, 402 & 0xFF) << inactivation.out;
+    } else {
+      const fs::path release = m_Root.path() / "held.release", trace = m_Root.path() / "held.trc";
+      clock.step();
+      Background held({"backup", h.db, "log", "/traceflags=engine", "/tracefile=" + trace.string(),
+                       "/hublorpassword=secret"},
+                      m_Root.path() / "held.out",
+                      {"HUBLOR_FAULTS=pelkEndTxn nth=2 delay=120000 until=" + release.string()});
+      ASSERT_TRUE(Background::waitFor(trace, "Commiting the moxtar transaction")) << held.out();
+      zkrun::ProgramRun inactivation = run({"inactivate", h.db, "log=" + older});
+      EXPECT_EQ(inactivation.exitCode, 0) << inactivation.out;
+      std::ofstream{release};
+      clock.moveOnWhileWaiting(held, trace);
+      EXPECT_EQ(held.exitCode(), 402 & 0xFF) << held.out();
+      EXPECT_TRUE(has(held.out(), "cannot apply it")) << held.out();
+    }
+    ASSERT_EQ(listedBackups(h.db, false, "log=*").size(), 1u);
+    h.backedUp = sums(h.db);
+    change(h.db, 5);
+    h.before = sums(h.db);
+    ASSERT_NE(h.before, h.backedUp);
+  }
+
+  DRestoreFrame* frameP = open(FRAME_RESTORE);
+  ASSERT_NE(frameP, nullptr);
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  struct Run {
+    const char* what;
+    bool inactiveShown;  // the full backup and both logs checked; else the full and the second
+    bool intoCopy;       // into the database's copy, which SQL Server has; else in place
+    bool point;          // at half past the first log's hour, inside the second log; else none
+  };
+  const Run kRuns[] = {
+      {"in place, no point", false, false, false},
+      {"in place, a point inside the second log", false, false, true},
+      {"both logs shown and checked", true, false, false},
+      {"into a copy SQL Server has", false, true, false},
+  };
+  for (const History& h : histories) {
+    const std::string copy = h.db + std::string("copy");
+    for (const Run& r : kRuns) {
+      SCOPED_TRACE(std::string(h.db) + ": " + r.what);
+      if (zkui::drive::checked(zkui::drive::find(IDC_RESTORE_SHOW_INACTIVE, frameP)) !=
+          (r.inactiveShown ? 1 : 0)) {
+        ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_SHOW_INACTIVE, frameP));
+        EXPECT_TRUE(drain());
+      }
+      wxTreeItemId database = expandSales(frameP, h.db);
+      ASSERT_TRUE(database.IsOk());
+      ASSERT_EQ(treeP->GetChildrenCount(database, false), r.inactiveShown ? 3u : 2u);
+      // A refused run keeps its checks: the second log's picture checks the chain once.
+      wxTreeItemId lastLog = treeP->GetLastChild(database);
+      if (treeP->GetItemImage(lastLog) != S_CHECK) checkTheChain(frameP, database);
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = treeP->GetFirstChild(database, cookie); c.IsOk();
+           c = treeP->GetNextChild(database, cookie)) {
+        EXPECT_EQ(treeP->GetItemImage(c), S_CHECK);
+      }
+      ASSERT_TRUE(zkui::drive::clickItem(treeP, database));
+      EXPECT_TRUE(drain());
+      if (r.intoCopy) restoreInto(list(frameP, IDC_RESTORE_LIST), copy);
+      ASSERT_NO_FATAL_FAILURE(boxesOn(frameP, {IDC_RESTORE_REPLACE, IDC_RESTORE_RECOVERY}));
+      if (r.point) {
+        ASSERT_NO_FATAL_FAILURE(stopAtHalfPastTen(frameP, h.hour, 30));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(wholeLog(frameP));
+      }
+      const std::string target = r.intoCopy ? copy : h.db;
+      const std::vector<std::string> targetBefore = sums(target);
+      m_boxes.clear();
+      m_questions.clear();
+      if (r.inactiveShown) {
+        ASSERT_NO_FATAL_FAILURE(restore(frameP, "zarnaksql-restore-cut-control.png"));
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+        EXPECT_EQ(sums(h.db), h.backedUp);
+        zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", h.db});
+        EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+        continue;
+      }
+      CountedCommands counted;
+      DApplicationController::setCommandRunner(&counted);
+      ASSERT_TRUE(zkui::drive::click(IDC_RESTORE_RESTORE, frameP));
+      EXPECT_TRUE(drain());
+      DApplicationController::setCommandRunner(&theCommandWorker());
+      EXPECT_EQ(counted.sent, 0);
+      EXPECT_TRUE(m_questions.empty()) << m_questions[0];
+      EXPECT_EQ(m_boxes.size(), 1u);
+      const std::string box = m_boxes.empty() ? "" : m_boxes[0];
+      EXPECT_TRUE(has(box, "Nothing was restored")) << box;
+      // The second log, made at the hour after the first log's.
+      char named[128];
+      std::snprintf(named, sizeof named,
+                    "\\%s: the checked log backup %s\\%s log 12/01/2099 %02d:", h.db,
+                    computerName().c_str(), h.db, h.hour + 1);
+      EXPECT_TRUE(has(box, named)) << box;
+      EXPECT_TRUE(has(box, "no restore of the checked backups can apply it")) << box;
+      EXPECT_TRUE(has(box, "Show inactive backups")) << box;
+      EXPECT_EQ(sums(target), targetBefore);
+      EXPECT_EQ(sums(h.db), r.intoCopy ? h.backedUp : h.before);
+    }
+  }
 }
 
 }  // namespace

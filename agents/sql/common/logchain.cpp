@@ -293,7 +293,8 @@ namespace {
 // later full or differential backup), followed by a log the chain applies that did not begin on
 // the path a restore left: nothing but SQL Server's log sequence joins the two, and a log passed
 // over leaves the next one refused. Known links only; none when every log left out lies on a
-// path a restore left.
+// path a restore left. The rule cannot tell this where the later log's link names no log (it
+// applies that log, unproved); a log whose link names a log the run lacks it cuts.
 std::optional<std::size_t> skippedOnPath(const std::vector<ChainSet>& sets,
                                          const ChainChoice& choice, std::size_t from) {
   std::optional<std::size_t> skipped;
@@ -325,6 +326,10 @@ StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
   ChainChoice choice = chooseRestoreChain(sets, stop);
   if (choice.stopUnknown || choice.stopRepeated) return {StopReach::Unplaced, std::nullopt};
   if (!replaces) return {};
+  // A differential or log of the run that the rule cuts goes on from nothing the run restores:
+  // SQL Server refuses it, wherever the point lies.
+  for (std::size_t i = 0; i < sets.size(); i++)
+    if (choice.cut[i] && sets[i].inList) return {StopReach::Cut, i};
   // The logs the run applies after the backup it restores first, in the order made.
   std::optional<std::size_t> last, holding;
   for (std::size_t i = *from + 1; i < sets.size(); i++) {

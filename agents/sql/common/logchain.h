@@ -2,8 +2,9 @@
 // that every side asks, over one fact record per listed backup (ChainSet): the log backup (may
 // this log go on?), the look after a backup's commit (lookAfterCommit), the restore of listed
 // backups (which logs to apply, which to leave out, which it cannot apply), the restore window's
-// check (placeStopInChain) and the user's inactivation after its last commit. No other code follows
-// links or compares orders to decide whether a backup applies.
+// check (placeStopInChain, and the backups it cuts) and its tree's check box of a log (does the log
+// go on from the backups checked?), and the user's inactivation after its last commit. No other
+// code follows links or compares orders to decide whether a backup applies.
 //
 // SQL Server gives each backup set the points where its log begins and ends: a recovery path
 // (a restore that recovers a database starts a new one at the point restored) and a log
@@ -190,13 +191,16 @@ enum class StopReach {
                  // restore over the database: SQL Server's log sequence went from the one to the
                  // other (a newer full backup does not break it, and the later log's link could
                  // not name a log no longer listed), so SQL Server would refuse the later log
+  Cut,           // the rule cuts a differential or log the sets restore (ChainChoice::cut): it
+                 // does not go on from the backup restored first (a log its link names is not
+                 // among the sets), so SQL Server would refuse it
 };
 struct StopPlace {
   StopReach reach = StopReach::Reachable;
   // The set the answer names: BeforeStart, the backup the logs go on from; EndUnknown, the backup
   // whose end is not recorded; AfterRestore, the first log after the restore; AfterLastLog, the
-  // chain's last log; NoLog, the backup restored first; OffChain, the log left out. None
-  // otherwise.
+  // chain's last log; NoLog, the backup restored first; OffChain, the log left out; Cut, the
+  // first set cut. None otherwise.
   std::optional<std::size_t> named;
 };
 StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& stop);

@@ -476,6 +476,9 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
   // full 10, log 20; a newer full backup (not restored) made the log inactive, so log 40 made
   // after it names none; full 10 with both logs restored.
   std::vector<Made> acrossFull = {{'F', 10}, {'L', 20}, {'L', 40}};
+  // full 10; log 20 inactivated by its object, so that log 30, whose link names it, goes on from
+  // a log the list lacks; log 40 after it.
+  std::vector<Made> goneLink = {{'F', 10}, {'L', 30, 20}, {'L', 40, 30}};
   struct Case {
     const char* what;
     const std::vector<Made>& made;
@@ -521,6 +524,12 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       {"inside the log the next one would go on from: the chain ends there", acrossFull, 15,
        StopReach::Reachable},
       {"after the last of those logs", acrossFull, 45, StopReach::AfterLastLog},
+      {"inside a log whose link names a log the list lacks: SQL Server would refuse it", goneLink,
+       25, StopReach::Cut},
+      {"inside the log after it", goneLink, 35, StopReach::Cut},
+      {"after both", goneLink, 45, StopReach::Cut},
+      {"logs alone: those logs onto a copy left waiting, SQL Server tells", goneLink, 25,
+       StopReach::Reachable, false},
       {"logs alone (a copy left waiting): before the listed full, SQL Server tells", linked, 5,
        StopReach::Reachable, false},
       {"logs alone: inside the listed long full, SQL Server tells", longFull, 12,
@@ -1112,10 +1121,11 @@ class Model {
 
   // The runs the restore window sends to the stop time over a database once its check lets them
   // go (placeStopInChain). The picture of a log checks the nearest full backup before it with the
-  // logs between, or goes on from the log before it when that is checked and only full backups
-  // left clear lie between, unless the log began after a restore over the database: each full
-  // backup made before the stop time, listed or not, with each run of logs after it so built
-  // (the first log before any newer full backup, one after a restore only before any).
+  // logs between, or goes on from the log before it when that is checked and only full or
+  // differential backups left clear lie between, unless the log began after a restore over the
+  // database: each full backup made before the stop time, listed or not, with each run of logs
+  // after it so built (the first log before any newer full or differential backup, one after a
+  // restore only before any).
   // Such a run stands where the database stood at the stop time.
   std::string checkCheckedRuns() {
     if (m_StopAt == 0 || m_StopShownTwice) return "";
@@ -1128,8 +1138,7 @@ class Model {
       bool crossed = false;     // the run went on across a newer full backup
       for (std::size_t i = f; i < m_Sets.size(); i++) {
         const Set& s = m_Sets[i];
-        if (s.kind == ChainKind::Diff) break;
-        if (i != f && s.kind == ChainKind::Full) {
+        if (i != f && s.kind != ChainKind::Log) {
           fullPassed = true;
           continue;
         }

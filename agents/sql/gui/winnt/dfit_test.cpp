@@ -505,7 +505,8 @@ TEST_F(MessageBoxesFit, TheRefusalsAndALongDatabaseNameAreReadWhole) {
 // The question before a restore that leaves out the databases whose chain cannot reach the
 // point, each row naming the database, the point, the backup that places it and that backup's
 // end, with names of the longest kind, is read whole in a box within the screen: a point before
-// the start's end, and the rows a run that replaces a database adds.
+// the start's end, and the rows a run that replaces a database adds, among them those of a
+// checked log or differential no restore of the checked backups applies.
 TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
   const std::string server = guitest::computerName() + "\\";
   const char* point = "12/12/2026 10:00:15";
@@ -515,6 +516,8 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
     const std::string backup = database + " " + type + " 12/12/2026 10:00:00";
     if (message == zmsg::GUI_STOP_LOG_OFF_CHAIN)
       return messageText(message, database.c_str(), backup.c_str(), point, backup.c_str(), ended);
+    if (message == zmsg::GUI_CHECKED_LOG_CUT || message == zmsg::GUI_CHECKED_DIFF_CUT)
+      return messageText(message, database.c_str(), backup.c_str());
     if (message == zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG) {
       return messageText(message, database.c_str(), point, backup.c_str(), ended, backup.c_str(),
                          ended);
@@ -530,12 +533,13 @@ TEST_F(MessageBoxesFit, TheDatabasesLeftOutForTheirPointAreReadWhole) {
       {zmsg::GUI_STOP_END_UNKNOWN, zmsg::GUI_STOP_AFTER_LAST_LOG},
       {zmsg::GUI_STOP_LOG_OFF_CHAIN, zmsg::GUI_STOP_LOG_OFF_CHAIN},
       {zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG},
+      {zmsg::GUI_CHECKED_LOG_CUT, zmsg::GUI_CHECKED_DIFF_CUT},
   };
   int shot = 0;
   for (const auto& [first, second] : kBoxes) {
     const std::string rows =
         row(first, names[0], first == zmsg::GUI_STOP_END_UNKNOWN ? "full" : "log") + "\n\n" +
-        row(second, names[1], "log");
+        row(second, names[1], second == zmsg::GUI_CHECKED_DIFF_CUT ? "difffull" : "log");
     checkBox("box-stop-left-out-" + std::to_string(++shot) + ".png",
              [&] { showMessageNumber(zmsg::GUI_RESTORE_LEFT_OUT, DMSG_YESNO, rows.c_str()); });
   }

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dateutil.h"
 #include "drestctl_testutil.h"
+#include "objinfo.h"
+#include "objname.h"
 
 namespace {
 
@@ -369,25 +374,60 @@ class SmartSelect : public testing::Test {
     m_view.attachTreeCtrl(std::move(ctrl));
     m_view.ciSetTreeDefaults(1, 1, 0);
   }
-  // A database under a server with backups of the kinds (F full, D differential, L log).
+  // A database under a server with backups of the kinds (F full, D differential, L log, G group
+  // backup), in the order made, each item with its stored backup's record as the storage server
+  // lists it. The log chain runs on across full and differential backups: each backup's link
+  // names the last log made before it (the first log's none), and a differential is made on the
+  // nearest full backup before it. An 'l' is a log whose link names a log no longer listed (the
+  // user inactivated it), an 'n' one whose link names none.
   std::vector<HTREEITEM> build(DTreeView& view, const std::string& kinds, int groupsOfFull = 0) {
     HTREEITEM server =
         DApplicationController::cgAddSqlTreeItem(nullptr, &view, "S", RNODE_SERVER, 0, S_CLEAR);
     HTREEITEM db =
         DApplicationController::cgAddSqlTreeItem(server, &view, "D", RNODE_DATABASE, 0, S_CLEAR);
     std::vector<HTREEITEM> items;
+    zarnakObjId lastLog{};
+    zarnakObjId lastFull{};
     for (char k : kinds) {
-      int32_t kind = k == 'F'   ? RNODE_FULL
-                     : k == 'D' ? RNODE_DIFF
-                     : k == 'L' ? RNODE_LOG
-                                : RNODE_GROUP_BACKUP;
-      items.push_back(
-          DApplicationController::cgAddSqlTreeItem(db, &view, std::string(1, k), kind, 0, S_CLEAR));
+      bool log = k == 'L' || k == 'l' || k == 'n';
+      // The item's node kind and the backup's type.
+      const std::pair<int32_t, uint32_t> kind =
+          k == 'F'   ? std::pair{RNODE_FULL, BACKUP_TYPE_FULL}
+          : k == 'D' ? std::pair{RNODE_DIFF, BACKUP_TYPE_DIFFFULL}
+          : log      ? std::pair{RNODE_LOG, BACKUP_TYPE_LOG}
+                     : std::pair{RNODE_GROUP_BACKUP, BACKUP_TYPE_GROUP};
+      items.push_back(DApplicationController::cgAddSqlTreeItem(db, &view, std::string(1, k),
+                                                               kind.first, 0, S_CLEAR));
+      objInfo info = objInfoEmpty();
+      info.id = madeAt(static_cast<uint8_t>(m_records.size() + 1));
+      info.numStripes = 1;
+      info.chainFacts = OBJINFO_CHAIN_FACTS;
+      info.chainFlags = OBJINFO_CHAIN_AT_STATEMENT;
+      info.linkId = k == 'l'   ? madeAt(static_cast<uint8_t>(m_records.size() + 40))
+                    : k == 'n' ? zarnakObjId{}
+                               : lastLog;
+      if (k == 'D') info.baseId = lastFull;
+      if (log) lastLog = info.id;
+      if (k == 'F') lastFull = info.id;
+      MoxtarMetaInfo& record = m_records.emplace_back();
+      buildLl(record.objName.ll, kind.second);
+      record.objId = {0, static_cast<uint32_t>(m_records.size())};
+      record.objInfolen = OBJINFO_META_SIZE;
+      objInfoToBytes(info, reinterpret_cast<uint8_t*>(record.objInfo), OBJINFO_META_SIZE);
+      view.ciGetItemData(items.back())->pRelatedInfo = &record;
       for (int g = 0; k == 'F' && g < groupsOfFull; ++g) {
         DApplicationController::cgAddSqlTreeItem(items.back(), &view, "g", RNODE_GROUP, 0, S_CLEAR);
       }
     }
     return items;
+  }
+  // The identity of a backup made at 11:00 and that many seconds.
+  static zarnakObjId madeAt(uint8_t second) {
+    agentNativeDateTime time{2001, 4, 5, 11, 0, second};
+    zarnakObjId id{};
+    id.processId = 0x4D2;
+    dateFromNative(&time, &id.backupTime);
+    return id;
   }
   std::string pictures(const std::vector<HTREEITEM>& items) {
     std::string s;
@@ -402,6 +442,7 @@ class SmartSelect : public testing::Test {
   }
   DRestoreTreeView m_view;
   DMemTreeCtrl* m_ctrlP;
+  std::deque<MoxtarMetaInfo> m_records;  // the items' records
 };
 
 TEST_F(SmartSelect, TheDatabaseTreeKeepsOneChain) {
@@ -419,15 +460,25 @@ TEST_F(SmartSelect, TheDatabaseTreeKeepsOneChain) {
       {".........", 4, "x.xxx...."},  // log: full, nearest differential, logs between
       {".........", 1, "xx......."},  // log right after a full
       {"xxxxxxxxx", 4, "xxxx.xx.."},  // log cleared: later logs clear, the others stay
-      // A log goes on from the chain checked up to the log before it, across newer full backups
-      // left clear; a checked full, a differential or a log before left clear between them
-      // leaves the rule above.
+      // A log goes on from the backups checked where the one rule applies it after them, across
+      // newer full backups left clear; where a log it goes on from is left clear, the rule above.
       {"xx...", 4, "xx..x", "FLFFL"},
       {"xx.x.", 4, "xx.xx", "FLFLL"},
       {"xx..", 3, "xx.x", "FLFL"},
       {"..x.", 3, "..xx", "FLFL"},
       {"xx...", 4, "..xxx", "FLFLL"},
-      {"xx..", 3, "x.xx", "FLDL"},
+      // Across a differential as across a full backup (the older full and its log, then the log
+      // made next after a point before the newer full's end; or a log after a checked
+      // differential); not where the log, or a checked log before it, goes on from a log no
+      // longer listed: the rule above.
+      {"xx..", 3, "xx.x", "FLDL"},
+      {"xx...", 4, "xx..x", "FLDFL"},
+      {"xx...", 4, "...xx", "FLDFl"},
+      {"x....", 4, "...xx", "FLDFL"},
+      {"x.x..", 4, "x.x.x", "FLDFL"},
+      {"xx.x.", 4, "x.xxx", "FLDlL"},
+      // Nor a log whose link names none, made when the log before it was no longer listed.
+      {"x...", 3, "..xx", "FLFn"},
   };
   for (const Case& c : table) {
     DRestoreTreeView view;

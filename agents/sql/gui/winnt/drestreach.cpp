@@ -107,14 +107,36 @@ std::optional<ChainEntry> uncheckedLogHolding(DRestoreTreeBase* viewP, const DRe
   return holding.front();
 }
 
+// The row of a run that restores the full or differential backup its database's chain goes on
+// from (it replaces the database), where the one rule cuts checked backups of that chain (no
+// restore of them applies them): the first of them is named, with why and what would reach it.
+// SQL Server would refuse it after that restore, leaving the database restoring. Empty when the
+// rule cuts none.
+std::string cutRow(const std::vector<ChainEntry>& made, const std::optional<ChainStop>& stop,
+                   const std::string& database) {
+  std::vector<ChainSet> sets = chainSetsOf(made);
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  if (!from || !sets[*from].inList) return "";
+  ChainChoice choice = chooseRestoreChain(sets, stop);
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    if (!choice.cut[i] || !sets[i].inList) continue;
+    // A differential is cut for its full backup, a log for the log it goes on from.
+    int message =
+        sets[i].kind == ChainKind::Diff ? zmsg::GUI_CHECKED_DIFF_CUT : zmsg::GUI_CHECKED_LOG_CUT;
+    return messageText(message, database.c_str(), listBackupName(*made[i].entryP).c_str());
+  }
+  return "";
+}
+
 // The row of a database whose chain does not reach its point; empty when it may. A run into a
 // database SQL Server does not have replaces nothing: there SQL Server tells whether the logs
 // reach the point, as with a time after the last log or one no backup's end places.
 // After the last checked log, a listed log that is not checked and holds the point (holderP) is
-// named to be checked; where none does, only a log not yet made holds it.
+// named to be checked; where none does, only a log not yet made holds it. A checked backup the
+// rule cuts is named by the cut row (cutRow, empty unless the run replaces the database).
 std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& place,
                          const char* pointP, const std::string& database, bool replaces,
-                         const std::optional<ChainEntry>& holder) {
+                         const std::optional<ChainEntry>& holder, const std::string& cut) {
   std::string named = place.named ? listBackupName(*made[*place.named].entryP) : "";
   switch (place.reach) {
     case StopReach::Reachable:
@@ -149,6 +171,8 @@ std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& p
       return replaces ? messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, database.c_str(), named.c_str(),
                                     pointP, named.c_str(), endText(made[*place.named].set).c_str())
                       : "";
+    case StopReach::Cut:
+      return cut;
   }
   return "";
 }
@@ -188,7 +212,7 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     // Every backup of a database carries the same point (fillRestore).
     SqlStopPoint stop = restoreStopOf(parms, entryP->hublorDbElemP);
     bool atMark = stop.bStopAtMark == 1 || stop.bStopBeforeMark == 1;
-    if (stop.bStopAt != 1 && !atMark) continue;
+    bool atPoint = stop.bStopAt == 1 && !atMark;
     const SqlHublorDbElement* copyP = entryP->hublorDbElemP;
     const char* intoP = copyP != nullptr ? copyP->szIntoDbName : "";
     DRestoreTarget target = intoP[0] == '\0' ? DRestoreTarget::Live : there(intoP);
@@ -196,27 +220,30 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     TRACE_LINE(TRC_GUI, "%s\\%s goes %s%s: %s.\n", key.first.c_str(), key.second.c_str(),
                intoP[0] == '\0' ? "in place" : "into ", intoP, targetProved(target));
     const std::string database = key.first + "\\" + key.second;
-    std::string why;
-    if (atMark) {
+    std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
+    std::optional<ChainStop> at = atPoint ? readChainStop(stop.szDateTime) : std::nullopt;
+    // Into a new database, or one a restore left waiting, nothing is replaced: SQL Server tells.
+    std::string cut = replaces ? cutRow(made, at, database) : "";
+    std::string why = cut;
+    if (atMark && why.empty()) {
       // No listed backup records which log holds a mark: a run that replaces a database could
       // not finish one that no log reaches. Into a new database SQL Server finds the mark.
       if (replaces)
         why = messageText(zmsg::GUI_STOP_MARK_UNPLACED, database.c_str(), stop.szMarkName);
-    } else {
-      std::vector<ChainEntry> made = chainOfDatabase(viewP, key, parms);
+    } else if (atPoint) {
       char shown[SQL_DATE_TIME_SIZE];
       sqlShownStopTime(stop.szDateTime, shown, sizeof shown);
       StopPlace place = placeStop(made, stop);
       std::optional<ChainEntry> holder;
       if (place.reach == StopReach::AfterLastLog)
         holder = uncheckedLogHolding(viewP, key, parms, stop);
-      why = unreachedRow(made, place, shown, database, replaces, holder);
+      why = unreachedRow(made, place, shown, database, replaces, holder, cut);
     }
     if (why.empty()) continue;
     if (target == DRestoreTarget::Unread)
       why += " " + messageText(zmsg::GUI_INTO_STATE_UNREAD, intoP);
-    TRACE_LINE(TRC_GUI, "The chain of %s\\%s does not reach its point %s%s: left out.\n",
-               key.first.c_str(), key.second.c_str(), stop.szDateTime, stop.szMarkName);
+    TRACE_LINE(TRC_GUI, "%s\\%s is left out: %s\n", key.first.c_str(), key.second.c_str(),
+               why.c_str());
     rows.push_back({key, why});
   }
   return rows;

@@ -5,7 +5,8 @@
 // database may lie, where an end is not recorded, past a checked log the later ones do not go on
 // from, or where the chain cannot place it) would get its full backup restored, over the
 // database SQL Server has when in place, and a log refused: left restoring with none of the data
-// asked for. Such a database is named with why and what would reach its point, and the caller
+// asked for. So would one, with a point or without, whose checked backups the rule cuts. Such a
+// database is named with why and what would reach its point or those backups, and the caller
 // sends nothing of it.
 //
 // The chain of a database is the one the engine's restore of the run takes (restorechain.h): the
@@ -55,7 +56,11 @@ using DRestoreDatabaseThere = std::function<DRestoreTarget(const std::string&)>;
 // where a log it applies holds the point by the backups' recorded ends; into a new database SQL
 // Server tells, unless the point lies before the chain's start or cannot be placed. A mark is
 // never placed (no backup records which log holds it): a run that replaces a database to a mark
-// is left out; into a new database SQL Server finds it.
+// is left out; into a new database SQL Server finds it. A run that replaces a database with the
+// full or differential backup its chain goes on from is left out as well, with a point, a mark
+// or none, where the engine's one rule cuts checked backups of that chain (no restore of them
+// applies them: a log that goes on from a log not checked, a differential made on another full
+// backup): SQL Server would refuse the first of them after that restore.
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
                                                    const CRestoreBackupsParms& parms,
                                                    const DRestoreDatabaseThere& there);

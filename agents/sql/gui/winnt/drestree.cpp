@@ -2,7 +2,10 @@
 // picture and the smart selection of each tree.
 #include "drestree.h"
 
+#include <cstddef>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "agtrc.h"
 #include "agttrc.h"
@@ -238,26 +241,45 @@ void DRestoreTreeView::ciSmartSelect(HTREEITEM item, int picture) {
   ciPropogateImageUp(item);
 }
 
-// Whether a log checked goes on from the chain checked up to the log before it, across the full
-// backups left clear between them: SQL Server's log sequence runs on across a full backup, so
-// that a point between an older log and a newer full backup's end is reached from the older full
-// backup (the restore's check sees whether the log records going on from it). Not a log that
-// began after a restore over the database: it goes on from where that restore left the
-// database, which the nearest full backup before it holds.
+// Whether a log checked goes on from the chain checked before it: the one rule of what the
+// ordinary restore applies (chooseRestoreChain), asked over the backups checked before it with
+// the log, applies the log and every one of them (none cut, no log left out). SQL Server's log
+// sequence runs on across full and differential backups, so that a point between an older log
+// and a newer full backup's end is reached from the older full backup with its logs and the log
+// made next after the point, across the full and differential backups left clear between them
+// (the restore's check sees whether the log records going on from them). Not a log that began
+// after a restore over the database: it goes on from where that restore left the database,
+// which the nearest full backup before it holds. Nor one the rule applies only as unproved (its
+// link names no log: the first log after a full backup, or one made when the log before it was no
+// longer listed), nor one of an earlier version, which keeps no link: where either goes on from
+// the links cannot tell. A backup whose record cannot be read leaves the rule unasked: the log
+// does not go on.
 bool DRestoreTreeView::continuesChain(HTREEITEM log) {
-  ChainEntry entry;
-  auto* recordP = static_cast<DTreeNodeData*>(GetTreeCtrl()->getParam(log));
-  auto* entryP = recordP != nullptr ? static_cast<MoxtarMetaInfo*>(recordP->pRelatedInfo) : nullptr;
-  if (entryP != nullptr && chainEntryOf(entryP, &entry) && entry.set.known && entry.set.forked)
-    return false;
   DTreeCtrl* ctrlP = GetTreeCtrl();
+  auto entryOf = [&](HTREEITEM item, ChainEntry* chainP) {
+    auto* recordP = static_cast<DTreeNodeData*>(ctrlP->getParam(item));
+    auto* entryP =
+        recordP != nullptr ? static_cast<MoxtarMetaInfo*>(recordP->pRelatedInfo) : nullptr;
+    return entryP != nullptr && chainEntryOf(entryP, chainP);
+  };
+  ChainEntry clicked;
+  if (!entryOf(log, &clicked) || !clicked.set.known || clicked.set.forked) return false;
+  std::vector<ChainEntry> chain{clicked};
   for (HTREEITEM sibling = ctrlP->getPrevSibling(log); sibling != nullptr;
        sibling = ctrlP->getPrevSibling(sibling)) {
-    int32_t kind = kindOf(sibling);
-    if (kind == RNODE_LOG) return ctrlP->getImage(sibling) == S_CHECK;
-    if (kind != RNODE_FULL || ctrlP->getImage(sibling) != S_CLEAR) return false;
+    int picture = ctrlP->getImage(sibling);
+    if (picture != S_CHECK && picture != S_PARTIAL) continue;
+    ChainEntry checked;
+    if (!entryOf(sibling, &checked)) return false;
+    chain.push_back(checked);
   }
-  return false;
+  sortAsMade(&chain);
+  ChainChoice choice = chooseRestoreChain(chainSetsOf(chain), std::nullopt);
+  for (std::size_t i = 0; i < chain.size(); i++) {
+    bool unproved = chain[i].entryP == clicked.entryP && choice.unproved == i;
+    if (choice.cut[i] || choice.leftOut[i] || unproved) return false;
+  }
+  return true;
 }
 
 // The groups/files tree adds to a checked backup the log backups that follow it; it never

@@ -333,14 +333,16 @@ class RestoreRun : public RestoreBrowse {
   }
 
   // One backup of a chain as this version stores it, at 11:mm:02: the backup of the chain its
-  // link names (-1: none), a differential's full backup (-1: none) and whether a log began on
-  // the path a restore left.
+  // link names (-1: none), a differential's full backup (-1: none), whether a log began on
+  // the path a restore left, and whether its link names a log made the minute before it that is
+  // not listed (inactivated).
   struct Linked {
     uint32_t type;
     uint8_t minute;
     int link = -1;
     int base = -1;
     bool forked = false;
+    bool linkGone = false;
   };
   // The database's backups of the chain, in the order given, each with its data and log file.
   void storeLinked(const std::string& name, const std::vector<Linked>& chain) {
@@ -352,6 +354,12 @@ class RestoreRun : public RestoreBrowse {
       b.time.minute = l.minute;
       b.chainKnown = true;
       if (l.link >= 0) b.linkId = idOf(made[l.link]);
+      if (l.linkGone) {
+        StoredBackup gone = b;
+        gone.type = BACKUP_TYPE_LOG;
+        gone.time.minute = static_cast<uint8_t>(l.minute - 1);
+        b.linkId = idOf(gone);
+      }
       if (l.base >= 0) b.baseId = idOf(made[l.base]);
       b.forked = l.forked;
       b.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true)};
@@ -359,6 +367,16 @@ class RestoreRun : public RestoreBrowse {
       storeBackup(b);
       made.push_back(b);
     }
+  }
+
+  // Restore pressed on the checks made: named, the run is left out, the box saying that nothing
+  // was restored with the row; else it is sent, and no box is shown.
+  void expectRun(bool named, const std::string& row) {
+    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), named ? RC_ALL_LEFT_OUT : 0);
+    EXPECT_EQ(m_catcher.sent.size(), named ? 0u : 1u);
+    EXPECT_EQ(m_boxes, named ? std::vector<std::string>{messageText(zmsg::GUI_RESTORE_ALL_LEFT_OUT,
+                                                                    row.c_str())}
+                             : std::vector<std::string>{});
   }
 
   CommandCatcher m_catcher;
@@ -1894,13 +1912,77 @@ TEST_F(RestoreRun, APointInTheGapARestoreOverTheDatabaseLeftIsNamed) {
         messageText(zmsg::GUI_STOP_AFTER_RESTORE, "SRV1\\Forked", shown.c_str(),
                     listedName(db().view, "Forked", BACKUP_TYPE_LOG, "11:05:02").c_str());
     if (c.copy == kUnread) row += " " + messageText(zmsg::GUI_INTO_STATE_UNREAD, c.into);
-    EXPECT_EQ(m_controller.cgProcessRestore(&db().view), c.named ? RC_ALL_LEFT_OUT : 0);
-    EXPECT_EQ(m_catcher.sent.size(), c.named ? 0u : 1u);
-    EXPECT_EQ(m_boxes, c.named ? std::vector<std::string>{messageText(
-                                     zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())}
-                               : std::vector<std::string>{});
+    expectRun(c.named, row);
     o.bStopAt = 0;
     o.szStopAt[0] = '\0';
+  }
+}
+
+// Checked backups no restore of them applies: Gone's full backup (11:00:02) and a log (11:02:02)
+// whose link names the log of 11:01:02, which is no longer listed; OffBase's full backup
+// (11:00:02), a newer one (11:01:02) and a differential (11:02:02) made on the older one. The
+// picture of the log or differential checks it with the nearest full backup before it. A run
+// that restores that full backup over a database (in place, or into a copy SQL Server lists
+// online or whose state its list cannot tell) would have SQL Server refuse the log or
+// differential after it and leave the database restoring: with a point, at a mark or with none,
+// the database is named with why and nothing of it is sent. Into a new database, or onto a copy a
+// restore left waiting, nothing is replaced and the run goes; so does the log alone, which goes
+// onto the database as SQL Server has it.
+TEST_F(RestoreRun, ACheckedBackupNoRestoreOfTheCheckedAppliesIsNamedAndNothingOfItSent) {
+  books();
+  storeLinked("Gone", {{BACKUP_TYPE_FULL, 0}, {BACKUP_TYPE_LOG, 2, -1, -1, false, true}});
+  storeLinked("OffBase",
+              {{BACKUP_TYPE_FULL, 0}, {BACKUP_TYPE_FULL, 1}, {BACKUP_TYPE_DIFFFULL, 2, -1, 0}});
+  enum Copy { kInPlace, kNew, kOnline, kWaiting, kUnread };
+  enum Stop { kNone, kPoint, kMark };
+  struct Case {
+    const char* what;
+    const char* db;
+    Copy copy;
+    Stop stop;
+    bool named;
+    bool logAlone = false;  // the log checked without the full backup
+  } kCases[] = {
+      {"in place, no point", "Gone", kInPlace, kNone, true},
+      {"in place, a point inside the log", "Gone", kInPlace, kPoint, true},
+      {"in place, at a mark", "Gone", kInPlace, kMark, true},
+      {"into a copy SQL Server lists online", "Gone", kOnline, kNone, true},
+      {"into a copy whose state SQL Server's list cannot tell", "Gone", kUnread, kNone, true},
+      {"into a new database", "Gone", kNew, kPoint, false},
+      {"onto a copy a restore left waiting", "Gone", kWaiting, kNone, false},
+      {"the log alone, in place", "Gone", kInPlace, kNone, false, true},
+      {"a differential made on the older full backup, in place", "OffBase", kInPlace, kNone, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string copy = std::string(c.db) + "Copy";
+    m_states.rc = c.copy == kUnread ? RC_SQL_API_FAILURE : RC_OK;
+    m_states.states = {{c.db, ""}};
+    if (c.copy == kOnline || c.copy == kWaiting)
+      m_states.states.push_back({copy, c.copy == kWaiting ? "Loading" : ""});
+    const char* into = c.copy == kInPlace ? "" : copy.c_str();
+    const std::string database = std::string("SRV1\\") + c.db;
+    OptionsInfo& o = guiOptions();
+    checkForPoint(c.db, 1, into, c.stop == kPoint ? "20010405 11:01:30" : "");
+    if (c.stop != kPoint) o.bStopAt = 0;
+    if (c.stop == kMark) {
+      o.bStopAtMark = 1;
+      std::snprintf(o.szMarkName, sizeof o.szMarkName, "%s", "lot_closed");
+    }
+    HTREEITEM item = find(db(), {kServers, "SRV1", c.db});
+    if (c.logAlone) db().ctrlP->setImage(child(db(), item, 0), S_CLEAR, S_CLEAR);
+    std::string row =
+        std::string(c.db) == "Gone"
+            ? messageText(zmsg::GUI_CHECKED_LOG_CUT, database.c_str(),
+                          listedName(db().view, c.db, BACKUP_TYPE_LOG, "11:02:02").c_str())
+            : messageText(zmsg::GUI_CHECKED_DIFF_CUT, database.c_str(),
+                          listedName(db().view, c.db, BACKUP_TYPE_DIFFFULL, "11:02:02").c_str());
+    if (c.copy == kUnread) row += " " + messageText(zmsg::GUI_INTO_STATE_UNREAD, into);
+    expectRun(c.named, row);
+    o.bStopAt = 0;
+    o.bStopAtMark = 0;
+    o.szStopAt[0] = '\0';
+    o.szMarkName[0] = '\0';
   }
 }
 
