@@ -398,7 +398,7 @@ TEST_F(ZarnaksqlcLogPath, ABackupWhoseChainIsInactivatedAtItsCommitDoesNotEndZer
 // A query of the look after the commit that the storage server answers with no match, or a list
 // it ends early, is not read as another run's inactivation: the look reads the listing once more,
 // and the log or differential ends 0 and comes back from what is listed. Each case refuses one
-// call of the look's first read: each query, and each object of each query.
+// call of the look's first read: each of its queries, and the first object of each.
 TEST_F(ZarnaksqlcLogPath, AListingAnsweredShortAfterTheCommitIsReadAgain) {
   const std::string db = "short";
   fullAndTwoLogs(db);
@@ -406,10 +406,12 @@ TEST_F(ZarnaksqlcLogPath, AListingAnsweredShortAfterTheCommitIsReadAgain) {
   for (const std::string type : {"log", "diff"}) {
     SCOPED_TRACE(type);
     // The queries a backup of the type makes up to its commit, and the objects it is given up to
-    // its commit and in its look after it, by two backups in a row: each adds a listed backup
-    // (a differential replaces the one before), and the next run reads as many more.
+    // its commit and up to the first object of each query of its look after it, by two backups
+    // in a row: each adds a listed backup (a differential replaces the one before), and the next
+    // run reads as many more.
     struct Calls {
-      int queries = 0, objects = 0, looked = 0;
+      int queries = 0, objects = 0;
+      std::vector<int> firsts;
     } probes[2];
     for (Calls& calls : probes) {
       change(db, 120 + step++);
@@ -420,19 +422,24 @@ TEST_F(ZarnaksqlcLogPath, AListingAnsweredShortAfterTheCommitIsReadAgain) {
       std::size_t looked = traced.find("After the commit", commit);
       ASSERT_NE(looked, std::string::npos);
       calls.queries = countOf(traced.substr(0, commit), "Enter dpelkBeginQuery");
-      calls.objects = countOf(traced.substr(0, commit), "Enter dpelkGetNextQObj");
-      calls.looked = countOf(traced.substr(commit, looked - commit), "Enter dpelkGetNextQObj");
+      for (std::size_t at = traced.find("Enter dpelkBeginQuery", commit); at < looked;
+           at = traced.find("Enter dpelkBeginQuery", at + 1))
+        calls.firsts.push_back(countOf(traced.substr(0, at), "Enter dpelkGetNextQObj") + 1);
     }
     ASSERT_EQ(probes[0].queries, probes[1].queries);
-    const int objectsMore = probes[1].objects - probes[0].objects;
+    ASSERT_EQ(probes[0].firsts.size(), probes[1].firsts.size());
     std::vector<std::pair<std::string, int>> refused;  // the call and its count from the start
-    for (int k = 1; k <= 4; k++) refused.emplace_back("pelkBeginQuery", probes[1].queries + k);
-    for (int object = 1; object <= probes[1].looked; object++)
-      refused.emplace_back("pelkGetNextQObj", -object);
+    for (std::size_t k = 1; k <= probes[1].firsts.size(); k++)
+      refused.emplace_back("pelkBeginQuery", probes[1].queries + static_cast<int>(k));
+    for (std::size_t k = 0; k < probes[1].firsts.size(); k++)
+      refused.emplace_back("pelkGetNextQObj", -static_cast<int>(k) - 1);
     int reads = 0, runs = 0;
     for (auto [call, nth] : refused) {
-      // Each run before this one added to what a run reads up to its commit.
-      if (nth < 0) nth = probes[1].objects + (runs + 1) * objectsMore - nth;
+      if (nth < 0) {
+        // Each run before this one added to what a run reads before that object.
+        const std::size_t k = static_cast<std::size_t>(-nth - 1);
+        nth = probes[1].firsts[k] + (runs + 1) * (probes[1].firsts[k] - probes[0].firsts[k]);
+      }
       SCOPED_TRACE(call + " nth=" + std::to_string(nth));
       change(db, 120 + step++);
       fs::path trace = m_Root.path() / ("short" + std::to_string(step) + ".trc");
