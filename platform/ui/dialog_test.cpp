@@ -117,6 +117,21 @@ TEST_F(DialogWindow, LoadsByIdAndExchangesEveryKindOfField) {
   EXPECT_EQ(0, dlg.m_speed);
 }
 
+// A watch for a modal dialog that was dropped before its dialog came runs on no later dialog,
+// and a watch whose script ran is no longer waiting to be dropped.
+TEST_F(DialogWindow, ADroppedModalWatchRunsOnNoLaterDialog) {
+  TempBundle bundle(kBundle);
+  int droppedRuns = 0;
+  drive::whenModal([&droppedRuns](wxDialog&) { ++droppedRuns; });
+  drive::whenModal([&droppedRuns](wxDialog&) { ++droppedRuns; });
+  EXPECT_EQ(drive::dropModalWatches(), 2);
+  Settings dlg;
+  drive::whenModal([](wxDialog& d) { drive::click(kIdCancel, &d); });
+  EXPECT_EQ(kIdCancel, dlg.doModal());
+  EXPECT_EQ(droppedRuns, 0);
+  EXPECT_EQ(drive::dropModalWatches(), 0);
+}
+
 TEST_F(DialogWindow, RefusesValuesOutOfBoundsAndStaysOpen) {
   struct Case {
     const char* name;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "datetime.h"
@@ -51,17 +52,28 @@ void send(wxWindow* controlP, wxEventType type, int value) {
   controlP->GetEventHandler()->ProcessEvent(e);
 }
 
+class ModalWatch;
+
+// The watches whose dialog has not opened yet, for dropModalWatches.
+std::set<ModalWatch*>& waitingWatches() {
+  static std::set<ModalWatch*> watches;
+  return watches;
+}
+
 // Polls for a modal dialog that was not up when it was made, then runs the script once.
 class ModalWatch : public wxTimer {
  public:
   explicit ModalWatch(std::function<void(wxDialog&)> script) : m_script(std::move(script)) {
     for (wxWindow* w : wxTopLevelWindows) m_before.emplace_back(w);
+    waitingWatches().insert(this);
     Start(20);
   }
+  ~ModalWatch() override { waitingWatches().erase(this); }
   void Notify() override {
     wxDialog* d = activeModal();
     if (!d || existedBefore(d) || !d->IsShownOnScreen()) return;
     Stop();
+    waitingWatches().erase(this);
     auto script = std::move(m_script);
     // The watch goes before the script runs: the script may end the loop that owns the timer.
     wxTheApp->CallAfter([this] { delete this; });
@@ -504,6 +516,12 @@ wxDialog* activeModal() {
 
 void whenModal(const std::function<void(wxDialog&)>& script) {
   new ModalWatch(script);
+}
+
+int dropModalWatches() {
+  int dropped = 0;
+  for (; !waitingWatches().empty(); ++dropped) delete *waitingWatches().begin();
+  return dropped;
 }
 
 // Waits until the toolkit has drawn a new frame of the window's top-level window: its controls

@@ -103,6 +103,11 @@ wxDialog* activeModal();
 // Runs `script` on the next modal dialog that opens after this call (from the event loop of
 // that dialog), once it is shown. The script usually ends the dialog by a click.
 void whenModal(const std::function<void(wxDialog&)>& script);
+// Drops every watch of whenModal whose dialog has not opened yet: their scripts never run. A
+// script refers to the variables of the test that made it, which are gone once that test ends,
+// so the main of window tests (uitestutil.cpp) drops the watches after each test. The number
+// of watches dropped.
+int dropModalWatches();
 
 // Writes a PNG of what the screen shows inside the window's outer rectangle (the whole screen
 // for null), once the window has painted what it had pending. 0, or 1 when the picture cannot be

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "uiapp.h"
+#include "uidriver.h"
 
 namespace zkui {
 
@@ -42,6 +43,16 @@ TempBundle::~TempBundle() {
   std::filesystem::remove_all(m_dir);
 }
 
+namespace {
+
+// Drops the watches for a modal dialog that a test left waiting (one whose dialog never came):
+// their scripts refer to the test's own variables, and would run on a dialog of the next test.
+class DropModalWatchesAfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { drive::dropModalWatches(); }
+};
+
+}  // namespace
+
 }  // namespace zkui
 
 // Starts the layer unless the run only lists the tests. Without a display it runs no test and
@@ -75,6 +86,9 @@ int main(int argc, char** argv) {
   // The toolkit's own messages (an image it cannot read, say) go to standard error: shown in a
   // box, the first of them would wait for a click that never comes, and the run would hang.
   if (zkui::gHaveDisplay) delete wxLog::SetActiveTarget(new wxLogStderr);
+  if (zkui::gHaveDisplay) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new zkui::DropModalWatchesAfterEachTest);
+  }
   int rc = RUN_ALL_TESTS();
   if (zkui::gHaveDisplay) zkui::uiStop();
   return rc;

@@ -204,12 +204,6 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
 // now that it did not show and what it showed that is gone, and shows the rows again as listed;
 // the storage server inactivated nothing at the window's request, and every log is active.
 TEST_F(InactivateFromTheWindow, ABackupMadeAfterTheRowsWereShownStopsTheInactivation) {
-#if defined(__SANITIZE_THREAD__)
-  // Under ThreadSanitizer this case, run after the one before it in one program, ends in a fault
-  // of its own frame as it opens the window (a corrupted frame pointer, no report of a race); the
-  // plain and AddressSanitizer builds run it. Open until the cause is found.
-  GTEST_SKIP() << "faults under ThreadSanitizer after the case before it";
-#endif
   struct Case {
     std::vector<std::string> made;
     std::vector<std::string> rowsAfter;

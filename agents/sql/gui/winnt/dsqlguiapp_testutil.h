@@ -101,7 +101,9 @@ class ZarnaksqlStart : public StorageFixture {
   };
   // Answers the next progress dialog: the password prompt when it comes (with the password, or
   // Cancel for an empty one), then waits for OK, notes what the dialog shows, takes the
-  // screenshot `shot` and closes it.
+  // screenshot `shot` and closes it. A prompt that never comes (the password the tree's logon
+  // gave is used again) leaves its watch waiting: the main of window tests drops it as the test
+  // ends, before it can answer a prompt of the next test through `outP`.
   static void answerProgress(Progress* outP, const std::string& shot,
                              const std::string& password = "secret") {
     auto answer = [outP, password](wxDialog& prompt) {
