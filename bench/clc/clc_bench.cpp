@@ -588,12 +588,11 @@ void listedLogsRows(Machine& m, int many, const std::string& against, int repeat
     return wallOf(steppingRun(Machine::command({"backup", db, "log"}), programP));
   };
   std::string manyText = std::to_string(many);
-  printWithBeyond(
-      benchPairRun(
-          "zarnaksqlc log backup, from " + manyText + " listed logs, vs from 10",
-          ">= 0.83", repeats, [&] { return logBackup(many, ZARNAKSQLC_PATH); },
-          [&] { return logBackup(10, ZARNAKSQLC_PATH); }),
-      "  the same: s of the log backup beyond that from 10");
+  printWithBeyond(benchPairRun(
+                      "zarnaksqlc log backup, from " + manyText + " listed logs, vs from 10",
+                      ">= 0.83", repeats, [&] { return logBackup(many, ZARNAKSQLC_PATH); },
+                      [&] { return logBackup(10, ZARNAKSQLC_PATH); }),
+                  "  the same: s of the log backup beyond that from 10");
   if (against.empty()) return;
   for (int listed : {10, many}) {
     printWithBeyond(benchPairRun(
