@@ -103,18 +103,21 @@ std::u16string_view wideView(LPCOLESTR text) {
 }
 
 std::u16string toUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  // Never more units than bytes (a character of four bytes takes two): written in place and cut
+  // to length, as appending each unit cost more than decoding it.
+  std::u16string out(text.size(), u'\0');
+  std::size_t n = 0;
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = decodeUtf8(text, i);
     if (c >= 0x10000) {
       c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+      out[n++] = static_cast<char16_t>(0xD800 + (c >> 10));
+      out[n++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
-      out += static_cast<char16_t>(c);
+      out[n++] = static_cast<char16_t>(c);
     }
   }
+  out.resize(n);
   return out;
 }
 

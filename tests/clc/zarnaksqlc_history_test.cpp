@@ -911,7 +911,8 @@ class ZarnaksqlcHistory : public SqlMachine {
                  " AND key >= ? AND key <= ? AND length(key) = CAST(? AS INTEGER)",
              {older ? prefix : prefix + last, prefix + last, std::to_string(prefix.size() + 20)});
     ASSERT_FALSE(gone.empty());
-    for (const auto& [order, id] : gone) {
+    for (const auto& [order, value] : gone) {
+      std::string id = value.substr(0, value.find('\n'));  // the set's fields follow it
       rows("DELETE FROM db_property WHERE " + msdb + " AND (key = ? OR key LIKE ?)",
            {order, "backupset." + id + ".%"});
     }

@@ -176,10 +176,19 @@ bool hlHoldsIdentity(uint32_t backupType) {
 // Each field is cut to its width, so that any record takes the identity's fixed width.
 void zarnakObjIdText(const zarnakObjId& id, char* textP) {
   static_assert(ZARNAK_OBJ_ID_TEXT_SIZE == kTimeWidth + kPidDigits + 1);
+  // "%04u%02u%02u%02u%02u%02u%08X" written digit by digit: a listing formats every backup's
+  // identity, and snprintf cost several times the rest of its row.
   const agentDateTime& t = id.backupTime;
-  std::snprintf(textP, ZARNAK_OBJ_ID_TEXT_SIZE, "%04u%02u%02u%02u%02u%02u%08X",
-                unsigned(dateYear(&t)) % 10000u, t.month % 100u, t.day % 100u, t.hour % 100u,
-                t.minute % 100u, t.second % 100u, id.processId);
+  auto decimal = [&textP](unsigned value, int width) {
+    for (int k = width - 1; k >= 0; k--, value /= 10)
+      textP[k] = static_cast<char>('0' + value % 10);
+    textP += width;
+  };
+  decimal(unsigned(dateYear(&t)) % 10000u, 4);
+  for (unsigned part : {t.month, t.day, t.hour, t.minute, t.second}) decimal(part % 100u, 2);
+  for (int shift = 28; shift >= 0; shift -= 4)
+    *textP++ = "0123456789ABCDEF"[(id.processId >> shift) & 0xF];
+  *textP = '\0';
 }
 
 bool zarnakObjIdKnown(const zarnakObjId& id) {

@@ -237,6 +237,21 @@ TEST(ObjectNaming, IdentitiesAndFixedValues) {
   b = a;
   b.processId = 8;
   EXPECT_EQ(compareZarnakObjIds(a, b), 1);
+  const struct {
+    zarnakObjId id;
+    const char* text;
+  } kTexts[] = {
+      {{0x4D2, dateOf(2001, 4, 5, 11, 41, 2)}, "20010405114102000004D2"},
+      {{0xFFFFFFFF, dateOf(2099, 12, 31, 23, 59, 59)}, "20991231235959FFFFFFFF"},
+      {{0xA0B1C2D3, dateOf(2026, 1, 9, 0, 0, 0)}, "20260109000000A0B1C2D3"},
+  };
+  for (const auto& c : kTexts) {
+    char text[ZARNAK_OBJ_ID_TEXT_SIZE + 1];
+    std::memset(text, 0x55, sizeof text);
+    zarnakObjIdText(c.id, text);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(text[ZARNAK_OBJ_ID_TEXT_SIZE], 0x55);  // nothing beyond the size
+  }
   EXPECT_STREQ(getFsType(), "API:SqlData");
   EXPECT_STREQ(getFsTypeForRegistration(), "SqlData");
   char attr[FS_ATTR_LENGTH + 1];

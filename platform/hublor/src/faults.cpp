@@ -215,8 +215,11 @@ void Faults::watchFile(const std::filesystem::path& file) {
 void Faults::reloadFileIfChanged(std::string_view call) {
   if (m_watched.empty()) return;
   auto looked = std::chrono::steady_clock::now();
-  bool dataCall = call == "pelkSendData" || call == "pelkGetData";
-  if (dataCall && looked - m_lastLook < std::chrono::milliseconds(100)) return;
+  // The calls made once per buffer or per object of an answer: a look at the file each (a
+  // failed stat where there is none) cost a listing of thousands of objects more than the rest
+  // of its calls.
+  bool frequent = call == "pelkSendData" || call == "pelkGetData" || call == "pelkGetNextQObj";
+  if (frequent && looked - m_lastLook < std::chrono::milliseconds(100)) return;
   m_lastLook = looked;
   struct stat now {};
   bool exists = ::stat(m_watched.c_str(), &now) == 0;

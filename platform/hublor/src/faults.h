@@ -2,7 +2,8 @@
 // transaction, wait, lose an object's data, or kill the calling process. The syntax is described
 // in hublorctl.h. Rules come from four sources: hublorCtlArmFault, FAULT lines of the client
 // option file, the store's fault file (written by hublorsim, re-read whenever it changes; the
-// data calls, made once per buffer, look at it at most every 100 ms) and the environment
+// data calls, made once per buffer, and the calls for a query's next answer, made once per
+// object, look at it at most every 100 ms) and the environment
 // variable HUBLOR_FAULTS of the process (read once, rules separated by ';'). The n-th call is
 // counted per rule and process from the moment the rule was loaded.
 #pragma once

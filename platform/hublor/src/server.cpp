@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include <algorithm>
+#include <tuple>
 #include <variant>
 
 #include "hublorapi.h"
@@ -179,7 +181,10 @@ std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter
   whereName(where, "ll", filter.llPattern);
   if (filter.type != PELK_OBJ_ANY) where(" AND type = ?", int64_t{filter.type});
   if (filter.state != PELK_ANYMATCH) where(" AND state = ?", int64_t{filter.state});
-  sql += " ORDER BY fs, hl, ll, type, id";
+  // The catalogue orders by name and type; the versions of one key come in the order of their
+  // ids from its indexes, and are put in that order below when they do not. Asked for by id as
+  // well, the catalogue sorted each key's versions again, which doubled a query's cost.
+  sql += " ORDER BY fs, hl, ll, type";
   Stmt stmt = catalog.prepare(sql);
   for (size_t i = 0; i < values.size(); ++i) {
     std::visit([&](const auto& value) { stmt.bind(static_cast<int>(i) + 1, value); }, values[i]);
@@ -189,6 +194,11 @@ std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter
     Version v = readVersion(stmt);
     if (passes(v, filter)) result.push_back(std::move(v));
   }
+  auto before = [](const Version& a, const Version& b) {
+    return std::tie(a.fs, a.hl, a.ll, a.type, a.id) < std::tie(b.fs, b.hl, b.ll, b.type, b.id);
+  };
+  if (!std::is_sorted(result.begin(), result.end(), before))
+    std::sort(result.begin(), result.end(), before);
   return result;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include "hublorapi.h"
 #include "store.h"
 #include "wildcard.h"
@@ -124,6 +126,36 @@ TEST_F(QueryVersions, CostDoesNotGrowWithTheVersionsPassedOver) {
     const Case& c = cases[i];
     EXPECT_EQ(query(c.hl, c.ll, c.state).size(), c.found) << c.hl << " " << c.ll;
     EXPECT_LE(cost(c.hl, c.ll, c.state), few[i] + 100) << c.hl << " " << c.ll;
+  }
+}
+
+// Every query answers in the order of filespace, names, type and id, whichever index reads it:
+// versions of several keys stored in turn, some of them inactive.
+TEST_F(QueryVersions, VersionsComeByNameAndThenInTheOrderStored) {
+  for (int round = 0; round < 3; round++) {
+    for (const char* hl : {"\\db\\b", "\\db\\a", "\\db\\c"}) {
+      add(hl, "\\log", PELK_ACTIVE);
+      add(hl, "\\log", PELK_INACTIVE);
+      add(hl, "\\full", PELK_ACTIVE);
+    }
+  }
+  struct Case {
+    const char *hl, *ll;
+    int state;
+    size_t found;
+  } cases[] = {
+      {"\\db\\*", "\\log", PELK_ACTIVE, 9},     // by state
+      {"\\db\\a", "*", PELK_ANYMATCH, 9},       // by exact name
+      {"\\db\\*", "\\log", PELK_ANYMATCH, 18},  // by low-level name
+      {"*", "*", PELK_ANYMATCH, 27},
+  };
+  for (const Case& c : cases) {
+    std::vector<Version> found = query(c.hl, c.ll, c.state);
+    EXPECT_EQ(found.size(), c.found) << c.hl << " " << c.ll;
+    for (size_t i = 1; i < found.size(); i++) {
+      const Version &a = found[i - 1], &b = found[i];
+      EXPECT_LT(std::tie(a.hl, a.ll, a.id), std::tie(b.hl, b.ll, b.id)) << c.hl << " " << c.ll;
+    }
   }
 }
 

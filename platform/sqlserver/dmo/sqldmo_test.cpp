@@ -599,12 +599,23 @@ TEST_F(SqlDmoTest, TheHistoryTellsWhereEachSetBeginsAndEnds) {
   run(u"RESTORE DATABASE [sales] FROM DISK='f.bak' WITH REPLACE, NORECOVERY");
   run(u"RESTORE LOG [sales] FROM DISK='l2.bak' WITH NORECOVERY");
   run(u"RESTORE LOG [sales] FROM DISK='l3.bak' WITH RECOVERY");
+  // A catalogue whose order of the sets keeps their ids alone, as one recorded by an earlier
+  // build, answers the same rows: their fields are looked up.
+  std::vector<std::pair<std::string, std::string>> order;
+  ASSERT_TRUE(
+      m_instance
+          ->propertiesBetween("msdb", "backupset.order.sales.", "backupset.order.sales.:", order)
+          .ok());
+  ASSERT_EQ(order.size(), 4u);
+  for (const auto& [key, value] : order)
+    ASSERT_TRUE(m_instance->setProperty("msdb", key, value.substr(0, value.find('\n'))).ok());
+  EXPECT_EQ(sets(), history);
 }
 
 // Texts of every length the server takes are recorded whole in msdb's history and answered
-// whole by both history queries: a description of 255 characters that takes more than 255 bytes
+// whole by the history queries: a description of 255 characters that takes more than 255 bytes
 // in UTF-8, one with a zero character inside (the statement's length given, as the zero does not
-// end it), and database names of 128 characters, in UTF-8 up to 512 bytes.
+// end it), one of several lines, and database names of 128 characters, in UTF-8 up to 512 bytes.
 TEST_F(SqlDmoTest, HistoryTextsOfEveryLegalLengthComeBackWhole) {
   auto s = connected();
   // The rows of a query, each cell as the BSTR holds it, zeros included.
@@ -639,6 +650,7 @@ TEST_F(SqlDmoTest, HistoryTextsOfEveryLegalLengthComeBackWhole) {
   } cases[] = {
       {u"sales", std::u16string(255, u'\u00e9')},
       {u"sales", u"before" + zero + u"after"},
+      {u"sales", u"a first line\nand a second\n"},
       {std::u16string(128, u'\u00e9'), u"a name of 128 characters, 256 bytes"},
       {std::u16string(128, u'\u4e2d'), u"and one of 384 bytes"},
       {u"it's]" + std::u16string(123, u'n'), u"quotes ' and ] inside"},
@@ -666,6 +678,13 @@ TEST_F(SqlDmoTest, HistoryTextsOfEveryLegalLengthComeBackWhole) {
         literal + u") AND file_id = 1)");
     ASSERT_EQ(base.size(), 1u);
     EXPECT_EQ(base[0], (std::vector<std::u16string>{c.database, c.description}));
+    auto sets = rows(
+        u"SELECT description, type, first_lsn, last_lsn, first_recovery_fork_guid, "
+        u"last_recovery_fork_guid, fork_point_lsn FROM msdb.dbo.backupset WHERE database_name = " +
+        literal + u" ORDER BY backup_finish_date");
+    ASSERT_FALSE(sets.empty());
+    EXPECT_EQ(sets.back()[0], c.description);
+    EXPECT_EQ(sets.back()[1], u"D");
     // Restored over the database, whose path forks: the full backup restored is listed.
     std::u16string restore = u"RESTORE DATABASE " + target + u" FROM DISK='h.bak' WITH REPLACE";
     ASSERT_EQ(s->ExecuteImmediate(restore.c_str()), S_OK) << lastError();

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -144,7 +145,8 @@ const char* typeLetter(BackupKind kind) {
 
 // A database's sets in the order they were made: "backupset.order.<database>.<number>" holds
 // the id of its set of that number (from 1, 20 digits, so that the keys sort as the numbers),
-// "backupset.count.<database>" the last number given, and each set its own number ("seq").
+// then, a line each, the fields of the set's row (orderedFields), "backupset.count.<database>"
+// the last number given, and each set its own number ("seq").
 std::string orderKey(const std::string& db, std::uint64_t seq) {
   char digits[24];
   std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(seq));
@@ -214,7 +216,12 @@ SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets) {
     for (const auto& [field, value] : fields)
       if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, field), value); !e.ok())
         return e;
-    if (SqlError e = instance.setProperty(kHistoryDb, orderKey(h.database, seq), id); !e.ok())
+    // The row's fields beside the id, in the order orderedFields reads them: a read of the
+    // sets in order is one read along the keys, where a look-up of each field cost several times
+    // as much. The description last, as it may hold a line's end.
+    std::string ordered =
+        id + "\n" + typeLetter(h.kind) + "\n" + h.firstFork + "\n" + lsns + "\n" + description;
+    if (SqlError e = instance.setProperty(kHistoryDb, orderKey(h.database, seq), ordered); !e.ok())
       return e;
     // The sets that end at a point of a path, for the fork point of a database's path; the
     // sets by the last word of their description, for the sets a description's end names; and
@@ -305,29 +312,91 @@ const char* const kSetColumns[] = {"description",
                                    "first_recovery_fork_guid",
                                    "last_recovery_fork_guid",
                                    "fork_point_lsn"};
+// msdb's fields of a set that make its row, in the order setRow takes them.
+const char* const kRowFields[] = {"description", "type", "firstfork", "lsns"};
+using RowFields = std::array<std::string, std::size(kRowFields)>;
+
 // A set's row from msdb's fields description, type, firstfork and lsns.
-std::vector<std::string> setRow(const std::string* fields) {
-  std::istringstream lsns(fields[3]);
-  std::uint64_t first = 0, last = 0, fork = 0;
-  std::string lastFork;
-  lsns >> first >> last >> fork >> lastFork;
-  return {fields[0], fields[1], lsnText(first), lsnText(last), fields[2], lastFork, lsnText(fork)};
+std::vector<std::string> setRow(const RowFields& fields) {
+  // "first last fork lastFork": the three numbers as they are written ("0" for none), the path.
+  std::string_view lsns = fields[3];
+  std::string_view words[4];
+  for (std::string_view& word : words) {
+    std::size_t start = std::min(lsns.find_first_not_of(' '), lsns.size());
+    std::size_t end = std::min(lsns.find(' ', start), lsns.size());
+    word = lsns.substr(start, end - start);
+    lsns.remove_prefix(end);
+  }
+  auto number = [](std::string_view word) {
+    return word == "0" ? std::string() : std::string(word);
+  };
+  return {fields[0],        fields[1], number(words[0]),
+          number(words[1]), fields[2], std::string(words[3]),
+          number(words[2])};
 }
 
-// The ids of the database's sets from the one numbered `from` on, in the order they were made:
-// one read along msdb's keys of the database's order.
+// A set as its database's order holds it: its id, and its row's fields where the order keeps
+// them (a catalogue recorded before it did keeps the id alone).
+struct OrderedSet {
+  std::string id;
+  std::optional<RowFields> fields;
+};
+
+// The set an order key's value names: "<id>\n<type>\n<firstfork>\n<lsns>\n<description>".
+OrderedSet orderedFields(std::string value) {
+  OrderedSet set;
+  std::size_t at = value.find('\n');
+  set.id = value.substr(0, at);
+  if (at == std::string::npos) return set;
+  RowFields fields;
+  for (std::size_t field : {1, 2, 3}) {
+    std::size_t end = value.find('\n', at + 1);
+    if (end == std::string::npos) return set;
+    fields[field] = value.substr(at + 1, end - at - 1);
+    at = end;
+  }
+  fields[0] = value.substr(at + 1);
+  set.fields = std::move(fields);
+  return set;
+}
+
+// The database's sets from the one numbered `from` on, in the order they were made: one read
+// along msdb's keys of the database's order.
 SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t from,
-                     std::vector<std::string>& out) {
+                     std::vector<OrderedSet>& out) {
   std::string prefix = "backupset.order." + db + ".";
   std::vector<std::pair<std::string, std::string>> keys;
   if (SqlError e = instance.propertiesBetween(kHistoryDb, orderKey(db, from), prefix + ":", keys);
       !e.ok())
     return e;
-  for (auto& [key, id] : keys) {
+  for (auto& [key, value] : keys) {
     // Another database's, whose name goes on from this one's with a dot and digits, has more.
     std::string_view number = std::string_view(key).substr(prefix.size());
     if (number.size() == 20 && number.find_first_not_of("0123456789") == std::string_view::npos)
-      out.push_back(std::move(id));
+      out.push_back(orderedFields(std::move(value)));
+  }
+  return {};
+}
+
+// The rows of the sets, in their order: the fields the order holds, else each looked up.
+SqlError rowsOf(Instance& instance, const std::vector<OrderedSet>& sets, QueryRows& out) {
+  out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
+  std::vector<std::string> keys, values;
+  for (const OrderedSet& set : sets)
+    if (!set.fields)
+      for (const char* field : kRowFields) keys.push_back(setKey(set.id, field));
+  if (!keys.empty())
+    if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  auto looked = values.begin();
+  for (const OrderedSet& set : sets) {
+    if (set.fields) {
+      out.rows.push_back(setRow(*set.fields));
+      continue;
+    }
+    RowFields fields;
+    std::move(looked, looked + std::size(kRowFields), fields.begin());
+    looked += std::size(kRowFields);
+    out.rows.push_back(setRow(fields));
   }
   return {};
 }
@@ -335,30 +404,9 @@ SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t fr
 // One row per set of the database (as its name was spelt when the set was made), in the order
 // they finished; the numbers a set has none of are empty (NULL).
 SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
-  out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
-  std::vector<std::string> ids;
-  if (SqlError e = setsInOrder(instance, db, 0, ids); !e.ok()) return e;
-  // Every field of every set in one read along msdb's properties: the keys of the sets' fields
-  // begin with the set's number and lie together, apart from the indexes' keys, which go on
-  // with a word. A look-up of each field cost as much as reading every set's.
-  const char* const fields[] = {"description", "type", "firstfork", "lsns"};
-  std::unordered_map<std::string, std::array<std::string, std::size(fields)>> sets;
-  for (const std::string& id : ids) sets[id];
-  std::vector<std::pair<std::string, std::string>> properties;
-  if (SqlError e = instance.propertiesBetween(kHistoryDb, "backupset.0", "backupset.:", properties);
-      !e.ok())
-    return e;
-  for (auto& [key, value] : properties) {
-    std::string_view rest = std::string_view(key).substr(std::strlen("backupset."));
-    std::size_t dot = rest.find('.');
-    if (dot == std::string_view::npos) continue;
-    auto set = sets.find(std::string(rest.substr(0, dot)));
-    if (set == sets.end()) continue;
-    auto field = std::find(std::begin(fields), std::end(fields), rest.substr(dot + 1));
-    if (field != std::end(fields)) set->second[field - std::begin(fields)] = std::move(value);
-  }
-  for (const std::string& id : ids) out.rows.push_back(setRow(sets[id].data()));
-  return {};
+  std::vector<OrderedSet> sets;
+  if (SqlError e = setsInOrder(instance, db, 0, sets); !e.ok()) return e;
+  return rowsOf(instance, sets, out);
 }
 
 // The least number of the database's sets whose description ends with the text (*firstP
@@ -368,10 +416,14 @@ SqlError firstDescribed(Instance& instance, const std::string& db, const std::st
                         std::uint64_t* firstP) {
   std::vector<std::string> ids;
   std::size_t blank = ending.rfind(' ');
-  SqlError read = blank == std::string::npos
-                      ? setsInOrder(instance, db, 0, ids)
-                      : indexed(instance, "backupset.word." + ending.substr(blank + 1), ids);
-  if (!read.ok()) return read;
+  if (blank == std::string::npos) {
+    std::vector<OrderedSet> sets;
+    if (SqlError e = setsInOrder(instance, db, 0, sets); !e.ok()) return e;
+    for (OrderedSet& set : sets) ids.push_back(std::move(set.id));
+  } else if (SqlError e = indexed(instance, "backupset.word." + ending.substr(blank + 1), ids);
+             !e.ok()) {
+    return e;
+  }
   const char* const fields[] = {"database", "description", "seq"};
   std::vector<std::string> keys, values;
   for (const std::string& id : ids)
@@ -393,21 +445,13 @@ SqlError firstDescribed(Instance& instance, const std::string& db, const std::st
 // none when no set's does. What is read grows with the sets returned, not with the history.
 SqlError setsFrom(Instance& instance, const std::string& db,
                   const std::vector<std::string>& endings, QueryRows& out) {
-  out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
   std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
   for (const std::string& ending : endings)
     if (SqlError e = firstDescribed(instance, db, ending, &first); !e.ok()) return e;
-  std::vector<std::string> ids;
+  std::vector<OrderedSet> sets;
   if (first != std::numeric_limits<std::uint64_t>::max())
-    if (SqlError e = setsInOrder(instance, db, first, ids); !e.ok()) return e;
-  const char* const fields[] = {"description", "type", "firstfork", "lsns"};
-  std::vector<std::string> keys, values;
-  for (const std::string& id : ids)
-    for (const char* field : fields) keys.push_back(setKey(id, field));
-  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
-  for (std::size_t at = 0; at < values.size(); at += std::size(fields))
-    out.rows.push_back(setRow(values.data() + at));
-  return {};
+    if (SqlError e = setsInOrder(instance, db, first, sets); !e.ok()) return e;
+  return rowsOf(instance, sets, out);
 }
 
 }  // namespace
