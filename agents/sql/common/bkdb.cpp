@@ -148,6 +148,7 @@ int CBackupDb::prepareRun(uint32_t backupType, SqlDbInfo* sqlDbInfoP, uint32_t m
   // of stored backups before SQL Server's statement names the backup by it.
   dateGetNow(&m_ZarnakObjId.backupTime);
   m_Listed.reset();
+  m_History.clear();
   m_Chain = ChainAnswer{};
   m_StripeBytes = 0;
   memset(&m_MetaDataObjName, 0, sizeof m_MetaDataObjName);

@@ -246,7 +246,8 @@ class CBackupDb : public CPcm {
   std::optional<std::vector<ListedBackup>> m_Listed;
   // SQL Server's history of the database as read while its statement held it, from the oldest
   // listed set on (with the sets the look after the commit read since): a set's facts never
-  // change once made, so the look reads only the sets this lacks.
+  // change once made, so the look reads only the sets this lacks. The run's own: one object
+  // backs up every database of a list, and each run begins with none.
   std::vector<CSqlApi::SqlHistorySet> m_History;
   // The chain's answer, made fresh each run: what the backup stores of its chain (objInfo's
   // baseId, linkId, chainFacts, chainFlags), and what the checks before the statement found.

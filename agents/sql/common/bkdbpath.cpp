@@ -33,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -95,10 +96,10 @@ int refuseUnread(const UnreadFact& unread, const char* dbNameP, char* msgP, size
 // backup's names past another's after SQL Server had its identity; two agents of one process id
 // in one second) cannot be told apart: neither is taken for it, and *sharedIdP names the identity.
 const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
-                          const std::map<std::string, objInfo>& listed, const std::string& startId,
-                          std::vector<HistorySet>* setsP, std::optional<std::size_t>* startP,
-                          std::string* sharedIdP) {
-  std::map<std::string, int> described;
+                          const std::unordered_map<std::string, const objInfo*>& listed,
+                          const std::string& startId, std::vector<HistorySet>* setsP,
+                          std::optional<std::size_t>* startP, std::string* sharedIdP) {
+  std::unordered_map<std::string, int> described;
   for (const CSqlApi::SqlHistorySet& row : history) {
     if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
     if (listed.count(row.id) == 0 || ++described[row.id] < 2) continue;
@@ -110,7 +111,8 @@ const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
     if (row.id[0] == '\0' || found == listed.end()) continue;
     if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
     HistorySet set;
-    if (!historySetOf(row, found->second.id, found->second.chainFacts >= OBJINFO_CHAIN_FACTS, &set))
+    if (!historySetOf(row, found->second->id, found->second->chainFacts >= OBJINFO_CHAIN_FACTS,
+                      &set))
       return "a sequence number of SQL Server's history cannot be read";
     if (row.id == startId) *startP = setsP->size();
     setsP->push_back(set);
@@ -187,7 +189,8 @@ int readBegin(CSqlApi& api, const char* dbNameP, uint32_t* cancelP, CBackupDb::L
 // Whether the history holds a log set of the agent's, made after every listed one, that ends
 // where the next log begins: a listing that lacks what SQL Server's history says the agent stored.
 bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
-                       const std::map<std::string, objInfo>& listed, const LogBegin& begin) {
+                       const std::unordered_map<std::string, const objInfo*>& listed,
+                       const LogBegin& begin) {
   auto newest = std::find_if(history.rbegin(), history.rend(),
                              [&](const auto& row) { return listed.count(row.id) != 0; });
   return std::any_of(history.rbegin(), newest, [&](const CSqlApi::SqlHistorySet& row) {
@@ -273,12 +276,15 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
     return RC_OK;
   }
   facts.listedRead = true;
-  std::map<std::string, objInfo> listed;
+  std::unordered_map<std::string, const objInfo*> listed;
   std::vector<std::string> idsAsMade;
   std::vector<ChainSet> listedSets;
+  listed.reserve(listedP->size());
+  idsAsMade.reserve(listedP->size());
+  listedSets.reserve(listedP->size());
   for (const ListedBackup& backup : *listedP) {
     idsAsMade.push_back(idText(backup.info.id));
-    listed[idsAsMade.back()] = backup.info;
+    listed[idsAsMade.back()] = &backup.info;
     listedSets.push_back(chainSetOf(backup.type, backup.info));
   }
   foundP->listed = listed.size();
@@ -547,7 +553,7 @@ int CBackupDb::lookOnce(CommitLook* lookP, std::string* whyP) {
         *whyP = gSqlApiP->ErrorText();
         return rc;
       }
-      m_History = historyJoined(m_History, std::move(fresh));
+      m_History = historyJoined(std::move(m_History), std::move(fresh));
     }
     const std::vector<CSqlApi::SqlHistorySet>& history = m_History;
     if (lookP->ask == CommitLook::Ask::Numbers) {

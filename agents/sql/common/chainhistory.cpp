@@ -53,16 +53,16 @@ std::vector<std::string> idsNotIn(const std::vector<CSqlApi::SqlHistorySet>& his
   return missing;
 }
 
-std::vector<CSqlApi::SqlHistorySet> historyJoined(const std::vector<CSqlApi::SqlHistorySet>& kept,
+std::vector<CSqlApi::SqlHistorySet> historyJoined(std::vector<CSqlApi::SqlHistorySet> kept,
                                                   std::vector<CSqlApi::SqlHistorySet> fresh) {
   std::unordered_set<std::string_view> again;
   for (const CSqlApi::SqlHistorySet& row : fresh) again.insert(row.id);
   auto firstAgain = std::find_if(kept.begin(), kept.end(), [&](const CSqlApi::SqlHistorySet& row) {
     return row.id[0] != '\0' && again.count(row.id) != 0;
   });
-  std::vector<CSqlApi::SqlHistorySet> joined(kept.begin(), firstAgain);
-  joined.insert(joined.end(), fresh.begin(), fresh.end());
-  return joined;
+  kept.erase(firstAgain, kept.end());
+  kept.insert(kept.end(), fresh.begin(), fresh.end());
+  return kept;
 }
 
 bool madeAfter(const std::vector<CSqlApi::SqlHistorySet>& history, const std::string& earlier,

@@ -31,7 +31,7 @@ std::vector<std::string> idsNotIn(const std::vector<CSqlApi::SqlHistorySet>& his
 // The history known after a read of `fresh` that follows a read of `kept`: each read holds every
 // set of the database from its first on, in the order SQL Server made them, so a fresh read that
 // holds a kept set holds every kept set after it too.
-std::vector<CSqlApi::SqlHistorySet> historyJoined(const std::vector<CSqlApi::SqlHistorySet>& kept,
+std::vector<CSqlApi::SqlHistorySet> historyJoined(std::vector<CSqlApi::SqlHistorySet> kept,
                                                   std::vector<CSqlApi::SqlHistorySet> fresh);
 
 // Whether SQL Server made the set `later` after the set `earlier`: the history's rows come in

@@ -272,7 +272,7 @@ int CSqlApi::QueryHistorySets(const char* databaseNameP, std::span<const std::st
   return QueryHistory(
       kSetsOp, parts, 7,
       [&](uint32_t row, uint32_t column, BSTR textP) {
-        if (row >= setsP->size()) setsP->resize(row + 1, SqlHistorySet{});
+        while (row >= setsP->size()) setsP->emplace_back();
         SqlHistorySet& set = (*setsP)[row];
         if (column == 0) {
           bool agents = false;

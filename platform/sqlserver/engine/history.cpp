@@ -317,7 +317,7 @@ const char* const kRowFields[] = {"description", "type", "firstfork", "lsns"};
 using RowFields = std::array<std::string, std::size(kRowFields)>;
 
 // A set's row from msdb's fields description, type, firstfork and lsns.
-std::vector<std::string> setRow(const RowFields& fields) {
+std::vector<std::string> setRow(RowFields fields) {
   // "first last fork lastFork": the three numbers as they are written ("0" for none), the path.
   std::string_view lsns = fields[3];
   std::string_view words[4];
@@ -330,9 +330,10 @@ std::vector<std::string> setRow(const RowFields& fields) {
   auto number = [](std::string_view word) {
     return word == "0" ? std::string() : std::string(word);
   };
-  return {fields[0],        fields[1], number(words[0]),
-          number(words[1]), fields[2], std::string(words[3]),
-          number(words[2])};
+  std::vector<std::string> row = {std::move(fields[0]), std::move(fields[1]), number(words[0]),
+                                  number(words[1]),     std::move(fields[2]), std::string(words[3]),
+                                  number(words[2])};
+  return row;
 }
 
 // A set as its database's order holds it: its id, and its row's fields where the order keeps
@@ -379,7 +380,7 @@ SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t fr
 }
 
 // The rows of the sets, in their order: the fields the order holds, else each looked up.
-SqlError rowsOf(Instance& instance, const std::vector<OrderedSet>& sets, QueryRows& out) {
+SqlError rowsOf(Instance& instance, std::vector<OrderedSet> sets, QueryRows& out) {
   out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
   std::vector<std::string> keys, values;
   for (const OrderedSet& set : sets)
@@ -388,15 +389,16 @@ SqlError rowsOf(Instance& instance, const std::vector<OrderedSet>& sets, QueryRo
   if (!keys.empty())
     if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
   auto looked = values.begin();
-  for (const OrderedSet& set : sets) {
+  out.rows.reserve(sets.size());
+  for (OrderedSet& set : sets) {
     if (set.fields) {
-      out.rows.push_back(setRow(*set.fields));
+      out.rows.push_back(setRow(std::move(*set.fields)));
       continue;
     }
     RowFields fields;
     std::move(looked, looked + std::size(kRowFields), fields.begin());
     looked += std::size(kRowFields);
-    out.rows.push_back(setRow(fields));
+    out.rows.push_back(setRow(std::move(fields)));
   }
   return {};
 }
@@ -406,7 +408,7 @@ SqlError rowsOf(Instance& instance, const std::vector<OrderedSet>& sets, QueryRo
 SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
   std::vector<OrderedSet> sets;
   if (SqlError e = setsInOrder(instance, db, 0, sets); !e.ok()) return e;
-  return rowsOf(instance, sets, out);
+  return rowsOf(instance, std::move(sets), out);
 }
 
 // The least number of the database's sets whose description ends with the text (*firstP
@@ -451,7 +453,7 @@ SqlError setsFrom(Instance& instance, const std::string& db,
   std::vector<OrderedSet> sets;
   if (first != std::numeric_limits<std::uint64_t>::max())
     if (SqlError e = setsInOrder(instance, db, first, sets); !e.ok()) return e;
-  return rowsOf(instance, sets, out);
+  return rowsOf(instance, std::move(sets), out);
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ std::string statusName(int status) {
 
 namespace {
 
+// A database's properties are kept in the order of their keys, without a row id: a range of
+// keys (a database's backup sets in the order they were made) is read from the few pages that
+// hold it, not from every page its rows were added to, and a key is found in one descent.
 constexpr const char* kSchema = R"(
 CREATE TABLE fact(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE login(name TEXT PRIMARY KEY COLLATE NOCASE, windows INT, password TEXT,
@@ -66,7 +69,7 @@ CREATE TABLE file(id INTEGER PRIMARY KEY, db_id INT REFERENCES db(id) ON DELETE 
   used_pages INT, is_primary INT);
 CREATE INDEX file_of_db ON file(db_id, group_ordinal, ordinal);
 CREATE TABLE db_property(db_id INT REFERENCES db(id) ON DELETE CASCADE, key TEXT, value TEXT,
-  PRIMARY KEY(db_id, key));
+  PRIMARY KEY(db_id, key)) WITHOUT ROWID;
 CREATE TABLE fault(id INTEGER PRIMARY KEY, kind TEXT, target TEXT COLLATE NOCASE, hresult INT,
   message INT, text TEXT, skip INT, times INT);
 )";

@@ -254,7 +254,13 @@ SqlError Instance::propertiesBetween(const std::string& dbName, const std::strin
          {db.id, first, past}, &rows);
   out.clear();
   out.reserve(rows.size());
-  for (auto& row : rows) out.emplace_back(asText(row[0]), asText(row[1]));
+  for (auto& row : rows) {
+    auto take = [](SqlValue& v) {  // the text itself, not a copy
+      auto* text = std::get_if<std::string>(&v);
+      return text != nullptr ? std::move(*text) : asText(v);
+    };
+    out.emplace_back(take(row[0]), take(row[1]));
+  }
   return {};
 }
 

@@ -77,7 +77,9 @@ bool SqliteStatement::run(const std::vector<SqlValue>& values,
   while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
     std::vector<SqlValue>& row = rows->emplace_back();
-    for (int c = 0; c < sqlite3_column_count(m_stmt); ++c) {
+    int columns = sqlite3_column_count(m_stmt);
+    row.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
       switch (sqlite3_column_type(m_stmt, c)) {
         case SQLITE_NULL:
           row.emplace_back(nullptr);
