@@ -281,7 +281,8 @@ class CSqlApi {
                        std::vector<SqlHistorySet>* setsP, uint32_t* cancelP);
   // Runs a query of SQL Server's history built around one database's name (head, the name,
   // then tail) and hands each of the first `columns` cells of every row to readCell (row and
-  // column from 0, the text as SQL Server gives it); *rowsP: the rows the answer holds.
+  // column from 0, the text as SQL Server gives it); *rowsP: the rows the answer holds, set
+  // before the first cell is handed over.
   using CellReader = std::function<int(uint32_t row, uint32_t column, BSTR textP)>;
   int QueryHistory(const char* opP, const char* headP, const char* databaseNameP, const char* tailP,
                    uint32_t columns, const CellReader& readCell, uint32_t* rowsP,

@@ -272,6 +272,7 @@ int CSqlApi::QueryHistorySets(const char* databaseNameP, std::span<const std::st
   return QueryHistory(
       kSetsOp, parts, 7,
       [&](uint32_t row, uint32_t column, BSTR textP) {
+        if (row == 0 && column == 0) setsP->reserve(setsP->size() + rows);
         while (row >= setsP->size()) setsP->emplace_back();
         SqlHistorySet& set = (*setsP)[row];
         if (column == 0) {
@@ -321,6 +322,7 @@ int CSqlApi::QueryHistory(const char* opP, std::span<const QueryPart> parts, uin
   LONG rows = 0;
   hr = SQLAPI_CALL(resultsP->GetRows(&rows));
   uint32_t take = SUCCEEDED(hr) && rows > 0 ? uint32_t(rows) : 0;
+  *rowsP = take;
   for (uint32_t row = 0; rc == RC_OK && row < take; row++) {
     if (sqlIsCanceled(cancelP)) break;
     for (uint32_t column = 0; rc == RC_OK && column < columns; column++) {
@@ -339,6 +341,5 @@ int CSqlApi::QueryHistory(const char* opP, std::span<const QueryPart> parts, uin
   if (FAILED(hr)) {
     return CallFailed(RC_SQL_API_FAILURE, kRcApiFailure, hr, opP, "QueryResults.GetRows");
   }
-  *rowsP = take;
   return rc;
 }

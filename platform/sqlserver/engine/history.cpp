@@ -344,15 +344,15 @@ struct OrderedSet {
 };
 
 // The set an order key's value names: "<id>\n<type>\n<firstfork>\n<lsns>\n<description>".
-OrderedSet orderedFields(std::string value) {
+OrderedSet orderedFields(std::string_view value) {
   OrderedSet set;
   std::size_t at = value.find('\n');
   set.id = value.substr(0, at);
-  if (at == std::string::npos) return set;
+  if (at == std::string_view::npos) return set;
   RowFields fields;
   for (std::size_t field : {1, 2, 3}) {
     std::size_t end = value.find('\n', at + 1);
-    if (end == std::string::npos) return set;
+    if (end == std::string_view::npos) return set;
     fields[field] = value.substr(at + 1, end - at - 1);
     at = end;
   }
@@ -362,21 +362,19 @@ OrderedSet orderedFields(std::string value) {
 }
 
 // The database's sets from the one numbered `from` on, in the order they were made: one read
-// along msdb's keys of the database's order.
+// along msdb's keys of the database's order, each taken as it is read.
 SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t from,
                      std::vector<OrderedSet>& out) {
   std::string prefix = "backupset.order." + db + ".";
-  std::vector<std::pair<std::string, std::string>> keys;
-  if (SqlError e = instance.propertiesBetween(kHistoryDb, orderKey(db, from), prefix + ":", keys);
-      !e.ok())
-    return e;
-  for (auto& [key, value] : keys) {
-    // Another database's, whose name goes on from this one's with a dot and digits, has more.
-    std::string_view number = std::string_view(key).substr(prefix.size());
-    if (number.size() == 20 && number.find_first_not_of("0123456789") == std::string_view::npos)
-      out.push_back(orderedFields(std::move(value)));
-  }
-  return {};
+  return instance.propertiesBetween(
+      kHistoryDb, orderKey(db, from), prefix + ":",
+      [&](std::string_view key, std::string_view value) {
+        // Another database's, whose name goes on from this one's with a dot and digits, has
+        // more.
+        std::string_view number = key.substr(prefix.size());
+        if (number.size() == 20 && number.find_first_not_of("0123456789") == std::string_view::npos)
+          out.push_back(orderedFields(value));
+      });
 }
 
 // The rows of the sets, in their order: the fields the order holds, else each looked up.

@@ -15,10 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -162,6 +164,10 @@ class Instance {
   SqlError propertiesBetween(const std::string& db, const std::string& first,
                              const std::string& past,
                              std::vector<std::pair<std::string, std::string>>& out);
+  // The same, each handed to `take` as it is read (the texts valid until it returns).
+  SqlError propertiesBetween(
+      const std::string& db, const std::string& first, const std::string& past,
+      const std::function<void(std::string_view key, std::string_view value)>& take);
   // A property that holds a whole number: 0 when the key is not there; a value that is not a
   // number of the type's range (a damaged catalogue) fails with a message, never an exception.
   SqlError numberProperty(const std::string& db, const std::string& key, std::uint64_t& value);

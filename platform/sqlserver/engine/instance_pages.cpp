@@ -246,21 +246,25 @@ SqlError Instance::properties(const std::string& dbName, const std::vector<std::
 SqlError Instance::propertiesBetween(const std::string& dbName, const std::string& first,
                                      const std::string& past,
                                      std::vector<std::pair<std::string, std::string>>& out) {
+  out.clear();
+  return propertiesBetween(dbName, first, past, [&](std::string_view key, std::string_view value) {
+    out.emplace_back(key, value);
+  });
+}
+
+SqlError Instance::propertiesBetween(
+    const std::string& dbName, const std::string& first, const std::string& past,
+    const std::function<void(std::string_view key, std::string_view value)>& take) {
   ZK_HOLD(false);
   Database db;
   if (SqlError e = findDatabase(dbName, db); !e.ok()) return e;
-  std::vector<std::vector<SqlValue>> rows;
-  ZK_RUN("SELECT key, value FROM db_property WHERE db_id = ? AND key >= ? AND key < ? ORDER BY key",
-         {db.id, first, past}, &rows);
-  out.clear();
-  out.reserve(rows.size());
-  for (auto& row : rows) {
-    auto take = [](SqlValue& v) {  // the text itself, not a copy
-      auto* text = std::get_if<std::string>(&v);
-      return text != nullptr ? std::move(*text) : asText(v);
-    };
-    out.emplace_back(take(row[0]), take(row[1]));
-  }
+  SqliteStatement range(
+      m_catalog,
+      "SELECT key, value FROM db_property WHERE db_id = ? AND key >= ? AND key < ? ORDER BY key");
+  if (!range.ok() || !range.each({db.id, first, past}, [&](const std::string_view* columns, int) {
+        take(columns[0], columns[1]);
+      }))
+    return catalogError();
   return {};
 }
 

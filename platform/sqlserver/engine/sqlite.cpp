@@ -61,8 +61,7 @@ SqliteStatement::~SqliteStatement() {
   sqlite3_finalize(m_stmt);
 }
 
-bool SqliteStatement::run(const std::vector<SqlValue>& values,
-                          std::vector<std::vector<SqlValue>>* rows) {
+void SqliteStatement::bind(const std::vector<SqlValue>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     int at = static_cast<int>(i + 1);
     if (auto* n = std::get_if<std::int64_t>(&values[i])) {
@@ -73,6 +72,17 @@ bool SqliteStatement::run(const std::vector<SqlValue>& values,
       sqlite3_bind_null(m_stmt, at);
     }
   }
+}
+
+bool SqliteStatement::finish(int rc) {
+  bool done = rc == SQLITE_DONE || m_db.fail();
+  sqlite3_reset(m_stmt);  // ready for the next run
+  return done;
+}
+
+bool SqliteStatement::run(const std::vector<SqlValue>& values,
+                          std::vector<std::vector<SqlValue>>* rows) {
+  bind(values);
   int rc;
   while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     if (rows == nullptr) continue;
@@ -94,9 +104,28 @@ bool SqliteStatement::run(const std::vector<SqlValue>& values,
       }
     }
   }
-  bool done = rc == SQLITE_DONE || m_db.fail();
-  sqlite3_reset(m_stmt);  // ready for the next run
-  return done;
+  return finish(rc);
+}
+
+bool SqliteStatement::each(
+    const std::vector<SqlValue>& values,
+    const std::function<void(const std::string_view* columns, int count)>& take) {
+  bind(values);
+  int rc;
+  std::vector<std::string_view> columns;
+  while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    int count = sqlite3_column_count(m_stmt);
+    columns.resize(static_cast<std::size_t>(count));
+    for (int c = 0; c < count; ++c) {
+      auto text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+      columns[static_cast<std::size_t>(c)] =
+          text == nullptr
+              ? std::string_view()
+              : std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, c)));
+    }
+    take(columns.data(), count);
+  }
+  return finish(rc);
 }
 
 std::int64_t Sqlite::lastInsertId() const {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -64,8 +66,14 @@ class SqliteStatement {
   // Runs it with bound values; its rows are added to `rows` when given.
   bool run(const std::vector<SqlValue>& values = {},
            std::vector<std::vector<SqlValue>>* rows = nullptr);
+  // Runs it with bound values and hands each row's columns, as text, to `take` as it is read
+  // (valid until it returns): a long answer is never held whole.
+  bool each(const std::vector<SqlValue>& values,
+            const std::function<void(const std::string_view* columns, int count)>& take);
 
  private:
+  void bind(const std::vector<SqlValue>& values);
+  bool finish(int rc);  // the run's end: whether it ran to the end; reset for the next
   Sqlite& m_db;
   sqlite3_stmt* m_stmt = nullptr;
 };
