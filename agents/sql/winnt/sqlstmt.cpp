@@ -179,7 +179,9 @@ int sqlBuildBackupStatement(CSqlCommand& command, const SqlBackupStatement& s, u
 
 void sqlDescribedBackupId(std::u16string_view description, bool* agentsP, char* idP) {
   idP[0] = '\0';
-  std::u16string mark(SQL_DESCRIPTION_MARK, SQL_DESCRIPTION_MARK + strlen(SQL_DESCRIPTION_MARK));
+  // Made once: a history's every set is read through here.
+  static const std::u16string mark(SQL_DESCRIPTION_MARK,
+                                   SQL_DESCRIPTION_MARK + strlen(SQL_DESCRIPTION_MARK));
   size_t at = description.find(mark);
   *agentsP = at != std::u16string_view::npos;
   if (!*agentsP) return;
