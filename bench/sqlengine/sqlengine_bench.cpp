@@ -142,7 +142,7 @@ double historyQuery(int sets) {
   double start = benchNow();
   SqlError e = runHistoryQuery(*h.instance, query, rows);
   double seconds = benchNow() - start;
-  return e.ok() && rows.rows.size() == static_cast<std::size_t>(h.sets) ? seconds : -1;
+  return e.ok() && rows.rowCount() == static_cast<std::size_t>(h.sets) ? seconds : -1;
 }
 
 // The values msdb keeps for the sets, read by one statement on the catalogue.

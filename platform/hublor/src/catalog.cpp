@@ -144,6 +144,20 @@ std::string Stmt::blob(int column) const {
   return data == nullptr ? std::string() : std::string(static_cast<const char*>(data), size);
 }
 
+std::string_view Stmt::textView(int column) const {
+  const unsigned char* text = sqlite3_column_text(m_stmt, column);
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char*>(text),
+          static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
+}
+
+std::string_view Stmt::blobView(int column) const {
+  const void* data = sqlite3_column_blob(m_stmt, column);
+  if (data == nullptr) return {};
+  return {static_cast<const char*>(data),
+          static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
+}
+
 bool Stmt::isNull(int column) const {
   return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
@@ -162,6 +176,7 @@ Catalog::Catalog(const std::filesystem::path& file) : Catalog(file, SQLITE_OPEN_
   if (!hasSchema()) throw StoreError("the catalogue " + file.string() + " is damaged: no schema");
   exec("PRAGMA journal_mode=WAL");
   exec("PRAGMA synchronous=FULL");
+  exec("PRAGMA mmap_size=1073741824");
   createSchema();  // adds what an older store lacks
 }
 

@@ -25,6 +25,7 @@ class Stmt {
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
+  Stmt(Stmt&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
 
   Stmt& bind(int index, int64_t value);
   Stmt& bind(int index, std::string_view value);
@@ -36,6 +37,9 @@ class Stmt {
   int64_t integer(int column) const;
   std::string text(int column) const;
   std::string blob(int column) const;
+  // The same, valid until the next step: for copying into strings that keep their room.
+  std::string_view textView(int column) const;
+  std::string_view blobView(int column) const;
   bool isNull(int column) const;
 
  private:

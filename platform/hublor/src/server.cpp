@@ -1,7 +1,6 @@
 #include "server.h"
 
 #include <algorithm>
-#include <tuple>
 #include <variant>
 
 #include "hublorapi.h"
@@ -14,29 +13,36 @@ constexpr const char* kVersionColumns =
     "id, node, fs, hl, ll, type, owner, state, mc, dest, copy_group, ins_time, deact_time, "
     "active_seq, inactive_seq, size, size_estimate, compressed, info, file, checksum";
 
-Version readVersion(const Stmt& stmt) {
-  Version v;
+// Reads the row into v, whose texts keep their room: a query reads its versions into one.
+void readVersion(const Stmt& stmt, Version& v) {
   v.id = stmt.integer(0);
-  v.node = stmt.text(1);
-  v.fs = stmt.text(2);
-  v.hl = stmt.text(3);
-  v.ll = stmt.text(4);
+  v.node = stmt.textView(1);
+  v.fs = stmt.textView(2);
+  v.hl = stmt.textView(3);
+  v.ll = stmt.textView(4);
   v.type = static_cast<int>(stmt.integer(5));
-  v.owner = stmt.text(6);
+  v.owner = stmt.textView(6);
   v.state = static_cast<int>(stmt.integer(7));
-  v.mc = stmt.text(8);
-  v.dest = stmt.text(9);
+  v.mc = stmt.textView(8);
+  v.dest = stmt.textView(9);
   v.copyGroup = stmt.integer(10);
   v.insTime = stmt.integer(11);
   v.deactTime = stmt.integer(12);
   v.activeSeq = stmt.integer(13);
+  v.inactiveSeq.reset();
   if (!stmt.isNull(14)) v.inactiveSeq = stmt.integer(14);
   v.size = stmt.integer(15);
   v.sizeEstimate = stmt.integer(16);
   v.compressed = stmt.integer(17) != 0;
-  v.info = stmt.blob(18);
-  v.file = stmt.text(19);
+  v.info = stmt.blobView(18);
+  v.file = stmt.textView(19);
+  v.checksum.reset();
   if (!stmt.isNull(20)) v.checksum = static_cast<uint64_t>(stmt.integer(20));
+}
+
+Version readVersion(const Stmt& stmt) {
+  Version v;
+  readVersion(stmt, v);
   return v;
 }
 
@@ -160,7 +166,10 @@ std::vector<Filespace> listFilespaces(Catalog& catalog, const std::string& node,
   return result;
 }
 
-std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter) {
+namespace {
+
+// The catalogue's query of the versions that may pass the filter, in the order of queryVersions.
+Stmt versionStatement(Catalog& catalog, const VersionFilter& filter) {
   // The node, the filespace, the type, the state and the names are matched by the catalogue
   // through its indexes, so that the rows of other objects are passed over before their columns
   // are read; passes() checks all. A name with a pattern is read as the range of the names that
@@ -168,9 +177,10 @@ std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter
   // indexes of the versions begin with it, and a condition that may hold for any node kept the
   // catalogue from using them, so that each query read every version and sorted those it kept.
   std::string sql = std::string("SELECT ") + kVersionColumns + " FROM versions";
-  if (!filter.node.empty() && filter.fs) sql += std::string(" INDEXED BY ") + versionIndex(filter);
-  sql += " WHERE 1";
   std::vector<std::variant<int64_t, std::string>> values;
+  bool indexed = !filter.node.empty() && filter.fs;
+  if (indexed) sql += std::string(" INDEXED BY ") + versionIndex(filter);
+  sql += " WHERE 1";
   auto where = [&](std::string_view condition, std::variant<int64_t, std::string> value) {
     sql += condition;
     values.push_back(std::move(value));
@@ -181,24 +191,38 @@ std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter
   whereName(where, "ll", filter.llPattern);
   if (filter.type != PELK_OBJ_ANY) where(" AND type = ?", int64_t{filter.type});
   if (filter.state != PELK_ANYMATCH) where(" AND state = ?", int64_t{filter.state});
-  // The catalogue orders by name and type; the versions of one key come in the order of their
-  // ids from its indexes, and are put in that order below when they do not. Asked for by id as
-  // well, the catalogue sorted each key's versions again, which doubled a query's cost.
-  sql += " ORDER BY fs, hl, ll, type";
+  // An index whose columns after those the query fixes are the names and the type hands its rows
+  // over in that order, and the rows of one key by id (the last column of every index): asked for
+  // by id as well, the catalogue sorted each key's versions again, which doubled a query's cost.
+  // Else (no index named, or the low-level index read over a range of low-level names) the
+  // catalogue sorts the rows, and is asked for the id too.
+  bool ordered = indexed && (std::string_view(versionIndex(filter)) != "versions_ll" ||
+                             !hasWildcard(filter.llPattern));
+  sql += ordered ? " ORDER BY fs, hl, ll, type" : " ORDER BY fs, hl, ll, type, id";
   Stmt stmt = catalog.prepare(sql);
   for (size_t i = 0; i < values.size(); ++i) {
     std::visit([&](const auto& value) { stmt.bind(static_cast<int>(i) + 1, value); }, values[i]);
   }
-  std::vector<Version> result;
-  while (stmt.step()) {
-    Version v = readVersion(stmt);
-    if (passes(v, filter)) result.push_back(std::move(v));
+  return stmt;
+}
+
+}  // namespace
+
+VersionCursor::VersionCursor(Catalog& catalog, VersionFilter filter)
+    : m_filter(std::move(filter)), m_stmt(versionStatement(catalog, m_filter)) {}
+
+const Version* VersionCursor::next() {
+  while (m_stmt.step()) {
+    readVersion(m_stmt, m_version);
+    if (passes(m_version, m_filter)) return &m_version;
   }
-  auto before = [](const Version& a, const Version& b) {
-    return std::tie(a.fs, a.hl, a.ll, a.type, a.id) < std::tie(b.fs, b.hl, b.ll, b.type, b.id);
-  };
-  if (!std::is_sorted(result.begin(), result.end(), before))
-    std::sort(result.begin(), result.end(), before);
+  return nullptr;
+}
+
+std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter) {
+  VersionCursor cursor(catalog, filter);
+  std::vector<Version> result;
+  while (const Version* v = cursor.next()) result.push_back(*v);
   return result;
 }
 

@@ -75,6 +75,21 @@ struct VersionFilter {
 
 // Matching versions in a stable order: filespace, high-level, low-level name, type, id.
 std::vector<Version> queryVersions(Catalog& catalog, const VersionFilter& filter);
+
+// The versions of queryVersions one at a time, as the catalogue reads them: one read of the
+// catalogue, at one moment, that keeps none of the versions it has handed over. The catalogue
+// must outlive the cursor.
+class VersionCursor {
+ public:
+  VersionCursor(Catalog& catalog, VersionFilter filter);
+  // The next matching version, null after the last; valid until the next call.
+  const Version* next();
+
+ private:
+  VersionFilter m_filter;
+  Stmt m_stmt;
+  Version m_version;  // its texts keep their room from one version to the next
+};
 std::optional<Version> versionById(Catalog& catalog, int64_t id);
 // Versions stored under one key, any state.
 std::vector<Version> versionsOfKey(Catalog& catalog, const std::string& node, const std::string& fs,

@@ -147,6 +147,7 @@ TEST_F(QueryVersions, VersionsComeByNameAndThenInTheOrderStored) {
       {"\\db\\*", "\\log", PELK_ACTIVE, 9},     // by state
       {"\\db\\a", "*", PELK_ANYMATCH, 9},       // by exact name
       {"\\db\\*", "\\log", PELK_ANYMATCH, 18},  // by low-level name
+      {"\\db\\*", "\\l*", PELK_ANYMATCH, 18},   // over a range of low-level names, sorted
       {"*", "*", PELK_ANYMATCH, 27},
   };
   for (const Case& c : cases) {

@@ -426,7 +426,9 @@ int Session::beginQuery(uint8_t queryType, const void* query) {
     filter.hlPattern = object.hl;
     filter.llPattern = object.ll;
     filter.type = object.type;
-    m_versions = queryVersions(*m_catalog, filter);
+    m_versions.emplace(*m_catalog, std::move(filter));
+    m_nextVersion = m_versions->next();
+    m_advance = false;
   }
   m_queryType = queryType;
   m_queryNext = 0;
@@ -438,11 +440,14 @@ int Session::getNextQObj(DataBlk& block) {
   if (m_state != State::kQuery) return PELK_RC_BAD_SEQUENCE;
   if (int rc = checkBlock(block); rc != PELK_RC_OK) return rc;
   bool filespaces = m_queryType == PELK_QRY_FILESPACE;
-  size_t count = filespaces ? m_filespaces.size() : m_versions.size();
   size_t recordSize = filespaces ? sizeof(qryRespFSData) : sizeof(qryRespBackupData);
   block.numBytes = 0;
-  if (count == 0) return PELK_RC_NO_MATCH;
-  if (m_queryNext >= count) return PELK_RC_FINISHED;
+  if (!filespaces && m_advance) {
+    m_nextVersion = m_versions->next();
+    m_advance = false;
+  }
+  bool left = filespaces ? m_queryNext < m_filespaces.size() : m_nextVersion != nullptr;
+  if (!left) return m_queryNext == 0 ? PELK_RC_NO_MATCH : PELK_RC_FINISHED;
   if (block.bufferPtr == nullptr) return PELK_RC_NULL_POINTER;
   if (block.bufferLen < recordSize) return PELK_RC_BUFFER_TOO_SMALL;
   if (filespaces) {
@@ -451,7 +456,9 @@ int Session::getNextQObj(DataBlk& block) {
     std::memcpy(block.bufferPtr, &record, sizeof record);
   } else {
     qryRespBackupData record;
-    fillBackupResponse(m_versions[m_queryNext++], record);
+    fillBackupResponse(*m_nextVersion, record);
+    m_queryNext++;
+    m_advance = true;
     std::memcpy(block.bufferPtr, &record, sizeof record);
   }
   block.numBytes = static_cast<pelkUint32_t>(recordSize);
@@ -460,7 +467,8 @@ int Session::getNextQObj(DataBlk& block) {
 
 int Session::endQuery() {
   if (m_state != State::kQuery) return PELK_RC_BAD_SEQUENCE;
-  m_versions.clear();
+  m_versions.reset();
+  m_nextVersion = nullptr;
   m_filespaces.clear();
   m_state = State::kIdle;
   return PELK_RC_OK;

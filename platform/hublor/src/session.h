@@ -87,9 +87,13 @@ class Session {
   std::optional<SendOp> m_sending;
 
   int m_queryType = 0;
-  std::vector<Version> m_versions;
+  // A query of versions reads them as they are asked for: the one to answer next (null: none
+  // left), and whether the cursor must first move on from the one answered last.
+  std::optional<VersionCursor> m_versions;
+  const Version* m_nextVersion = nullptr;
+  bool m_advance = false;
   std::vector<Filespace> m_filespaces;
-  size_t m_queryNext = 0;
+  size_t m_queryNext = 0;  // the answers given
 
   std::vector<uint64_t> m_getIds;
   size_t m_getNext = 0;

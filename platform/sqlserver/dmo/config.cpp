@@ -127,7 +127,7 @@ class QueryResults final : public com::Object<ISQLDMOQueryResults> {
         m_faultsMayBeArmed(m_session->faultsMayBeArmed()) {}
   HRESULT GetRows(LONG* rows) override {
     if (HRESULT hr = check("QueryResults.GetRows"); FAILED(hr)) return hr;
-    return putLong(rows, static_cast<long long>(m_rows.rows.size()));
+    return putLong(rows, static_cast<long long>(m_rows.rowCount()));
   }
   HRESULT GetColumns(LONG* columns) override {
     if (HRESULT hr = check("QueryResults.GetColumns"); FAILED(hr)) return hr;
@@ -135,11 +135,12 @@ class QueryResults final : public com::Object<ISQLDMOQueryResults> {
   }
   HRESULT GetColumnString(LONG row, LONG column, BSTR* value) override {
     if (HRESULT hr = check("QueryResults.GetColumnString"); FAILED(hr)) return hr;
-    if (row < 1 || static_cast<std::size_t>(row) > m_rows.rows.size())
+    if (row < 1 || static_cast<std::size_t>(row) > m_rows.rowCount())
       return ordinalOutOfRange(row, "QueryResults");
     if (column < 1 || static_cast<std::size_t>(column) > m_rows.columns.size())
       return ordinalOutOfRange(column, "QueryResults");
-    return putText(value, m_rows.rows[row - 1][column - 1]);
+    return putText(value, m_rows.cell(static_cast<std::size_t>(row - 1),
+                                      static_cast<std::size_t>(column - 1)));
   }
 
  private:

@@ -100,9 +100,9 @@ HRESULT failFault(const sqlengine::Fault& fault, const std::string& what) {
   return failMessage(error);
 }
 
-HRESULT putText(BSTR* out, const std::string& text) {
+HRESULT putText(BSTR* out, std::string_view text) {
   if (out == nullptr) return E_POINTER;
-  *out = com::allocBstr(std::string_view(text));
+  *out = com::allocBstr(text);
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 

@@ -49,7 +49,7 @@ HRESULT failDmo(HRESULT hr, const std::string& text);
 // What an armed fault makes a call return.
 HRESULT failFault(const sqlengine::Fault& fault, const std::string& what);
 
-HRESULT putText(BSTR* out, const std::string& text);
+HRESULT putText(BSTR* out, std::string_view text);
 HRESULT putBool(BOOL* out, bool value);
 HRESULT putLong(LONG* out, long long value);
 // An object handed out through an out parameter (the caller owns the reference).

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -254,7 +255,7 @@ SqlError differentialBase(Instance& instance, const std::string& db, QueryRows& 
   std::string description;
   if (SqlError e = instance.property(kHistoryDb, setKey(base, "description"), description); !e.ok())
     return e;
-  out.rows.push_back({setDb, description});
+  out.addRow({setDb, description});
   return {};
 }
 
@@ -281,12 +282,11 @@ SqlError forkPointSets(Instance& instance, const std::string& db, QueryRows& out
   std::vector<std::string> values;
   if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    std::vector<std::string> row = {path.first, path.last};
-    auto fieldValues = values.begin() + static_cast<std::ptrdiff_t>(i * std::size(fields));
-    row.insert(row.end(), fieldValues, fieldValues + std::size(fields));
-    out.rows.push_back(std::move(row));
+    out.addRow({path.first, path.last});
+    for (std::size_t field = 0; field < std::size(fields); ++field)
+      out.add(values[i * std::size(fields) + field]);
   }
-  if (out.rows.empty()) out.rows.push_back({path.first, path.last, "", "", "", ""});
+  if (out.rowCount() == 0) out.addRow({path.first, path.last, "", "", "", ""});
   return {};
 }
 
@@ -301,7 +301,7 @@ SqlError recoveryStatus(Instance& instance, const std::string& db, QueryRows& ou
   if (SqlError e = recoveryPath(instance, found.name, true, path); !e.ok()) return e;
   std::string begin;
   if (SqlError e = instance.property(found.name, kPropLogChainLsn, begin); !e.ok()) return e;
-  out.rows.push_back({path.last, path.first, lsnText(path.forkLsn), begin});
+  out.addRow({path.last, path.first, lsnText(path.forkLsn), begin});
   return {};
 }
 
@@ -312,14 +312,32 @@ const char* const kSetColumns[] = {"description",
                                    "first_recovery_fork_guid",
                                    "last_recovery_fork_guid",
                                    "fork_point_lsn"};
-// msdb's fields of a set that make its row, in the order setRow takes them.
-const char* const kRowFields[] = {"description", "type", "firstfork", "lsns"};
-using RowFields = std::array<std::string, std::size(kRowFields)>;
+// msdb's fields of a set that make its row, in the order of the value of the set's order key.
+const char* const kRowFields[] = {"type", "firstfork", "lsns", "description"};
 
-// A set's row from msdb's fields description, type, firstfork and lsns.
-std::vector<std::string> setRow(RowFields fields) {
-  // "first last fork lastFork": the three numbers as they are written ("0" for none), the path.
-  std::string_view lsns = fields[3];
+// The value of a set's order key: "<id>\n<type>\n<firstfork>\n<lsns>\n<description>", or in a
+// catalogue recorded before the order kept the row, "<id>" alone.
+bool keepsRow(std::string_view value) {
+  return value.find('\n') != std::string_view::npos;
+}
+
+std::string_view idOf(std::string_view value) {
+  return value.substr(0, value.find('\n'));
+}
+
+// Appends the set's row, from its order key's value that keeps the row.
+void addSetRow(QueryRows& out, std::string_view value) {
+  std::string_view fields[std::size(kRowFields)];
+  value.remove_prefix(value.find('\n') + 1);
+  for (std::size_t i = 0; i + 1 < std::size(fields); ++i) {
+    std::size_t end = std::min(value.find('\n'), value.size());
+    fields[i] = value.substr(0, end);
+    value.remove_prefix(std::min(end + 1, value.size()));
+  }
+  fields[std::size(fields) - 1] = value;
+  // lsns: "first last fork lastFork": the three numbers as they are written ("0" for none), then
+  // the path.
+  std::string_view lsns = fields[2];
   std::string_view words[4];
   for (std::string_view& word : words) {
     std::size_t start = std::min(lsns.find_first_not_of(' '), lsns.size());
@@ -327,44 +345,16 @@ std::vector<std::string> setRow(RowFields fields) {
     word = lsns.substr(start, end - start);
     lsns.remove_prefix(end);
   }
-  auto number = [](std::string_view word) {
-    return word == "0" ? std::string() : std::string(word);
-  };
-  std::vector<std::string> row = {std::move(fields[0]), std::move(fields[1]), number(words[0]),
-                                  number(words[1]),     std::move(fields[2]), std::string(words[3]),
-                                  number(words[2])};
-  return row;
+  auto number = [](std::string_view word) { return word == "0" ? std::string_view() : word; };
+  out.addRow({fields[3], fields[0], number(words[0]), number(words[1]), fields[1], words[3],
+              number(words[2])});
 }
 
-// A set as its database's order holds it: its id, and its row's fields where the order keeps
-// them (a catalogue recorded before it did keeps the id alone).
-struct OrderedSet {
-  std::string id;
-  std::optional<RowFields> fields;
-};
-
-// The set an order key's value names: "<id>\n<type>\n<firstfork>\n<lsns>\n<description>".
-OrderedSet orderedFields(std::string_view value) {
-  OrderedSet set;
-  std::size_t at = value.find('\n');
-  set.id = value.substr(0, at);
-  if (at == std::string_view::npos) return set;
-  RowFields fields;
-  for (std::size_t field : {1, 2, 3}) {
-    std::size_t end = value.find('\n', at + 1);
-    if (end == std::string_view::npos) return set;
-    fields[field] = value.substr(at + 1, end - at - 1);
-    at = end;
-  }
-  fields[0] = value.substr(at + 1);
-  set.fields = std::move(fields);
-  return set;
-}
-
-// The database's sets from the one numbered `from` on, in the order they were made: one read
-// along msdb's keys of the database's order, each taken as it is read.
+// Calls visit with the value of the order key of each of the database's sets from the one
+// numbered `from` on, in the order they were made: one read along msdb's keys of the database's
+// order.
 SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t from,
-                     std::vector<OrderedSet>& out) {
+                     const std::function<void(std::string_view value)>& visit) {
   std::string prefix = "backupset.order." + db + ".";
   return instance.propertiesBetween(
       kHistoryDb, orderKey(db, from), prefix + ":",
@@ -373,30 +363,37 @@ SqlError setsInOrder(Instance& instance, const std::string& db, std::uint64_t fr
         // more.
         std::string_view number = key.substr(prefix.size());
         if (number.size() == 20 && number.find_first_not_of("0123456789") == std::string_view::npos)
-          out.push_back(orderedFields(value));
+          visit(value);
       });
 }
 
-// The rows of the sets, in their order: the fields the order holds, else each looked up.
-SqlError rowsOf(Instance& instance, std::vector<OrderedSet> sets, QueryRows& out) {
+// The rows of the database's sets from the one numbered `from` on, in their order, each added
+// as it is read. From the first set whose order keeps its id alone on, the sets wait for the
+// fields msdb keeps of those, looked up in one read after.
+SqlError setRows(Instance& instance, const std::string& db, std::uint64_t from, QueryRows& out) {
   out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
+  std::vector<std::string> waiting;
+  SqlError e = setsInOrder(instance, db, from, [&](std::string_view value) {
+    if (waiting.empty() && keepsRow(value))
+      addSetRow(out, value);
+    else
+      waiting.emplace_back(value);
+  });
+  if (!e.ok() || waiting.empty()) return e;
   std::vector<std::string> keys, values;
-  for (const OrderedSet& set : sets)
-    if (!set.fields)
-      for (const char* field : kRowFields) keys.push_back(setKey(set.id, field));
-  if (!keys.empty())
-    if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  for (const std::string& value : waiting)
+    if (!keepsRow(value))
+      for (const char* field : kRowFields) keys.push_back(setKey(value, field));
+  if (e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
   auto looked = values.begin();
-  out.rows.reserve(sets.size());
-  for (OrderedSet& set : sets) {
-    if (set.fields) {
-      out.rows.push_back(setRow(std::move(*set.fields)));
+  for (const std::string& value : waiting) {
+    if (keepsRow(value)) {
+      addSetRow(out, value);
       continue;
     }
-    RowFields fields;
-    std::move(looked, looked + std::size(kRowFields), fields.begin());
-    looked += std::size(kRowFields);
-    out.rows.push_back(setRow(std::move(fields)));
+    std::string row = value;
+    for (std::size_t field = 0; field < std::size(kRowFields); ++field) row += '\n' + *looked++;
+    addSetRow(out, row);
   }
   return {};
 }
@@ -404,9 +401,7 @@ SqlError rowsOf(Instance& instance, std::vector<OrderedSet> sets, QueryRows& out
 // One row per set of the database (as its name was spelt when the set was made), in the order
 // they finished; the numbers a set has none of are empty (NULL).
 SqlError setsOf(Instance& instance, const std::string& db, QueryRows& out) {
-  std::vector<OrderedSet> sets;
-  if (SqlError e = setsInOrder(instance, db, 0, sets); !e.ok()) return e;
-  return rowsOf(instance, std::move(sets), out);
+  return setRows(instance, db, 0, out);
 }
 
 // The least number of the database's sets whose description ends with the text (*firstP
@@ -417,9 +412,9 @@ SqlError firstDescribed(Instance& instance, const std::string& db, const std::st
   std::vector<std::string> ids;
   std::size_t blank = ending.rfind(' ');
   if (blank == std::string::npos) {
-    std::vector<OrderedSet> sets;
-    if (SqlError e = setsInOrder(instance, db, 0, sets); !e.ok()) return e;
-    for (OrderedSet& set : sets) ids.push_back(std::move(set.id));
+    SqlError e = setsInOrder(instance, db, 0,
+                             [&](std::string_view value) { ids.emplace_back(idOf(value)); });
+    if (!e.ok()) return e;
   } else if (SqlError e = indexed(instance, "backupset.word." + ending.substr(blank + 1), ids);
              !e.ok()) {
     return e;
@@ -448,10 +443,11 @@ SqlError setsFrom(Instance& instance, const std::string& db,
   std::uint64_t first = std::numeric_limits<std::uint64_t>::max();
   for (const std::string& ending : endings)
     if (SqlError e = firstDescribed(instance, db, ending, &first); !e.ok()) return e;
-  std::vector<OrderedSet> sets;
-  if (first != std::numeric_limits<std::uint64_t>::max())
-    if (SqlError e = setsInOrder(instance, db, first, sets); !e.ok()) return e;
-  return rowsOf(instance, std::move(sets), out);
+  if (first == std::numeric_limits<std::uint64_t>::max()) {
+    out.columns.assign(std::begin(kSetColumns), std::end(kSetColumns));
+    return {};
+  }
+  return setRows(instance, db, first, out);
 }
 
 }  // namespace

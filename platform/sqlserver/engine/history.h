@@ -7,7 +7,9 @@
 // set, and its recovery path (recovery_path.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +20,30 @@
 
 namespace sqlengine {
 
-struct QueryRows {
+// A query's answer: its columns' names and its rows' cells, kept as one text (a history of
+// thousands of sets is one allocation, not one a cell).
+class QueryRows {
+ public:
   std::vector<std::string> columns;
-  std::vector<std::vector<std::string>> rows;
+
+  std::size_t rowCount() const { return columns.empty() ? 0 : m_ends.size() / columns.size(); }
+  std::string_view cell(std::size_t row, std::size_t column) const {
+    std::size_t at = row * columns.size() + column;
+    std::size_t begin = at == 0 ? 0 : m_ends[at - 1];
+    return std::string_view(m_text).substr(begin, m_ends[at] - begin);
+  }
+  // Appends the next cell: the rows' cells one after another, each row's from its first column.
+  void add(std::string_view cell) {
+    m_text += cell;
+    m_ends.push_back(m_text.size());
+  }
+  void addRow(std::initializer_list<std::string_view> cells) {
+    for (std::string_view cell : cells) add(cell);
+  }
+
+ private:
+  std::string m_text;
+  std::vector<std::size_t> m_ends;  // where each cell's text ends in m_text
 };
 
 // Records a backup set the server finished in msdb's history: its database, DESCRIPTION and

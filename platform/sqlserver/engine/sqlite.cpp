@@ -27,7 +27,9 @@ bool Sqlite::open(const std::filesystem::path& file, bool create) {
   sqlite3_busy_timeout(m_db, 30000);
   // A write-ahead log without a sync per commit: a crash may lose the last changes but never
   // leaves a torn catalogue, and the many small changes of a test run stay fast.
-  return exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
+  return exec(
+      "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+      "PRAGMA mmap_size=1073741824");
 }
 
 bool Sqlite::fail() {
