@@ -1,5 +1,6 @@
 #include "bstr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -142,7 +143,13 @@ BSTR allocBstr(std::u16string_view text) {
 }
 
 BSTR allocBstr(std::string_view utf8) {
-  return allocBstr(std::u16string_view(toUtf16(utf8)));
+  // Text of ASCII alone, as names and numbers mostly are, is widened straight into the string.
+  bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return allocBstr(std::u16string_view(toUtf16(utf8)));
+  BSTR out = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+  if (out != nullptr) std::copy(utf8.begin(), utf8.end(), out);
+  return out;
 }
 
 }  // namespace com

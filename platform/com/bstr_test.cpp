@@ -51,6 +51,10 @@ TEST(Utf, ConvertsBothWays) {
   for (const auto& c : cases) {
     EXPECT_EQ(com::toUtf16(c.utf8), c.utf16) << c.utf8;
     EXPECT_EQ(com::toUtf8(c.utf16), c.utf8) << c.utf8;
+    BSTR wide = com::allocBstr(std::string_view(c.utf8));
+    EXPECT_EQ(com::wideView(wide), c.utf16) << c.utf8;
+    EXPECT_EQ(SysStringLen(wide), c.utf16.size()) << c.utf8;
+    SysFreeString(wide);
   }
 }
 

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -49,6 +50,9 @@
 #include "sqlstmt.h"
 
 namespace {
+
+// The listed backups' records by their identities' texts.
+using ListedById = std::unordered_map<std::string_view, const objInfo*>;
 
 std::string idText(const zarnakObjId& id) {
   char text[ZARNAK_OBJ_ID_TEXT_SIZE];
@@ -96,10 +100,10 @@ int refuseUnread(const UnreadFact& unread, const char* dbNameP, char* msgP, size
 // backup's names past another's after SQL Server had its identity; two agents of one process id
 // in one second) cannot be told apart: neither is taken for it, and *sharedIdP names the identity.
 const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
-                          const std::unordered_map<std::string, const objInfo*>& listed,
-                          const std::string& startId, std::vector<HistorySet>* setsP,
-                          std::optional<std::size_t>* startP, std::string* sharedIdP) {
-  std::unordered_map<std::string, int> described;
+                          const ListedById& listed, const std::string& startId,
+                          std::vector<HistorySet>* setsP, std::optional<std::size_t>* startP,
+                          std::string* sharedIdP) {
+  std::unordered_map<std::string_view, int> described;
   for (const CSqlApi::SqlHistorySet& row : history) {
     if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
     if (listed.count(row.id) == 0 || ++described[row.id] < 2) continue;
@@ -188,8 +192,7 @@ int readBegin(CSqlApi& api, const char* dbNameP, uint32_t* cancelP, CBackupDb::L
 
 // Whether the history holds a log set of the agent's, made after every listed one, that ends
 // where the next log begins: a listing that lacks what SQL Server's history says the agent stored.
-bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history,
-                       const std::unordered_map<std::string, const objInfo*>& listed,
+bool unlistedLogEndsAt(const std::vector<CSqlApi::SqlHistorySet>& history, const ListedById& listed,
                        const LogBegin& begin) {
   auto newest = std::find_if(history.rbegin(), history.rend(),
                              [&](const auto& row) { return listed.count(row.id) != 0; });
@@ -276,17 +279,18 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
     return RC_OK;
   }
   facts.listedRead = true;
-  std::unordered_map<std::string, const objInfo*> listed;
   std::vector<std::string> idsAsMade;
   std::vector<ChainSet> listedSets;
-  listed.reserve(listedP->size());
   idsAsMade.reserve(listedP->size());
   listedSets.reserve(listedP->size());
   for (const ListedBackup& backup : *listedP) {
     idsAsMade.push_back(idText(backup.info.id));
-    listed[idsAsMade.back()] = &backup.info;
     listedSets.push_back(chainSetOf(backup.type, backup.info));
   }
+  // Keyed by the texts of idsAsMade, which stay where they are from here on.
+  ListedById listed;
+  listed.reserve(listedP->size());
+  for (std::size_t i = 0; i < listedP->size(); ++i) listed[idsAsMade[i]] = &(*listedP)[i].info;
   foundP->listed = listed.size();
   ChainStart chainStart = chooseChainStart(listedSets);
   if (chainStart.full) {

@@ -78,6 +78,11 @@ long sqlWideLengthOf(const char* srcP) {
 long sqlNarrowLengthOf(const char16_t* srcP) {
   long bytes = 0;
   for (const char16_t* p = srcP; *p != 0;) {
+    if (*p < 0x80) {  // most text SQL Server answers: names, numbers, identities
+      ++p;
+      ++bytes;
+      continue;
+    }
     long cp = decodeUtf16(p);
     if (cp < 0) return -1;
     bytes += utf8Length(cp);
@@ -126,7 +131,12 @@ int sqlWideToNarrow(const char16_t* srcP, char* destP, size_t destBytes) {
   if (bytes < 0) return fail(SQL_ERROR_NO_UNICODE_TRANSLATION);
   if (static_cast<size_t>(bytes) + 1 > destBytes) return fail(SQL_ERROR_INSUFFICIENT_BUFFER);
   char* out = destP;
-  for (const char16_t* p = srcP; *p != 0;) out = encodeUtf8(decodeUtf16(p), out);
+  for (const char16_t* p = srcP; *p != 0;) {
+    if (*p < 0x80)
+      *out++ = static_cast<char>(*p++);
+    else
+      out = encodeUtf8(decodeUtf16(p), out);
+  }
   *out = 0;
   return static_cast<int>(bytes + 1);
 }
