@@ -119,6 +119,37 @@ TEST_F(QueryTest, QueryLoopAnswersAndRefusals) {
   EXPECT_EQ(a().pelkBeginQuery(h, 9, &bad), PELK_RC_BAD_PARAMETER);
 }
 
+// A query's answers are what was stored when it began, read as they are asked for: a version
+// another session commits between two answers, and the one it replaces, answer as before; the
+// next query has the change.
+TEST_F(QueryTest, AnswersAreTheStoreAsTheQueryBegan) {
+  for (const char* hl : {"\\db\\a", "\\db\\b", "\\db\\c"})
+    ASSERT_EQ(sendObject(h, objName(kFs, hl, "\\full"), "x"), PELK_RC_OK);
+  uint32_t other = session();
+  pelkObjName name = objName(kFs, "\\db\\*", "\\full");
+  qryActiveBackupData active{PELK_QRYACTIVEBACKUP_VERSION, &name};
+  ASSERT_EQ(a().pelkBeginQuery(h, PELK_QRY_ACTIVE_BACKUP, &active), PELK_RC_OK);
+  qryRespBackupData resp{};
+  DataBlk blk{PELK_DATABLK_VERSION, sizeof resp, 0, reinterpret_cast<char*>(&resp)};
+  ASSERT_EQ(a().pelkGetNextQObj(h, &blk), PELK_RC_MORE_DATA);
+  std::vector<std::string> answered = {std::string(resp.objName.hl)};
+  // Replaces \db\c (its version goes inactive) and adds \db\d.
+  ASSERT_EQ(sendObject(other, objName(kFs, "\\db\\c", "\\full"), "y"), PELK_RC_OK);
+  ASSERT_EQ(sendObject(other, objName(kFs, "\\db\\d", "\\full"), "y"), PELK_RC_OK);
+  int rc = 0;
+  while ((rc = a().pelkGetNextQObj(h, &blk)) == PELK_RC_MORE_DATA) {
+    answered.push_back(resp.objName.hl);
+    EXPECT_EQ(+resp.objState, PELK_ACTIVE);
+  }
+  EXPECT_EQ(rc, PELK_RC_FINISHED);
+  EXPECT_EQ(a().pelkEndQuery(h), PELK_RC_OK);
+  EXPECT_EQ(answered, (std::vector<std::string>{"\\db\\a", "\\db\\b", "\\db\\c"}));
+  EXPECT_EQ(names(query(h, name, PELK_ACTIVE)),
+            (std::vector<std::string>{"\\db\\a\\full", "\\db\\b\\full", "\\db\\c\\full",
+                                      "\\db\\d\\full"}));
+  EXPECT_EQ(query(h, objName(kFs, "\\db\\c", "\\full"), PELK_ANYMATCH).size(), 2u);
+}
+
 // A session's query answers its own node's versions only, whatever names another node has; the
 // tool lists every node's, or one node's when asked.
 TEST_F(QueryTest, QueriesAnswerTheSessionsNodeAndTheToolAnyNode) {
