@@ -348,7 +348,7 @@ int CInactivateBackupsEri::settleListed(Run& run) {
       TRACE_LINE(TRC_ERI, "What is listed cannot be read again after the last commit.\n");
       char text[NLS_MSG_MAX];
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_LISTING_UNREAD, run.dbNamesText);
-      tellLeft(run, text);
+      tellLeft(run, text, run.dbNamesText);
       return RC_NOT_ALL_DONE;
     }
     std::vector<const Listed*> cut = cutListed(now);
@@ -372,17 +372,20 @@ int CInactivateBackupsEri::settleListed(Run& run) {
       char text[NLS_MSG_MAX];
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_LEFT_WITHOUT_CHAIN,
                 typeName(listedP->type).c_str(), listedP->db.c_str(), listedP->id.c_str());
-      tellLeft(run, text);
+      tellLeft(run, text, listedP->db.c_str());
     }
     return cut.empty() ? RC_OK : RC_NOT_ALL_DONE;
   }
 }
 
-// A text of the look after the last commit: to the status callback and the activity log.
-void CInactivateBackupsEri::tellLeft(Run& run, const char* textP) {
+// A text of the look after the last commit, about the database(s) nameP: to the status callback,
+// which names them so that a window lists the text beside the backups inactivated, and to the
+// activity log.
+void CInactivateBackupsEri::tellLeft(Run& run, const char* textP, const char* nameP) {
   StatusInfo status{};
   status.kind = msgoutStatus;
   status.msgout.textP = textP;
+  status.msgout.nameP = nameP;
   sendStatus(run.statusP, status);
   if (gLogP != nullptr) gLogP->LogActivityLog(textP);
 }

@@ -57,6 +57,7 @@ int record(StatusInfo status) {
     g_Finish = status;
   } else if (status.kind == msgoutStatus) {
     report.text = status.msgout.textP;
+    if (status.msgout.nameP != nullptr) report.name = status.msgout.nameP;
   }
   g_Reports.push_back(report);
   return RC_OK;
@@ -116,12 +117,15 @@ class Inactivation : public StoredBackupFixture {
     ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &list, &count, text, 0), 0)
         << text;
   }
-  // The texts the look after the last commit showed: what it names left listed.
+  // The texts the look after the last commit showed: what it names left listed. Each report
+  // names the database of the backup its text names, which a window's row shows.
   std::vector<std::string> leftTexts() {
     std::vector<std::string> texts;
     for (const Report& r : g_Reports) {
-      if (r.kind == msgoutStatus && r.text.find("stays listed") != std::string::npos)
-        texts.push_back(r.text);
+      if (r.kind != msgoutStatus || r.text.find("stays listed") == std::string::npos) continue;
+      texts.push_back(r.text);
+      EXPECT_NE(r.text.find(" of database " + r.name + " with "), std::string::npos)
+          << "the report names " << r.name;
     }
     return texts;
   }
