@@ -166,11 +166,15 @@ TEST_F(SqlsimTest, RefusesBadCommandsWithTheirReason) {
       {"checksum inst1 master extra", 2, "'extra'"},
       {"drop inst1 master x=y", 2, "'x=y'"},
       {"frobnicate", 2, "'frobnicate'"},
+      // A value that may be a password is named without it.
+      {"login inst1 u --pasword=pw1", 2, "'--pasword=*'"},
+      {"server inst1 sapwd=pw1", 2, "'sapwd=*'"},
   };
   for (const Case& c : cases) {
     ToolRun r = sqlsim(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("pw1"), std::string::npos) << c.args << "\n" << r.out;
   }
   EXPECT_EQ(sqlsim("").code, 2);
 }
