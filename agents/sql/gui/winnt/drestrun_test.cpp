@@ -1986,27 +1986,40 @@ TEST_F(RestoreRun, ACheckedBackupNoRestoreOfTheCheckedAppliesIsNamedAndNothingOf
   }
 }
 
-// A file group backup restored over its database, with no full backup checked, is rolled
-// forward to the rest of the database only through every log made since it: Grp's full backup
-// (11:00:02), group backup of G1 (11:01:02) and logs (11:02:02, 11:03:02); Gone's group backup
-// and second log only, that log naming one of 11:02:02 no longer listed. The group's picture
-// checks it with the logs after it. In place, with the first log cleared, or gone, the database
-// is named with the log to check and nothing of it is sent; the whole chain goes. Into a new
-// database nothing is replaced, and SQL Server tells.
+// A file group or file backup restored over its database, with no full backup checked, is
+// rolled forward to the rest of the database only through every log made since it: Grp's full
+// backup (11:00:02), group backup of G1 (11:01:02) and logs (11:02:02, 11:03:02); Gone's group
+// backup and second log only, that log naming one of 11:02:02 no longer listed; Fil and FilGone
+// the same with a backup of G1's file. The backup's picture checks it with the logs after it. In
+// place, with the first log cleared, or gone, the database is named with the log to check and
+// nothing of it is sent; the whole chain goes. Into a new database nothing is replaced, and SQL
+// Server tells.
 TEST_F(RestoreRun, AGroupRestoredOverItsDatabaseWithoutTheLogsToThePresentIsNamed) {
   books();
-  for (const std::string name : {"Grp", "Gone"}) {
+  // The databases, the type of their backup of G1 (the group, or its file) and whether their
+  // first log after it is gone.
+  const struct {
+    std::string name;
+    uint32_t type;
+    bool gone;
+  } kStored[] = {{"Grp", BACKUP_TYPE_GROUP, false},
+                 {"Gone", BACKUP_TYPE_GROUP, true},
+                 {"Fil", BACKUP_TYPE_FILE, false},
+                 {"FilGone", BACKUP_TYPE_FILE, true}};
+  std::map<std::string, uint32_t> typeOf;
+  for (const auto& [name, type, gone] : kStored) {
+    typeOf[name] = type;
     storeLinked(name, {{BACKUP_TYPE_FULL, 0}});
     StoredBackup g;
     g.db = name;
-    g.type = BACKUP_TYPE_GROUP;
-    g.second = "G1";
+    g.type = type;
+    g.second = type == BACKUP_TYPE_GROUP ? "G1" : name + "_g1";
     g.time.minute = 1;
     g.groups = {group("PRIMARY", 1, true), group("G1", 1), group("LOG", 1, false, true)};
     g.files = {file((name + "_data").c_str()), file((name + "_g1").c_str()),
                file((name + "_log").c_str(), true)};
     storeBackup(g);
-    if (name == "Gone")
+    if (gone)
       storeLinked(name, {{BACKUP_TYPE_LOG, 3, -1, -1, false, true}});
     else
       storeLinked(name, {{BACKUP_TYPE_LOG, 2}, {BACKUP_TYPE_LOG, 3, 0}});
@@ -2024,6 +2037,9 @@ TEST_F(RestoreRun, AGroupRestoredOverItsDatabaseWithoutTheLogsToThePresentIsName
       {"the first log inactivated, in place", "Gone", false, "", kBroken},
       {"the first log cleared, into a new database", "Grp", true, "GrpNew", kNone},
       {"the first log inactivated, into a new database", "Gone", false, "GoneNew", kNone},
+      {"a file, the whole chain, in place", "Fil", false, "", kNone},
+      {"a file, the first log cleared, in place", "Fil", true, "", kUnchecked},
+      {"a file, the first log inactivated, in place", "FilGone", false, "", kBroken},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -2042,7 +2058,7 @@ TEST_F(RestoreRun, AGroupRestoredOverItsDatabaseWithoutTheLogsToThePresentIsName
         if (listBackupName(*eP) == name) return gf().view.itemOf(eP);
       return HTREEITEM{};
     };
-    HTREEITEM groupItem = itemOf(BACKUP_TYPE_GROUP, "11:01:02");
+    HTREEITEM groupItem = itemOf(typeOf[c.db], "11:01:02");
     ASSERT_NE(groupItem, HTREEITEM{});
     if (c.into[0] != '\0') {
       gf().page.rightClicked = groupItem;
@@ -2054,7 +2070,7 @@ TEST_F(RestoreRun, AGroupRestoredOverItsDatabaseWithoutTheLogsToThePresentIsName
     if (c.clearFirstLog)
       gf().ctrlP->setImage(itemOf(BACKUP_TYPE_LOG, "11:02:02"), S_CLEAR, S_CLEAR);
     const std::string database = std::string("SRV1\\") + c.db;
-    const std::string files = listedName(gf().view, c.db, BACKUP_TYPE_GROUP, "11:01:02");
+    const std::string files = listedName(gf().view, c.db, typeOf[c.db], "11:01:02");
     std::string row;
     if (c.row == kUnchecked)
       row = messageText(zmsg::GUI_FILES_LOG_UNCHECKED, database.c_str(), files.c_str(),
