@@ -452,7 +452,8 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
 // 402, however long before the run that backup was made: a log after the log inactivated by its
 // object, a log too young for the age the run asks, a differential whose full backup goes. The
 // ordinary restore of what is listed then leaves the log out before anything of it is sent,
-// saying why, and brings the copy online with what the rest holds.
+// saying why, and leaves the database the full backup's restore left waiting as it is, so that
+// the log can still be restored after the one it goes on from.
 TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
   stepClocks();
   int seed = 40;
@@ -511,8 +512,64 @@ TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
     expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
                              "The command ended with return code 402"});
     EXPECT_TRUE(has(logs.out, "1 to restore, 0 restored")) << logs.out;
+    EXPECT_TRUE(has(logs.out, "Database sales was left waiting, not recovered")) << logs.out;
     zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
-    EXPECT_TRUE(has(shown.out, "status=online")) << shown.out;
+    EXPECT_TRUE(has(shown.out, "status=restoring")) << shown.out;
+    // The next case backs the database up: online again from the full backup.
+    ASSERT_EQ(run({"restore", "sales", "full", "/replace"}).exitCode, 0);
+  }
+}
+
+// A file group restored over its database is rolled forward to the rest of it only through
+// every log made since the group's backup. With both logs listed, the group's restore leaves the
+// database waiting, naming the logs, and they bring it back to where it stood. With the first
+// log inactivated by its object, the group's restore is refused before anything is sent, naming
+// the log that no restore applies now, and the database stays online as it was.
+TEST_F(ZarnaksqlcInactivate, AGroupIsRestoredOverItsDatabaseOnlyWithTheLogsToItsPresent) {
+  stepClocks();
+  int seed = 60;
+  for (bool inactivated : {false, true}) {
+    const std::string db = inactivated ? "gone" : "parts";
+    SCOPED_TRACE(db);
+    fs::path dir = m_Root.path() / db;
+    fs::create_directories(dir);
+    sqlsim({"database", "MSSQLSERVER", db, "--group", "G1", "--file",
+            "PRIMARY:" + db + "_data:1024:" + (dir / "p.mdf").string(), "--file",
+            "G1:" + db + "_g1:1024:" + (dir / "g.ndf").string(), "--log",
+            db + "_log:512:" + (dir / "p.ldf").string()});
+    auto changeGroup = [&] {
+      sqlsim({"pages", "MSSQLSERVER", db, db + "_g1", "0", "64", "--seed", std::to_string(seed++)});
+    };
+    auto status = [&] { return zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", db}).out; };
+    for (const char* type : {"full", "group=G1", "log", "log", "log"}) {
+      if (type == std::string("log")) changeGroup();
+      zkrun::ProgramRun backup = run({"backup", db, type});
+      ASSERT_EQ(backup.exitCode, 0) << backup.out;
+    }
+    std::vector<std::string> present = sums(db);
+    if (!inactivated) {
+      zkrun::ProgramRun group = run({"restore", db, "group=G1", "/replace"});
+      EXPECT_EQ(group.exitCode, 0) << group.out;
+      EXPECT_TRUE(has(group.out, "Database parts waits restoring, not recovered")) << group.out;
+      EXPECT_TRUE(has(status(), "status=restoring")) << status();
+      zkrun::ProgramRun logs = run({"restore", db, "log=*"});
+      EXPECT_EQ(logs.exitCode, 0) << logs.out;
+      EXPECT_TRUE(has(status(), "status=online")) << status();
+      EXPECT_EQ(sums(db), present);
+      continue;
+    }
+    std::vector<std::string> logs = listedBackups(db, false, "log=*");
+    std::smatch first;
+    ASSERT_TRUE(!logs.empty() &&
+                std::regex_search(logs[0], first, std::regex(R"(\d{14}\\[0-9A-F]{8})")));
+    zkrun::ProgramRun inactivation = run({"inactivate", db, "log=" + first.str()});
+    EXPECT_EQ(inactivation.exitCode, 402 & 0xFF) << inactivation.out;
+    zkrun::ProgramRun group = run({"restore", db, "group=G1", "/replace"});
+    EXPECT_EQ(group.exitCode, 402 & 0xFF) << group.out;
+    expectInOrder(group.out, {"Nothing of database gone was restored",
+                              "The command ended with return code 402"});
+    EXPECT_TRUE(has(status(), "status=online")) << status();
+    EXPECT_EQ(sums(db), present);
   }
 }
 

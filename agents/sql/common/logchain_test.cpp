@@ -10,26 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "chainid_testutil.h"
+
 namespace {
-
-// The backup made at second s of one day (s > 0) by process pid; 0: none.
-zarnakObjId madeAt(int s, uint32_t pid = 0x10) {
-  zarnakObjId id{};
-  if (s == 0) return id;
-  id.processId = pid;
-  agentNativeDateTime time = {2026,
-                              12,
-                              13,
-                              static_cast<uint8_t>(s / 3600),
-                              static_cast<uint8_t>(s / 60 % 60),
-                              static_cast<uint8_t>(s % 60)};
-  dateFromNative(&time, &id.backupTime);
-  return id;
-}
-
-agentDateTime timeAt(int s) {
-  return madeAt(s).backupTime;
-}
 
 // A listed backup by the second it was made (the full and differential backups as the storage
 // server lists them beside a list of logs): 'F' full, 'D' differential, 'L' log, with its
