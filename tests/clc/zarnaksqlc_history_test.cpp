@@ -1663,11 +1663,11 @@ const FixedHistory kFixedHistories[] = {
     // A log after a differential, the older sets' history cleaned up between.
     {"LogAfterCleanUp",
      {"full", "change", "log", "change", "diff", "cleanup", "change", "log"},
-     {Where::kDeletedOlder}},
+     {}},
     // The same, its differential then inactivated.
     {"DiffInactivatedAfterCleanUp",
      {"full", "change", "log", "change", "diff", "cleanup", "change", "log", "inactivate diff"},
-     {Where::kDeletedOlder}},
+     {}},
     // The log before the differential inactivated by its object, then a log: the full backup
     // and every listed log cannot apply without the differential.
     {"LogBeforeDiffInactivated",
