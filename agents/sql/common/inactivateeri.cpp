@@ -308,6 +308,7 @@ std::vector<const CInactivateBackupsEri::Listed*> CInactivateBackupsEri::cutList
     std::vector<ChainSet> sets;
     for (; to < listed.size() && listed[to].db == listed[from].db; to++)
       sets.push_back(listed[to].set);
+    chainNumbersOfStored(&sets);
     ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
     for (std::size_t k = 0; k < sets.size(); k++)
       if (choice.cut[k]) cut.push_back(&listed[from + k]);

@@ -416,15 +416,19 @@ bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainSt
   return stopP->has_value();
 }
 
-// SQL Server's numbers of the chain's sets where its history of the backups' database holds
-// them (the backups were made on this server): the rule decides by them where the sets on the
-// path all have them, else by the kept links.
+// SQL Server's numbers of the chain's sets that stored none where its history of the backups'
+// database holds them (the backups were made on this server): the rule decides by the numbers
+// where the sets on the path all have them, else by the kept links.
 void CRestoreListRun::attachHistory(const MoxtarMetaInfo* entryP,
                                     const std::vector<ChainEntry>& made,
                                     std::vector<ChainSet>* setsP) {
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
   if (gSqlApiP == nullptr || extractHlNames(entryP->objName.hl, db, other) != RC_OK) return;
+  // Sets whose backups stored their numbers are decided by them: the history is not asked.
+  if (std::all_of(setsP->begin(), setsP->end(),
+                  [](const ChainSet& s) { return s.numbers && !s.startFromBegin; }))
+    return;
   std::vector<std::string> ids;
   for (const ChainEntry& m : made) {
     char id[ZARNAK_OBJ_ID_TEXT_SIZE];
