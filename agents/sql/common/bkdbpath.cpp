@@ -47,6 +47,7 @@
 #include "msgids.h"
 #include "msgout.h"
 #include "objname.h"
+#include "qrydataobj.h"
 #include "sqlapi.h"
 #include "sqlstmt.h"
 
@@ -554,14 +555,12 @@ int CBackupDb::lastLook() {
               id.c_str(), why.c_str());
     return RC_NOT_RESTORED_AFTER;
   };
+  // A look that gives the backup back settles; the second read stands, whatever it finds.
   CommitLook look;
-  for (int read = 0; read < 2 && !look.givenBack; read++) {
-    std::string why;
-    int rc = lookOnce(&look, &why);
-    if (rc != RC_OK) return unproved(why);
-    if (!look.givenBack && read == 0)
-      TRACE_LINE(TRC_ENGINE, "Not given back after the commit: the listing is read again.\n");
-  }
+  std::string why;
+  int rc = readListingWhole(
+      2, [&] { return lookOnce(&look, &why); }, [&] { return look.givenBack; }, nullptr);
+  if (rc != RC_OK) return unproved(why);
   if (look.givenBack) {
     m_ConsumerErrorMsg[0] = '\0';
     m_ResultMsgP = nullptr;
