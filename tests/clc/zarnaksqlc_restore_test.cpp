@@ -411,6 +411,9 @@ TEST_F(ZarnaksqlcRestore, TheFullTheLatestDifferentialAndEveryLogSkipTheLogsBefo
     EXPECT_NE(text.find(notNeeded, first + 1), std::string::npos) << text;  // both early logs
     EXPECT_EQ(text.find(notNeeded, text.find(notNeeded, first + 1) + 1), std::string::npos);
     EXPECT_FALSE(has(text, "ZUD5110E")) << text;  // no restore failed
+    // SQL Server's refusal of a log it does not need is no failure of the device it aborted.
+    EXPECT_FALSE(has(text, "ZUD0302E")) << text;
+    EXPECT_FALSE(has(text, "ZUD5407E")) << text;
   }
 
   // A new chain whose differential comes after every log: everything the logs hold is already

@@ -133,6 +133,7 @@ int CRestoreDb::runSteps(const RestoreDbRun& parms) {
     if (rc != RC_OK) return rc;
   }
   rc = CPcm::run(parms.statusMilliSeconds, parms.statusFunctionP, parms.cancelledP);
+  logDeviceFailure();
   // SQL Server aborts the devices when it refuses the statement: its own text tells why.
   if (rc == RC_VDI_ABORTED && m_ConsumerRc != RC_OK && m_ConsumerRc != RC_RING_CANCELLED) {
     rc = m_ConsumerRc;
@@ -383,15 +384,38 @@ int CRestoreDb::stripeEnded(RestoreStripeData* recordP, int rc) {
   const char* textP = recordP->restoreStripeP->resultMessage();
   TRACE_LINE(TRC_ENGINE, "PCM[ %d ] failed, rc = %d, msg = %s\n", index, rc,
              textP != nullptr ? textP : "");
-  if (gLogP != nullptr) {
-    gLogP->LogActivityLog(zmsg::STRIPE_FAILED, index, rc);
-    logTextOrRcMessage(textP, rc);
+  // A device fails when SQL Server aborts it at its refusal of the statement, whose own text
+  // then tells why: the device's failure waits for SQL Server's answer.
+  if (rc == RC_VDI_FAILED || rc == RC_VDI_ABORTED) {
+    if (m_DeviceFailure.index < 0) m_DeviceFailure = {index, rc, textP};
+  } else {
+    logStripeFailure(index, rc, textP);
   }
   if (m_ProducerText[0] == '\0') {
     snprintf(m_ProducerText, sizeof m_ProducerText, "%s", textP != nullptr ? textP : "");
   }
   cancelStripes();
   return rc;
+}
+
+void CRestoreDb::logStripeFailure(int index, int rc, const char* textP) {
+  if (gLogP == nullptr) return;
+  gLogP->LogActivityLog(zmsg::STRIPE_FAILED, index, rc);
+  logTextOrRcMessage(textP, rc);
+}
+
+// After the transfer: a device failure is the run's own only when SQL Server did not refuse
+// the statement.
+void CRestoreDb::logDeviceFailure() {
+  DeviceFailure failure = m_DeviceFailure;
+  m_DeviceFailure = DeviceFailure{};
+  if (failure.index < 0) return;
+  if (m_ConsumerRc != RC_OK && m_ConsumerRc != RC_RING_CANCELLED) {
+    TRACE_LINE(TRC_ENGINE, "PCM[ %d ] ended with SQL Server's refusal of the statement.\n",
+               failure.index);
+    return;
+  }
+  logStripeFailure(failure.index, failure.rc, failure.textP);
 }
 
 void CRestoreDb::addStripeCounters() {

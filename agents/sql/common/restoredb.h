@@ -96,6 +96,8 @@ class CRestoreDb : public CPcm {
   int passStripeParameters(CStripeShare* shareP);
   int runStripes();
   int stripeEnded(RestoreStripeData* recordP, int rc);
+  void logStripeFailure(int index, int rc, const char* textP);
+  void logDeviceFailure();
   void cancelStripes();
   void addStripeCounters();
   int endProducer(int rc, CStripeShare* shareP);
@@ -114,6 +116,12 @@ class CRestoreDb : public CPcm {
   int m_CtorRc = RC_OK;
   int m_ConsumerRc = RC_OK;  // the RESTORE statement's code of the run (consumer thread)
   std::atomic<bool> m_StatementDone{false};  // the statement of the run ended well
+  // The run's first stripe that failed on its device, logged once SQL Server's answer is known.
+  struct DeviceFailure {
+    int index = -1;
+    int rc = RC_OK;
+    const char* textP = nullptr;
+  } m_DeviceFailure;  // producer thread until the transfer ends
   uint64_t m_BackupSize = 0;
   uint32_t m_BufferSize;
   uint32_t m_NumBuffers;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <string>
 
+#include "erifunc_testutil.h"
 #include "restore_testutil.h"
 #include "restorestripe.h"
 #include "vdiabort_testutil.h"
@@ -151,9 +152,11 @@ TEST_F(RestoreDbTest, AFailedGetEndsTheSessionAndTheNextObjectLogsOnAgain) {
 }
 
 // SQL Server refusing the statement after it has read from the devices (a later version
-// keeps a database whose log tail is not backed up) ends the restore with its text; the same
-// object then restores with REPLACE.
+// keeps a database whose log tail is not backed up) ends the restore with its text, and the
+// devices it aborted are no stripe failures in the activity log; the same object then
+// restores with REPLACE.
 TEST_F(RestoreDbTest, SqlServerRefusingTheRestoreMidwayEndsItWithItsText) {
+  ActivityLogForTest log(m_Root.path());
   createServer(9);
   StoredBackup backup = storeTaken("sales", BACKUP_TYPE_FULL, 2);
   std::vector<uint64_t> before = checksums("sales");
@@ -162,6 +165,8 @@ TEST_F(RestoreDbTest, SqlServerRefusingTheRestoreMidwayEndsItWithItsText) {
   CRestoreDb db(&m_Parms, &m_Server, 2, 64);
   EXPECT_EQ(restore(db, backup, 2), RC_SQL_API_FAILURE);
   EXPECT_FALSE(m_Text.empty());
+  EXPECT_EQ(log.count(302), 0) << log.text();
+  EXPECT_EQ(log.count(5407), 0) << log.text();
   m_Parms.bReplace = 1;
   ASSERT_EQ(restore(db, backup, 2), 0) << m_Text;
   EXPECT_EQ(checksums("sales"), before);
