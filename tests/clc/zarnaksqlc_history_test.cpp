@@ -1671,6 +1671,20 @@ const FixedHistory kFixedHistories[] = {
 class ZarnaksqlcFixedHistory : public ZarnaksqlcHistory,
                                public ::testing::WithParamInterface<std::tuple<int, Where>> {
  protected:
+  // A case that fails today is skipped before the machine is made.
+  void SetUp() override {
+    const auto& fails = kFixedHistories[std::get<0>(GetParam())].failsToday;
+    if (std::find(fails.begin(), fails.end(), std::get<1>(GetParam())) != fails.end() &&
+        std::getenv("ZARNAK_HISTORY_CLEANUP") == nullptr)
+      GTEST_SKIP() << "fails until the backups keep SQL Server's sequence numbers for their "
+                      "chain; ZARNAK_HISTORY_CLEANUP=1 runs it";
+    m_MachineMade = true;
+    ZarnaksqlcHistory::SetUp();
+  }
+  void TearDown() override {
+    if (m_MachineMade) ZarnaksqlcHistory::TearDown();
+  }
+  bool m_MachineMade = false;
   // The history's step; each backup that ended 0 kept in m_Kept while it is listed.
   void take(const std::string& step, Where where) {
     SCOPED_TRACE(m_Done);
@@ -1758,11 +1772,6 @@ class ZarnaksqlcFixedHistory : public ZarnaksqlcHistory,
 TEST_P(ZarnaksqlcFixedHistory, EveryRouteRestoresExactlyOrIsRefusedBeforeAnythingIsSent) {
   const auto [index, where] = GetParam();
   const FixedHistory& h = kFixedHistories[index];
-  const auto& fails = h.failsToday;
-  if (std::find(fails.begin(), fails.end(), where) != fails.end() &&
-      std::getenv("ZARNAK_HISTORY_CLEANUP") == nullptr)
-    GTEST_SKIP() << "fails until the backups keep SQL Server's sequence numbers for their chain; "
-                    "ZARNAK_HISTORY_CLEANUP=1 runs it";
   std::string name = std::string("fixed") + std::to_string(index);
   newDatabase(name, name);
   m_Done.clear();
