@@ -36,6 +36,7 @@ const Row kRows[] = {
     {410, 5052},
     {411, 203},
     {412, 209},
+    {413, 211},
     {414, 204},
     {415, 150},
     {418, 5060},
@@ -137,7 +138,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 101);
+  EXPECT_EQ(gAgentRcMessageCount, 102);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

@@ -27,6 +27,10 @@ inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1":
 inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
 // The time of the point restored (ms since 1970): a stop point before it is too early.
 inline constexpr const char* kPropRestoreTime = "restore.time";
+// Where the rest of the database stood (the next log backup's start) when a restore of files
+// over it began a sequence: the restored files are rolled forward to it before the database
+// is recovered (message 4333 otherwise). Empty: no such sequence.
+inline constexpr const char* kPropRollForwardLsn = "restore.roll-forward-lsn";
 
 // The next log backup begins at lsn, its log at timeMs.
 SqlError logChainBegins(Instance& instance, const std::string& db, std::uint64_t lsn,
