@@ -168,3 +168,40 @@ TEST_F(RestoreDbTest, SqlServerRefusingTheRestoreMidwayEndsItWithItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused end of a data object after all its bytes were taken: the restore ends as SQL
+// Server ends its statement, the database restored and online; a retrieval cut short before
+// its bytes were all taken still fails the restore.
+TEST_F(RestoreDbTest, ARefusedEndOfAnObjectEndsAsSqlServerEndsTheStatement) {
+  struct Case {
+    const char* faultP;
+    uint32_t objects;
+    int rc;
+  };
+  const Case kCases[] = {
+      {"pelkEndGetObj code=PELK_RC_STORE_ERROR", 1, RC_OK},
+      {"pelkEndGetObj nth=2 code=PELK_RC_STORE_ERROR", 2, RC_OK},
+      {"pelkEndGetObj code=PELK_RC_STORE_ERROR", 2, RC_OK},
+      {"pelkGetData nth=2 code=PELK_RC_STORE_ERROR", 1, RC_API_CALL_FAILED},
+  };
+  const StoredBackup kBackups[] = {storeTaken("sales", BACKUP_TYPE_FULL, 1),
+                                   storeTaken("sales", BACKUP_TYPE_FULL, 2)};
+  std::vector<uint64_t> before = checksums("sales");
+  CRestoreDb db(&m_Parms, &m_Server, 2, 64);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.faultP) + ", objects " + std::to_string(c.objects));
+    const StoredBackup& backup = kBackups[c.objects - 1];
+    changeData("sales", "sales_data", 5);
+    armFault(c.faultP);
+    EXPECT_EQ(restore(db, backup, 1), c.rc) << m_Text;
+    clearFaults();
+    if (c.rc == RC_OK) {
+      EXPECT_EQ(checksums("sales"), before);
+      EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
+    }
+  }
+}
+
+}  // namespace

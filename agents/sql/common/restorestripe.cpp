@@ -183,6 +183,13 @@ int CRestoreStripe::producerFailure(int16_t code) {
   return RC_API_CALL_FAILED;
 }
 
+// A failure of the retrieval after `produced` bytes of the object came in is a failure of its
+// end alone when the bytes are all of the object.
+bool CRestoreStripe::objectTakenWhole(uint64_t produced) const {
+  const pelkUint64_t& size = m_MoxtarDbInfoP->objSize;
+  return produced == static_cast<uint64_t>(pkInt64ToNative(pkInt64Make(size.hi, size.lo)));
+}
+
 // One data object from the storage server into the ring, in a retrieval of its own. A
 // retrieval that does not end normally is terminated with its session.
 int CRestoreStripe::producer() {
@@ -196,8 +203,20 @@ int CRestoreStripe::producer() {
   int rc = code == PELK_RC_OK ? RC_OK : producerFailure(code);
   bool begun = code == PELK_RC_OK;
   bool ended = false;
+  uint64_t producedBefore = m_BytesProduced.load();
   if (begun) rc = produceFromMoxtar(this, handle, objId);
-  if (begun && rc == RC_OK && m_Cancelled.load() == 0) {
+  if (begun && rc != RC_OK && m_Cancelled.load() == 0 &&
+      objectTakenWhole(m_BytesProduced.load() - producedBefore)) {
+    // Only the end of the retrieval was refused: every byte of the object is in the ring, and
+    // SQL Server, which reads it to its end, decides whether the restore holds. The retrieval
+    // is terminated as any that did not end normally.
+    TRACE_LINE(TRC_ENGINE,
+               "Warning: the end of data object %s%s was refused after all its bytes, rc = %d, "
+               "msg = %s; its data goes to SQL Server.\n",
+               m_MoxtarDbInfoP->objName.hl, m_MoxtarDbInfoP->objName.ll, rc, m_ProducerText);
+    m_ProducerText[0] = '\0';
+    rc = RC_OK;
+  } else if (begun && rc == RC_OK && m_Cancelled.load() == 0) {
     code = DPelkApi::dpelkEndGetData(gPelkApiObjP, &m_ProducerApiStatus, handle);
     ended = code == PELK_RC_OK;
     if (!ended) rc = producerFailure(code);

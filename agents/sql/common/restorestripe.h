@@ -73,6 +73,7 @@ class CRestoreStripe : public CPcm {
   int transferObject();
   int completePending(int rc, bool isRead);
   int producerFailure(int16_t code);
+  bool objectTakenWhole(uint64_t produced) const;
 
   char m_ProducerText[RESTORE_STRIPE_MSG_SIZE] = "";
   char m_ConsumerText[RESTORE_STRIPE_MSG_SIZE] = "";
