@@ -27,6 +27,8 @@ inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1":
 inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
 // The time of the point restored (ms since 1970): a stop point before it is too early.
 inline constexpr const char* kPropRestoreTime = "restore.time";
+// The id of the last backup set restored into the database (msdb's restore history of it).
+inline constexpr const char* kPropRestoredSet = "restore.last-set";
 
 // The next log backup begins at lsn, its log at timeMs.
 SqlError logChainBegins(Instance& instance, const std::string& db, std::uint64_t lsn,
