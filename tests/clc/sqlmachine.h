@@ -29,9 +29,11 @@ inline std::string computerName() {
   return name;
 }
 
-// The logical name and checksum of each data file of the database, as sqlsim gives them.
-inline std::vector<std::string> dataFileSums(const std::string& name) {
-  zkrun::ProgramRun result = zkrun::runProgram(SQLSIM_PATH, {"checksum", "MSSQLSERVER", name});
+// The logical name and checksum of each data file of the database (of the instance), as sqlsim
+// gives them.
+inline std::vector<std::string> dataFileSums(const std::string& name,
+                                             const std::string& instance = "MSSQLSERVER") {
+  zkrun::ProgramRun result = zkrun::runProgram(SQLSIM_PATH, {"checksum", instance, name});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   std::vector<std::string> lines;
   std::istringstream in(result.out);

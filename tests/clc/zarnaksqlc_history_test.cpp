@@ -412,7 +412,35 @@ class ZarnaksqlcHistory : public SqlMachine {
     std::vector<std::string> backedUp = sums(m_Db);
     std::string why;
     EXPECT_EQ(restoreCopy("", &why), backedUp) << "after the " << type << "\n" << why;
-    return type;
+    return type + otherRoutes(type, backedUp);
+  }
+  // With the clean-up moves (ZARNAK_HISTORY_CLEANUP), now and then after a backup that ended 0:
+  // the ordinary restore of what is listed onto a fresh instance, and after a log the listed full
+  // backup and every listed log without the differential, each exact or refused before anything
+  // is sent. What was done, for the trace.
+  std::string otherRoutes(const std::string& type, const std::vector<std::string>& backedUp) {
+    if (!m_CleanUpMoves || !m_Pick) return "";
+    std::string done;
+    if (m_Pick(3) == 0) {
+      std::string instance = "FRESH" + std::to_string(++m_Instances);
+      sqlsim({"create", instance});
+      Into into;
+      into.instance = instance;
+      expectExactOrRefusedFirst(restoreRoute(true, "", into), backedUp,
+                                "onto a fresh instance after the " + type);
+      done += " (restored onto a fresh instance)";
+    }
+    if (type == "log" && m_Pick(3) == 0) {
+      expectExactOrRefusedFirst(restoreRoute(false, "", Into{}), backedUp,
+                                "the full backup and every log after the log");
+      done += " (the full backup and every log restored)";
+    }
+    return done;
+  }
+  // With the clean-up moves, now and then: SQL Server's history cleaned up. Empty when not.
+  std::string cleanUpStep(const std::function<int(int)>& pick) {
+    if (!m_CleanUpMoves || pick(12) != 0) return "";
+    return cleanUpHistory(static_cast<CleanUp>(pick(3)));
   }
   // The opening of every second history (the odd seeds), before its random steps: a
   // differential and a log on the database's path, its stores made to look as an earlier
@@ -458,6 +486,8 @@ class ZarnaksqlcHistory : public SqlMachine {
     newDatabase(name, files);
     m_Made.clear();
     m_Agent = ZARNAKSQLC_PATH;
+    m_CleanUpMoves = std::getenv("ZARNAK_HISTORY_CLEANUP") != nullptr;
+    m_Pick = pick;
     bool processOne = seed % 4 >= 2 && runsAsProcessOne();
     m_StopRepeated = false;
     zkrun::ProgramRun first = backup("full");
@@ -478,6 +508,7 @@ class ZarnaksqlcHistory : public SqlMachine {
       if (done.empty()) done = backOntoABackupsSecond(pick);
       if (done.empty()) done = clockStep(pick);
       if (done.empty()) done = stopAfterBackupAfterRestore(pick, restored);
+      if (done.empty()) done = cleanUpStep(pick);
       if (!m_StopRepeated && stopRepeated()) {
         m_StopRepeated = true;
         m_Done += "(the local clock shows the stop time again) ";
@@ -505,6 +536,7 @@ class ZarnaksqlcHistory : public SqlMachine {
       m_Done += restoreOver(pick(kRestoreWays)) + "; ";
       restored = true;
     }
+    m_Pick = nullptr;  // it picks with this history's generator
     // The stop time restored from what is listed, then from the same backups as the version
     // before the links were kept wrote them: ended 0, either holds the bytes held then.
     if (!m_Stop.empty()) {
@@ -870,53 +902,32 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
 
   // SQL Server's history cleaned up as a routine clean-up does: the database's set described by
-  // the identity deleted (in the emulated server's catalogue, msdb's properties), with every set
-  // of the database made before it where older.
+  // the identity deleted (sqlsim history-delete), with every set of the database made before it
+  // where older.
   void deleteHistorySets(const std::string& identity, bool older) {
-    std::string catalog = (m_Root.path() / "sqlserver" / "MSSQLSERVER" / "catalog.db").string();
-    sqlite3* dbP = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(catalog.c_str(), &dbP, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(dbP, 60000);
-    auto rows = [&](const std::string& sql, const std::vector<std::string>& texts) {
-      sqlite3_stmt* stmt = nullptr;
-      EXPECT_EQ(sqlite3_prepare_v2(dbP, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
-          << sqlite3_errmsg(dbP);
-      for (std::size_t i = 0; i < texts.size(); i++)
-        sqlite3_bind_text(stmt, static_cast<int>(i + 1), texts[i].c_str(), -1, SQLITE_TRANSIENT);
-      std::vector<std::pair<std::string, std::string>> out;
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [&](int i) {
-          const unsigned char* t = sqlite3_column_text(stmt, i);
-          return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t));
-        };
-        out.emplace_back(text(0), sqlite3_column_count(stmt) > 1 ? text(1) : "");
-      }
-      sqlite3_finalize(stmt);
-      return out;
-    };
-    const std::string msdb = "db_id = (SELECT id FROM db WHERE name = 'msdb')";
-    auto described = rows("SELECT key FROM db_property WHERE " + msdb +
-                              " AND key LIKE 'backupset.%.description' AND value LIKE ?",
-                          {"% " + identity});
-    ASSERT_EQ(described.size(), 1u) << identity;
-    std::string set = described[0].first.substr(10, described[0].first.size() - 22);
-    auto seq = rows("SELECT value FROM db_property WHERE " + msdb + " AND key = ?",
-                    {"backupset." + set + ".seq"});
-    ASSERT_EQ(seq.size(), 1u);
-    char last[32];
-    std::snprintf(last, sizeof last, "%020llu", std::stoull(seq[0].first));
-    std::string prefix = "backupset.order." + m_Db + ".";
-    auto gone =
-        rows("SELECT key, value FROM db_property WHERE " + msdb +
-                 " AND key >= ? AND key <= ? AND length(key) = CAST(? AS INTEGER)",
-             {older ? prefix : prefix + last, prefix + last, std::to_string(prefix.size() + 20)});
-    ASSERT_FALSE(gone.empty());
-    for (const auto& [order, value] : gone) {
-      std::string id = value.substr(0, value.find('\n'));  // the set's fields follow it
-      rows("DELETE FROM db_property WHERE " + msdb + " AND (key = ? OR key LIKE ?)",
-           {order, "backupset." + id + ".%"});
+    std::vector<std::vector<std::string>> sets = historySets();
+    auto described = std::find_if(sets.begin(), sets.end(),
+                                  [&](const auto& cells) { return endsWith(cells[4], identity); });
+    ASSERT_NE(described, sets.end()) << identity;
+    for (auto set = older ? sets.begin() : described; set <= described; ++set)
+      sqlsim({"history-delete", "MSSQLSERVER", m_Db, "--set", (*set)[1]});
+  }
+  // The sets of SQL Server's history of the database, in the order made: each "database number
+  // type finished description", as sqlsim history lists them.
+  std::vector<std::vector<std::string>> historySets() {
+    std::vector<std::vector<std::string>> sets;
+    std::istringstream lines(zkrun::runProgram(SQLSIM_PATH, {"history", "MSSQLSERVER", m_Db}).out);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> cells;
+      std::istringstream fields(line);
+      for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+      if (cells.size() == 5) sets.push_back(cells);
     }
-    sqlite3_close(dbP);
+    return sets;
+  }
+  static bool endsWith(const std::string& text, const std::string& end) {
+    return !end.empty() && text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
   // The identity of the newest listed backup of the type ("full", "log=*") as the storage server
   // lists it.
@@ -961,6 +972,94 @@ class ZarnaksqlcHistory : public SqlMachine {
            checkedBackup(pick(3) == 0 ? "diff" : "log");
   }
 
+  // SQL Server's history of the database cleaned up as maintenance plans do (sqlsim
+  // history-delete): all of it, every set older than the newest, or the listed full backup's set
+  // alone. What was done, for the trace.
+  enum class CleanUp { kWhole, kOlder, kFullsSet };
+  std::string cleanUpHistory(CleanUp how) {
+    std::vector<std::string> args = {"history-delete", "MSSQLSERVER", m_Db};
+    std::vector<std::vector<std::string>> sets = historySets();
+    if (sets.empty()) return "history clean-up (no set)";
+    if (how == CleanUp::kOlder) {
+      args.insert(args.end(), {"--before", sets.back()[3]});
+    } else if (how == CleanUp::kFullsSet) {
+      std::string full = listedIdentity("full");
+      auto set = std::find_if(sets.begin(), sets.end(),
+                              [&](const auto& cells) { return endsWith(cells[4], full); });
+      if (set == sets.end()) return "history clean-up (the full's set is not there)";
+      args.insert(args.end(), {"--set", (*set)[1]});
+    }
+    sqlsim(args);
+    const char* what[] = {"whole", "older sets", "the full's set"};
+    return "history clean-up (" + std::string(what[static_cast<int>(how)]) + ")";
+  }
+  // SQL Server refuses the next read of its history (a query through SQL-DMO) once.
+  void refuseHistoryRead() {
+    sqlsim({"fault", "MSSQLSERVER", "call", "Server.ExecuteWithResults", "--times", "1"});
+  }
+
+  // Where a route of restores goes: a new database of the instance, or the database itself.
+  struct Into {
+    std::string instance = "MSSQLSERVER";
+    bool over = false;
+  };
+  // A route of restores of what is listed, each step a run of zarnaksqlc: the listed full backup,
+  // the listed differential where withDiff, every listed log (to the stop time when given). What
+  // it restored (empty where a step did not end 0), and why it stopped.
+  struct Routed {
+    std::vector<std::string> bytes;
+    std::string why;
+    bool sentAndRefused = false;  // a step ended non-zero after SQL Server refused a statement
+  };
+  Routed restoreRoute(bool withDiff, const std::string& stop, const Into& into) {
+    std::string list = listed();
+    bool diff = withDiff && std::regex_search(list, std::regex(R"(DiffFull\nActive)"));
+    bool logs = std::regex_search(list, std::regex(R"(Log\nActive)"));
+    Routed routed;
+    // No route to take: the full backup alone holds neither the differential nor a stop time.
+    if ((!withDiff || !stop.empty()) && !logs) return routed;
+    std::string target = into.over ? m_Db : "route" + std::to_string(++m_Copies);
+    std::vector<std::string> where = {"/into=" + target};
+    if (into.instance != "MSSQLSERVER")
+      where.insert(where.end(), {"/sqlserver=" + computerName() + "\\" + into.instance,
+                                 "/fromsqlserver=" + computerName()});
+    std::vector<std::string> full = {"restore", m_Db, "full",
+                                     std::string("/recovery=") + (diff || logs ? "no" : "yes")};
+    if (into.over) {
+      full.push_back("/replace");
+    } else {
+      fs::path folder = m_Root.path() / target;
+      fs::create_directories(folder);
+      full.insert(full.end(),
+                  {"/relocate=" + m_Files + "_data," + m_Files + "_log",
+                   "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()});
+    }
+    std::vector<std::vector<std::string>> steps = {full};
+    if (diff)
+      steps.push_back({"restore", m_Db, "diff", std::string("/recovery=") + (logs ? "no" : "yes")});
+    if (logs) steps.push_back({"restore", m_Db, "log=*"});
+    if (logs && !stop.empty()) steps.back().push_back("/stopat=" + stop);
+    for (std::vector<std::string>& step : steps) {
+      step.insert(step.end(), where.begin(), where.end());
+      zkrun::ProgramRun r = run(step);
+      routed.why += r.out;
+      if (r.exitCode == 0) continue;
+      routed.sentAndRefused = has(r.out, "is terminating abnormally");
+      return routed;
+    }
+    routed.bytes = dataFileSums(target, into.instance);
+    return routed;
+  }
+  // Every route restores exactly what it should, or is refused before SQL Server is sent anything
+  // of the step refused.
+  void expectExactOrRefusedFirst(const Routed& routed, const std::vector<std::string>& exact,
+                                 const std::string& route) {
+    EXPECT_FALSE(routed.sentAndRefused) << route << "\n" << routed.why;
+    if (!routed.bytes.empty()) {
+      EXPECT_EQ(routed.bytes, exact) << route << "\n" << routed.why;
+    }
+  }
+
   std::string m_Db;
   std::string m_Files;  // the start of the database's logical file names
   std::string m_Stop;
@@ -972,6 +1071,11 @@ class ZarnaksqlcHistory : public SqlMachine {
   std::string m_Done;
   int m_Copies = 0;
   std::vector<std::time_t> m_Made;  // the agent's clock as each backup of the history began
+  // The random history's moves of SQL Server's history cleaned up and the routes checked after a
+  // backup (ZARNAK_HISTORY_CLEANUP), and its choice of them.
+  bool m_CleanUpMoves = false;
+  std::function<int(int)> m_Pick;
+  int m_Instances = 0;
 };
 
 // Backups stored as the version before the links were kept wrote them, a log naming the full
@@ -1483,6 +1587,213 @@ TEST_F(ZarnaksqlcHistory, ABackupHeldBeforeItsStatementGoesByWhatItFindsThere) {
     EXPECT_FALSE(has(why, "ZUD5138W")) << why;
   }
 }
+
+// Where the backups of a fixed history are restored, and what SQL Server's history holds then:
+// the server that made them with its history whole, another instance (a disaster restore, whose
+// history holds none of them), the history cleaned up (whole, the sets older than the newest,
+// the listed full backup's set alone) where the history says, or at its end, and SQL Server
+// refusing a read of its history there and once before each route.
+enum class Where {
+  kHere,
+  kOtherInstance,
+  kDeletedWhole,
+  kDeletedOlder,
+  kDeletedFullsSet,
+  kReadRefused
+};
+constexpr const char* kWhereNames[] = {"Here",         "OtherInstance",   "HistoryDeleted",
+                                       "OlderDeleted", "FullsSetDeleted", "ReadRefused"};
+
+// A fixed history, its steps a word each: "full", "diff", "log" a backup ("!": it must end 0,
+// wherever SQL Server's history was cleaned up), "change", "stop" (a stop time, the bytes held
+// then), "cleanup" (the history cleaned up or its read refused, by Where), "inactivate diff",
+// "inactivate log N" (the Nth listed log by its object, from 0; "!": it must end 0), "restore
+// full+diff" (the listed full and differential restored over the database).
+struct FixedHistory {
+  const char* name;
+  std::vector<const char*> steps;
+  // The Where it fails on until the backups keep SQL Server's numbers for the chain; run with
+  // ZARNAK_HISTORY_CLEANUP=1.
+  std::vector<Where> failsToday;
+};
+const FixedHistory kFixedHistories[] = {
+    // A log after a differential, the older sets' history cleaned up between.
+    {"LogAfterCleanUp",
+     {"full", "change", "log", "change", "diff", "cleanup", "change", "log"},
+     {Where::kDeletedOlder}},
+    // The same, its differential then inactivated.
+    {"DiffInactivatedAfterCleanUp",
+     {"full", "change", "log", "change", "diff", "cleanup", "change", "log", "inactivate diff"},
+     {Where::kDeletedOlder}},
+    // The log before the differential inactivated by its object, then a log: the full backup
+    // and every listed log cannot apply without the differential.
+    {"LogBeforeDiffInactivated",
+     {"full", "change", "log", "change", "diff", "inactivate log 0", "change", "log"},
+     {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
+      Where::kDeletedFullsSet, Where::kReadRefused}},
+    // A restore over the database from the full and differential backups, then logs.
+    {"LogsAfterRestoreThroughDiff",
+     {"full", "change", "log", "change", "diff", "change", "restore full+diff", "change", "log",
+      "change", "log"},
+     {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
+      Where::kDeletedFullsSet, Where::kReadRefused}},
+    // The history cleaned up past the listed full backup, then a log and a differential.
+    {"BackupsAfterCleanUpPastTheFull",
+     {"full", "change", "log", "cleanup", "change", "log!", "change", "diff!", "change", "log!"},
+     {Where::kDeletedWhole, Where::kDeletedOlder, Where::kDeletedFullsSet}},
+    // A log with no change since the one before inactivated by its object.
+    {"EmptyLogInactivated",
+     {"full", "change", "log", "log", "change", "log", "inactivate log 1!"},
+     {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
+      Where::kDeletedFullsSet}},
+    // A stop time before the listed full backup.
+    {"StopBeforeTheListedFull",
+     {"full", "change", "stop", "change", "full", "change", "log"},
+     {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
+      Where::kDeletedFullsSet, Where::kReadRefused}},
+    // A stop time in a log inactivated by its object.
+    {"StopInAnInactivatedLog",
+     {"full", "change", "log", "change", "stop", "change", "log", "change", "log",
+      "inactivate log 1"},
+     {}},
+};
+
+class ZarnaksqlcFixedHistory : public ZarnaksqlcHistory,
+                               public ::testing::WithParamInterface<std::tuple<int, Where>> {
+ protected:
+  // The history's step; each backup that ended 0 kept in m_Kept while it is listed.
+  void take(const std::string& step, Where where) {
+    SCOPED_TRACE(m_Done);
+    m_Done += step + "; ";
+    bool must = !step.empty() && step.back() == '!' && where != Where::kReadRefused;
+    std::string word = step.substr(0, step.find_first_of(" !"));
+    if (word == "change") return change(m_Db, ++m_Seed);
+    if (word == "stop") return markStop();
+    if (word == "cleanup") return cleanUp(where);
+    if (word == "full" || word == "diff" || word == "log") {
+      std::string before = listed();
+      zkrun::ProgramRun made = backup(word);
+      if (made.exitCode == 0) {
+        m_Kept.push_back({word, sums(m_Db)});
+        return;
+      }
+      EXPECT_FALSE(must) << made.out;
+      EXPECT_EQ(listed(), before) << made.out;
+      return;
+    }
+    if (step == "restore full+diff") {
+      ASSERT_EQ(run({"restore", m_Db, "full", "/replace", "/recovery=no"}).exitCode, 0);
+      zkrun::ProgramRun diff = run({"restore", m_Db, "diff"});
+      ASSERT_EQ(diff.exitCode, 0) << diff.out;
+      return;
+    }
+    std::vector<std::string> inactivate = {"inactivate", m_Db, "diff"};
+    std::size_t nth = 0;
+    if (step.rfind("inactivate log", 0) == 0) {
+      std::vector<std::string> logs = listedBackups(m_Db, false, "log=*");
+      nth = static_cast<std::size_t>(step[15] - '0');
+      std::smatch id;
+      ASSERT_TRUE(nth < logs.size() &&
+                  std::regex_search(logs[nth], id, std::regex(R"(\d{14}\\[0-9A-F]{8})")));
+      inactivate.back() = "log=" + id.str();
+    }
+    zkrun::ProgramRun r = run(inactivate);
+    EXPECT_TRUE(r.exitCode == 0 || !must) << r.out;
+    if (r.exitCode != 0) return;
+    // No longer listed: the differential, or the log (the logs listed in the order made).
+    std::string type = inactivate.back() == "diff" ? "diff" : "log";
+    for (auto kept = m_Kept.begin(); kept != m_Kept.end(); ++kept)
+      if (kept->first == type && nth-- == 0) {
+        m_Kept.erase(kept);
+        break;
+      }
+  }
+  // The bytes of the last listed backup; without the differentials, of the last listed log after
+  // the last full backup (none when there is no such log).
+  std::vector<std::string> lastListed(bool withDiff) const {
+    for (auto kept = m_Kept.rbegin(); kept != m_Kept.rend(); ++kept) {
+      if (withDiff || kept->first == "log") return kept->second;
+      if (kept->first == "full") break;
+    }
+    return {};
+  }
+  void cleanUp(Where where) {
+    switch (where) {
+      case Where::kDeletedWhole:
+        m_Done += cleanUpHistory(CleanUp::kWhole) + "; ";
+        break;
+      case Where::kDeletedOlder:
+        m_Done += cleanUpHistory(CleanUp::kOlder) + "; ";
+        break;
+      case Where::kDeletedFullsSet:
+        m_Done += cleanUpHistory(CleanUp::kFullsSet) + "; ";
+        break;
+      case Where::kReadRefused:
+        refuseHistoryRead();
+        break;
+      default:
+        break;
+    }
+  }
+  int m_Seed = 1;
+  // The type and bytes of each backup that ended 0 and is listed, in the order made.
+  std::vector<std::pair<std::string, std::vector<std::string>>> m_Kept;
+};
+
+// Each fixed history, its backups restored where the parameter says: every backup that ends 0
+// is given back, and every route of restores (the ordinary restore of what is listed; the listed
+// full backup and every listed log, without the differential; each to the stop time where the
+// history has one) restores exactly the bytes it should, or is refused before SQL Server is sent
+// the step refused.
+TEST_P(ZarnaksqlcFixedHistory, EveryRouteRestoresExactlyOrIsRefusedBeforeAnythingIsSent) {
+  const auto [index, where] = GetParam();
+  const FixedHistory& h = kFixedHistories[index];
+  const auto& fails = h.failsToday;
+  if (std::find(fails.begin(), fails.end(), where) != fails.end() &&
+      std::getenv("ZARNAK_HISTORY_CLEANUP") == nullptr)
+    GTEST_SKIP() << "fails until the backups keep SQL Server's sequence numbers for their chain; "
+                    "ZARNAK_HISTORY_CLEANUP=1 runs it";
+  std::string name = std::string("fixed") + std::to_string(index);
+  newDatabase(name, name);
+  m_Done.clear();
+  bool cleaned = false;
+  for (const char* step : h.steps) {
+    take(step, where);
+    cleaned = cleaned || std::string(step) == "cleanup";
+  }
+  if (!cleaned && where != Where::kReadRefused) take("cleanup", where);
+  Into into;
+  if (where == Where::kOtherInstance) {
+    sqlsim({"create", "INST2"});
+    into.instance = "INST2";
+  }
+  for (bool withDiff : {true, false}) {
+    // Without the differential, the logs restore the bytes of the last.
+    const std::vector<std::string> exact = !m_Stop.empty() ? m_AtStop : lastListed(withDiff);
+    if (exact.empty()) continue;
+    std::string route = withDiff ? "the ordinary restore" : "the full backup and every log";
+    if (where == Where::kReadRefused) refuseHistoryRead();
+    Routed routed = restoreRoute(withDiff, m_Stop, into);
+    expectExactOrRefusedFirst(routed, exact, m_Done + route);
+    // What is listed holds every backup that ended 0: the ordinary restore gives the last back,
+    // wherever it runs and whatever SQL Server's history holds, when it can read that history.
+    if (withDiff && m_Stop.empty() && where != Where::kReadRefused) {
+      EXPECT_FALSE(routed.bytes.empty()) << m_Done << route << "\n" << routed.why;
+    }
+    sqlsim({"faults", "MSSQLSERVER", "clear"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWhere, ZarnaksqlcFixedHistory,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kFixedHistories))),
+                       ::testing::Values(Where::kHere, Where::kOtherInstance, Where::kDeletedWhole,
+                                         Where::kDeletedOlder, Where::kDeletedFullsSet,
+                                         Where::kReadRefused)),
+    [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
+      return std::string(kFixedHistories[std::get<0>(info.param)].name) +
+             kWhereNames[static_cast<int>(std::get<1>(info.param))];
+    });
 
 // A history in which a differential that kept no link (its identity taken by a held log as well)
 // was given back while the ordinary restore of what is listed then applied the logs of a path a

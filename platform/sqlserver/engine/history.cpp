@@ -15,6 +15,7 @@
 #include "backup_restore.h"
 #include "bstr.h"
 #include "recovery_path.h"
+#include "sqltime.h"
 
 namespace sqlengine {
 
@@ -203,6 +204,7 @@ SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets) {
     ids += (ids.empty() ? "" : " ") + id;
   };
   std::map<std::string, std::uint64_t> counts;  // database: the last number given
+  std::string finished = std::to_string(sqlTimeNow());
   for (const auto& [h, description] : sets) {
     std::string id = std::to_string(h.setId);
     auto [count, first] = counts.try_emplace(h.database, 0);
@@ -217,7 +219,8 @@ SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets) {
                        std::to_string(h.forkLsn) + " " + h.lastFork;
     const std::pair<const char*, std::string> fields[] = {
         {"description", description}, {"database", h.database}, {"type", typeLetter(h.kind)},
-        {"firstfork", h.firstFork},   {"lsns", lsns},           {"seq", std::to_string(seq)}};
+        {"firstfork", h.firstFork},   {"lsns", lsns},           {"seq", std::to_string(seq)},
+        {"finished", finished}};
     for (const auto& [field, value] : fields)
       if (SqlError e = instance.setProperty(kHistoryDb, setKey(id, field), value); !e.ok())
         return e;
@@ -469,7 +472,130 @@ SqlError setsFrom(Instance& instance, const std::string& db,
   return setRows(instance, db, first, out);
 }
 
+// Every field msdb keeps of a set under its id (setKey), in the order KeptSet reads them.
+const char* const kSetFields[] = {"description", "database", "type",    "firstfork",
+                                  "lsns",        "seq",      "finished"};
+
+// A set as the history keeps it: its listing and what its deletion takes out of the indexes.
+struct KeptSet {
+  std::string id;
+  HistorySet set;
+  std::string firstFork;
+  std::string lsns;  // "first last fork lastFork"
+};
+
+// The databases whose sets the history has numbered, dropped ones too, in the order of their
+// names.
+SqlError historyDatabases(Instance& instance, std::vector<std::string>& out) {
+  const std::string prefix = "backupset.count.";
+  return instance.propertiesBetween(
+      kHistoryDb, prefix, "backupset.count/",
+      [&](std::string_view key, std::string_view) { out.emplace_back(key.substr(prefix.size())); });
+}
+
+SqlError keptSets(Instance& instance, const std::string& db, std::vector<KeptSet>& out) {
+  std::vector<std::string> ids;
+  SqlError e =
+      setsInOrder(instance, db, 0, [&](std::string_view value) { ids.emplace_back(idOf(value)); });
+  if (!e.ok()) return e;
+  std::vector<std::string> keys, values;
+  for (const std::string& id : ids)
+    for (const char* field : kSetFields) keys.push_back(setKey(id, field));
+  if (e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string* fields = &values[i * std::size(kSetFields)];
+    KeptSet& kept = out.emplace_back();
+    kept.id = ids[i];
+    kept.set.database = db;
+    kept.set.description = fields[0];
+    kept.set.type = fields[2];
+    kept.firstFork = fields[3];
+    kept.lsns = fields[4];
+    // A set recorded before its finish was kept finished before any time a clean-up names.
+    if (!parseWhole(fields[5], kept.set.number) ||
+        (!fields[6].empty() && !parseWhole(fields[6], kept.set.finishedMs)))
+      return sqlMessage(kMsgEngineFailure, {"damaged history of set", ids[i]});
+  }
+  return {};
+}
+
+// The sets of the database, or of every database when db is empty.
+SqlError keptSetsOf(Instance& instance, const std::string& db, std::vector<KeptSet>& out) {
+  std::vector<std::string> dbs;
+  if (!db.empty()) {
+    dbs.push_back(db);
+  } else if (SqlError e = historyDatabases(instance, dbs); !e.ok()) {
+    return e;
+  }
+  for (const std::string& name : dbs)
+    if (SqlError e = keptSets(instance, name, out); !e.ok()) return e;
+  return {};
+}
+
+// Takes the id out of the index (blank-separated ids); an index left empty goes.
+SqlError removeFromIndex(Instance& instance, const std::string& key, const std::string& id) {
+  std::string ids;
+  if (SqlError e = instance.property(kHistoryDb, key, ids); !e.ok()) return e;
+  std::istringstream words(ids);
+  std::string kept;
+  for (std::string word; words >> word;)
+    if (word != id) kept += (kept.empty() ? "" : " ") + word;
+  return instance.setProperty(kHistoryDb, key, kept);
+}
+
+// Every key of the set: its fields, its place in its database's order, its entries in the
+// indexes recordSets adds it to.
+SqlError forgetSet(Instance& instance, const KeptSet& kept) {
+  for (const char* field : kSetFields)
+    if (SqlError e = instance.setProperty(kHistoryDb, setKey(kept.id, field), ""); !e.ok())
+      return e;
+  if (SqlError e =
+          instance.setProperty(kHistoryDb, orderKey(kept.set.database, kept.set.number), "");
+      !e.ok())
+    return e;
+  std::istringstream lsns(kept.lsns);
+  std::string first, last, fork, lastFork;
+  lsns >> first >> last >> fork >> lastFork;
+  const std::string& description = kept.set.description;
+  std::vector<std::string> indexes = {
+      "backupset.end." + lastFork + "." + last,
+      "backupset.word." + description.substr(description.rfind(' ') + 1)};
+  if (kept.set.type == "D" || kept.set.type == "I")
+    indexes.push_back("backupset.path." + kept.firstFork);
+  for (const std::string& index : indexes)
+    if (SqlError e = removeFromIndex(instance, index, kept.id); !e.ok()) return e;
+  return {};
+}
+
+bool deletes(const HistoryDeletion& which, const HistorySet& set) {
+  if (which.number != 0) return set.number == which.number;
+  return !which.beforeMs || set.finishedMs < *which.beforeMs;
+}
+
 }  // namespace
+
+SqlError historySets(Instance& instance, const std::string& db, std::vector<HistorySet>& out) {
+  Instance::Hold held = instance.hold(false);
+  if (!held.ok()) return sqlMessage(kMsgEngineFailure, {"cannot lock instance", instance.name()});
+  std::vector<KeptSet> kept;
+  if (SqlError e = keptSetsOf(instance, db, kept); !e.ok()) return e;
+  for (KeptSet& k : kept) out.push_back(std::move(k.set));
+  return {};
+}
+
+SqlError deleteHistory(Instance& instance, const HistoryDeletion& which,
+                       std::vector<HistorySet>& deleted) {
+  Instance::Hold held = instance.hold(true);
+  if (!held.ok()) return sqlMessage(kMsgEngineFailure, {"cannot lock instance", instance.name()});
+  std::vector<KeptSet> kept;
+  if (SqlError e = keptSetsOf(instance, which.database, kept); !e.ok()) return e;
+  for (const KeptSet& k : kept) {
+    if (!deletes(which, k.set)) continue;
+    if (SqlError e = forgetSet(instance, k); !e.ok()) return e;
+    deleted.push_back(k.set);
+  }
+  return {};
+}
 
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out) {
   out = QueryRows{};

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,36 @@ struct RecordedSet {
   std::string description;
 };
 SqlError recordSets(Instance& instance, const std::vector<RecordedSet>& sets);
+
+// A set of msdb's history as a listing names it: its database (as spelt when the set was made),
+// its number among that database's sets (from 1 in the order made, never given again), msdb's
+// type letter, when it finished (ms, server's wall clock; 0 for a set recorded before the
+// history kept it) and its DESCRIPTION.
+struct HistorySet {
+  std::string database;
+  std::uint64_t number = 0;
+  std::string type;
+  std::int64_t finishedMs = 0;
+  std::string description;
+};
+// The sets of the database the history holds, in the order made; of every database (each
+// database's in their order, the databases in the order of their names) when db is empty.
+SqlError historySets(Instance& instance, const std::string& db, std::vector<HistorySet>& out);
+
+// Which sets a clean-up of the history deletes, as msdb's procedures do:
+// sp_delete_backuphistory @oldest_date (every set finished before a time) and
+// sp_delete_database_backuphistory @database_name (every set of a database); the two together
+// take a database's sets finished before the time, and a number one set of the database alone.
+struct HistoryDeletion {
+  std::string database;                  // empty: every database's sets
+  std::optional<std::int64_t> beforeMs;  // only the sets finished before this time
+  std::uint64_t number = 0;              // not 0: the database's set of that number alone
+};
+// Deletes the sets under one exclusive hold of the instance (no reader sees half a clean-up),
+// each with every trace of it the queries read (a differential base or fork point whose set is
+// gone then has no row, as on SQL Server); `deleted` gets them. Deleting no set is no fault.
+SqlError deleteHistory(Instance& instance, const HistoryDeletion& which,
+                       std::vector<HistorySet>& deleted);
 
 // Runs one of the queries of the history that the engine answers (keywords in any case,
 // blanks between words); any other text fails with message 102.

@@ -34,4 +34,7 @@ int cmdOption(const Args& args);
 int cmdStatus(const Args& args);
 int cmdChecksum(const Args& args);
 
+int cmdHistory(const Args& args);
+int cmdHistoryDelete(const Args& args);
+
 }  // namespace sqlsim

@@ -73,6 +73,13 @@ const Command kCommands[] = {
      "         [--hresult 0xHHHHHHHH] [--text TEXT] [--skip N] [--times N]",
      sqlsim::cmdFault},
     {"faults", 1, 2, {}, "faults INSTANCE [clear]", sqlsim::cmdFaults},
+    {"history", 1, 2, {}, "history INSTANCE [DB]", sqlsim::cmdHistory},
+    {"history-delete",
+     1,
+     2,
+     {{}, {"before", "set"}},
+     "history-delete INSTANCE [DB] [--before 'YYYY-MM-DD HH:MM[:SS]'] [--set N]",
+     sqlsim::cmdHistoryDelete},
 };
 
 void printUsage(FILE* streamP) {

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdio>
 
+#include "history.h"
 #include "instance.h"
 #include "root.h"
 #include "runprogram.h"
+#include "sqltime.h"
 
 namespace {
 
@@ -166,6 +168,13 @@ TEST_F(SqlsimTest, RefusesBadCommandsWithTheirReason) {
       {"checksum inst1 master extra", 2, "'extra'"},
       {"drop inst1 master x=y", 2, "'x=y'"},
       {"frobnicate", 2, "'frobnicate'"},
+      {"history-delete inst1", 2, "--before"},
+      {"history-delete inst1 sales --before yesterday", 2, "'yesterday'"},
+      {"history-delete inst1 sales --set 0", 2, "'0'"},
+      {"history-delete inst1 --set 1", 2, "database"},
+      {"history-delete inst1 sales --set 1 --before '2026-12-01 10:00'", 2, "--before"},
+      {"history-delete inst1 sales --set 1", 1, "no set 1 of sales"},
+      {"history-delete nosuch sales", 1, "Msg 17"},
   };
   for (const Case& c : cases) {
     ToolRun r = sqlsim(c.args);
@@ -173,6 +182,54 @@ TEST_F(SqlsimTest, RefusesBadCommandsWithTheirReason) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
   EXPECT_EQ(sqlsim("").code, 2);
+}
+
+// Sets recorded a minute apart: what each clean-up deletes it prints, as the listing prints it,
+// and the listing then lacks.
+TEST_F(SqlsimTest, DeletesTheHistoryOfADatabaseOfATimeOrOneSet) {
+  auto instance = open();
+  const std::int64_t start = *parseSqlTime("2026-12-01 10:00:00");
+  const struct {
+    const char* db;
+    BackupKind kind;
+    const char* description;
+  } sets[] = {{"sales", BackupKind::kFull, "full"},
+              {"sales", BackupKind::kLog, "log 1"},
+              {"other", BackupKind::kFull, "other full"},
+              {"sales", BackupKind::kDifferential, "diff"},
+              {"sales", BackupKind::kLog, "log 2"}};
+  for (std::size_t i = 0; i < std::size(sets); ++i) {
+    MediaHeader h;
+    h.setId = i + 1;
+    h.database = sets[i].db;
+    h.kind = sets[i].kind;
+    fixSqlTime(start + static_cast<std::int64_t>(i) * 60'000);
+    ASSERT_TRUE(recordSet(*instance, h, sets[i].description).ok());
+  }
+  fixSqlTime(0);
+  instance.reset();
+  ToolRun r = sqlsim("history inst1 sales");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "sales\t1\tD\t2026-12-01 10:00:00.000\tfull\n"
+            "sales\t2\tL\t2026-12-01 10:01:00.000\tlog 1\n"
+            "sales\t3\tI\t2026-12-01 10:03:00.000\tdiff\n"
+            "sales\t4\tL\t2026-12-01 10:04:00.000\tlog 2\n");
+  r = sqlsim("history-delete inst1 sales --set 1");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "sales\t1\tD\t2026-12-01 10:00:00.000\tfull\n");
+  r = sqlsim("history-delete inst1 --before '2026-12-01 10:03'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "other\t1\tD\t2026-12-01 10:02:00.000\tother full\n"
+            "sales\t2\tL\t2026-12-01 10:01:00.000\tlog 1\n");
+  EXPECT_EQ(sqlsim("history inst1").out,
+            "sales\t3\tI\t2026-12-01 10:03:00.000\tdiff\n"
+            "sales\t4\tL\t2026-12-01 10:04:00.000\tlog 2\n");
+  r = sqlsim("history-delete inst1 sales");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+  EXPECT_EQ(sqlsim("history inst1").out, "");
 }
 
 TEST_F(SqlsimTest, HelpGoesToStandardOutput) {
