@@ -451,8 +451,8 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
 // An inactivation that leaves listed a backup the ordinary restore cannot apply names it and ends
 // 402, however long before the run that backup was made: a log after the log inactivated by its
 // object, a log too young for the age the run asks, a differential whose full backup goes. The
-// ordinary restore of what is listed then leaves the log out before anything of it is sent,
-// saying why, and brings the copy online with what the rest holds.
+// logs restored onto the listed full backup are then refused before anything of them is sent,
+// naming the log, and the database is left waiting as the full backup left it.
 TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
   stepClocks();
   int seed = 40;
@@ -508,11 +508,14 @@ TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
     ASSERT_EQ(full.exitCode, 0) << full.out;
     zkrun::ProgramRun logs = run({"restore", "sales", "log=*"});
     EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
-    expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
+    expectInOrder(logs.out, {"ZUD5167E", "does not go on from it", "Nothing was sent",
                              "The command ended with return code 402"});
     EXPECT_TRUE(has(logs.out, "1 to restore, 0 restored")) << logs.out;
     zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
-    EXPECT_TRUE(has(shown.out, "status=online")) << shown.out;
+    EXPECT_TRUE(has(shown.out, "status=restoring")) << shown.out;
+    // Online again for the next case's backups.
+    full = run({"restore", "sales", "full", "/replace"});
+    ASSERT_EQ(full.exitCode, 0) << full.out;
   }
 }
 
