@@ -44,17 +44,11 @@ int usageError(const std::string& text) {
 bool readInput(const std::string& name, std::string& bytes) {
   int fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  char buffer[65536];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
+  bool read = zkroot::readToEnd(fd, bytes);
   int saved = errno;
   if (fd != STDIN_FILENO) ::close(fd);
   errno = saved;
-  return got == 0;
+  return read;
 }
 
 // The output written to a file beside name, renamed over it once it is whole.

@@ -261,8 +261,9 @@ int CLog::PruneLogFile() {
 }
 
 int CLog::PruneLocked(const agentDateTime& now) {
-  FILE* logP = std::fopen(m_LogName, "r");
-  if (logP == nullptr) {
+  // The log is read as it is written: never through what another user put at its name.
+  FILE* logP = nullptr;
+  if (pkFopenRead(m_LogName, &logP) != RC_OK) {
     TRACE_LINE(TRC_GENERAL, "Unable to open log file %s.\n", m_LogName);
     return RC_LOG_OPEN_FOR_PRUNE_FAILED;
   }

@@ -5,19 +5,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
 #include "agtrc.h"
 #include "agttrc.h"
+#include "basedata.h"
 #include "filetext_testutil.h"
+#include "hublorapi.h"
 #include "msgout.h"
 #include "nls_testutil.h"
+#include "options.h"
 #include "store.h"
 #include "textline.h"
 
@@ -292,9 +297,11 @@ TEST_F(ActivityLog, RunsThatShareTheLogKeepEveryEntryWhileEachPrunes) {
 
 // The writers of a file in a folder another user may write to: a link planted at each name the
 // writer uses for its temporary or lock file, or at the name of the file itself, to a file of
-// that user's (or to none, where creating one is the harm). The planted files and links stay as
-// they are; the writer does its job, its result a regular file with the mode it had (a kept
-// password's 0600), or refuses a link at the name of a file the user named for appending.
+// that user's (or to none, where creating one is the harm), or at a folder on its way to a folder
+// of theirs. The planted files and links stay as they are; the writer does its job, its result a
+// regular file with the mode it had (a kept password's 0600; a file made new over a link, the
+// umask's, never the link target's), or refuses a link at the name of a file the user named for
+// appending, or on its way.
 struct PlantedCase {
   const char* name;
   const char* target;  // made with "old\n", mode 0600, unless a link is planted at its name
@@ -302,6 +309,8 @@ struct PlantedCase {
   bool dangling;                          // the links lead to no file
   bool (*run)(const std::string& target);
   const char* expected;  // a text the target holds afterwards; null where the writer refuses
+  mode_t umask = 0;      // the writer's umask, when not 0
+  bool folders = false;  // the links lead to (empty) folders, the target's folder among them
 };
 
 void PrintTo(const PlantedCase& c, std::ostream* os) {
@@ -364,6 +373,21 @@ const PlantedCase kPlantedCases[] = {
               log.LogActivityLog("an entry") == RC_LOG_NAME_NOT_DEFINED;
      },
      nullptr},
+    {"ConfigurationOverALink", "agent.cfg", [] { return std::vector<std::string>{"agent.cfg"}; },
+     false,
+     [](const std::string& target) {
+       CTextLineList list;
+       list.addLine("BUFFers 4");
+       return list.store(target.c_str()) == RC_OK;
+     },
+     "BUFFers 4\n", 077},
+    {"TraceFileThroughAFolderLink", "linked/t.txt",
+     [] { return std::vector<std::string>{"linked"}; }, false,
+     [](const std::string& target) {
+       CTrace trace;
+       return trace.open(target.c_str()) == RC_FILE_LINK_REFUSED;
+     },
+     nullptr, 0, true},
 };
 
 class PlantedLinks : public ActivityLog, public testing::WithParamInterface<PlantedCase> {};
@@ -374,21 +398,25 @@ TEST_P(PlantedLinks, AreNeitherFollowedNorReplaced) {
   fs::permissions(dir(), fs::perms::all | fs::perms::sticky_bit);  // as a shared folder is
   std::string target = dir() + c.target;
   std::vector<std::string> links = c.planted();
-  fs::create_directories(fs::path(target).parent_path());
-  if (std::find(links.begin(), links.end(), c.target) == links.end()) {
+  if (!c.folders) fs::create_directories(fs::path(target).parent_path());
+  if (!c.folders && std::find(links.begin(), links.end(), c.target) == links.end()) {
     writeFileText(target, "old\n");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   }
   for (size_t n = 0; n < links.size(); ++n) {
     std::string victim = dir() + "victim" + std::to_string(n);
-    if (!c.dangling) {
+    if (c.folders) {
+      fs::create_directory(victim);
+    } else if (!c.dangling) {
       writeFileText(victim, "another user's\n");
       fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write |
                                   fs::perms::group_read | fs::perms::others_read);
     }
     fs::create_symlink(victim, dir() + links[n]);
   }
+  mode_t umaskBefore = c.umask != 0 ? ::umask(c.umask) : 0;
   EXPECT_TRUE(c.run(target));
+  if (c.umask != 0) ::umask(umaskBefore);
   takeCaught();
   if (c.expected != nullptr) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
@@ -401,7 +429,9 @@ TEST_P(PlantedLinks, AreNeitherFollowedNorReplaced) {
     if (links[n] != c.target || c.expected == nullptr) {
       EXPECT_TRUE(fs::is_symlink(dir() + links[n])) << links[n];
     }
-    if (c.dangling) {
+    if (c.folders) {
+      EXPECT_TRUE(fs::is_empty(victim)) << victim;
+    } else if (c.dangling) {
       EXPECT_FALSE(fs::exists(victim)) << victim;
     } else {
       EXPECT_EQ(fileText(victim), "another user's\n") << victim;
@@ -415,6 +445,81 @@ TEST_P(PlantedLinks, AreNeitherFollowedNorReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, PlantedLinks, testing::ValuesIn(kPlantedCases),
                          [](const testing::TestParamInfo<PlantedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The readers of a file in a folder another user may write to, or of one the user names there:
+// a pipe planted at its name holds none of them (each is refused), and a link to a file of that
+// user's is refused, not read through.
+struct PlantedReadCase {
+  const char* name;
+  const char* file;  // in the shared folder
+  // Reads the file; true when the reader refused it.
+  bool (*refused)(const std::string& file);
+};
+
+void PrintTo(const PlantedReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const PlantedReadCase kPlantedReadCases[] = {
+    {"Configuration", "agent.cfg",
+     [](const std::string& file) {
+       BaseDataClass data(file.c_str());
+       char value[16] = "";
+       return data.loadRc() == RC_FILE_READ_REFUSED &&
+              data.getValue("BUFFers ", value, sizeof value) == 0;
+     }},
+    {"KeptPassword", "client/NODE1.pwd",
+     [](const std::string& file) {
+       auto store = hublor::Store::open(file.substr(0, file.rfind("client/")));
+       try {
+         store->keptPassword("NODE1");
+         return false;
+       } catch (const hublor::StoreError&) {
+         return true;
+       }
+     }},
+    {"StorageOptionFile", "dpelk.opt",
+     [](const std::string& file) {
+       hublor::ClientOptions options;
+       std::string problem;
+       return hublor::readOptionFile(file, options, &problem) == PELK_RC_OPTION_FILE &&
+              options.nodeName.empty();
+     }},
+};
+
+class PlantedFiles : public ActivityLog, public testing::WithParamInterface<PlantedReadCase> {};
+
+TEST_P(PlantedFiles, AreNeitherWaitedOnNorReadThrough) {
+  namespace fs = std::filesystem;
+  const PlantedReadCase& c = GetParam();
+  std::string file = dir() + c.file;
+  fs::create_directories(fs::path(file).parent_path());
+  // The file's folder as a shared folder is.
+  fs::permissions(fs::path(file).parent_path(), fs::perms::all | fs::perms::sticky_bit);
+  std::string victim = dir() + "victim";
+  writeFileText(victim, "NODENAME thief\nBUFFers 2\n");
+  for (const char* planted : {"pipe", "link"}) {
+    SCOPED_TRACE(planted);
+    fs::remove(file);
+    if (std::string(planted) == "pipe") {
+      ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+    } else {
+      fs::create_symlink(victim, file);
+    }
+    std::future<bool> refused = std::async(std::launch::async, c.refused, file);
+    if (refused.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the reader waits on the " << planted;
+      ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go: a writer came and went
+    }
+    EXPECT_TRUE(refused.get());
+  }
+  takeCaught();
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, PlantedFiles, testing::ValuesIn(kPlantedReadCases),
+                         [](const testing::TestParamInfo<PlantedReadCase>& info) {
                            return std::string(info.param.name);
                          });
 

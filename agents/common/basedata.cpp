@@ -49,10 +49,12 @@ BaseDataClass::BaseDataClass(const char* fileNameP)
     : m_pTextLines(nullptr),
       m_Loaded(0),
       m_Modified(0),
+      m_LoadRc(RC_OK),
       m_pFileName(nullptr),
       m_pSeparator(kSeparator) {
   if (fileNameP != nullptr) m_pFileName = nlsActiveFuncTable()->m_StrDup(fileNameP);
-  m_pTextLines = new (std::nothrow) CTextLineList(fileNameP);
+  m_pTextLines = new (std::nothrow) CTextLineList();
+  if (m_pTextLines != nullptr) m_LoadRc = m_pTextLines->load(fileNameP);
   if (m_pTextLines != nullptr && m_pTextLines->getCount() > 0) m_Loaded = 1;
 }
 
@@ -174,7 +176,8 @@ int BaseDataClass::remove(const char* keyP) {
 
 void BaseDataClass::reload() {
   delete m_pTextLines;
-  m_pTextLines = new (std::nothrow) CTextLineList(m_pFileName);
+  m_pTextLines = new (std::nothrow) CTextLineList();
+  m_LoadRc = m_pTextLines != nullptr ? m_pTextLines->load(m_pFileName) : RC_OK;
   m_Loaded = m_pTextLines != nullptr && m_pTextLines->getCount() > 0 ? 1 : 0;
   m_Modified = 0;
 }
@@ -185,7 +188,8 @@ int BaseDataClass::storeValue(const char* keyP, const char* textP) {
   int lockFd = pkLockFile(lockName.c_str());
   if (lockFd < 0) return RC_FILE_OPEN_FAILED;
   reload();
-  int rc = setValue(keyP, textP) == 0 ? RC_PREF_NOT_STORED : flush();
+  // A file refused for reading is not replaced by one without its lines.
+  int rc = m_LoadRc != RC_OK ? m_LoadRc : setValue(keyP, textP) == 0 ? RC_PREF_NOT_STORED : flush();
   pkUnlockFile(lockName.c_str(), lockFd);
   return rc;
 }

@@ -19,8 +19,8 @@ constexpr size_t BASEDATA_MAX_LINE = 500;  // key and value together, for setVal
 
 class BaseDataClass {
  public:
-  // With a name: keeps a copy and reads the file's lines (a missing file gives an empty store).
-  // Without: an empty store.
+  // With a name: keeps a copy and reads the file's lines (a missing file gives an empty store,
+  // a file refused for reading an empty one whose loadRc tells why). Without: an empty store.
   explicit BaseDataClass(const char* fileNameP = nullptr);
   ~BaseDataClass();
   BaseDataClass(const BaseDataClass&) = delete;
@@ -51,8 +51,8 @@ class BaseDataClass {
   // Sets the value in the file as it is now: under an exclusive lock on the file's lock file
   // (the name and ".lock", removed again at the end), re-reads the file, sets the value and
   // writes the file back, so that a value another process or store set meanwhile is kept. 0, 410
-  // (key and value too long: nothing changes), 406 (no name, or the lock cannot be taken) or the
-  // store's write code.
+  // (key and value too long: nothing changes), 406 (no name, or the lock cannot be taken), 413
+  // (the file is refused for reading: nothing changes) or the store's write code.
   int storeValue(const char* keyP, const char* textP);
 
   // Writes the lines back to the file when modified and a name is known: the store's result
@@ -63,6 +63,8 @@ class BaseDataClass {
 
   bool isLoaded() const { return m_Loaded != 0; }
   bool isModified() const { return m_Modified != 0; }
+  // 0, or 413 when the file was refused for reading (CTextLineList::load).
+  int loadRc() const { return m_LoadRc; }
 
  private:
   int findLast(const char* keyP, const char** valuePP);
@@ -72,6 +74,7 @@ class BaseDataClass {
   CTextLineList* m_pTextLines;
   int m_Loaded;    // 1 when the file gave at least one line
   int m_Modified;  // 1 after a set or remove, 0 after a save
+  int m_LoadRc;    // the last load's code
   char* m_pFileName;
   const char* m_pSeparator;  // written between keyword and value
 };

@@ -54,6 +54,10 @@ struct StatusFinish {
 // msgoutStatus.
 struct StatusMsgout {
   const char* textP;
+  // The database (or databases) the text is about where it tells what a run left there that the
+  // front end lists beside the items (a backup an inactivation left listed that no restore
+  // applies), else null: a front end that shows rows gives the text a row under that name.
+  const char* nameP;
 };
 
 // beginStatus: the command word of the record carries the command of the object's type.

@@ -55,8 +55,10 @@ class CTextLineList {
   void dump() const;
 
   // Appends the lines of a text file, whole lines of any length, without their end-of-line
-  // characters. A file that cannot be opened is traced (CONFIG) and leaves the list as it was.
-  void load(const char* fileNameP);
+  // characters. A file that cannot be opened is traced (CONFIG) and leaves the list as it was:
+  // 0, or 413 when the name is refused (zkroot::openForRead: not a plain file, or a link or
+  // another user's file in a folder others can write to).
+  int load(const char* fileNameP);
   // Writes every line followed by a new line. The file is replaced only once every line has
   // been written: a failure leaves the previous file whole. 0, 406 (no name, cannot create the
   // file) or 411 (a write failed).

@@ -16,6 +16,7 @@
 #include "agtrc.h"
 #include "agttrc.h"
 #include "newfile.h"
+#include "pkfile.h"
 #include "textline.h"
 
 namespace {
@@ -39,12 +40,18 @@ std::string textOf(CTextLineList* listP) {
 
 }  // namespace
 
-void CTextLineList::load(const char* fileNameP) {
-  if (fileNameP == nullptr) return;
-  FILE* fileP = fopen(fileNameP, "r");
-  if (fileP == nullptr) {
+int CTextLineList::load(const char* fileNameP) {
+  if (fileNameP == nullptr) return RC_OK;
+  // Never a pipe, nor what another user put at the name where others can write.
+  FILE* fileP = nullptr;
+  int rc = pkFopenRead(fileNameP, &fileP);
+  if (rc == RC_FILE_READ_REFUSED) {
+    TRACE_LINE(TRC_CONFIG, "File %s refused: not a plain file of this user's\n", fileNameP);
+    return rc;
+  }
+  if (rc != RC_OK) {
     TRACE_LINE(TRC_CONFIG, "Error opening file %s\n", fileNameP);
-    return;
+    return RC_OK;
   }
   resetCursor();
   char* lineP = nullptr;
@@ -56,6 +63,7 @@ void CTextLineList::load(const char* fileNameP) {
   }
   free(lineP);
   fclose(fileP);
+  return RC_OK;
 }
 
 int CTextLineList::store(const char* fileNameP) {

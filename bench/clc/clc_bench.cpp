@@ -226,14 +226,16 @@ class Machine {
     }
   }
 
-  // Databases "listed<n>" for each n of counts, each with a full backup and n log backups after
-  // it, all listed; of 128 pages. Made by zarnaksqlc's own backups, with the stepping clock.
-  void makeListedLogs(const std::vector<int>& counts) {
+  // Databases "<prefix>listed<n>" for each n of counts, each with a full backup and n log
+  // backups after it, all listed; of 128 pages. Made by the backups of zarnaksqlc (this build's,
+  // or the one at programP: what one build stores another may not read), with the stepping clock.
+  void makeListedLogs(const std::vector<int>& counts, const std::string& prefix = "",
+                      const char* programP = ZARNAKSQLC_PATH) {
     for (int n : counts) {
-      std::string db = "listed" + std::to_string(n);
+      std::string db = prefix + "listed" + std::to_string(n);
       makeSmallDatabase(db);
-      historyBackup(db, "full");
-      for (int i = 0; i < n; ++i) historyBackup(db, "log");
+      historyBackup(db, "full", {}, programP);
+      for (int i = 0; i < n; ++i) historyBackup(db, "log", {}, programP);
     }
   }
 
@@ -332,10 +334,11 @@ class Machine {
 
  private:
   void historyBackup(const std::string& db, const std::string& type,
-                     const std::vector<std::string>& more = {}) {
+                     const std::vector<std::string>& more = {},
+                     const char* programP = ZARNAKSQLC_PATH) {
     std::vector<std::string> args{"backup", db, type};
     args.insert(args.end(), more.begin(), more.end());
-    BenchProcess run = steppingRun(command(args));
+    BenchProcess run = steppingRun(command(args), programP);
     if (run.exitCode != 0)
       fail("the " + type + " backup of " + db + " ended " + std::to_string(run.exitCode));
   }
@@ -584,7 +587,9 @@ void olderHistoryRow(Machine& m, int older, int repeats) {
 void listedLogsRows(Machine& m, int many, const std::string& against, int repeats) {
   auto logBackup = [&](int listed, const char* programP) {
     m.settle();
-    std::string db = "listed" + std::to_string(listed);
+    // The --against build backs up databases it made itself (againstlisted<n>).
+    bool ours = std::strcmp(programP, ZARNAKSQLC_PATH) == 0;
+    std::string db = (ours ? "" : "against") + std::string("listed") + std::to_string(listed);
     return wallOf(steppingRun(Machine::command({"backup", db, "log"}), programP));
   };
   std::string manyText = std::to_string(many);
@@ -594,11 +599,14 @@ void listedLogsRows(Machine& m, int many, const std::string& against, int repeat
                       [&] { return logBackup(10, ZARNAKSQLC_PATH); }),
                   "  the same: s of the log backup beyond that from 10");
   if (against.empty()) return;
+  // Against the previous commit's build: a log backup of this one costs at most 1.05 times that
+  // one's where few logs are listed (it stores and reads its chain's numbers).
   for (int listed : {10, many}) {
     printWithBeyond(benchPairRun(
                         "zarnaksqlc log backup, from " + std::to_string(listed) +
                             " listed logs, vs the --against build's",
-                        ">= 0.9", repeats, [&] { return logBackup(listed, ZARNAKSQLC_PATH); },
+                        listed == 10 ? ">= 0.95" : ">= 0.9", repeats,
+                        [&] { return logBackup(listed, ZARNAKSQLC_PATH); },
                         [&] { return logBackup(listed, against.c_str()); }),
                     "  the same: s of this build's beyond the --against build's");
   }
@@ -879,6 +887,7 @@ int main(int argc, char** argv) {
   }
   if (listedLogs > 0) {
     machine.makeListedLogs({10, listedLogs});
+    if (!against.empty()) machine.makeListedLogs({10, listedLogs}, "against", against.c_str());
     listedLogsRows(machine, listedLogs, against, options.repeats);
   }
   if (inactive > 0) {

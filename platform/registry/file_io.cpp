@@ -37,18 +37,9 @@ FileLock::~FileLock() {
 }
 
 ReadResult readWholeFile(const std::filesystem::path& file, std::string& text) {
-  text.clear();
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return n == 0 ? ReadResult::Read : ReadResult::Failed;
+  // As every file the stand-ins keep is read: never waiting on a pipe at its name.
+  if (zkroot::readFileText(file.string(), text)) return ReadResult::Read;
+  return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
 }
 
 bool replaceFile(const std::filesystem::path& file, const std::string& text) {

@@ -22,6 +22,8 @@ class FileLock {
 };
 
 enum class ReadResult { Read, Missing, Failed };
+// The file's whole text, read as zkroot::readFileText reads (never a pipe, nor through what
+// another user put at the name where others can write): Failed for those too.
 ReadResult readWholeFile(const std::filesystem::path& file, std::string& text);
 // Writes text to a new temporary file beside file, flushes it to disk and renames it over file,
 // so that a reader sees either the old or the new contents whole. The file is left readable and

@@ -75,12 +75,27 @@ bool folderSharedWithOthers(const std::string& path) {
   return othersOwn || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
+// True when a folder on the way to the file is a symbolic link in a folder other users may write
+// to: another user may have put it there, and the file would be made or read where it leads.
+bool linkOnSharedPath(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string folder = path.substr(0, slash);
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) continue;
+    if (folderSharedWithOthers(folder)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int createNewFile(const std::string& first, const std::string& stem, const std::string& tail,
                   mode_t mode, const char* modeOfP, std::string& path) {
+  // The model is the regular file at its own name: a link another user planted there lends
+  // its target's bits to nothing.
   struct stat model;
-  bool keep = modeOfP != nullptr && ::stat(modeOfP, &model) == 0;
+  bool keep = modeOfP != nullptr && ::lstat(modeOfP, &model) == 0 && S_ISREG(model.st_mode);
   std::random_device random;
   path = first;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -145,8 +160,55 @@ int openLockFile(const std::string& path) {
   return fd;
 }
 
+int openForRead(const std::string& path) {
+  if (linkOnSharedPath(path)) {
+    errno = ELOOP;
+    return -1;
+  }
+  bool shared = folderSharedWithOthers(path);
+  // Not blocking: a pipe at the name must not hold the open, nor the reads, until it is written.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (shared ? O_NOFOLLOW : 0);
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return -1;
+  struct stat status;
+  bool refused = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+                 (shared && status.st_uid != ::geteuid()) || ::fcntl(fd, F_SETFL, 0) != 0;
+  if (refused) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool readToEnd(int fd, std::string& text) {
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool readFileText(const std::string& path, std::string& text) {
+  text.clear();
+  int fd = openForRead(path);
+  if (fd < 0) return false;
+  bool read = readToEnd(fd, text);
+  int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return read;
+}
+
 int openForAppend(const std::string& path, mode_t mode) {
   int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+  if (linkOnSharedPath(path)) {
+    errno = ELOOP;
+    return -1;
+  }
   if (!folderSharedWithOthers(path)) return ::open(path.c_str(), flags, mode);
   // Not blocking: a pipe another user put at the name must not hold the open until it is read.
   int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK, mode);

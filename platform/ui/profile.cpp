@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "newfile.h"
@@ -31,7 +30,10 @@ bool Profile::NoCase::operator()(const std::string& a, const std::string& b) con
 }
 
 Profile::Profile(std::string path) : m_path(std::move(path)) {
-  std::ifstream in(m_path);
+  // Read as it is written (beside others, where a link or a pipe may be put at its name).
+  std::string text;
+  zkroot::readFileText(m_path, text);
+  std::istringstream in(text);
   std::string line;
   Section* current = nullptr;
   while (std::getline(in, line)) {

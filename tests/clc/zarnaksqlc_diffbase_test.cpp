@@ -285,10 +285,11 @@ TEST_F(ZarnaksqlcDiffBase, ADifferentialIntoACopyGoesByTheFullTheCopyHolds) {
 // link: a refused query anywhere in that read refuses the differential (its base cannot be
 // checked), saying the list could not be read, where a second read of its own once let the same
 // failure end 0 keeping no link.
-// A differential that ends 0 keeps its link and restores onto the listed full backup.
+// A differential that ends 0 keeps its link and restores onto the listed full backup. The list
+// not read is the storage server's failure: the remedy waits for it, not for SQL Server.
 TEST_F(ZarnaksqlcDiffBase, ARefusedListingReadEndsTheDifferentialOneWay) {
   ASSERT_EQ(backup("full").exitCode, 0);
-  bool refused = false;
+  bool refused = false, listingUnread = false;
   for (int nth = 1; nth <= 8; nth++) {
     SCOPED_TRACE(nth);
     change("sales", 70 + nth);
@@ -303,6 +304,10 @@ TEST_F(ZarnaksqlcDiffBase, ARefusedListingReadEndsTheDifferentialOneWay) {
       EXPECT_TRUE(has(diff.out, "could not be read") || has(diff.out, "reported an error"))
           << diff.out;
       EXPECT_FALSE(has(diff.out, "another full backup")) << diff.out;
+      if (has(diff.out, "the storage server's list of the database's backups could not be read")) {
+        listingUnread = true;
+        EXPECT_FALSE(has(diff.out, "SQL Server answers")) << diff.out;
+      }
       continue;
     }
     EXPECT_FALSE(has(fileText(trace.string()), "keeps no link")) << diff.out;
@@ -310,6 +315,7 @@ TEST_F(ZarnaksqlcDiffBase, ARefusedListingReadEndsTheDifferentialOneWay) {
     expectFullThenDiffRestore("sales", backedUp);
   }
   EXPECT_TRUE(refused);
+  EXPECT_TRUE(listingUnread);
 }
 
 }  // namespace

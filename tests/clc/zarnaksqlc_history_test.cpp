@@ -295,7 +295,8 @@ class ZarnaksqlcHistory : public SqlMachine {
   }
   // The database's stored backups as earlier versions of the agent wrote them: the bytes of the
   // meta-data objects' attributes that keep the link of the log chain (and its version word)
-  // back to zeros, in the storage stand-in's catalogue. A full or differential backup's
+  // back to zeros, and the chain's numbers after them dropped (168 bytes), in the storage
+  // stand-in's catalogue. A full or differential backup's
   // high-level name is the database's, a log backup's goes on with its identity. With
   // namingForks, as the version before the links were kept: a log that began on the path a
   // restore left names the backup the restore stood at (the listed log it goes on from, else
@@ -316,13 +317,14 @@ class ZarnaksqlcHistory : public SqlMachine {
     sqlite3_stmt* selectP = nullptr;
     EXPECT_EQ(
         sqlite3_prepare_v2(dbP,
-                           "SELECT id, info, ll FROM versions WHERE length(info) = ?1 AND (hl = ?2 "
-                           "OR substr(hl, 1, length(?2) + 1) = ?2 || '\\')",
+                           "SELECT id, info, ll FROM versions WHERE length(info) IN (?1, ?3) AND "
+                           "(hl = ?2 OR substr(hl, 1, length(?2) + 1) = ?2 || '\\')",
                            -1, &selectP, nullptr),
         SQLITE_OK)
         << sqlite3_errmsg(dbP);
     sqlite3_bind_int(selectP, 1, int(OBJINFO_META_SIZE));
     sqlite3_bind_text(selectP, 2, hl.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(selectP, 3, int(OBJINFO_META_NUMBERS_SIZE));
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(selectP)) == SQLITE_ROW) {
       const char* infoP = static_cast<const char*>(sqlite3_column_blob(selectP, 1));
@@ -1478,28 +1480,40 @@ TEST_F(ZarnaksqlcHistory, ALogMadeWhileADifferentialWaitsForItsStatementIsRestor
 }
 
 // SQL Server's history cleaned up: the sets older than the last full backup deleted with its
-// own, or the last listed log's set deleted. A log, and a differential on that full backup, are
-// refused before anything is stored, naming the listed backup whose set the history no longer
-// holds and saying what clears it: a full backup where the full backup's set is gone, a
-// differential where a log's is (the logs after it go on from it); after that they go on.
+// own, or the last listed log's set deleted. Where the listed backups were stored as earlier
+// versions stored them (without their numbers), a log, and a differential on that full backup,
+// are refused before anything is stored, naming the listed backup whose set the history no
+// longer holds and saying what clears it: a full backup where the full backup's set is gone, a
+// differential where a log's is (the logs after it go on from it); after that they go on. The
+// backups of this version carry their numbers: a log goes on from them and restores, and only
+// a differential, whose base SQL Server names through the full backup's set, is refused.
 TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
   struct Case {
     const char* deleted;
+    bool earlier;                                              // stored as earlier versions
     std::vector<std::pair<const char*, const char*>> refused;  // the type and its message
     const char* advice;
     const char* clears;
   } cases[] = {
-      {"full", {{"log", "ZUD5152E"}, {"diff", "ZUD5153E"}}, "A full backup starts a new", "full"},
-      {"log=*", {{"log", "ZUD5155E"}}, "A differential backup on the listed full", "diff"}};
+      {"full",
+       true,
+       {{"log", "ZUD5152E"}, {"diff", "ZUD5153E"}},
+       "A full backup starts a new",
+       "full"},
+      {"log=*", true, {{"log", "ZUD5155E"}}, "A differential backup on the listed full", "diff"},
+      {"full", false, {{"diff", "ZUD5153E"}}, "A full backup starts a new", "full"},
+      {"log=*", false, {}, "", "diff"}};
+  int database = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.deleted);
-    std::string name = std::string("trim") + (c.deleted[0] == 'f' ? "full" : "log");
+    SCOPED_TRACE(std::string(c.deleted) + (c.earlier ? ", stored as earlier versions" : ""));
+    std::string name = "trim" + std::to_string(++database);
     newDatabase(name, name);
     ASSERT_EQ(backup("full").exitCode, 0);
     for (int seed : {2, 3}) {
       change(m_Db, seed);
       ASSERT_EQ(backup("log").exitCode, 0);
     }
+    if (c.earlier) asEarlierVersion();
     std::string identity = listedIdentity(c.deleted);
     deleteHistorySets(identity, c.deleted[0] == 'f');
     change(m_Db, 4);
@@ -1510,11 +1524,40 @@ TEST_F(ZarnaksqlcHistory, ABackupRefusedAsTheHistoryLostAListedSetNamesIt) {
       expectInOrder(refused.out, {message, "history holds no set of the", identity, c.advice});
       EXPECT_EQ(listed(), before);
     }
+    if (!c.earlier) {
+      EXPECT_EQ(checkedBackup("log"), "log");
+    }
     EXPECT_EQ(checkedBackup(c.clears), c.clears);
     change(m_Db, 5);
     EXPECT_EQ(checkedBackup("log"), "log");
     EXPECT_EQ(checkedBackup("diff"), "diff");
   }
+}
+
+// A full backup, a log, a differential on the full, then SQL Server's history of the full backup
+// and the log deleted (the routine clean-up of old history), and a log after the differential:
+// it keeps the link to the log the differential holds, from the numbers the listed backups
+// stored, and every route restores it: the ordinary restore of what is listed, the full backup
+// and the listed logs without the differential, and the ordinary restore once the user has
+// inactivated the differential (which ends 0 naming nothing, as nothing is left unrestorable).
+TEST_F(ZarnaksqlcHistory, ALogAfterAHistoryCleanUpIsRestoredByEveryRoute) {
+  newDatabase("cleaned", "cleaned");
+  ASSERT_EQ(backup("full").exitCode, 0);
+  change(m_Db, 2);
+  ASSERT_EQ(backup("log").exitCode, 0);
+  change(m_Db, 3);
+  ASSERT_EQ(backup("diff").exitCode, 0);
+  deleteHistorySets(listedIdentity("log=*"), true);
+  change(m_Db, 4);
+  zkrun::ProgramRun log = backup("log");
+  ASSERT_EQ(log.exitCode, 0) << log.out;
+  std::vector<std::string> backedUp = sums(m_Db);
+  std::string why;
+  EXPECT_EQ(restoreCopy("", &why), backedUp) << why;
+  EXPECT_EQ(restoreFullThenLogs(false, &why), backedUp) << why;
+  zkrun::ProgramRun inactivated = run({"inactivate", m_Db, "diff"});
+  EXPECT_EQ(inactivated.exitCode, 0) << inactivated.out;
+  EXPECT_EQ(restoreCopy("", &why), backedUp) << why;
 }
 
 // A differential or log backup held at the first storage query before SQL Server's statement or
@@ -1620,11 +1663,11 @@ const FixedHistory kFixedHistories[] = {
     // A log after a differential, the older sets' history cleaned up between.
     {"LogAfterCleanUp",
      {"full", "change", "log", "change", "diff", "cleanup", "change", "log"},
-     {Where::kDeletedOlder}},
+     {}},
     // The same, its differential then inactivated.
     {"DiffInactivatedAfterCleanUp",
      {"full", "change", "log", "change", "diff", "cleanup", "change", "log", "inactivate diff"},
-     {Where::kDeletedOlder}},
+     {}},
     // The log before the differential inactivated by its object, then a log: the full backup
     // and every listed log cannot apply without the differential.
     {"LogBeforeDiffInactivated",

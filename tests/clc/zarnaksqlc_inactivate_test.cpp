@@ -451,8 +451,9 @@ TEST_F(ZarnaksqlcInactivate, ACancelWhileAFullBackupInactivatesOlderOnesReportsT
 // An inactivation that leaves listed a backup the ordinary restore cannot apply names it and ends
 // 402, however long before the run that backup was made: a log after the log inactivated by its
 // object, a log too young for the age the run asks, a differential whose full backup goes. The
-// logs restored onto the listed full backup are then refused before anything of them is sent,
-// naming the log, and the database is left waiting as the full backup left it.
+// ordinary restore of what is listed then leaves the log out before anything of it is sent,
+// saying why, and leaves the database the full backup's restore left waiting as it is, so that
+// the log can still be restored after the one it goes on from.
 TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
   stepClocks();
   int seed = 40;
@@ -503,6 +504,12 @@ TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
     expectInOrder(inactivation.out, {c.left, "stays listed", "cannot apply it",
                                      "The command ended with return code 402"});
     EXPECT_TRUE(has(activityLog(), "cannot apply it")) << activityLog();
+    // The log too young to go, which the look finds cut, is counted and told once.
+    if (has(c.what, "older than")) {
+      EXPECT_EQ(countOf(inactivation.out, "day(s) old and stays active"), 1) << inactivation.out;
+      EXPECT_TRUE(has(activityLog(), "3 backups listed, 2 old enough, 2 inactivated, 1 skipped"))
+          << activityLog();
+    }
     if (c.left != std::string("The Log backup of database sales")) continue;
     zkrun::ProgramRun full = run({"restore", "sales", "full", "/replace", "/recovery=no"});
     ASSERT_EQ(full.exitCode, 0) << full.out;
@@ -511,11 +518,158 @@ TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
     expectInOrder(logs.out, {"ZUD5167E", "does not go on from it", "Nothing was sent",
                              "The command ended with return code 402"});
     EXPECT_TRUE(has(logs.out, "1 to restore, 0 restored")) << logs.out;
+    EXPECT_TRUE(has(logs.out, "the database is as it was")) << logs.out;
     zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
     EXPECT_TRUE(has(shown.out, "status=restoring")) << shown.out;
-    // Online again for the next case's backups.
-    full = run({"restore", "sales", "full", "/replace"});
-    ASSERT_EQ(full.exitCode, 0) << full.out;
+    // The next case backs the database up: online again from the full backup.
+    ASSERT_EQ(run({"restore", "sales", "full", "/replace"}).exitCode, 0);
+  }
+}
+
+// A file group restored over its database is rolled forward to the rest of it only through
+// every log made since the group's backup. With both logs listed, the group's restore leaves the
+// database waiting, naming the logs, and they bring it back to where it stood. With the first
+// log inactivated by its object, the group's restore is refused before anything is sent, naming
+// the log that no restore applies now, and the database stays online as it was.
+TEST_F(ZarnaksqlcInactivate, AGroupIsRestoredOverItsDatabaseOnlyWithTheLogsToItsPresent) {
+  stepClocks();
+  int seed = 60;
+  for (bool inactivated : {false, true}) {
+    const std::string db = inactivated ? "gone" : "parts";
+    SCOPED_TRACE(db);
+    fs::path dir = m_Root.path() / db;
+    fs::create_directories(dir);
+    sqlsim({"database", "MSSQLSERVER", db, "--group", "G1", "--file",
+            "PRIMARY:" + db + "_data:1024:" + (dir / "p.mdf").string(), "--file",
+            "G1:" + db + "_g1:1024:" + (dir / "g.ndf").string(), "--log",
+            db + "_log:512:" + (dir / "p.ldf").string()});
+    auto changeGroup = [&] {
+      sqlsim({"pages", "MSSQLSERVER", db, db + "_g1", "0", "64", "--seed", std::to_string(seed++)});
+    };
+    auto status = [&] { return zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", db}).out; };
+    for (const char* type : {"full", "group=G1", "log", "log", "log"}) {
+      if (type == std::string("log")) changeGroup();
+      zkrun::ProgramRun backup = run({"backup", db, type});
+      ASSERT_EQ(backup.exitCode, 0) << backup.out;
+    }
+    std::vector<std::string> present = sums(db);
+    if (!inactivated) {
+      zkrun::ProgramRun group = run({"restore", db, "group=G1", "/replace"});
+      EXPECT_EQ(group.exitCode, 0) << group.out;
+      EXPECT_TRUE(has(group.out, "Database parts waits restoring, not recovered")) << group.out;
+      EXPECT_TRUE(has(status(), "status=restoring")) << status();
+      zkrun::ProgramRun logs = run({"restore", db, "log=*"});
+      EXPECT_EQ(logs.exitCode, 0) << logs.out;
+      EXPECT_TRUE(has(status(), "status=online")) << status();
+      EXPECT_EQ(sums(db), present);
+      continue;
+    }
+    std::vector<std::string> logs = listedBackups(db, false, "log=*");
+    std::smatch first;
+    ASSERT_TRUE(!logs.empty() &&
+                std::regex_search(logs[0], first, std::regex(R"(\d{14}\\[0-9A-F]{8})")));
+    zkrun::ProgramRun inactivation = run({"inactivate", db, "log=" + first.str()});
+    EXPECT_EQ(inactivation.exitCode, 402 & 0xFF) << inactivation.out;
+    zkrun::ProgramRun group = run({"restore", db, "group=G1", "/replace"});
+    EXPECT_EQ(group.exitCode, 402 & 0xFF) << group.out;
+    expectInOrder(group.out, {"Nothing of database gone was restored",
+                              "The command ended with return code 402"});
+    EXPECT_TRUE(has(status(), "status=online")) << status();
+    EXPECT_EQ(sums(db), present);
+  }
+}
+
+// Full, log L1, differential, log L2, then the user's inactivation of L1 by its object, while the
+// storage server answers one query after its commit "no match" or ends its list after the first
+// object: each query of the look's first read and of the clean-up's read of the meta-data
+// objects. The short read is read again: the run ends 0 naming nothing, and only L1's objects go;
+// the full and differential backups and L2 keep every object active.
+TEST_F(ZarnaksqlcInactivate, AListingAnsweredShortAfterTheLastCommitIsReadAgain) {
+  stepClocks();
+  int seed = 140;
+  auto activeObjects = [&] {
+    std::string objects = simOutput({"objects", "--state", "active", "--hl", "\\sales*"});
+    return countOf(objects, "\n") - 1;  // less the heading
+  };
+  // Backs up full, log, differential, log; returns L1's identity.
+  auto makeBackups = [&] {
+    for (const char* type : {"full", "log", "diff", "log"}) backUp(type, seed++);
+    std::vector<std::string> lines = listedBackups("sales", false, "log=*");
+    std::smatch match;
+    std::regex id(R"(\d{14}\\[0-9A-F]{8})");
+    EXPECT_TRUE(!lines.empty() && std::regex_search(lines[0], match, id));
+    return match.size() > 0 ? match.str() : std::string();
+  };
+  // The queries up to the inactivation's last commit, the queries of the run, and the objects
+  // handed over before each query after that commit.
+  std::string first = makeBackups();
+  fs::path probe = m_Root.path() / "probe.trc";
+  zkrun::ProgramRun probed = run(
+      {"inactivate", "sales", "log=" + first, "/traceflags=api", "/tracefile=" + probe.string()});
+  ASSERT_EQ(probed.exitCode, 0) << probed.out;
+  std::string traced = fileText(probe.string());
+  std::size_t commit = traced.rfind("Enter dpelkEndTxn");
+  ASSERT_NE(commit, std::string::npos);
+  int before = countOf(traced.substr(0, commit), "Enter dpelkBeginQuery");
+  int queries = countOf(traced, "Enter dpelkBeginQuery");
+  std::vector<int> firsts;  // of the look's first read's two queries and the clean-up's last two
+  for (std::size_t at = traced.find("Enter dpelkBeginQuery", commit); at != std::string::npos;
+       at = traced.find("Enter dpelkBeginQuery", at + 1))
+    firsts.push_back(countOf(traced.substr(0, at), "Enter dpelkGetNextQObj") + 1);
+  ASSERT_GE(firsts.size(), 4u);
+  std::vector<std::pair<std::string, int>> kCases = {
+      {"pelkBeginQuery", before + 1},        {"pelkBeginQuery", before + 2},
+      {"pelkBeginQuery", queries - 1},       {"pelkBeginQuery", queries},
+      {"pelkGetNextQObj", firsts[0]},        {"pelkGetNextQObj", firsts[1]},
+      {"pelkGetNextQObj", firsts.end()[-2]}, {"pelkGetNextQObj", firsts.end()[-1]},
+  };
+  for (auto& [call, nth] : kCases) {
+    SCOPED_TRACE(call + " nth=" + std::to_string(nth));
+    std::string l1 = makeBackups();
+    int active = activeObjects();
+    zkrun::ProgramRun shortRead =
+        run({"inactivate", "sales", "log=" + l1},
+            {"HUBLOR_FAULTS=" + call + " nth=" + std::to_string(nth) + " code=PELK_RC_NO_MATCH"});
+    EXPECT_EQ(shortRead.exitCode, 0) << shortRead.out;
+    EXPECT_FALSE(has(shortRead.out, "stays listed")) << shortRead.out;
+    EXPECT_EQ(activeObjects(), active - 2);  // L1's meta-data object and its one data object
+  }
+}
+
+// A full backup's list of the older backups it inactivates, answered short: the storage server
+// ends the list of one query of its first read before its first object (the new full backup
+// among them). A list without the new full backup is read again: the backup ends 0, never saying
+// another run inactivated it, and the older full backup goes.
+TEST_F(ZarnaksqlcInactivate, AFullBackupsListOfOlderBackupsAnsweredShortIsReadAgain) {
+  int seed = 160;
+  const std::string kFullListed = "Backup type         Full";
+  backUp("full", seed++);
+  change("sales", seed++);
+  fs::path probe = m_Root.path() / "probe.trc";
+  ASSERT_EQ(run({"backup", "sales", "full", "/traceflags=api,eri", "/tracefile=" + probe.string()})
+                .exitCode,
+            0);
+  // The queries of the list's objects: after its query of the filespaces.
+  std::string traced = fileText(probe.string());
+  std::size_t from = traced.find("DSqlBackupDatabaseEri::inactivateOldBackups()");
+  from = traced.find("Exit DPelkQueryFilespaceEri::ProcessRequestDetails", from);
+  std::size_t to = traced.find("Exit DSqlQueryBackupEri::queryStoredBackups", from);
+  ASSERT_NE(to, std::string::npos);
+  std::vector<std::pair<std::string, int>> kCases;
+  for (std::size_t at = traced.find("Enter dpelkBeginQuery", from); at < to;
+       at = traced.find("Enter dpelkBeginQuery", at + 1))
+    kCases.emplace_back("pelkGetNextQObj",
+                        countOf(traced.substr(0, at), "Enter dpelkGetNextQObj") + 1);
+  ASSERT_FALSE(kCases.empty());
+  for (auto& [call, nth] : kCases) {
+    SCOPED_TRACE(call + " nth=" + std::to_string(nth));
+    change("sales", seed++);
+    zkrun::ProgramRun shortRead =
+        run({"backup", "sales", "full"},
+            {"HUBLOR_FAULTS=" + call + " nth=" + std::to_string(nth) + " code=PELK_RC_NO_MATCH"});
+    EXPECT_EQ(shortRead.exitCode, 0) << shortRead.out;
+    EXPECT_FALSE(has(shortRead.out, "Another run inactivated")) << shortRead.out;
+    EXPECT_EQ(countOf(listed(), kFullListed), 1) << listed();
   }
 }
 

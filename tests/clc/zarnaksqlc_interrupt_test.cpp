@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "background.h"
@@ -214,16 +215,24 @@ class ZarnaksqlcInterrupt : public SqlMachine {
   }
   // The next log backup after what is listed was restored (a full backup first where none is
   // listed): it ends 0 and the ordinary restore brings it back. Where SQL Server's history holds
-  // no set of the listed full backup (the program was killed after the storage server committed
-  // it and before SQL Server's statement ended) the log is refused naming that backup and saying
-  // that a full backup starts a new chain; after that full backup the log ends 0.
+  // no set of a listed backup (the program was killed after the storage server committed it and
+  // before SQL Server's statement ended) the log is refused naming that backup and the backup
+  // that mends it: a full backup where the set missing is the full's (a new chain), a
+  // differential where it is one after the listed full (the logs after it go on from it);
+  // after the backup named the log ends 0.
   void nextLogRestores() {
     if (listedBackups("sales", false, "full").empty()) backUp("full");
     change("sales", m_Seed++ * 3);
     zkrun::ProgramRun log = run({"backup", "sales", "log"});
     if (log.exitCode != 0) {
-      ASSERT_TRUE(has(log.out, "ZUD5152E")) << log.out;
-      backUp("full");
+      static const std::pair<const char*, const char*> kRemedies[] = {{"ZUD5152E", "full"},
+                                                                      {"ZUD5155E", "diff"}};
+      const char* remedy = nullptr;
+      for (const auto& [message, type] : kRemedies) {
+        if (has(log.out, message)) remedy = type;
+      }
+      ASSERT_NE(remedy, nullptr) << log.out;
+      backUp(remedy);
       log = run({"backup", "sales", "log"});
     }
     ASSERT_EQ(log.exitCode, 0) << log.out;

@@ -88,6 +88,15 @@ class InactivateFromTheWindow : public guitest::ZarnaksqlStart {
         << "the rows' clicks do not reach the tree";
     return listP;
   }
+  // Presses Inactivate and waits for the progress dialog's end, which *progressP notes (with its
+  // picture `shot`).
+  static void inactivate(DInactivateFrame* frameP, Progress* progressP, const std::string& shot) {
+    answerProgress(progressP, shot);
+    ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
+    ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
+        << "the inactivation does not end";
+    EXPECT_TRUE(zkui::drive::drain());
+  }
   static inline const std::string kServers = "SQL Servers";
   // A command runner that counts what the window sends and runs none of it.
   struct CountedCommands : DCommandRunner {
@@ -158,11 +167,7 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   shoot(mainP, "zarnaksql-inactivate-window.png");
 
   Progress progress;
-  answerProgress(&progress, "zarnaksql-inactivate-progress.png");
-  ASSERT_TRUE(zkui::drive::click(IDC_INACTIVATE_BUTTON, frameP));
-  ASSERT_TRUE(pumpUntil([] { return DCommandWorker::statusDialog() == nullptr; }))
-      << "the inactivation does not end";
-  EXPECT_TRUE(zkui::drive::drain());
+  ASSERT_NO_FATAL_FAILURE(inactivate(frameP, &progress, "zarnaksql-inactivate-progress.png"));
   EXPECT_FALSE(progress.caption.empty());
   EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
   // Built again down to the server, which is found but not expanded; the list is empty.
@@ -194,6 +199,50 @@ TEST_F(InactivateFromTheWindow, TheCheckedBackupsAreInactivatedForZarnaksqlcToo)
   EXPECT_EQ(listed(query.out),
             (std::vector<std::pair<std::string, std::string>>{
                 {"Full", "Inactive"}, {"DiffFull", "Inactive"}, {"Log", "Active"}}))
+      << query.out;
+}
+
+// A log inactivated from the middle of its chain (sales: full, log, log; the first log checked)
+// leaves the later log listed where no restore applies it: the progress dialog names it in a row
+// of sales with what to do, as zarnaksqlc's inactivation names it, and its message line says
+// how many rows name what was left, in place of only the code's reference to the activity log.
+TEST_F(InactivateFromTheWindow, ALogLeftWithoutItsChainIsNamedInTheProgressDialog) {
+  demoSqlServer();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"full"}, {"log"}, {"log"}}) {
+    ASSERT_NO_FATAL_FAILURE(backUpSales(args));
+  }
+  ASSERT_TRUE(start({})) << (m_boxes.empty() ? "" : m_boxes[0]);
+  DInactivateFrame* frameP = openInactivateWindow();
+  ASSERT_NE(frameP, nullptr) << "the inactivate window does not come up with its servers";
+  ASSERT_NE(checkRows(frameP, {1}), nullptr);
+
+  Progress progress;
+  ASSERT_NO_FATAL_FAILURE(
+      inactivate(frameP, &progress, "zarnaksql-inactivate-left-without-chain.png"));
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
+  m_app.mainFrame()->Close();
+  EXPECT_TRUE(pumpUntil([] { return !anyTopLevelWindow(); })) << "a window stays open";
+  EXPECT_EQ(m_app.exitInstance(), 0);
+
+  EXPECT_EQ(progress.operation, "The inactivation failed with return code 402.");
+  EXPECT_EQ(progress.rowName, "sales");
+  EXPECT_NE(progress.rowText.find("The Log backup of database sales with the identity "),
+            std::string::npos)
+      << progress.rowText;
+  EXPECT_NE(progress.rowText.find("Back the database up in full"), std::string::npos)
+      << progress.rowText;
+  EXPECT_EQ(statusBlankLineFeeds(progress.message)
+                .rfind("Listed backups that no restore can apply after this inactivation: 1 (the "
+                       "rows at the top of the list name each and say what to do).",
+                       0),
+            0u)
+      << progress.message;
+  // The later log is the one named, and it stays listed.
+  zkrun::ProgramRun query = zarnaksqlc({"q", "hublor", "sales", "/all"});
+  ASSERT_EQ(query.exitCode, 0) << query.out << query.err;
+  EXPECT_EQ(listed(query.out), (std::vector<std::pair<std::string, std::string>>{
+                                   {"Full", "Active"}, {"Log", "Inactive"}, {"Log", "Active"}}))
       << query.out;
 }
 

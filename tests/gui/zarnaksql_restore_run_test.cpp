@@ -1263,4 +1263,65 @@ TEST_F(RestoreRunE2E, ACheckedLogThatGoesOnFromALogNoLongerListedIsNamedAndNothi
   }
 }
 
+// A file group restored over its database is rolled forward to the rest of it only through every
+// log made since its backup: gone (file group G1) backed up in full, G1, then changes to G1 and a
+// log, twice, then a change; the first log inactivated by its object since. On the groups/files
+// window the group's picture checks it with the log left listed, which goes on from the one
+// inactivated: Restore names the database with that log, sends nothing and leaves the database
+// online as it was.
+TEST_F(RestoreRunE2E, AGroupRestoredOverItsDatabaseWithoutItsLogsIsNamedAndNothingIsRestored) {
+  stepClocks();
+  const std::string db = "gone";
+  const fs::path dir = m_Root.path() / db;
+  fs::create_directories(dir);
+  sqlsim({"database", "MSSQLSERVER", db, "--group", "G1", "--file",
+          "PRIMARY:" + db + "_data:1024:" + (dir / "p.mdf").string(), "--file",
+          "G1:" + db + "_g1:1024:" + (dir / "g.ndf").string(), "--log",
+          db + "_log:512:" + (dir / "p.ldf").string()});
+  int seed = 70;
+  for (const char* type : {"full", "group=G1", "log", "log"}) {
+    if (type == std::string("log"))
+      sqlsim({"pages", "MSSQLSERVER", db, db + "_g1", "0", "64", "--seed", std::to_string(seed++)});
+    ASSERT_EQ(run({"backup", db, type}).exitCode, 0);
+  }
+  change(db, seed++);
+  std::vector<std::string> logs = listedBackups(db, false, "log=*");
+  std::smatch first;
+  ASSERT_TRUE(!logs.empty() &&
+              std::regex_search(logs[0], first, std::regex(R"(\d{14}\\[0-9A-F]{8})")));
+  EXPECT_EQ(run({"inactivate", db, "log=" + first.str()}).exitCode, 402 & 0xFF);
+
+  DRestoreFrame* frameP = open(FRAME_RESTORE_GF);
+  ASSERT_NE(frameP, nullptr);
+  wxTreeCtrl* treeP = frameP->treeWindow();
+  wxTreeItemId database = expandSales(frameP, db);
+  ASSERT_TRUE(database.IsOk());
+  EXPECT_EQ(zkui::drive::childTexts(treeP, database),
+            (std::vector<std::string>{"full", "group", "log"}));
+  wxTreeItemIdValue cookie;
+  treeP->GetFirstChild(database, cookie);
+  wxTreeItemId groupItem = treeP->GetNextChild(database, cookie);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, groupItem, zkui::HitPart::Picture));
+  EXPECT_TRUE(pumpUntil([&] { return treeP->GetItemImage(groupItem) == S_CHECK; }));
+  EXPECT_EQ(treeP->GetItemImage(treeP->GetLastChild(database)), S_CHECK);
+  ASSERT_TRUE(zkui::drive::clickItem(treeP, database));
+  EXPECT_TRUE(drain());
+  const std::vector<std::string> before = sums(db);
+  m_boxes.clear();
+  m_questions.clear();
+  CountedCommands counted;
+  DApplicationController::setCommandRunner(&counted);
+  ASSERT_TRUE(zkui::drive::click(IDC_RESTOREGF_RESTORE, frameP));
+  EXPECT_TRUE(drain());
+  DApplicationController::setCommandRunner(&theCommandWorker());
+  EXPECT_EQ(counted.sent, 0);
+  EXPECT_EQ(m_boxes.size(), 1u);
+  const std::string box = m_boxes.empty() ? "" : m_boxes[0];
+  EXPECT_TRUE(has(box, "Nothing was restored")) << box;
+  EXPECT_TRUE(has(box, "goes on from a log backup that is not checked")) << box;
+  EXPECT_EQ(sums(db), before);
+  zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", db});
+  EXPECT_TRUE(has(show.out, "status=online")) << show.out;
+}
+
 }  // namespace

@@ -54,14 +54,25 @@ static bool stillNamed(const char* lockFileNameP, int fd) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-int pkFopenAppend(const char* fileNameP, FILE** streamPP) {
+// The stream of a descriptor the safe opener gave (-1 with errno: ELOOP or EINVAL where it
+// refused the name): 0, `refusedRc` or `failedRc`.
+static int streamOf(int fd, const char* modeP, int refusedRc, int failedRc, FILE** streamPP) {
   *streamPP = nullptr;
-  int fd = zkroot::openForAppend(fileNameP, 0666);
-  if (fd < 0) return errno == ELOOP || errno == EINVAL ? RC_FILE_LINK_REFUSED : RC_FILE_OPEN_FAILED;
-  *streamPP = fdopen(fd, "a");
+  if (fd < 0) return errno == ELOOP || errno == EINVAL ? refusedRc : failedRc;
+  *streamPP = fdopen(fd, modeP);
   if (*streamPP != nullptr) return RC_OK;
   close(fd);
-  return RC_FILE_OPEN_FAILED;
+  return failedRc;
+}
+
+int pkFopenAppend(const char* fileNameP, FILE** streamPP) {
+  return streamOf(zkroot::openForAppend(fileNameP, 0666), "a", RC_FILE_LINK_REFUSED,
+                  RC_FILE_OPEN_FAILED, streamPP);
+}
+
+int pkFopenRead(const char* fileNameP, FILE** streamPP) {
+  return streamOf(zkroot::openForRead(fileNameP), "r", RC_FILE_READ_REFUSED,
+                  RC_FILE_READ_OPEN_FAILED, streamPP);
 }
 
 int pkLockFile(const char* lockFileNameP) {

@@ -34,6 +34,12 @@ void pkUnlockFile(const char* lockFileNameP, int fd);
 // nothing: the trace file itself is opened this way.
 int pkFopenAppend(const char* fileNameP, FILE** streamPP);
 
+// Opens a file for reading into *streamPP as zkroot::openForRead opens it: never waiting on a
+// pipe, and where other users may write to its folder, never through a link nor another user's
+// file. 0; 413 when the name was refused for that; 408 when the file cannot be opened (errno
+// tells why: ENOENT for a missing file). Traces nothing.
+int pkFopenRead(const char* fileNameP, FILE** streamPP);
+
 // The C stream calls, with their arguments and results.
 inline FILE* pkFopen(const char* fileNameP, const char* modeP) {
   return fopen(fileNameP, modeP);

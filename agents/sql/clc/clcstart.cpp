@@ -63,6 +63,8 @@ void readPreferences(ClcRun* runP) {
     runP->startRc = RC_NO_MEMORY;
     return;
   }
+  runP->startRc = gPreferencesP->loadRc();
+  if (runP->startRc != RC_OK) return;
   runP->startRc = gPreferencesP->getAllPreferences(&runP->options, 1, &runP->failedPreference);
 }
 
@@ -186,6 +188,10 @@ void clcReportStartUp(ClcRun* runP) {
   if (rc == RC_OK) return;
   if (rc == RC_PREF_BAD_VALUE && runP->failedPreference >= 0) {
     reportPreferenceFailure(runP, rc);
+    return;
+  }
+  if (rc == RC_FILE_READ_REFUSED) {
+    clcPrintRcMessage(rc, runP->configFile);
     return;
   }
   clcPrintRcMessage(rc, "");

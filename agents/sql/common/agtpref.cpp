@@ -31,6 +31,10 @@ CPreferences::CPreferences(const char* configFileP)
   }
 }
 
+int CPreferences::loadRc() const {
+  return m_pBaseData != nullptr ? m_pBaseData->loadRc() : RC_OK;
+}
+
 CPreferences::~CPreferences() {
   delete m_pBaseData;
 }

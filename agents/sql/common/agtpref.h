@@ -53,6 +53,9 @@ class CPreferences {
  public:
   // Reads the configuration file (a missing file: every preference takes its default).
   explicit CPreferences(const char* configFileP);
+  // 0, or 413 when the configuration file was refused for reading (not a plain file, or a link
+  // or another user's file in a folder others can write to): no preference was read from it.
+  int loadRc() const;
   ~CPreferences();
   CPreferences(const CPreferences&) = delete;
   CPreferences& operator=(const CPreferences&) = delete;

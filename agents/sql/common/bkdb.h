@@ -256,6 +256,7 @@ class CBackupDb : public CPcm {
     zarnakObjId link{};  // the listed log its chain goes on from; zeros: none
     uint16_t facts = 0;
     uint16_t flags = 0;
+    objInfoNumbers numbers;  // SQL Server's numbers of its chain, read at the statement
     // The begin of the database's next log as SQL Server told it before the statement (path,
     // first path, fork point, first sequence number); empty: not read.
     std::string logBegin;

@@ -247,6 +247,7 @@ int CBackupDb::completionAttempt(StripeData* stripeP, MoxtarBackupList* activeLi
     meta.linkIdP = &m_Chain.link;
     meta.chainFacts = m_Chain.facts;
     meta.chainFlags = m_Chain.flags;
+    meta.numbersP = &m_Chain.numbers;
     dateGetNow(&meta.dataEnded);  // every stripe's data has ended
     meta.pelkHandle = handle;
     meta.objNameP = &m_MetaDataObjName;

@@ -30,6 +30,7 @@
 // holds the set of a listed backup of the chain, naming that backup: a full backup clears a
 // missing full backup's set, a differential a missing log's.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -46,6 +47,7 @@
 #include "msgids.h"
 #include "msgout.h"
 #include "objname.h"
+#include "qrydataobj.h"
 #include "sqlapi.h"
 #include "sqlstmt.h"
 
@@ -128,6 +130,39 @@ const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
     setsP->push_back(set);
   }
   return nullptr;
+}
+
+// The numbers a backup stores of where its log chain stands (the next log's begin as the
+// statement read it); none where the begin was not read. A full backup made before the
+// database had a log chain begins it.
+objInfoNumbers numbersOf(const ChainSnapshot& facts, const CSqlApi::SqlLogBegin& read) {
+  objInfoNumbers n;
+  if (!facts.beginRead) return n;
+  n.version = OBJINFO_NUMBERS;
+  if (!facts.begin) {
+    n.flags = facts.kind == ChainKind::Full ? OBJINFO_NUMBERS_CHAIN_BEGINS : 0;
+    if (n.flags == 0) n.version = 0;
+    return n;
+  }
+  const LogBegin& b = *facts.begin;
+  auto fits = [](const std::string& text, size_t size) { return text.size() < size; };
+  bool fit = fits(b.firstPath, sizeof n.firstPath) && fits(b.path, sizeof n.path) &&
+             fits(b.beginLsn.digits, sizeof n.beginLsn) &&
+             (!b.forkLsn || fits(b.forkLsn->digits, sizeof n.forkLsn));
+  if (!fit) return objInfoNumbers{};
+  snprintf(n.firstPath, sizeof n.firstPath, "%s", b.firstPath.c_str());
+  snprintf(n.path, sizeof n.path, "%s", b.path.c_str());
+  snprintf(n.beginLsn, sizeof n.beginLsn, "%s", b.beginLsn.digits.c_str());
+  if (b.forkLsn) {
+    n.flags = OBJINFO_NUMBERS_FORK;
+    snprintf(n.forkLsn, sizeof n.forkLsn, "%s", b.forkLsn->digits.c_str());
+  }
+  if (!objInfoNumbersStorable(n)) {
+    TRACE_LINE(TRC_ENGINE, "The chain's numbers are not stored: a path is not a GUID's (%s).\n",
+               beginText(read).c_str());
+    return objInfoNumbers{};
+  }
+  return n;
 }
 
 }  // namespace
@@ -318,7 +353,19 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   facts.fullInHistory =
       chainStart.full && std::any_of(history.begin(), history.end(),
                                      [&](const auto& row) { return foundP->fullId == row.id; });
-  if (std::optional<std::size_t> missing = missingFromHistory(history, idsAsMade, from)) {
+  // The numbers the listed backups stored, and the history's for those that stored none.
+  chainNumbersOfStored(&listedSets);
+  attachNumbers(history, idsAsMade, &listedSets);
+  std::optional<std::size_t> missing = missingFromHistory(history, idsAsMade, from);
+  // The history lacks a listed set: the decision takes the listed sets by their numbers, and
+  // lacks only those that have none.
+  bool storedFill = !idsNotIn(history, idsAsMade).empty();
+  if (missing) {
+    missing.reset();
+    for (std::size_t i = idsAsMade.size(); from && i-- > *from && !missing;)
+      if (!listedSets[i].numbers) missing = i;
+  }
+  if (missing) {
     foundP->missingId = idsAsMade[*missing];
     facts.missingKind = listedSets[*missing].kind;
   }
@@ -326,6 +373,15 @@ int CBackupDb::readListing(CSqlApi& api, uint32_t* cancelP, const LogBegin* begi
   facts.unlistedLogEndsAtBegin = unlistedLogEndsAt(history, listed, *beginP);
   facts.setsWhyP =
       listedHistory(history, listed, startId, &facts.sets, &facts.start, &foundP->sharedId);
+  if (storedFill && facts.setsWhyP == nullptr) {
+    std::vector<std::size_t> index;
+    facts.sets = historySetsOf(listedSets, *beginP, &index);
+    facts.start.reset();
+    for (std::size_t k = 0; k < index.size(); k++)
+      if (from && index[k] == *from) facts.start = k;
+    TRACE_LINE(TRC_ENGINE, "The history lacks listed sets: %u of %u listed decide by numbers.\n",
+               static_cast<unsigned>(facts.sets.size()), static_cast<unsigned>(listedSets.size()));
+  }
   std::optional<zarnakObjId> wanted;
   if (facts.setsWhyP == nullptr && facts.start)
     wanted = startLinkWanted(facts.sets, listedSets[*from], *beginP);
@@ -468,6 +524,7 @@ int CBackupDb::decideAtStatement() {
   ChainDecision decision = decideChain(found.facts);
   if (decision.verdict == ChainVerdict::Refuse) return refuseChain(found, decision);
   m_Chain.base = decision.base;
+  m_Chain.numbers = numbersOf(found.facts, found.read);
   if (decision.verdict == ChainVerdict::KeepNone) {
     TRACE_LINE(TRC_ENGINE, "The backup keeps no link of its log chain: %s.\n", decision.whyP);
     m_Chain.link = zarnakObjId{};
@@ -508,14 +565,12 @@ int CBackupDb::lastLook() {
               id.c_str(), why.c_str());
     return RC_NOT_RESTORED_AFTER;
   };
+  // A look that gives the backup back settles; the second read stands, whatever it finds.
   CommitLook look;
-  for (int read = 0; read < 2 && !look.givenBack; read++) {
-    std::string why;
-    int rc = lookOnce(&look, &why);
-    if (rc != RC_OK) return unproved(why);
-    if (!look.givenBack && read == 0)
-      TRACE_LINE(TRC_ENGINE, "Not given back after the commit: the listing is read again.\n");
-  }
+  std::string why;
+  int rc = readListingWhole(
+      2, [&] { return lookOnce(&look, &why); }, [&] { return look.givenBack; }, nullptr);
+  if (rc != RC_OK) return unproved(why);
   if (look.givenBack) {
     m_ConsumerErrorMsg[0] = '\0';
     m_ResultMsgP = nullptr;
@@ -551,6 +606,8 @@ int CBackupDb::lookOnce(CommitLook* lookP, std::string* whyP) {
     if (backup.type == uint32_t(m_BackupType) && ids.back() == id) own = sets.size();
     sets.push_back(chainSetOf(backup.type, backup.info));
   }
+  chainNumbersOfStored(&sets);
+  attachNumbers(m_History, ids, &sets);  // what the history at the statement held
   *lookP = lookAfterCommit(sets, kind, own);
   if (lookP->ask != CommitLook::Ask::None) {
     // The sets the history read at the statement lacks (this one, and any listed since), read

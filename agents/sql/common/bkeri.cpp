@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "agtlog.h"
 #include "agtrc.h"
@@ -17,6 +20,7 @@
 #include "nlsnumber.h"
 #include "objname.h"
 #include "pelkapi.h"
+#include "qrydataobj.h"
 #include "sqlapi.h"
 #include "sqlqueryeri.h"
 #include "stripecap.h"
@@ -298,6 +302,8 @@ void DSqlBackupDatabaseEri::bindObjects(Run& run) {
 namespace {
 
 constexpr int kNothingFound = 114;
+// The reads of the older backups' list, at most, until two agree.
+constexpr int kWholeReads = 4;
 
 // Takes the database's one active full backup out of the list into *fullP: 0, 1319 when there
 // is none (another run inactivated the new one meanwhile), 419 when there are several.
@@ -346,14 +352,35 @@ void keepOlderThan(MoxtarMetaList& list, const MoxtarMetaInfo& full) {
 }
 
 // The database's active backups made before its active full backup, inactivated by the
-// request, which queries them first: 0, the query's code, 1319 without an active full backup
-// (none active at all included), 419 with several, or the inactivation's code. *countP: how
-// many were inactivated.
-int inactivateBeforeFull(CInactivateBackupsEri& request, const CInactivateBackupsParms& parms,
-                         uint32_t* countP) {
+// request: 0, the query's code, 1319 without an active full backup (none active at all
+// included), 419 with several, 402 when the list was not read whole, or the inactivation's
+// code. query() reads the database's active backups into the request's list afresh (114: none).
+// The list is read whole (readListingWhole): one without the full backup is read again, and
+// stands once two reads in a row list the same backups. *countP: how many were inactivated.
+int inactivateBeforeFull(CInactivateBackupsEri& request, const std::function<int()>& query,
+                         const CInactivateBackupsParms& parms, uint32_t* countP) {
   MoxtarMetaList& list = *parms.qryBuListP;
-  int rc = request.queryStoredBackups();
-  if (rc == kNothingFound) return RC_NO_ACTIVE_FULL;
+  std::vector<std::string> last, before;
+  auto readOnce = [&] {
+    list.freeAll();
+    int rc = query();
+    if (rc == kNothingFound) rc = RC_OK;
+    if (rc != RC_OK) return rc;
+    before = std::move(last);
+    last.clear();
+    for (MoxtarMetaInfo* p = list.getFirst(); p != nullptr; p = list.getNext(p)) {
+      char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+      zarnakObjIdText(eriAnswerObjId(*p), id);
+      last.push_back(std::string(p->objName.hl) + p->objName.ll + id);
+    }
+    return RC_OK;
+  };
+  auto settled = [&] {
+    for (MoxtarMetaInfo* p = list.getFirst(); p != nullptr; p = list.getNext(p))
+      if (strcmp(p->objName.ll + 1, backupTypeLlNames[BACKUP_TYPE_FULL]) == 0) return true;
+    return false;
+  };
+  int rc = readListingWhole(kWholeReads, readOnce, settled, [&] { return last == before; });
   if (rc != RC_OK) return rc;
   MoxtarMetaInfo full;
   rc = takeActiveFull(list, &full);
@@ -394,12 +421,21 @@ int DSqlBackupDatabaseEri::inactivateOldBackups(Run& run, uint32_t* countP,
   CInactivateBackupsParms parms;
   fillInactivation(run, &dbNames, work, &parms);
   parms.confirmP = &run.confirm;
-  CInactivateBackupsEri request(&parms);
   // The query's failures leave the storage server's text where the activity log takes it from.
-  request.SetErrorTextBuffer(work);
-  request.SetCancelPtr(GetCancelPtr());
-  request.SetHublorApiInstance(&run.status, &sessionP->apiSessInfo, sessionP->pelkHandle);
-  int rc = inactivateBeforeFull(request, parms, countP);
+  auto prepare = [&](CInactivateBackupsEri& request) {
+    request.SetErrorTextBuffer(work);
+    request.SetCancelPtr(GetCancelPtr());
+    request.SetHublorApiInstance(&run.status, &sessionP->apiSessInfo, sessionP->pelkHandle);
+  };
+  CInactivateBackupsEri request(&parms);
+  prepare(request);
+  // Each read of the list by a query of its own, which adds to an empty list.
+  auto query = [&] {
+    CInactivateBackupsEri reader(&parms);
+    prepare(reader);
+    return reader.queryStoredBackups();
+  };
+  int rc = inactivateBeforeFull(request, query, parms, countP);
   if (rc == RC_OK) TRACE_RETURN(rc);
   // A cancel that cuts the inactivation short leaves the new full backup stored and ended.
   if (rc == RC_NO_ACTIVE_FULL || rc == RC_CANCELED_BY_USER) {

@@ -33,6 +33,8 @@ void attachNumbers(const std::vector<CSqlApi::SqlHistorySet>& history,
     if (!first) at->second.second = true;
   }
   for (std::size_t i = 0; i < setsP->size() && i < ids.size(); i++) {
+    // The numbers it stored, unless a start's, which the history's end gives more closely.
+    if ((*setsP)[i].numbers && !(*setsP)[i].startFromBegin) continue;
     auto row = rows.find(ids[i]);
     HistorySet set;
     if (row == rows.end() || row->second.second ||
@@ -40,6 +42,7 @@ void attachNumbers(const std::vector<CSqlApi::SqlHistorySet>& history,
         !historySetOf(*row->second.first, {}, true, &set))
       continue;
     (*setsP)[i].numbers = static_cast<const ChainNumbers&>(set);
+    (*setsP)[i].startFromBegin = false;
   }
 }
 

@@ -19,8 +19,10 @@ ChainKind chainKindOfLetter(char type);
 bool historySetOf(const CSqlApi::SqlHistorySet& row, const zarnakObjId& id, bool known,
                   HistorySet* setP);
 
-// SQL Server's numbers laid onto each listed set (ids: their identities as text) whose identity
-// one set of the history alone carries, of the set's kind; the others keep none.
+// SQL Server's numbers laid onto each listed set (ids: their identities as text) that carries
+// none of its own (chainNumbersOfStored), or only a start's begin (ChainSet::startFromBegin),
+// and whose identity one set of the history alone carries, of the set's kind; the others keep
+// what they have.
 void attachNumbers(const std::vector<CSqlApi::SqlHistorySet>& history,
                    const std::vector<std::string>& ids, std::vector<ChainSet>* setsP);
 

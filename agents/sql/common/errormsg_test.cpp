@@ -36,6 +36,7 @@ const Row kRows[] = {
     {410, 5052},
     {411, 203},
     {412, 209},
+    {413, 211},
     {414, 204},
     {415, 150},
     {418, 5060},
@@ -139,7 +140,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 103);
+  EXPECT_EQ(gAgentRcMessageCount, 104);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

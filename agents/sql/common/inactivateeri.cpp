@@ -46,6 +46,9 @@ std::string typeName(uint32_t backupType) {
   return type;
 }
 
+// The reads of what is listed that the inactivation concludes on, at most, until two agree.
+constexpr int kWholeReads = 4;
+
 }  // namespace
 
 // What one run counts and keeps.
@@ -199,8 +202,11 @@ int CInactivateBackupsEri::queryFinalObjects(Run& run, const char* fsP, MoxtarBa
 // read before the meta-data objects, so that a backup completing meanwhile is seen with its
 // meta-data object; one completing after both reads stores new versions, which the inactivation
 // leaves alone, since it takes only the version each name carried when read (see
-// inactivateBackupObjects). An inactivation that selected no backup inactivates nothing: the
-// next one of the databases that selects one takes the orphans. Failures are traced only.
+// inactivateBackupObjects). The meta-data objects are read whole (readListingWhole): a read that
+// lacks the backup of a data object read is read again, and a data object goes only where two
+// reads in a row agree, and no read of the run lists its backup. An inactivation that selected
+// no backup inactivates nothing: the next one of the databases that selects one takes the
+// orphans. Failures are traced only: they leave the orphans to the next run.
 void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   if (run.handle == 0 || run.listed == 0 || m_ParmsP->dbNameListP == nullptr) return;
   char fsPattern[OBJ_NAME_MAX_FS_LENGTH + 1];
@@ -219,16 +225,33 @@ void CInactivateBackupsEri::inactivateOrphans(Run& run) {
   if (m_BetweenSweepReadsRtn != nullptr) m_BetweenSweepReadsRtn();
   if (data.getCount() == 0) return;
   char metaFs[OBJ_NAME_MAX_FS_LENGTH + 1];
-  MoxtarBackupList metas;
-  rc = buildFsName(metaFs, m_ServerName, 0);
-  if (rc == RC_OK) rc = queryFinalObjects(run, metaFs, &metas);
-  if (rc != RC_OK) return;
-  std::set<std::string> listed;
-  for (qryRespBackupData* p = metas.getFirst(); p != nullptr; p = metas.getNext(p)) {
-    listed.insert(backupKey(*p));
+  if (buildFsName(metaFs, m_ServerName, 0) != RC_OK) return;
+  std::set<std::string> everListed;  // by any read of the run
+  std::set<std::string> last, before;
+  auto readOnce = [&] {
+    MoxtarBackupList metas;
+    int queryRc = queryFinalObjects(run, metaFs, &metas);
+    if (queryRc != RC_OK) return queryRc;
+    before = std::move(last);
+    last.clear();
+    for (qryRespBackupData* p = metas.getFirst(); p != nullptr; p = metas.getNext(p))
+      last.insert(backupKey(*p));
+    everListed.insert(last.begin(), last.end());
+    return RC_OK;
+  };
+  auto settled = [&] {
+    for (qryRespBackupData* p = data.getFirst(); p != nullptr; p = data.getNext(p))
+      if (last.count(backupKey(*p)) == 0) return false;
+    return true;
+  };
+  rc = readListingWhole(kWholeReads, readOnce, settled, [&] { return last == before; });
+  if (rc != RC_OK) {
+    TRACE_LINE(TRC_ERI, "The backups are not read whole, rc = %d: no data object inactivated.\n",
+               rc);
+    return;
   }
   for (qryRespBackupData* p = data.getFirst(); p != nullptr;) {
-    if (listed.count(backupKey(*p)) != 0) {
+    if (everListed.count(backupKey(*p)) != 0) {
       p = data.remove(p);
       continue;
     }
@@ -308,6 +331,7 @@ std::vector<const CInactivateBackupsEri::Listed*> CInactivateBackupsEri::cutList
     std::vector<ChainSet> sets;
     for (; to < listed.size() && listed[to].db == listed[from].db; to++)
       sets.push_back(listed[to].set);
+    chainNumbersOfStored(&sets);
     ChainChoice choice = chooseRestoreChain(sets, std::nullopt);
     for (std::size_t k = 0; k < sets.size(); k++)
       if (choice.cut[k]) cut.push_back(&listed[from + k]);
@@ -339,22 +363,44 @@ bool CInactivateBackupsEri::askedFor(qryRespBackupData* answerP) {
 // what to do. 0, or 402 when one is named or the listing cannot be read again (then whether the
 // listed backups restore is not known).
 int CInactivateBackupsEri::settleListed(Run& run) {
+  // The backups the run chose are not chosen again: one it left (too recent, changed meanwhile)
+  // is named like any other the rule cannot apply.
   std::set<std::string> taken;
   MoxtarMetaList* listP = m_ParmsP->qryBuListP;
+  for (MoxtarMetaInfo* p = listP->getFirst(); p != nullptr; p = listP->getNext(p)) {
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+    zarnakObjIdText(eriAnswerObjId(*p), id);
+    taken.insert(id);
+  }
   for (;;) {
     MoxtarBackupList answers;
     std::vector<Listed> now;
-    if (!readListed(run, &now, &answers)) {
+    // The look concludes either way (a backup named, or none), so no one read settles it: two
+    // reads in a row must list the same backups.
+    std::vector<std::string> last, before;
+    auto readOnce = [&] {
+      answers.freeAll();
+      if (!readListed(run, &now, &answers)) return RC_API_CALL_FAILED;
+      before = std::move(last);
+      last.clear();
+      for (const Listed& listed : now) last.push_back(listed.db + "\\" + listed.id);
+      std::sort(last.begin(), last.end());
+      return RC_OK;
+    };
+    if (readListingWhole(
+            kWholeReads, readOnce, [] { return false; }, [&] { return last == before; }) != RC_OK) {
       TRACE_LINE(TRC_ERI, "What is listed cannot be read again after the last commit.\n");
       char text[NLS_MSG_MAX];
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_LISTING_UNREAD, run.dbNamesText);
-      tellLeft(run, text);
+      tellLeft(run, text, run.dbNamesText);
       return RC_NOT_ALL_DONE;
     }
     std::vector<const Listed*> cut = cutListed(now);
     bool took = false;
     for (const Listed* listedP : cut) {
-      if (run.handedIn || listedP->type != BACKUP_TYPE_LOG || taken.count(listedP->id) != 0 ||
+      char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+      zarnakObjIdText(eriAnswerObjId(*listedP->answerP), id);
+      if (run.handedIn || listedP->type != BACKUP_TYPE_LOG || taken.count(id) != 0 ||
           GetCancelStatus() != 0 || !askedFor(listedP->answerP))
         continue;
       TRACE_LINE(TRC_ERI, "The log %s no longer restores and is asked for: inactivated too.\n",
@@ -362,7 +408,7 @@ int CInactivateBackupsEri::settleListed(Run& run) {
       MoxtarMetaInfo entry;
       static_cast<qryRespBackupData&>(entry) = *listedP->answerP;
       if (listP->addTail(&entry) != RC_OK) return RC_NO_MEMORY;
-      taken.insert(listedP->id);
+      taken.insert(id);
       run.listed++;
       inactivateOne(run, listP->getLast());
       took = true;
@@ -372,17 +418,20 @@ int CInactivateBackupsEri::settleListed(Run& run) {
       char text[NLS_MSG_MAX];
       nlsprintf(text, sizeof text, zmsg::INACTIVATE_LEFT_WITHOUT_CHAIN,
                 typeName(listedP->type).c_str(), listedP->db.c_str(), listedP->id.c_str());
-      tellLeft(run, text);
+      tellLeft(run, text, listedP->db.c_str());
     }
     return cut.empty() ? RC_OK : RC_NOT_ALL_DONE;
   }
 }
 
-// A text of the look after the last commit: to the status callback and the activity log.
-void CInactivateBackupsEri::tellLeft(Run& run, const char* textP) {
+// A text of the look after the last commit, about the database(s) nameP: to the status callback,
+// which names them so that a window lists the text beside the backups inactivated, and to the
+// activity log.
+void CInactivateBackupsEri::tellLeft(Run& run, const char* textP, const char* nameP) {
   StatusInfo status{};
   status.kind = msgoutStatus;
   status.msgout.textP = textP;
+  status.msgout.nameP = nameP;
   sendStatus(run.statusP, status);
   if (gLogP != nullptr) gLogP->LogActivityLog(textP);
 }

@@ -62,7 +62,7 @@ class CInactivateBackupsEri : public DSqlQueryBackupEri {
   bool askedFor(qryRespBackupData* answerP);
   static std::vector<const Listed*> cutListed(std::vector<Listed>& listed);
   int settleListed(Run& run);
-  void tellLeft(Run& run, const char* textP);
+  void tellLeft(Run& run, const char* textP, const char* nameP);
 
   CInactivateBackupsParms* m_ParmsP;
 };

@@ -23,6 +23,8 @@ void testNow(agentDateTime* nowP) {
 void (*g_BetweenReads)() = nullptr;
 // What happens at the begin of each backup's inactivation, after its objects were queried.
 void (*g_AtBegin)() = nullptr;
+// What happens as each backup's end is reported, before the run reads on.
+void (*g_AtEnd)() = nullptr;
 
 class TestInactivation : public CInactivateBackupsEri {
  public:
@@ -52,11 +54,13 @@ int record(StatusInfo status) {
     report.name = status.end.nameP;
     report.rc = status.end.rc;
     report.text = status.end.textP != nullptr ? status.end.textP : "";
+    if (g_AtEnd != nullptr) g_AtEnd();
     if (g_CancelAfterFirstP != nullptr) g_CancelAfterFirstP->SetCancel();
   } else if (status.kind == finishStatus) {
     g_Finish = status;
   } else if (status.kind == msgoutStatus) {
     report.text = status.msgout.textP;
+    if (status.msgout.nameP != nullptr) report.name = status.msgout.nameP;
   }
   g_Reports.push_back(report);
   return RC_OK;
@@ -70,6 +74,7 @@ class Inactivation : public StoredBackupFixture {
     g_CancelAfterFirstP = nullptr;
     g_BetweenReads = nullptr;
     g_AtBegin = nullptr;
+    g_AtEnd = nullptr;
     m_Parms.sqlServerNameP = "SRV1";
     m_Parms.dbNameListP = names(m_DbNames, {"*"});
     m_Parms.command = ERI_CMD_INACTIVATE_ALL;
@@ -116,12 +121,15 @@ class Inactivation : public StoredBackupFixture {
     ASSERT_EQ(inactivateBackupObjects(&m_Status, m_Handle, nullptr, &list, &count, text, 0), 0)
         << text;
   }
-  // The texts the look after the last commit showed: what it names left listed.
+  // The texts the look after the last commit showed: what it names left listed. Each report
+  // names the database of the backup its text names, which a window's row shows.
   std::vector<std::string> leftTexts() {
     std::vector<std::string> texts;
     for (const Report& r : g_Reports) {
-      if (r.kind == msgoutStatus && r.text.find("stays listed") != std::string::npos)
-        texts.push_back(r.text);
+      if (r.kind != msgoutStatus || r.text.find("stays listed") == std::string::npos) continue;
+      texts.push_back(r.text);
+      EXPECT_NE(r.text.find(" of database " + r.name + " with "), std::string::npos)
+          << "the report names " << r.name;
     }
     return texts;
   }
@@ -480,6 +488,64 @@ TEST_F(Inactivation, ABackupChangedAfterItWasChosenIsLeftAndReportedSkipped) {
     EXPECT_EQ(g_Finish.finish.expected, 1u);
     EXPECT_EQ(g_Finish.finish.skipped, 1u);
     EXPECT_EQ(activeObjects(chosen.db), c.activeAfter);
+  }
+}
+
+// The storage server answers one query of the meta-data objects "no match", or ends its list
+// early, where backups are listed: in the clean-up of data objects without a backup (after an
+// old log is inactivated and a young one skipped; the full, differential and young log stay
+// listed) and in the look after the last commit (after the full backup is inactivated; its two
+// logs stay listed with nothing to restore them onto). The reads are read again until two agree:
+// no listed backup loses a data object, and the logs are named.
+TEST_F(Inactivation, AListingAnsweredShortIsReadAgainBeforeTheRunConcludes) {
+  using Self = std::remove_pointer_t<decltype(this)>;
+  static Self* fixtureP = nullptr;
+  static const char* fault = nullptr;
+  fixtureP = this;
+  const char* const kFaults[] = {
+      "pelkBeginQuery nth=1 code=PELK_RC_NO_MATCH",  "pelkBeginQuery nth=2 code=PELK_RC_NO_MATCH",
+      "pelkGetNextQObj nth=1 code=PELK_RC_NO_MATCH", "pelkGetNextQObj nth=2 code=PELK_RC_NO_MATCH",
+      "pelkGetNextQObj nth=4 code=PELK_RC_NO_MATCH",
+  };
+  int db = 0;
+  for (bool look : {false, true}) {
+    for (const char* c : kFaults) {
+      SCOPED_TRACE(std::string(look ? "look: " : "clean-up: ") + c);
+      const std::string name = "Db" + std::to_string(db++);
+      auto store = [&](uint32_t type, int minute, int year = 2001) {
+        StoredBackup b;
+        b.db = name;
+        b.type = type;
+        b.stripes = 2;
+        b.time.minute = minute;
+        b.time.year = year;
+        storeBackup(b);
+      };
+      store(BACKUP_TYPE_FULL, 10);
+      if (!look) store(BACKUP_TYPE_DIFFFULL, 20);
+      store(BACKUP_TYPE_LOG, 30);
+      store(BACKUP_TYPE_LOG, 40, look ? 2001 : 2002);  // later than now: never old enough
+      m_Parms.dbNameListP = names(m_DbNames, {name});
+      m_Parms.command = look ? ERI_CMD_INACTIVATE_FULL : ERI_CMD_INACTIVATE_LOG;
+      m_Parms.nOlderthan = look ? 0 : 1;
+      g_Reports.clear();
+      fault = c;
+      void (*arm)() = [] { fixtureP->armFault(fault); };
+      (look ? g_AtEnd : g_BetweenReads) = arm;
+      uint32_t rc = run();
+      g_AtEnd = nullptr;
+      g_BetweenReads = nullptr;
+      clearFaults();
+      EXPECT_EQ(rc, look ? 402u : 0u) << m_Message;
+      EXPECT_EQ(leftTexts().size(), look ? 2u : 0u) << ::testing::PrintToString(leftTexts());
+      EXPECT_EQ(m_Parms.nInactivated, 1u);
+      const std::vector<uint32_t> ends =
+          look ? std::vector<uint32_t>{0u} : std::vector<uint32_t>{0u, 1318u};
+      EXPECT_EQ(endCodes(), ends);
+      EXPECT_EQ(g_Finish.finish.selected, look ? 1u : 2u);
+      // The backups left listed, each with its two stripes.
+      EXPECT_EQ(activeObjects(name), look ? 6u : 9u);
+    }
   }
 }
 

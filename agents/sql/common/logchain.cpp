@@ -222,7 +222,89 @@ ChainSet chainSetOf(uint32_t backupType, const objInfo& info) {
   } else {
     set.legacyFork = info.linkId;
   }
+  const objInfoNumbers& n = info.numbers;
+  if (n.version == OBJINFO_NUMBERS) {
+    set.beganChain = (n.flags & OBJINFO_NUMBERS_CHAIN_BEGINS) != 0;
+    if (!set.beganChain) {
+      LogBegin begun;
+      begun.path = n.path;
+      begun.firstPath = n.firstPath;
+      begun.beginLsn = ChainLsn{n.beginLsn};
+      if (n.flags & OBJINFO_NUMBERS_FORK) begun.forkLsn = ChainLsn{n.forkLsn};
+      set.begun = begun;
+    }
+  }
   return set;
+}
+
+namespace {
+
+// The end of a log no set made after it follows: past every number SQL Server writes.
+const ChainLsn kOpenEnd{"9999999999999999999999999"};
+
+// Where the log at `i` ends by what the sets made after it stored: the begin of the first on
+// its path whose link names it; past every set where none was made after it. None otherwise.
+std::optional<ChainLsn> storedEnd(const std::vector<ChainSet>& sets, std::size_t i) {
+  const ChainSet& log = sets[i];
+  if (i + 1 == sets.size()) return kOpenEnd;
+  for (std::size_t j = i + 1; j < sets.size(); j++) {
+    const ChainSet& s = sets[j];
+    if (s.begun && s.known && sameId(s.after, log.id) && s.begun->firstPath == log.begun->path)
+      return s.begun->beginLsn;
+  }
+  return std::nullopt;
+}
+
+// Where a full backup that began the log chain stands: where the first log after it that names
+// no log began, on the path it began on (a log that began after a restore forked from it).
+std::optional<ChainNumbers> chainBeginning(const std::vector<ChainSet>& sets, std::size_t i) {
+  for (std::size_t j = i + 1; j < sets.size(); j++) {
+    const ChainSet& s = sets[j];
+    if (s.kind != ChainKind::Log) continue;
+    if (!s.begun || !s.known || zarnakObjIdKnown(s.after) || s.forked || s.begun->forked())
+      return std::nullopt;
+    ChainNumbers n;
+    n.lastLsn = s.begun->beginLsn;
+    n.firstPath = n.lastPath = s.begun->firstPath;
+    return n;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void chainNumbersOfStored(std::vector<ChainSet>* setsP) {
+  std::vector<ChainSet>& sets = *setsP;
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    ChainSet& set = sets[i];
+    if (set.beganChain && set.kind == ChainKind::Full) {
+      if (std::optional<ChainNumbers> n = chainBeginning(sets, i)) {
+        set.numbers = n;
+        set.startFromBegin = true;
+      }
+      continue;
+    }
+    if (!set.begun) continue;
+    const LogBegin& b = *set.begun;
+    ChainNumbers n;
+    if (set.kind != ChainKind::Log) {
+      // Where a restore left the path the next log began on, the backup stands on the new
+      // path, at the fork point or after it: the next log holds it from there on.
+      n.lastLsn = b.forked() ? b.forkLsn.value_or(b.beginLsn) : b.beginLsn;
+      n.firstPath = n.lastPath = b.path;
+      set.numbers = n;
+      set.startFromBegin = true;
+      continue;
+    }
+    std::optional<ChainLsn> end = storedEnd(sets, i);
+    if (!end) continue;
+    n.firstLsn = b.beginLsn;
+    n.lastLsn = *end;
+    n.firstPath = b.firstPath;
+    n.lastPath = b.path;
+    if (b.forked()) n.forkLsn = b.forkLsn.value_or(b.beginLsn);
+    set.numbers = n;
+  }
 }
 
 std::optional<ChainStop> readChainStop(const char* textP) {
@@ -456,7 +538,13 @@ Crossing crossStart(const std::vector<ChainSet>& sets, std::size_t from,
   if (logs.empty()) return c;
   const ChainSet& start = sets[from];
   auto numbered = [&](std::size_t i) { return sets[i].numbers.has_value(); };
-  if (numbered(from) && numbered(logs.front())) {
+  // A start that stands where its chain's next log began (ChainSet::startFromBegin) ended at
+  // that point or after it: a first log that begins after it may begin where the start ended
+  // (after a restore of it that recovered the database), which the numbers cannot tell.
+  const std::optional<ChainNumbers>& firstLog = sets[logs.front()].numbers;
+  bool past = start.startFromBegin && start.numbers && firstLog && firstLog->firstLsn &&
+              compareLsn(*firstLog->firstLsn, start.numbers->lastLsn) > 0;
+  if (numbered(from) && numbered(logs.front()) && !past) {
     bool whole = std::all_of(logs.begin(), logs.end(), numbered);
     Point at{start.numbers->lastPath, start.numbers->lastLsn};
     for (std::size_t k = 0; k < (whole ? logs.size() : 1); k++) {
@@ -638,6 +726,27 @@ std::optional<std::size_t> logEndingAtBegin(const std::vector<HistorySet>& liste
 }
 
 }  // namespace
+
+std::vector<HistorySet> historySetsOf(const std::vector<ChainSet>& sets, const LogBegin& begin,
+                                      std::vector<std::size_t>* indexP) {
+  std::vector<HistorySet> out;
+  indexP->clear();
+  for (std::size_t i = 0; i < sets.size(); i++) {
+    const ChainSet& s = sets[i];
+    if (!s.numbers) continue;
+    HistorySet h;
+    static_cast<ChainNumbers&>(h) = *s.numbers;
+    h.kind = s.kind;
+    h.id = s.id;
+    h.known = s.known;
+    if (s.kind == ChainKind::Log && h.lastLsn == kOpenEnd && h.firstLsn &&
+        h.lastPath == begin.firstPath && compareLsn(*h.firstLsn, begin.beginLsn) <= 0)
+      h.lastLsn = begin.beginLsn;
+    out.push_back(h);
+    indexP->push_back(i);
+  }
+  return out;
+}
 
 bool logGoesOnFrom(const ChainNumbers& log, const ChainNumbers& start) {
   return !start.lastPath.empty() && logTakes(log, Point{start.lastPath, start.lastLsn});

@@ -4,8 +4,11 @@
 // backups (which logs to apply, which to leave out, which it cannot apply, and before anything
 // is sent, where a stop time lies: placeStopInChain), the restore window's check (the same
 // placeStopInChain, and the backups it cuts) and its tree's check box of a log (does the log
-// go on from the backups checked?), and the user's inactivation after its last commit. No other
-// code follows links or compares orders to decide whether a backup applies.
+// go on from the backups checked?), the user's inactivation after its last commit, and the
+// backup's own decision before and at its statement (decideChain). No other code follows links
+// or compares orders to decide whether a backup applies. Each asks over the numbers the backups
+// stored (chainNumbersOfStored), and over SQL Server's history only for sets that stored none,
+// so that every side gets one answer whatever that history still holds.
 //
 // SQL Server gives each backup set the points where its log begins and ends: a recovery path
 // (a restore that recovers a database starts a new one at the point restored) and a log
@@ -60,6 +63,16 @@ struct ChainNumbers {
 
 enum class ChainKind { Full, Diff, Log };
 
+// Where the next log backup begins, as SQL Server tells it before the statement; a backup
+// stores the one its statement read (objInfoNumbers).
+struct LogBegin {
+  std::string path;       // the path the database is on
+  std::string firstPath;  // the path the log begins on
+  ChainLsn beginLsn;
+  std::optional<ChainLsn> forkLsn;  // where path left firstPath, when they differ
+  bool forked() const { return firstPath != path; }
+};
+
 // One listed backup of one database as the restore sees it. Every caller gives the sets in the
 // order the backups were made (the storage server numbers objects as it takes them: its numbers
 // of their meta-data objects); the local time in an identity orders nothing, as the local clock
@@ -85,15 +98,38 @@ struct ChainSet {
   // (objInfo::dataEnded): a full or differential backup holds what the database held up to it,
   // a log its records up to it. Zeros: not recorded (earlier versions).
   agentDateTime ended{};
-  // SQL Server's facts of the set, where its history was read and holds it (one set of that
-  // identity): the rule decides by them wherever the path's backups all have them.
+  // SQL Server's facts of the set: from what the backups stored (chainNumbersOfStored), else
+  // where its history was read and holds it (one set of that identity): the rule decides by
+  // them wherever the path's backups all have them.
   std::optional<ChainNumbers> numbers;
+  // The numbers the backup stored (objInfo::numbers): where the database's next log began while
+  // its statement held the database (a log's own first record; the log a full or differential
+  // backup's chain goes on to begins there), or that no log chain was begun yet (a full backup
+  // that begins it). chainNumbersOfStored lays them onto `numbers`.
+  std::optional<LogBegin> begun;
+  bool beganChain = false;
+  // A full or differential backup whose `numbers` stand where its chain's next log began, not
+  // at the point it ended (which SQL Server gives only after the commit): SQL Server's history,
+  // where it holds the set, gives that point instead.
+  bool startFromBegin = false;
 };
 
 // The kind of a backup type (full, differential, else log), and a stored backup as the chain
 // sees it from its meta-data object's attributes.
 ChainKind chainKindOf(uint32_t backupType);
 ChainSet chainSetOf(uint32_t backupType, const objInfo& info);
+
+// SQL Server's numbers of the sets laid on from what they stored, in the order made, over
+// numbers SQL Server's history gave (which stay only on sets that stored none, or whose numbers
+// the stored ones cannot give): a full or differential backup stands where its log chain's next
+// log began (that log begins there and takes the database on from it); a log's records begin
+// where it stored, and end where the next backup made after it on its path whose link names it
+// stored its begin, or, for a log no later set follows, past every set (no listed backup was
+// made after it). A full backup that began the log chain stands where the first log after it
+// that names no log began. Every builder of the listed sets the rule decides over calls it once
+// the sets are whole, so that every side decides by the same numbers whatever SQL Server's
+// history still holds.
+void chainNumbersOfStored(std::vector<ChainSet>* setsP);
 
 // The listed backups the ordinary restore of what is listed begins from: the newest full backup,
 // then the newest differential made after it on it (or naming no full backup, as earlier
@@ -219,15 +255,6 @@ struct HistorySet : ChainNumbers {
   bool known = false;  // the listed backup keeps its link
 };
 
-// Where the next log backup begins, as SQL Server tells it before the statement.
-struct LogBegin {
-  std::string path;       // the path the database is on
-  std::string firstPath;  // the path the log begins on
-  ChainLsn beginLsn;
-  std::optional<ChainLsn> forkLsn;  // where path left firstPath, when they differ
-  bool forked() const { return firstPath != path; }
-};
-
 // The link of a new backup and whether its log restores from what is listed.
 struct LogLink {
   zarnakObjId after{};  // the listed log that ends where the log begins; zeros: none
@@ -278,6 +305,15 @@ std::optional<zarnakObjId> startLinkWanted(const std::vector<HistorySet>& listed
 // Adds that log's set before the listed ones: it was made before the start.
 void addStartLink(std::vector<HistorySet>* listedP, std::optional<std::size_t>* startP,
                   const HistorySet& link);
+
+// The listed sets (in the order made, with their numbers: chainNumbersOfStored, then SQL
+// Server's history for those that stored none) as a backup's decision takes them where the
+// history lacks a listed set: each that has numbers, in the order made; the log no set made
+// after it follows ends where the next log begins now, where it began on that path before
+// that point (no log was made since). *indexP: the listed set each came from. Sets without
+// numbers are left out.
+std::vector<HistorySet> historySetsOf(const std::vector<ChainSet>& sets, const LogBegin& begin,
+                                      std::vector<std::size_t>* indexP);
 
 // listed: the database's sets the storage server lists and SQL Server's history holds, in the
 // order they were made (before them, the log addStartLink adds); start: the one the ordinary

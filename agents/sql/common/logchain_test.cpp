@@ -10,26 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "chainid_testutil.h"
+
 namespace {
-
-// The backup made at second s of one day (s > 0) by process pid; 0: none.
-zarnakObjId madeAt(int s, uint32_t pid = 0x10) {
-  zarnakObjId id{};
-  if (s == 0) return id;
-  id.processId = pid;
-  agentNativeDateTime time = {2026,
-                              12,
-                              13,
-                              static_cast<uint8_t>(s / 3600),
-                              static_cast<uint8_t>(s / 60 % 60),
-                              static_cast<uint8_t>(s % 60)};
-  dateFromNative(&time, &id.backupTime);
-  return id;
-}
-
-agentDateTime timeAt(int s) {
-  return madeAt(s).backupTime;
-}
 
 bool sameSecond(const zarnakObjId& a, const zarnakObjId& b) {
   return dateCompare(&a.backupTime, &b.backupTime) == 0;
@@ -964,6 +947,160 @@ TEST(LogChain, TheLookAfterACommitGivesBackOrAsksTheHistoryOneQuestion) {
     EXPECT_EQ(look.givenBack, c.givenBack) << c.what;
     EXPECT_EQ(look.ask, c.ask) << c.what;
     EXPECT_EQ(look.cut, c.cut) << c.what;
+  }
+}
+
+// What a backup stored of where its log chain stood at its statement: the next log's begin, on
+// path P, or begun on P and forked to Q at `fork`; 0 with chainBegins: a full backup made before
+// the database had a log chain; 0 alone: none stored (earlier versions).
+struct Stored {
+  int begin = 0;
+  int fork = 0;
+  bool chainBegins = false;
+};
+
+std::vector<ChainSet> storedSets(const std::vector<Made>& made, const std::vector<Stored>& stored) {
+  std::vector<ChainSet> sets = setsOf(made);
+  for (std::size_t i = 0; i < stored.size(); i++) {
+    const Stored& s = stored[i];
+    sets[i].beganChain = s.chainBegins;
+    if (s.begin == 0) continue;
+    LogBegin b;
+    b.firstPath = "P";
+    b.path = s.fork != 0 ? "Q" : "P";
+    b.beginLsn = ChainLsn{std::to_string(s.begin)};
+    if (s.fork != 0) b.forkLsn = ChainLsn{std::to_string(s.fork)};
+    sets[i].begun = b;
+  }
+  for (ChainSet& set : sets)
+    if (set.kind == ChainKind::Diff) set.base = madeAt(1);
+  chainNumbersOfStored(&sets);
+  return sets;
+}
+
+// The numbers the backups stored decide without SQL Server's history (a clean-up deleted it, or
+// the restore runs on another server): the same answer the history's numbers give, from the
+// rule (ordinary restore, the restore of the full backup and the logs alone) and from the look
+// after a log's commit, which asks nothing more.
+TEST(LogChain, TheNumbersTheBackupsStoredDecideWithoutTheHistory) {
+  const Stored began{0, 0, true};
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    std::vector<Stored> stored;
+    const char* expected;  // ruled()
+    bool givenBack;        // the newest, looked at after its commit
+    CommitLook::Ask ask = CommitLook::Ask::None;
+  } cases[] = {
+      // F; L2; D on F; L4, whose link names no log (its statement's history lacked L2's set):
+      // D stored where L2 ended, L4 where it began.
+      {"a log after a differential, its link naming none",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}, {'L', 4}},
+       {began, {100}, {200}, {200}},
+       "-x-.",
+       true},
+      {"the same restored from the full and the logs",
+       {{'F', 1}, {'L', 2}, {'L', 4, 2}},
+       {began, {100}, {200}},
+       "-..",
+       true},
+      // A log that begins past where the start's chain stood may begin where the start ended
+      // (after a restore of it): the links decide, and the look asks SQL Server's numbers.
+      {"a log between them inactivated: the links cut it",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}, {'L', 5, 4}},
+       {began, {100}, {200}, {250}},
+       "-.-c",
+       false,
+       CommitLook::Ask::Numbers},
+      {"a full made while a log chain ran stands where the next log began",
+       {{'F', 1}, {'L', 2}, {'F', 3, 2}, {'L', 4}},
+       {began, {100}, {200}, {200}},
+       "-x-.",
+       true},
+      {"a differential made after a restore that forked stands on the new path",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}, {'L', 4, 0, true}},
+       {began, {100}, {200, 250}, {200, 250}},
+       "-x-.",
+       true},
+      {"a log of a path a restore started past the differential: as the links say",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}, {'L', 4, 0, true}},
+       {began, {100}, {200}, {300, 350}},
+       "-x-.",
+       false,
+       CommitLook::Ask::Numbers},
+      {"a log that began before where the differential's chain stood, on a path a restore left",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}, {'L', 4, 0, true}},
+       {began, {100}, {200}, {150, 160}},
+       "-.-c",
+       false},
+      // The full backup restored over the database and recovered: the next log begins where the
+      // full ended, past where its chain stood at its statement, which only SQL Server's
+      // history tells; without it, the links decide as before.
+      {"a log after the full backup was restored and recovered",
+       {{'F', 1}, {'L', 2}, {'F', 3, 2}, {'L', 4, 0, true}},
+       {began, {100}, {200}, {260, 260}},
+       "-x-.",
+       false,
+       CommitLook::Ask::Numbers},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = storedSets(c.made, c.stored);
+    EXPECT_EQ(ruled(sets), c.expected) << c.what;
+    CommitLook look = lookAfterCommit(sets, sets.back().kind, sets.size() - 1);
+    EXPECT_EQ(look.ask, c.ask) << c.what;
+    EXPECT_EQ(look.givenBack, c.givenBack) << c.what;
+  }
+}
+
+// A log backup whose statement finds SQL Server's history without the listed sets takes its
+// link and its decision from the numbers they stored: the log that ends where it begins, and
+// whether the ordinary restore of what is listed reaches it.
+TEST(LogChain, ALogDecidesByTheStoredNumbersWhereTheHistoryLacksTheSets) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    std::vector<Stored> stored;
+    int begin;  // where the new log begins, on P
+    ChainVerdict verdict;
+    int after;  // Link: the second of the log it goes on from
+  } cases[] = {
+      {"the listed logs go on from the full",
+       {{'F', 1}, {'L', 2}, {'L', 3, 2}},
+       {{0, 0, true}, {100}, {150}},
+       180,
+       ChainVerdict::Link,
+       3},
+      {"a differential names the log it holds",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}},
+       {{0, 0, true}, {100}, {200}},
+       200,
+       ChainVerdict::Link,
+       2},
+      {"a log made since and not listed",
+       {{'F', 1}, {'L', 2}, {'D', 3, 2}},
+       {{0, 0, true}, {100}, {200}},
+       260,
+       ChainVerdict::Refuse,
+       0},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = storedSets(c.made, c.stored);
+    ChainSnapshot s;
+    s.kind = ChainKind::Log;
+    s.beginRead = true;
+    s.begin = LogBegin{"P", "P", ChainLsn{std::to_string(c.begin)}, std::nullopt};
+    s.listedRead = true;
+    s.historyRead = true;
+    std::vector<std::size_t> index;
+    s.sets = historySetsOf(sets, *s.begin, &index);
+    ChainStart start = chooseChainStart(sets);
+    for (std::size_t k = 0; k < index.size(); k++)
+      if (index[k] == *start.from()) s.start = k;
+    ChainDecision d = decideChain(s);
+    EXPECT_EQ(d.verdict, c.verdict) << c.what << ": " << d.whyP;
+    if (c.verdict == ChainVerdict::Link) {
+      EXPECT_EQ(idText(d.link.after), idText(madeAt(c.after))) << c.what;
+    }
   }
 }
 

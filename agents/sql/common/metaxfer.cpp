@@ -83,29 +83,32 @@ int CBackupMetaData::bind(uint8_t sendType, mcBindKey* bindKeyP) {
   return code != PELK_RC_OK ? storageFailure(code) : rc;
 }
 
-void CBackupMetaData::buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const {
+size_t CBackupMetaData::buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const {
   objInfo info = objInfoOfBackup(version, *m_SqlServerElementP, *m_Run.zarnakObjIdP);
   if (m_Run.baseIdP != nullptr) info.baseId = *m_Run.baseIdP;
   if (m_Run.linkIdP != nullptr) info.linkId = *m_Run.linkIdP;
   info.chainFacts = m_Run.chainFacts;
   info.chainFlags = m_Run.chainFlags;
+  if (m_Run.numbersP != nullptr) info.numbers = *m_Run.numbersP;
   info.dataEnded = m_Run.dataEnded;
   info.numStripes = m_Run.numStripes;
   info.backupSize64 = m_Run.backupSize64;
   info.sqlMeta = *m_Run.sqlMetaDataInfoP;
-  objInfoToBytes(info, bytesP, OBJINFO_META_SIZE);
+  size_t length = objInfoMetaSize(info);
+  objInfoToBytes(info, bytesP, length);
+  return length;
 }
 
 int CBackupMetaData::send(uint8_t sendType, mcBindKey* bindKeyP, bool* begunP) {
   pelkApiVersion version = {0, 0, 0};
   DPelkApi::dpelkQueryApiVersion(gPelkApiObjP, &m_ConsumerApiStatus, &version);
-  uint8_t info[OBJINFO_META_SIZE];
-  buildObjInfo(version, info);
+  uint8_t info[OBJINFO_META_NUMBERS_SIZE];
+  size_t length = buildObjInfo(version, info);
   ObjAttr attr;
   memset(&attr, 0, sizeof attr);
   attr.stVersion = PELK_OBJATTR_VERSION;
   attr.sizeEstimate = {m_Run.metaDataSize64.high, m_Run.metaDataSize64.low};
-  attr.objInfoLength = OBJINFO_META_SIZE;
+  attr.objInfoLength = static_cast<pelkUint16_t>(length);
   attr.objInfo = reinterpret_cast<char*>(info);
   attr.mcNameP = bindKeyP->mcName;
   m_ObjectSize = pkInt64ToNative(m_Run.metaDataSize64);

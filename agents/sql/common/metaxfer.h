@@ -53,9 +53,10 @@ struct BackupMetaDataRun {
   const zarnakObjId* linkIdP = nullptr;       // the chain's link (objInfo::linkId), or null
   uint16_t chainFacts = 0;                    // objInfo::chainFacts and chainFlags
   uint16_t chainFlags = 0;
-  agentDateTime dataEnded{};        // objInfo::dataEnded
-  pelkUint32_t pelkHandle = 0;      // the session of the completion's transaction
-  pelkObjName* objNameP = nullptr;  // the meta-data object's name
+  const objInfoNumbers* numbersP = nullptr;  // the chain's numbers (objInfo::numbers), or null
+  agentDateTime dataEnded{};                 // objInfo::dataEnded
+  pelkUint32_t pelkHandle = 0;               // the session of the completion's transaction
+  pelkObjName* objNameP = nullptr;           // the meta-data object's name
 };
 
 class CBackupMetaData : public CPcm {
@@ -70,7 +71,8 @@ class CBackupMetaData : public CPcm {
   int bind(uint8_t sendType, mcBindKey* bindKeyP);
   int send(uint8_t sendType, mcBindKey* bindKeyP, bool* begunP);
   int storageFailure(int16_t code);
-  void buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const;
+  // The attributes into bytesP (OBJINFO_META_NUMBERS_SIZE bytes at most); their length.
+  size_t buildObjInfo(const pelkApiVersion& version, uint8_t* bytesP) const;
 
   // The pending code, initializeRun's, or RC_INTERNAL_ERROR for the first missing parameter.
   int prepareRun(const BackupMetaDataRun& parms);

@@ -156,6 +156,139 @@ TEST(ObjInfo, DamagedOrForeignAttributesAreCorrupt) {
   EXPECT_EQ(objInfoToBytes(info, bytes.data(), 100), 419);
 }
 
+objInfoNumbers sampleNumbers() {
+  objInfoNumbers n;
+  n.version = OBJINFO_NUMBERS;
+  n.flags = OBJINFO_NUMBERS_FORK;
+  strcpy(n.firstPath, "0123ABCD-4567-89EF-0A1B-2C3D4E5F6789");
+  strcpy(n.path, "FEDCBA98-7654-3210-F0E1-D2C3B4A59687");
+  strcpy(n.beginLsn, "9999999999999999999999999");  // 25 digits, past 64 bits
+  strcpy(n.forkLsn, "4294967296");                  // 2^32
+  return n;
+}
+
+TEST(ObjInfo, ChainNumbersFollowTheFirst168BytesAndReadBack) {
+  objInfo info = sampleInfo();
+  info.numbers = sampleNumbers();
+  ASSERT_EQ(objInfoMetaSize(info), OBJINFO_META_NUMBERS_SIZE);
+  std::vector<uint8_t> bytes(OBJINFO_META_NUMBERS_SIZE, 0xee);
+  ASSERT_EQ(objInfoToBytes(info, bytes.data(), bytes.size()), 0);
+  // The first 168 bytes are those of a backup that stores no numbers: earlier readers read
+  // them at their offsets as ever.
+  std::vector<uint8_t> image = metaImage();
+  const std::vector<uint8_t> numbers = goldenImage(
+      OBJINFO_META_NUMBERS_SIZE,
+      {
+          {0xa8, {1, 0, 1, 0}},  // version, flags
+          {0xac,
+           {0x01, 0x23, 0xab, 0xcd, 0x45, 0x67, 0x89, 0xef, 0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f,
+            0x67, 0x89}},
+          {0xbc,
+           {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10, 0xf0, 0xe1, 0xd2, 0xc3, 0xb4, 0xa5,
+            0x96, 0x87}},
+          // 10^25 - 1 = 0x84595 16140148 49FFFFFF: a word, then a 64-bit number high first
+          {0xcc, {0x95, 0x45, 0x08, 0x00, 0x48, 0x01, 0x14, 0x16, 0xff, 0xff, 0xff, 0x49}},
+          {0xd8, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      });
+  image.resize(OBJINFO_META_NUMBERS_SIZE);
+  for (size_t i = OBJINFO_META_SIZE; i < OBJINFO_META_NUMBERS_SIZE; i++) image[i] = numbers[i];
+  EXPECT_EQ(bytes, image);
+
+  objInfo back;
+  ASSERT_EQ(objInfoFromBytes(bytes.data(), bytes.size(), &back), 0);
+  EXPECT_EQ(back.numbers.version, OBJINFO_NUMBERS);
+  EXPECT_EQ(back.numbers.flags, OBJINFO_NUMBERS_FORK);
+  EXPECT_STREQ(back.numbers.firstPath, info.numbers.firstPath);
+  EXPECT_STREQ(back.numbers.path, info.numbers.path);
+  EXPECT_STREQ(back.numbers.beginLsn, info.numbers.beginLsn);
+  EXPECT_STREQ(back.numbers.forkLsn, info.numbers.forkLsn);
+  EXPECT_EQ(back.numStripes, 4u);
+  EXPECT_EQ(compareZarnakObjIds(back.linkId, sampleLinkId()), 0);
+}
+
+// With numbers, without them, of another version and damaged: what a reader takes of each.
+TEST(ObjInfo, ChainNumbersAreReadWhereStoredWholeElseAsNone) {
+  struct Case {
+    const char* what;
+    void (*change)(objInfoNumbers&);  // before writing; null: none
+    GoldenSpan patch;                 // bytes changed after writing (none: empty)
+    size_t writtenLength;             // the length the record takes
+    bool read;                        // the numbers come back
+  };
+  const Case cases[] = {
+      {"a fork point", nullptr, {}, OBJINFO_META_NUMBERS_SIZE, true},
+      {"no fork point",
+       [](objInfoNumbers& n) {
+         n.flags = 0;
+         n.forkLsn[0] = '\0';
+         strcpy(n.firstPath, n.path);
+       },
+       {},
+       OBJINFO_META_NUMBERS_SIZE,
+       true},
+      {"the chain begins with it",
+       [](objInfoNumbers& n) {
+         n = objInfoNumbers{OBJINFO_NUMBERS, OBJINFO_NUMBERS_CHAIN_BEGINS};
+       },
+       {},
+       OBJINFO_META_NUMBERS_SIZE,
+       true},
+      {"none read", [](objInfoNumbers& n) { n = objInfoNumbers{}; }, {}, OBJINFO_META_SIZE, false},
+      {"a path not a GUID's (lower case)",
+       [](objInfoNumbers& n) { n.path[0] = 'f'; },
+       {},
+       OBJINFO_META_SIZE,
+       false},
+      {"a number of 26 digits",
+       [](objInfoNumbers& n) { strcpy(n.beginLsn, "10000000000000000000000000"); },
+       {},
+       OBJINFO_META_SIZE,
+       false},
+      {"a fork number without its flag",
+       [](objInfoNumbers& n) { n.flags = 0; },
+       {},
+       OBJINFO_META_SIZE,
+       false},
+      {"another version", nullptr, {0xa8, {2}}, OBJINFO_META_NUMBERS_SIZE, false},
+      {"an unknown flag", nullptr, {0xaa, {4}}, OBJINFO_META_NUMBERS_SIZE, false},
+      {"a begin past 25 digits", nullptr, {0xcc, {0xff}}, OBJINFO_META_NUMBERS_SIZE, false},
+      {"a begin of zero",
+       nullptr,
+       {0xcc, std::vector<uint8_t>(12, 0)},
+       OBJINFO_META_NUMBERS_SIZE,
+       false},
+  };
+  for (const Case& c : cases) {
+    objInfo info = sampleInfo();
+    info.numbers = sampleNumbers();
+    if (c.change != nullptr) c.change(info.numbers);
+    ASSERT_EQ(objInfoMetaSize(info), c.writtenLength) << c.what;
+    std::vector<uint8_t> bytes(c.writtenLength);
+    ASSERT_EQ(objInfoToBytes(info, bytes.data(), bytes.size()), 0) << c.what;
+    for (size_t i = 0; i < c.patch.bytes.size(); i++)
+      bytes.at(c.patch.offset + i) = c.patch.bytes[i];
+    objInfo back;
+    ASSERT_EQ(objInfoFromBytes(bytes.data(), bytes.size(), &back), 0) << c.what;
+    EXPECT_EQ(back.numStripes, 4u) << c.what;  // the backup itself reads as ever
+    EXPECT_EQ(back.numbers.version, c.read ? OBJINFO_NUMBERS : 0) << c.what;
+    if (c.read) {
+      EXPECT_EQ(back.numbers.flags, info.numbers.flags) << c.what;
+      EXPECT_STREQ(back.numbers.beginLsn, info.numbers.beginLsn) << c.what;
+      EXPECT_STREQ(back.numbers.forkLsn, info.numbers.forkLsn) << c.what;
+      EXPECT_STREQ(back.numbers.firstPath, info.numbers.firstPath) << c.what;
+    }
+    // A query answer of either meta-data length is a meta-data object's.
+    qryRespBackupData resp{};
+    memcpy(resp.objInfo, bytes.data(), bytes.size());
+    resp.objInfolen = static_cast<pelkUint16_t>(bytes.size());
+    EXPECT_EQ(objInfoFromResp(resp, OBJINFO_META_SIZE, &back), 0) << c.what;
+    EXPECT_EQ(back.numbers.version, c.read ? OBJINFO_NUMBERS : 0) << c.what;
+  }
+  objInfo info = sampleInfo();
+  std::vector<uint8_t> bytes(OBJINFO_META_NUMBERS_SIZE);
+  EXPECT_EQ(objInfoToBytes(info, bytes.data(), bytes.size()), 419);  // no numbers to write
+}
+
 TEST(ObjInfo, QueryAnswerMustCarryTheExpectedLength) {
   qryRespBackupData resp{};
   ASSERT_EQ(

@@ -1,4 +1,5 @@
 // The parse flow: the command line, one command word against a table, the options.
+#include <cctype>
 #include <cstring>
 
 #include "agtmem.h"
@@ -86,6 +87,18 @@ std::string nameOf(const std::string& word, size_t separator) {
   return word.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
 }
 
+// True when the value of a word "name=value" may be a password: the name abbreviates a password
+// option, or it is no option's name while the word is written as an option (a password option
+// misspelled: "/sqlpasword=PW"), or the name reads like a password's ("PASS", "PW") in any word.
+bool valueMayBePassword(const std::string& word, size_t separator) {
+  std::string name = nameOf(word, separator);
+  if (namesPassword(name)) return true;
+  if (parseIsOptionWord(word.c_str()) && findOption(name.c_str()) < 0) return true;
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return upper.find("PAS") != std::string::npos || upper.find("PW") != std::string::npos;
+}
+
 // True when the word is a password option without its value, "/sqlpassword" or "/sqlpassword=":
 // the next word may be the password, given apart.
 bool awaitsPassword(const char* wordP) {
@@ -126,7 +139,7 @@ std::string parseShownWord(const char* wordP) {
   if (wordP == nullptr) return "";
   std::string word = wordP;
   size_t separator = separatorOf(word);
-  if (separator == std::string::npos || !namesPassword(nameOf(word, separator))) return word;
+  if (separator == std::string::npos || !valueMayBePassword(word, separator)) return word;
   return word.substr(0, separator + 1) + "*";
 }
 

@@ -127,9 +127,11 @@ int parseCommand(int argc, char* argv[], int* indexP, const ParseCommandRow* tab
 int parseOptions(int argc, char* argv[], int* indexP, OptionsInfo* optionsP);
 // Parses one option word.
 int parseOption(char* wordP, OptionsInfo* optionsP);
-// The word as a message or the trace may show it: a word that gives a password option
-// (SQLPassword, HUBLORPassword, however shortened, with or without its option character) a value
-// after '=' or ':' with "*" for the value, any other word as it is.
+// The word as a message or the trace may show it: a word whose value after '=' or ':' may be a
+// password with "*" for the value, any other word as it is. A value may be a password when the
+// word gives it to a password option (SQLPassword, HUBLORPassword, however shortened, with or
+// without its option character), to an option word that names no option (a misspelled one), or
+// to a name that holds "PAS" or "PW" in any case.
 std::string parseShownWord(const char* wordP);
 // Word `index` of the command line as a message may show it: as parseShownWord, and "*" for a
 // word that may be a password: an argument of CHANGEHUBLORPassword (where an unknown option does

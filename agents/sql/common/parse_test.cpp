@@ -302,7 +302,8 @@ TEST_F(Parse, ChangePasswordTakesUpToThreeWords) {
 
 // The words a refused command line is echoed with: every password, given as an option or as an
 // argument of CHANGEHUBLORPassword, is a star, and so is every word that may be one on a mistyped
-// line (after an unknown option, a password option without its value, or with ':' for '=').
+// line (after an unknown option, a password option without its value, or with ':' for '=', an
+// option misspelled).
 TEST_F(Parse, EchoedWordsNeverShowAPassword) {
   const std::pair<const char*, const char*> kLines[] = {
       {"changehublorpassword old new new2 extra", "changehublorpassword * * * extra"},
@@ -321,6 +322,11 @@ TEST_F(Parse, EchoedWordsNeverShowAPassword) {
       {"b db /sqlp /sqlauth=sql", "b db /sqlp /sqlauth=sql"},
       {"set sqlpassword=pw", "set sqlpassword=*"},
       {"b sqlprod /sqlauth=sql c:x", "b sqlprod /sqlauth=sql c:x"},
+      // A misspelled password option, or any word of a name a password may go under.
+      {"b db /sqlpasword=pw", "b db /sqlpasword=*"},
+      {"b db -hublorpasswrd:pw", "b db -hublorpasswrd:*"},
+      {"b db /sqlserv=.\\ins /bogus=pw", "b db /sqlserv=.\\ins /bogus=*"},
+      {"set hublorpw=pw", "set hublorpw=*"},
   };
   ASSERT_EQ(initializeParse(), RC_OK);
   for (const auto& [line, shown] : kLines) {

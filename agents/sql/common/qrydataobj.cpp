@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agtrc.h"
 #include "agttrc.h"
 #include "msgids.h"
 #include "msgout.h"
@@ -228,4 +229,17 @@ int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char d
   listedP->clear();
   nlsprintf(moxtarErrorMsg, MOXTAR_ERROR_TEXT_SIZE, zmsg::LISTING_UNSETTLED, kReads);
   return RC_API_CALL_FAILED;
+}
+
+int readListingWhole(int reads, const std::function<int()>& readOnce,
+                     const std::function<bool()>& settled, const std::function<bool()>& agrees) {
+  for (int read = 0; read < reads; read++) {
+    int rc = readOnce();
+    if (rc != RC_OK) return rc;
+    if (settled()) return RC_OK;
+    if (read > 0 && (agrees == nullptr || agrees())) return RC_OK;
+    TRACE_LINE(TRC_ENGINE, "Not settled: the listing is read again (read %d of at most %d).\n",
+               read + 1, reads);
+  }
+  return RC_NOT_ALL_DONE;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -46,3 +47,16 @@ int qryListedBackups(DPelkApiStatus* apiStatusP, pelkUint32_t pelkHandle, char d
                      const char* fsNameP, const char* databaseNameP,
                      std::initializer_list<uint32_t> backupTypes, uint32_t* cancelled,
                      std::vector<ListedBackup>* listedP, char* moxtarErrorMsg);
+
+// The one reader of what is listed that a conclusion rests on: the look after a backup's commit,
+// the inactivation's look after its last commit and its clean-up of data objects no backup
+// lists, a full backup's list of the older backups it inactivates. A storage server may answer
+// a query "no match" or end its list early, and a read so cut short looks like a listing another
+// run took backups out of. readOnce reads what is listed afresh (not 0: it could not be read);
+// settled says whether the read it made last can be concluded on alone (it holds what the run
+// found); agrees (null: always) whether that read says what the read before it said. A read not
+// settled is read again, up to `reads` reads in all, until one is settled or two in a row agree:
+// then what both lack is no longer listed. 0; the code of a read that failed; or 402 where no
+// read settled and no two agreed (what is listed was not read whole).
+int readListingWhole(int reads, const std::function<int()>& readOnce,
+                     const std::function<bool()>& settled, const std::function<bool()>& agrees);

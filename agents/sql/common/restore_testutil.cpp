@@ -138,7 +138,10 @@ std::vector<std::string> RestoreFixture::takeBackup(const std::string& db, uint3
   EXPECT_EQ(hr, S_OK);
   SqlDatabaseElement dbElement{};
   snprintf(dbElement.szSqlDatabaseName, sizeof dbElement.szSqlDatabaseName, "%s", db.c_str());
-  SqlDbInfo info = {&dbElement, nullptr, nullptr, 0};
+  // A group backup is one of G2, the fixture database's second group.
+  SqlGroupElement groupElement{};
+  snprintf(groupElement.szGroupName, sizeof groupElement.szGroupName, "%s", kBackupGroup);
+  SqlDbInfo info = {&dbElement, type == BACKUP_TYPE_GROUP ? &groupElement : nullptr, nullptr, 0};
   SqlBackupParameters parms{};
   parms.bTruncate = type == BACKUP_TYPE_LOG ? 1 : 0;
   std::atomic<bool> done{false};
@@ -190,6 +193,7 @@ StoredBackup RestoreFixture::storeTaken(const std::string& db, uint32_t type, ui
   backup.time.minute = static_cast<uint8_t>(backup.pid / 60 % 60);
   backup.sqlVersionMajor = static_cast<uint32_t>(m_Server.lSqlVersionMajor);
   backup.missingStripe = missingStripe;
+  if (type == BACKUP_TYPE_GROUP) backup.second = kBackupGroup;
   backup.data = takeBackup(db, type, stripes);
   for (const std::string& data : backup.data) backup.backupSize += data.size();
   storeBackup(backup);

@@ -24,6 +24,8 @@ class RestoreFixture : public StoredBackupFixture {
   void createServer(int versionMajor);
   // BACKUP of database db through `stripes` virtual devices; each device's bytes.
   std::vector<std::string> takeBackup(const std::string& db, uint32_t type, uint32_t stripes);
+  // The group a group backup (BACKUP_TYPE_GROUP) takes.
+  static constexpr const char* kBackupGroup = "G2";
   // Takes the backup and stores it as the agent does; the stored backup's description.
   // A pid of 0 takes the next of m_Pid; missingStripe (from 1) is not stored.
   StoredBackup storeTaken(const std::string& db, uint32_t type, uint32_t stripes, uint32_t pid = 0,

@@ -23,7 +23,9 @@ bool chainEntryOf(MoxtarMetaInfo* entryP, ChainEntry* chainP) {
 
 std::vector<ChainSet> chainSetsOf(const std::vector<ChainEntry>& entries) {
   std::vector<ChainSet> sets;
+  sets.reserve(entries.size());
   for (const ChainEntry& e : entries) sets.push_back(e.set);
+  chainNumbersOfStored(&sets);
   return sets;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "qrydataobj.h"
 #include "restorechain.h"
 #include "restoredb.h"
+#include "rollforward.h"
 #include "sqlapi.h"
 #include "sqlqbentry.h"
 #include "stoptime.h"
@@ -59,6 +61,17 @@ struct CDestination {
 bool isLogBackup(const MoxtarMetaInfo* entryP) {
   uint32_t type = 0;
   return extractBackupType(entryP->objName.ll, &type) == RC_OK && type == BACKUP_TYPE_LOG;
+}
+
+bool isFilesBackup(const MoxtarMetaInfo* entryP) {
+  uint32_t type = 0;
+  return extractBackupType(entryP->objName.ll, &type) == RC_OK &&
+         (type == BACKUP_TYPE_GROUP || type == BACKUP_TYPE_FILE);
+}
+
+// The backup's name as the messages give it: its high-level and low-level names.
+std::string backupName(const MoxtarMetaInfo* entryP) {
+  return std::string(entryP->objName.hl) + entryP->objName.ll;
 }
 
 // True when the user named the log backup by its own name, not by a pattern.
@@ -147,6 +160,16 @@ class CRestoreListRun {
                       const std::function<std::optional<std::string>(std::size_t)>& restoreFirst);
   void refuse(const std::vector<MoxtarMetaInfo*>& entries, const std::string& text);
   void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
+  void checkRollForward(const std::vector<MoxtarMetaInfo*>& entries);
+  bool listedOfTypes(const MoxtarMetaInfo* entryP, std::initializer_list<uint32_t> types,
+                     std::vector<ChainEntry>* setsP);
+  bool staysWaiting(MoxtarMetaInfo* entryP, const CDestination& destination, int skipRc);
+  void noteRecoveredAtLast(MoxtarMetaInfo* entryP, const CDestination& destination);
+  const std::string* filesText(const MoxtarMetaInfo* entryP) const {
+    auto it = std::find_if(m_FilesShort.begin(), m_FilesShort.end(),
+                           [&](const auto& f) { return f.first == entryP; });
+    return it == m_FilesShort.end() ? nullptr : &it->second;
+  }
   bool offPath(const MoxtarMetaInfo* entryP) const {
     return std::any_of(m_OffPath.begin(), m_OffPath.end(),
                        [&](const auto& o) { return o.first == entryP; });
@@ -158,6 +181,11 @@ class CRestoreListRun {
   std::vector<std::pair<MoxtarMetaInfo*, int>> m_OffPath;
   // The text of a destination refused before anything is sent (1333), by its first entry.
   std::vector<std::pair<MoxtarMetaInfo*, std::string>> m_Refused;
+  // The entries of a destination whose file groups or files the list cannot roll forward to the
+  // rest of the database (left out, with the text that says why), and of one whose list ends
+  // before the logs they need (restored, the database left waiting: the text names the logs).
+  std::vector<std::pair<const MoxtarMetaInfo*, std::string>> m_FilesShort;
+  std::vector<std::pair<const MoxtarMetaInfo*, std::string>> m_FilesWaiting;
   SqlRestoreParameters m_Parms;  // the copy each run reads; the job's stays as the caller gave it
   CRestoreDb m_Db;
   DPelkApiStatus m_ApiStatus;
@@ -225,9 +253,11 @@ bool readEntry(const MoxtarMetaInfo* entryP, uint32_t* typeP, objInfo* infoP) {
 
 }  // namespace
 
-// The full and differential backups the storage server lists of the entry's database, in the
-// order made. False when they cannot be queried.
-bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP) {
+// The backups of the types that the storage server lists of the entry's database, in the order
+// made, with inList false. False when they cannot be queried.
+bool CRestoreListRun::listedOfTypes(const MoxtarMetaInfo* entryP,
+                                    std::initializer_list<uint32_t> types,
+                                    std::vector<ChainEntry>* setsP) {
   setsP->clear();
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
@@ -237,10 +267,9 @@ bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<Cha
   char text[MOXTAR_ERROR_TEXT_SIZE] = "";
   std::vector<ListedBackup> listed;
   int rc = qryListedBackups(&m_ApiStatus, session.pelkHandle, session.apiSessInfo.hldelim,
-                            entryP->objName.fs, db, {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL},
-                            m_Job.cancelP, &listed, text);
-  TRACE_LINE(TRC_ENGINE, "The full and differential backups listed of %s: %u (rc = %d).\n", db,
-             static_cast<unsigned>(listed.size()), rc);
+                            entryP->objName.fs, db, types, m_Job.cancelP, &listed, text);
+  TRACE_LINE(TRC_ENGINE, "The backups of %u types listed of %s: %u (rc = %d).\n",
+             static_cast<unsigned>(types.size()), db, static_cast<unsigned>(listed.size()), rc);
   if (rc != RC_OK) return false;
   for (const ListedBackup& backup : listed) {
     ChainEntry m{backup.made, chainSetOf(backup.type, backup.info), nullptr};
@@ -248,6 +277,11 @@ bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<Cha
     setsP->push_back(m);
   }
   return true;
+}
+
+// The full and differential backups the storage server lists of the entry's database.
+bool CRestoreListRun::listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP) {
+  return listedOfTypes(entryP, {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL}, setsP);
 }
 
 // The identity of the full backup the destination holds, as SQL Server's record of what was
@@ -322,6 +356,87 @@ void CRestoreListRun::findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entri
   }
 }
 
+// SQL Server brings file groups or files restored over their database online only once they
+// are rolled forward to the rest of it, through every log backed up since their backup
+// (rollforward.h). Where a destination's entries restore such backups over their own database
+// (no full backup among them, no other into name) and the logs the list holds cannot do so (a
+// log it needs is neither listed nor in the list, or the list skips one it needs before a later
+// log, holds one off the chain, or names a stop point), nothing of the destination is sent: each
+// entry is left out, saying which log. Where the list ends before the logs they need, the
+// backups are restored and the database waits for those logs, which the end says.
+void CRestoreListRun::checkRollForward(const std::vector<MoxtarMetaInfo*>& entries) {
+  const MoxtarMetaInfo* filesP = nullptr;
+  std::vector<ChainEntry> sets;
+  for (MoxtarMetaInfo* entryP : entries) {
+    ChainEntry entry;
+    if (chainEntryOf(entryP, &entry)) {
+      if (entry.set.kind == ChainKind::Full) return;
+      sets.push_back(entry);
+    } else if (isFilesBackup(entryP) &&
+               (filesP == nullptr || objIdNumber(*entryP) < objIdNumber(*filesP))) {
+      filesP = entryP;
+    }
+  }
+  if (filesP == nullptr) return;
+  CDestination destination;
+  char db[OBJ_NAME_MAX_HL_LENGTH + 1];
+  char other[OBJ_NAME_MAX_HL_LENGTH + 1];
+  if (destination.split(filesP) != RC_OK || extractHlNames(filesP->objName.hl, db, other) != RC_OK)
+    return;
+  CDestination own;
+  snprintf(own.name, sizeof own.name, "%s", db);
+  if (!own.same(destination)) return;  // into another database: SQL Server tells
+  std::vector<ChainEntry> listed;
+  if (!listedOfTypes(filesP, {BACKUP_TYPE_FULL, BACKUP_TYPE_DIFFFULL, BACKUP_TYPE_LOG}, &listed))
+    return;  // what is listed cannot be told: SQL Server tells
+  for (const ChainEntry& l : listed) {
+    if (std::none_of(sets.begin(), sets.end(),
+                     [&](const ChainEntry& e) { return e.made == l.made; }))
+      sets.push_back(l);
+  }
+  sortAsMade(&sets);
+  uint64_t filesMade = objIdNumber(*filesP);
+  std::size_t filesAt = static_cast<std::size_t>(std::count_if(
+      sets.begin(), sets.end(), [&](const ChainEntry& e) { return e.made < filesMade; }));
+  const SqlHublorDbElement* dbP = filesP->hublorDbElemP;
+  SqlStopPoint stop = dbP != nullptr && dbP->pStopPoint != nullptr
+                          ? *dbP->pStopPoint
+                          : sqlStopPointOf(m_Job.parameters);
+  bool stops = sqlStops(stop.bStopAt, stop.bStopAtMark, stop.bStopBeforeMark);
+  RollForward answer = rollForwardFiles(chainSetsOf(sets), filesAt, stops);
+  if (answer.gap == RollForwardGap::None) return;
+  // A listed log the list does not hold, by the names of its meta-data object.
+  auto nameOf = [&](std::size_t i) {
+    if (sets[i].entryP != nullptr) return backupName(sets[i].entryP);
+    char hl[OBJ_NAME_MAX_HL_LENGTH + 1] = "";
+    char ll[PELK_MAX_LL_LENGTH + 1] = "";
+    buildHl(hl, db, nullptr, nullptr, filesP->objName.hl[0], BACKUP_TYPE_LOG, &sets[i].set.id);
+    buildLl(ll, BACKUP_TYPE_LOG);
+    return std::string(hl) + ll;
+  };
+  char text[RESTORE_ITEM_TEXT_SIZE];
+  if (answer.gap == RollForwardGap::Unchecked && !answer.runGoesOn) {
+    std::string logs;
+    for (std::size_t i : answer.needed) {
+      if (sets[i].set.inList) continue;
+      logs += (logs.empty() ? "" : ", ") + nameOf(i);
+    }
+    nlsprintf(text, sizeof text, zmsg::RESTORE_FILES_WAIT_FOR_LOGS, destination.name, logs.c_str());
+    TRACE_LINE(TRC_ENGINE, "%s\n", text);
+    m_FilesWaiting.push_back({entries.back(), text});
+    return;
+  }
+  std::string named = answer.named ? nameOf(*answer.named) : std::string("-");
+  nlsprintf(text, sizeof text, zmsg::RESTORE_FILES_LOG_MISSING, destination.name,
+            backupName(filesP).c_str(), named.c_str());
+  TRACE_LINE(TRC_ENGINE, "%s\n", text);
+  for (MoxtarMetaInfo* entryP : entries) {
+    std::erase_if(m_OffPath, [&](const auto& o) { return o.first == entryP; });
+    m_OffPath.push_back({entryP, RC_CHAIN_CUT});
+    m_FilesShort.push_back({entryP, text});
+  }
+}
+
 // The stop time of the entry's database as the chain places it: none without one; false when
 // the text names no time (the programs' parsers refuse such a one before any restore).
 bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP) {
@@ -335,15 +450,19 @@ bool CRestoreListRun::stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainSt
   return stopP->has_value();
 }
 
-// SQL Server's numbers of the chain's sets where its history of the backups' database holds
-// them (the backups were made on this server): the rule decides by them where the sets on the
-// path all have them, else by the kept links.
+// SQL Server's numbers of the chain's sets that stored none where its history of the backups'
+// database holds them (the backups were made on this server): the rule decides by the numbers
+// where the sets on the path all have them, else by the kept links.
 void CRestoreListRun::attachHistory(const MoxtarMetaInfo* entryP,
                                     const std::vector<ChainEntry>& made,
                                     std::vector<ChainSet>* setsP) {
   char db[OBJ_NAME_MAX_HL_LENGTH + 1];
   char other[OBJ_NAME_MAX_HL_LENGTH + 1];
   if (gSqlApiP == nullptr || extractHlNames(entryP->objName.hl, db, other) != RC_OK) return;
+  // Sets whose backups stored their numbers are decided by them: the history is not asked.
+  if (std::all_of(setsP->begin(), setsP->end(),
+                  [](const ChainSet& s) { return s.numbers && !s.startFromBegin; }))
+    return;
   std::vector<std::string> ids;
   for (const ChainEntry& m : made) {
     char id[ZARNAK_OBJ_ID_TEXT_SIZE];
@@ -569,6 +688,7 @@ void CRestoreListRun::findLogsOffPath() {
     findDiffsOffBase(entries);
     bool logs = std::any_of(entries.begin(), entries.end(), isLogBackup);
     if (logs) chooseChain(entries);
+    checkRollForward(entries);
   }
 }
 
@@ -599,6 +719,10 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
   }
   TRACE_LINE(TRC_ENGINE, "The backup %s%s is not on the chain the restore applies: skipped.\n",
              entryP->objName.hl, entryP->objName.ll);
+  if (const std::string* textP = filesText(entryP)) {
+    snprintf(m_ItemText, sizeof m_ItemText, "%s", textP->c_str());
+    return failRc;
+  }
   nlsprintf(m_ItemText, sizeof m_ItemText,
             failRc == RC_DIFF_OTHER_BASE      ? zmsg::SKIPPED_DIFF_OTHER_BASE
             : failRc == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
@@ -617,7 +741,7 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
 int CRestoreListRun::recoverAfterSkip(MoxtarMetaInfo* entryP, const CDestination& destination,
                                       int skipRc) {
   if (m_Job.parameters.bRecovery != 1 || !lastInto(entryP, destination) ||
-      !leftRestoring(destination))
+      !leftRestoring(destination) || staysWaiting(entryP, destination, skipRc))
     return skipRc;
   // A stop point no log reached (the backups restored before the logs went past it): the
   // database stays restoring, and the run says so.
@@ -629,15 +753,77 @@ int CRestoreListRun::recoverAfterSkip(MoxtarMetaInfo* entryP, const CDestination
     return skipRc;
   }
   int rc = endSequence(entryP, destination);
-  if (rc == RC_SQL_RESTORE_4326) return skipRc;
+  if (rc == RC_SQL_RESTORE_4326) {
+    noteRecoveredAtLast(entryP, destination);
+    return skipRc;
+  }
   m_Job.skipped--;
   m_ActionRc = rc;
   return RC_OK;
 }
 
-// RECOVERY only on the last of consecutive entries into one destination.
+// Whether a database a skip leaves restoring stays so, not recovered without the backup left
+// out: where the destination's entries restore file groups or files over it and no full backup
+// (recovered, those would stand behind the rest of the database: SQL Server refuses it), and
+// where they hold no full or differential backup and a log was left out as the ordinary restore
+// cannot apply it (the database is a copy an earlier run left waiting: recovered, it could no
+// longer take that log after the backups it goes on from). Says so.
+bool CRestoreListRun::staysWaiting(MoxtarMetaInfo* entryP, const CDestination& destination,
+                                   int skipRc) {
+  bool files = false;
+  bool full = false;
+  bool start = false;  // a full or differential backup
+  for (MoxtarMetaInfo* p = entryP; p != nullptr; p = m_Job.backupsP->getPrevious(p)) {
+    CDestination d;
+    if (d.split(p) != RC_OK || !d.same(destination)) break;
+    uint32_t type = 0;
+    if (extractBackupType(p->objName.ll, &type) != RC_OK) continue;
+    files = files || type == BACKUP_TYPE_GROUP || type == BACKUP_TYPE_FILE;
+    full = full || type == BACKUP_TYPE_FULL;
+    start = start || type == BACKUP_TYPE_FULL || type == BACKUP_TYPE_DIFFFULL;
+  }
+  bool filesBehind = files && !full;
+  bool logForCopyLeftOut = skipRc == RC_CHAIN_CUT && !start;
+  if (!filesBehind && !logForCopyLeftOut) return false;
+  char text[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(text, sizeof text, zmsg::RESTORE_LEFT_WAITING, destination.name,
+            backupName(entryP).c_str());
+  TRACE_LINE(TRC_ENGINE, "%s\n", text);
+  if (gLogP != nullptr) gLogP->LogActivityLog(text);
+  sendText(text);
+  return true;
+}
+
+// A database recovered without the backup left out: at which backup, and which was left out.
+void CRestoreListRun::noteRecoveredAtLast(MoxtarMetaInfo* entryP, const CDestination& destination) {
+  MoxtarMetaInfo* lastP = m_Job.backupsP->getPrevious(entryP);
+  for (; lastP != nullptr; lastP = m_Job.backupsP->getPrevious(lastP)) {
+    CDestination d;
+    if (d.split(lastP) != RC_OK || !d.same(destination)) return;
+    if (restoreOutcome(lastP->nActionRc) == RestoreOutcome::Restored) break;
+  }
+  if (lastP == nullptr) return;
+  char text[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(text, sizeof text, zmsg::RESTORE_RECOVERED_AT_LAST, destination.name,
+            backupName(lastP).c_str(), backupName(entryP).c_str());
+  if (gLogP != nullptr) gLogP->LogActivityLog(text);
+  sendText(text);
+}
+
+// RECOVERY only on the last of consecutive entries into one destination, and not where the
+// list ends before the logs its file groups or files need: the database waits for them.
 void CRestoreListRun::decideRecovery(MoxtarMetaInfo* entryP, const CDestination& destination) {
-  m_Parms.bRecovery = m_Job.parameters.bRecovery == 1 && lastInto(entryP, destination) ? 1 : 0;
+  bool waits = std::any_of(m_FilesWaiting.begin(), m_FilesWaiting.end(),
+                           [&](const auto& w) { return w.first == entryP; });
+  m_Parms.bRecovery =
+      m_Job.parameters.bRecovery == 1 && lastInto(entryP, destination) && !waits ? 1 : 0;
+  if (!waits) return;
+  const std::string& text =
+      std::find_if(m_FilesWaiting.begin(), m_FilesWaiting.end(), [&](const auto& w) {
+        return w.first == entryP;
+      })->second;
+  if (gLogP != nullptr) gLogP->LogActivityLog(text.c_str());
+  sendText(text.c_str());
 }
 
 int CRestoreListRun::logonFirstSession() {

@@ -248,6 +248,71 @@ TEST_F(RestoreListTest, ADatabasesOwnStopPointHoldsForItAlone) {
   EXPECT_EQ(endNotes(), (std::vector<std::string>{"", note, "", "", ""}));
 }
 
+// A group backup restored over its database is rolled forward to the rest of it only through
+// every log made since it. A list that leaves out a log it needs before a later one sends
+// nothing of the database, naming that log; one that ends before the newest log restores what it
+// holds and leaves the database waiting, naming the log it needs, never recovered with the group
+// behind the rest; that log restored then brings the database to where it stood.
+TEST_F(RestoreListTest, AGroupSequenceWithoutItsLogsLeavesTheDatabaseWaitingOrUntouched) {
+  storeTaken("sales", BACKUP_TYPE_FULL, 1);
+  StoredBackup group = storeTaken("sales", BACKUP_TYPE_GROUP, 1);
+  changeData("sales", "g2_a", 21);
+  StoredBackup log1 = storeTaken("sales", BACKUP_TYPE_LOG, 1);
+  changeData("sales", "g2_a", 22);
+  StoredBackup log2 = storeTaken("sales", BACKUP_TYPE_LOG, 1);
+  std::vector<uint64_t> present = checksums("sales");
+  SqlMetaGroupInfo g2;
+  snprintf(g2.szGroupName, sizeof g2.szGroupName, "%s", kBackupGroup);
+  g2.bGroupIsSelected = 1;
+  CLinkedList<SqlMetaGroupInfo> groups;
+  groups.addTail(&g2);
+  SqlHublorDbElement selected{};
+  selected.pGroupList = &groups;
+  selected.bDbGroupIsSelected = 1;
+  auto listOf = [&](const std::vector<StoredBackup>& backups) {
+    m_List.freeAll();
+    appendEntries(m_List, backups);
+    m_List.getFirst()->hublorDbElemP = &selected;
+  };
+  auto failures = [] {
+    std::string all;
+    for (const Report& r : gReports)
+      if (r.kind == endStatus || r.kind == msgoutStatus) all += r.failure + r.text + "\n";
+    return all;
+  };
+  const std::string log1Name = std::string(metaEntry(log1).objName.hl) + metaEntry(log1).objName.ll;
+  const std::string log2Name = std::string(metaEntry(log2).objName.hl) + metaEntry(log2).objName.ll;
+
+  // The first log left out: nothing sent, the database as it was.
+  listOf({group, log2});
+  EXPECT_EQ(restoreList(), RC_NOT_ALL_DONE);
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{RC_CHAIN_CUT, RC_CHAIN_CUT}));
+  EXPECT_TRUE(m_Heads.empty()) << ::testing::PrintToString(m_Heads);
+  EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
+  EXPECT_EQ(checksums("sales"), present);
+  EXPECT_NE(failures().find(log1Name), std::string::npos) << failures();
+
+  // The list ends before the second log: restored, the database waits for that log.
+  gReports.clear();
+  listOf({group, log1});
+  EXPECT_EQ(restoreList(), 0) << m_Msg;
+  EXPECT_EQ(actionCodes(), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(m_Statements, (std::vector<std::string>{"00", "00"}));
+  EXPECT_EQ(status("sales"), sqlengine::kStatusLoading);
+  char waits[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(waits, sizeof waits, zmsg::RESTORE_FILES_WAIT_FOR_LOGS, "sales", log2Name.c_str());
+  EXPECT_NE(failures().find(waits), std::string::npos) << failures();
+
+  listOf({log2});
+  m_List.getFirst()->hublorDbElemP = nullptr;
+  EXPECT_EQ(restoreList(), 0) << m_Msg;
+  EXPECT_EQ(status("sales"), sqlengine::kStatusNormal);
+  std::vector<uint64_t> restored = checksums("sales");
+  restored.pop_back();  // the logs differ: the source's was truncated by its log backups
+  present.pop_back();
+  EXPECT_EQ(restored, present);
+}
+
 // A log restored alone into the database of its own name, which a restore recovered (as after
 // the program that restored a copy of it was started anew without the copy's name): SQL Server
 // refuses it, and the log's end says where it went and what a copy's log needs.

@@ -73,7 +73,7 @@ struct IdKeyHash {
 };
 
 bool isMetaObject(const MoxtarMetaInfo& entry) {
-  return entry.objInfolen == OBJINFO_META_SIZE;
+  return objInfoMetaLength(entry.objInfolen);
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "hublorapi.h"
 #include "newfile.h"
 #include "options.h"
@@ -61,10 +58,9 @@ void applyNodeChange(Catalog& catalog, const std::string& name, const NodeChange
 }
 
 std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  zkroot::readFileText(file.string(), text);  // a file refused reads as none
+  return text;
 }
 
 // Written beside and renamed over the old file: readers never see half a file.

@@ -163,10 +163,8 @@ pelkInt16_t pelkRCMsg(pelkUint32_t, pelkInt16_t code, char* msg) {
     *msg = '\0';
     std::optional<std::string> text = hublor::codeMessage(code);
     if (!text) return PELK_RC_BAD_PARAMETER;
-    if (code == PELK_RC_OPTION_FILE) {
-      std::string problem = hublor::Library::instance().optionProblem();
-      if (!problem.empty()) *text += " (" + problem + ")";
-    }
+    std::string problem = hublor::Library::instance().problemOf(code);
+    if (!problem.empty()) *text += " (" + problem + ")";
     hublor::copyField(msg, PELK_MAX_RC_MSG_LENGTH + 1, *text);
     return PELK_RC_OK;
   });

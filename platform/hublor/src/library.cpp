@@ -65,9 +65,10 @@ int Library::setUp(const PelkEnvSetUp& env) {
   return PELK_RC_OK;
 }
 
-std::string Library::optionProblem() {
+std::string Library::problemOf(int code) {
   std::lock_guard lock(m_mutex);
-  return m_optionProblem;
+  if (code == PELK_RC_STORE_ERROR) return m_passwordProblem;
+  return code == PELK_RC_OPTION_FILE ? m_optionProblem : std::string();
 }
 
 int Library::cleanUp() {
@@ -132,7 +133,15 @@ int Library::openSession(uint32_t& handle, const ClientOptions& options,
       Store::open(options.store.empty() ? defaultStore() : options.store);
   std::unique_ptr<Catalog> catalog = store->connect();
   bool generate = options.passwordAccess == PELK_PASSWD_GENERATE;
-  if (!password && generate) password = store->keptPassword(node);
+  if (!password && generate) {
+    try {
+      password = store->keptPassword(node);
+    } catch (const StoreError& error) {
+      std::lock_guard lock(m_mutex);
+      m_passwordProblem = error.what();
+      return PELK_RC_STORE_ERROR;
+    }
+  }
   auto known = findNode(*catalog, node);
   if (!known) return PELK_RC_NODE_UNKNOWN;
   if (!password || *password != known->password) return PELK_RC_BAD_PASSWORD;

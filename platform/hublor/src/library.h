@@ -29,8 +29,9 @@ class Library {
   size_t sessionCount();
   int queryCliOptions(optStruct& options);
 
-  // What was wrong with the last option file refused, for the code's text; empty when unknown.
-  std::string optionProblem();
+  // What was wrong with the last option file refused (PELK_RC_OPTION_FILE), or with the last
+  // kept password refused (PELK_RC_STORE_ERROR), for the code's text; empty when unknown.
+  std::string problemOf(int code);
 
   pelkApiVersion apiVersion();
   void setApiVersion(std::optional<pelkApiVersion> version);
@@ -49,6 +50,7 @@ class Library {
   uint32_t m_nextHandle = 1;
   std::optional<pelkApiVersion> m_apiVersion;
   std::string m_optionProblem;
+  std::string m_passwordProblem;
 };
 
 }  // namespace hublor

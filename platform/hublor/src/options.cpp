@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <sstream>
 
 #include "hublorapi.h"
+#include "newfile.h"
 #include "root.h"
 
 namespace hublor {
@@ -15,6 +17,18 @@ std::string trim(const std::string& text) {
   if (first == std::string::npos) return {};
   size_t last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
+}
+
+// No keyword the file knows holds a password, so a line of one is shown whole; a line of another
+// keyword (a password option misspelled, say) is shown without its value.
+std::string shownLine(const std::string& line) {
+  static const char* const kKeywords[] = {"NODENAME", "PASSWORDACCESS", "STORE", "FAULT"};
+  std::size_t blank = line.find_first_of(" \t");
+  std::string keyword = upperCase(line.substr(0, blank));
+  for (const char* known : kKeywords) {
+    if (keyword == known) return line;
+  }
+  return blank == std::string::npos ? line : line.substr(0, blank) + " *";
 }
 
 bool applyOption(const std::string& keyword, const std::string& value, ClientOptions& options,
@@ -55,11 +69,15 @@ std::filesystem::path defaultStore() {
 
 int readOptionFile(const std::string& file, ClientOptions& options, std::string* error) {
   if (file.empty()) return PELK_RC_OK;
-  std::ifstream in(file);
-  if (!in) {
-    if (error != nullptr) *error = "cannot read " + file;
+  // A file the user names, perhaps in a folder others write to: read as the safe reader reads.
+  std::string text;
+  if (!zkroot::readFileText(file, text)) {
+    bool refused = errno == ELOOP || errno == EINVAL;
+    if (error != nullptr)
+      *error = (refused ? "not a plain file of this user's: " : "cannot read ") + file;
     return PELK_RC_OPTION_FILE;
   }
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     line = trim(line);
@@ -68,7 +86,7 @@ int readOptionFile(const std::string& file, ClientOptions& options, std::string*
     std::string keyword = upperCase(line.substr(0, blank));
     std::string value = blank == std::string::npos ? std::string() : trim(line.substr(blank));
     if (!applyOption(keyword, value, options, error)) {
-      if (error != nullptr && error->empty()) *error = "invalid option: " + line;
+      if (error != nullptr && error->empty()) *error = "invalid option: " + shownLine(line);
       return PELK_RC_OPTION_FILE;
     }
   }

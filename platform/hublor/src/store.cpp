@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <random>
 #include <unordered_set>
@@ -286,10 +285,19 @@ bool Store::discardLater(const fs::path& file) {
   return true;
 }
 
+// Read as it is written: the client folder may be one other users write to, so a link, a pipe
+// or another user's file at the name is refused, never followed nor waited on.
 std::optional<std::string> Store::keptPassword(const std::string& node) const {
-  std::ifstream in(m_dir / "client" / (node + ".pwd"));
-  std::string password;
-  if (!in || !std::getline(in, password) || password.empty()) return std::nullopt;
+  fs::path file = m_dir / "client" / (node + ".pwd");
+  std::string text;
+  if (!zkroot::readFileText(file.string(), text)) {
+    if (errno == ELOOP || errno == EINVAL)
+      throw StoreError("the kept password " + file.string() +
+                       " is refused: a link, or not a plain file of this user's");
+    return std::nullopt;
+  }
+  std::string password = text.substr(0, text.find('\n'));
+  if (password.empty()) return std::nullopt;
   return password;
 }
 

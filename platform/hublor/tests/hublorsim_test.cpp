@@ -28,11 +28,16 @@ TEST(Hublorsim, WrongCommandLinesNameTheArgument) {
       {{"objects", "--state", "gone"}, "gone"},
       {{"fault", "list", "all"}, "all"},
       {{"lose", "x1"}, "x1"},
+      // A value that may be a password is named without it.
+      {{"node", "set", "N", "--pasword=pw1"}, "--pasword=*"},
+      {{"node", "add", "N", "pw", "--max-txn=pw2"}, "--max-txn=*"},
   };
   for (const auto& c : wrong) {
     SimResult run = runSim(c.words);
     EXPECT_EQ(run.status, 2) << c.named;
     EXPECT_NE(run.error.find("\"" + c.named + "\""), std::string::npos) << run.error;
+    EXPECT_EQ(run.error.find("pw1"), std::string::npos) << run.error;
+    EXPECT_EQ(run.error.find("pw2"), std::string::npos) << run.error;
   }
   EXPECT_EQ(runSim({}).status, 2);
 }

@@ -35,6 +35,13 @@ TEST_F(SessionTest, SetUpIsNeededOncePerProcess) {
   EXPECT_EQ(setUpWith((m_root.path() / "missing.opt").string()), PELK_RC_OPTION_FILE);
   std::ofstream(m_root.path() / "bad.opt") << "NODENAME x\nCOLOUR blue\n";
   EXPECT_EQ(setUpWith((m_root.path() / "bad.opt").string()), PELK_RC_OPTION_FILE);
+  // A line of no keyword the file knows (a password's, misspelled) is named without its value.
+  std::ofstream(m_root.path() / "bad.opt") << "NODENAME x\nPASWORD secret1\n";
+  EXPECT_EQ(setUpWith((m_root.path() / "bad.opt").string()), PELK_RC_OPTION_FILE);
+  char text[PELK_MAX_RC_MSG_LENGTH + 1] = {};
+  ASSERT_EQ(a().pelkRCMsg(0, PELK_RC_OPTION_FILE, text), PELK_RC_OK);
+  EXPECT_NE(std::string(text).find("PASWORD *"), std::string::npos) << text;
+  EXPECT_EQ(std::string(text).find("secret1"), std::string::npos) << text;
   ASSERT_EQ(setUpWith(optionFile()), PELK_RC_OK);
   EXPECT_EQ(logon(handle), PELK_RC_OK);
 }

@@ -16,6 +16,7 @@
 #include "hublorapi.h"
 #include "options.h"
 #include "server.h"
+#include "shownword.h"
 #include "wildcard.h"
 
 using namespace hublor;
@@ -52,8 +53,9 @@ struct UsageError : AdminError {
   using AdminError::AdminError;
 };
 
+// Every word a message names goes through here: a value that may be a password is not shown.
 std::string inQuotes(const std::string& word) {
-  return "\"" + word + "\"";
+  return "\"" + zkroot::shownWord(word) + "\"";
 }
 
 struct Context {

@@ -29,6 +29,10 @@ inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it s
 inline constexpr const char* kPropRestoreTime = "restore.time";
 // The id of the last backup set restored into the database (msdb's restore history of it).
 inline constexpr const char* kPropRestoredSet = "restore.last-set";
+// Where the rest of the database stood (the next log backup's start) when a restore of files
+// over it began a sequence: the restored files are rolled forward to it before the database
+// is recovered (message 4333 otherwise). Empty: no such sequence.
+inline constexpr const char* kPropRollForwardLsn = "restore.roll-forward-lsn";
 
 // The next log backup begins at lsn, its log at timeMs.
 SqlError logChainBegins(Instance& instance, const std::string& db, std::uint64_t lsn,

@@ -979,6 +979,34 @@ TEST_F(BackupRestoreTest, LogBackupsTakenAfterAFileBackupApplyToItsRestore) {
   }
 }
 
+// A file or file group restored over the database must be rolled forward to the rest of it:
+// recovering the database with the file behind (a log left out) is refused with 4333 and the
+// database waits; with every log since the file's backup it recovers, also when a log refused
+// on the way (4305) was restored after all.
+TEST_F(BackupRestoreTest, AFileNotRolledForwardToTheRestOfTheDatabaseIsNotRecovered) {
+  backup("DATABASE", 1);
+  for (const char* item : {"FILEGROUP = N'G2'", "FILE = N'sales_data2'"}) {
+    SCOPED_TRACE(item);
+    std::vector<Medium> files = backup(std::string("DATABASE [sales] ") + item, 1);
+    appendLog({7000}, "");
+    std::vector<Medium> log1 = backup("LOG", 1);
+    appendLog({7100}, "");
+    std::vector<Medium> log2 = backup("LOG", 1);
+    ASSERT_TRUE(restore(std::string("DATABASE [sales] ") + item, {files}, "NORECOVERY").ok());
+    EXPECT_EQ(restore("LOG [sales]", {log2}, "NORECOVERY").number, kMsgLogTooLate);
+    SqlError e = run(*m_instance, "RESTORE DATABASE [sales] WITH RECOVERY");
+    EXPECT_EQ(e.number, kMsgLogNotRestored) << e.text;
+    EXPECT_EQ(status("sales"), kStatusLoading);
+    ASSERT_TRUE(restore("LOG [sales]", {log1}, "NORECOVERY").ok());
+    EXPECT_EQ(run(*m_instance, "RESTORE DATABASE [sales] WITH RECOVERY").number,
+              kMsgLogNotRestored);
+    ASSERT_TRUE(restore("LOG [sales]", {log2}, "NORECOVERY").ok());
+    e = run(*m_instance, "RESTORE DATABASE [sales] WITH RECOVERY");
+    ASSERT_TRUE(e.ok()) << e.text;
+    EXPECT_EQ(status("sales"), kStatusNormal);
+  }
+}
+
 TEST_F(BackupRestoreTest, LogBackupWhileTruncatingAndBackupOfAnOfflineDatabaseAreRefused) {
   backup("DATABASE", 1);
   Database db;

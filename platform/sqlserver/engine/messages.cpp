@@ -92,6 +92,7 @@ constexpr MessageRow kMessages[] = {
      "brought the database to a particular recovery point. Find a compatible backup to restore, "
      "or restore the rest of the database to match a recovery point within this backup set, "
      "which will restore the database to a different point in time."},
+    {kMsgLogNotRestored, 16, "The database cannot be recovered because the log was not restored."},
     {kMsgBackupFileOffline, 16,
      "The backup of the file or filegroup \"%s\" is not permitted because it is not online. "
      "BACKUP can be performed by using the FILEGROUP or FILE clauses to restrict the selection "

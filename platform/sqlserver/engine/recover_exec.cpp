@@ -21,6 +21,7 @@ SqlError finishRestore(Instance& instance, const RestoreStatement& s, const std:
   // Recovered: later backups take the restored state as their base.
   std::uint64_t restored = 0;
   if (SqlError e = instance.numberProperty(db, kPropRestoreLsn, restored); !e.ok()) return e;
+  if (SqlError e = instance.setProperty(db, kPropRollForwardLsn, ""); !e.ok()) return e;
   if (!fullLsn.empty()) {
     if (SqlError e = instance.setProperty(db, kPropFullLsn, fullLsn); !e.ok()) return e;
     // Spent: a later sequence of file restores leaves the base where backups put it.
@@ -44,6 +45,13 @@ SqlError recoverOnly(Instance& instance, const RestoreStatement& s) {
   if (SqlError e = instance.database(s.database, db); !e.ok()) return e;
   if (db.status != kStatusLoading && db.status != kStatusStandby)
     return sqlMessage(kMsgAlreadyRecovered);
+  // Restored files not rolled forward to the rest of the database would put it online with
+  // those files older than the rest: the database waits for the logs.
+  std::uint64_t restored = 0;
+  std::uint64_t rest = 0;
+  if (SqlError e = instance.numberProperty(db.name, kPropRestoreLsn, restored); !e.ok()) return e;
+  if (SqlError e = instance.numberProperty(db.name, kPropRollForwardLsn, rest); !e.ok()) return e;
+  if (restored < rest) return sqlMessage(kMsgLogNotRestored);
   // The full backup the sequence began with becomes the base of differentials.
   std::string full;
   if (SqlError e = instance.property(db.name, kPropRestoreFullLsn, full); !e.ok()) return e;

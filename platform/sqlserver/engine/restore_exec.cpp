@@ -810,6 +810,19 @@ SqlError restoredUntil(Instance& instance, const std::string& db, std::int64_t t
   return instance.setProperty(db, kPropRestoreTime, std::to_string(std::max(time, before)));
 }
 
+// A restore of files over a database no restore sequence holds begins one, the rest of the
+// database live at the start of its next log backup: the restored files are rolled forward to
+// that point, through every log backed up after their backup, before the database is recovered.
+// A later restore of files in the same sequence keeps the point.
+SqlError markRollForward(Instance& instance, const std::string& db) {
+  Database d;
+  if (SqlError e = instance.database(db, d); !e.ok()) return e;
+  if (d.status == kStatusLoading || d.status == kStatusStandby) return {};
+  std::string rest;
+  if (SqlError e = instance.property(db, kPropLogChainLsn, rest); !e.ok()) return e;
+  return instance.setProperty(db, kPropRollForwardLsn, rest);
+}
+
 SqlError applyLog(RestoreRun& run) {
   Instance& instance = run.instance;
   const MediaHeader& h = *run.set;
@@ -817,6 +830,8 @@ SqlError applyLog(RestoreRun& run) {
   auto byLsn = [](const LogRecord& a, const LogRecord& b) { return a.lsn < b.lsn; };
   std::sort(run.log.begin(), run.log.end(), byLsn);
   if (run.fresh) {
+    // The whole database comes from the set: no file waits for the rest of it.
+    if (SqlError e = instance.setProperty(db, kPropRollForwardLsn, ""); !e.ok()) return e;
     if (SqlError e = instance.setProperty(db, kPropRestoreFullLsn, std::to_string(h.lastLsn));
         !e.ok())
       return e;
@@ -834,6 +849,8 @@ SqlError applyLog(RestoreRun& run) {
   if (h.kind == BackupKind::kFiles || !run.s.items.empty()) {
     // The restored files stand at the end of their backup: log backups roll them forward
     // from there, as on the server.
+    if (!run.fresh)
+      if (SqlError e = markRollForward(instance, db); !e.ok()) return e;
     if (SqlError e = instance.setProperty(db, kPropStopReached, ""); !e.ok()) return e;
     if (SqlError e = instance.setProperty(db, kPropRestoreByLog, ""); !e.ok()) return e;
     return instance.setProperty(db, kPropRestoreLsn, std::to_string(h.lastLsn));

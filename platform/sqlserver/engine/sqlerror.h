@@ -72,6 +72,7 @@ enum SqlMessageNumber : int {
   kMsgRestoreSequenceEnded = 4306,
   kMsgLogTooEarly = 4326,
   kMsgInconsistentRecoveryPath = 4330,
+  kMsgLogNotRestored = 4333,
   kMsgBackupFileOffline = 3007,
   kMsgFileOffline = 8653,
   kMsgStopTooEarly = 4338,

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "shownword.h"
+
 namespace sqlsim {
 
 std::optional<std::string> Args::option(const std::string& name) const {
@@ -33,7 +35,7 @@ bool parseArgs(int argc, char** argv, int first, const ArgRules& rules, Args& ou
         continue;
       }
       if (!has(rules.options, name)) {
-        error = "unknown option '" + word + "'";
+        error = "unknown option '" + zkroot::shownWord(word) + "'";
         return false;
       }
       if (i + 1 >= argc) {

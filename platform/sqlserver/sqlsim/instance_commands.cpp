@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "facts.h"
 #include "machine.h"
+#include "shownword.h"
 #include "sqltime.h"
 
 namespace sqlsim {
@@ -39,7 +40,8 @@ int cmdMachine(const Args& args) {
     } else if (key == "dmo-version-minor" && n) {
       settings.dmoVersionMinor = static_cast<int>(*n);
     } else {
-      return usage("unknown or malformed machine setting '" + key + "=" + value + "'");
+      return usage("unknown or malformed machine setting '" + zkroot::shownWord(key + "=" + value) +
+                   "'");
     }
   }
   if (!args.settings.empty()) {
@@ -81,7 +83,8 @@ int cmdServer(const Args& args) {
   for (const auto& [key, value] : args.settings) {
     const FactName* fact = findFact(key);
     if (fact == nullptr || !setFactValue(facts, *fact, value))
-      return usage("unknown or malformed server fact '" + key + "=" + value + "'");
+      return usage("unknown or malformed server fact '" + zkroot::shownWord(key + "=" + value) +
+                   "'");
   }
   if (!args.settings.empty()) {
     if (SqlError e = instance->setFacts(facts); !e.ok()) return report(e);

@@ -175,11 +175,15 @@ TEST_F(SqlsimTest, RefusesBadCommandsWithTheirReason) {
       {"history-delete inst1 sales --set 1 --before '2026-12-01 10:00'", 2, "--before"},
       {"history-delete inst1 sales --set 1", 1, "no set 1 of sales"},
       {"history-delete nosuch sales", 1, "Msg 17"},
+      // A value that may be a password is named without it.
+      {"login inst1 u --pasword=pw1", 2, "'--pasword=*'"},
+      {"server inst1 sapwd=pw1", 2, "'sapwd=*'"},
   };
   for (const Case& c : cases) {
     ToolRun r = sqlsim(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("pw1"), std::string::npos) << c.args << "\n" << r.out;
   }
   EXPECT_EQ(sqlsim("").code, 2);
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "agtrc.h"
 #include "dcmdworker.h"
 #include "dguiopts.h"
 #include "dlisted.h"
@@ -36,6 +37,7 @@
 #include "dstandby.h"
 #include "dstatus.h"
 #include "eriparms.h"
+#include "errormsg.h"
 #include "notify.h"
 #include "tabstrip.h"
 
@@ -258,7 +260,8 @@ TEST_F(WindowsFit, EveryDialogShowsItsTextsWhole) {
   }
 }
 
-// The message line holds a message of two lines, as a failure's text often is, and the
+// The message line holds a message of two lines, as a failure's text often is, or an
+// inactivation's count of what it left listed before the worker's text of the code, and the
 // operation line a restore's closing line with large counts and backups left out.
 TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
   const struct {
@@ -270,6 +273,9 @@ TEST_F(WindowsFit, TheProgressDialogShowsATwoLineMessageWhole) {
        "The server at host backup-server-01 did not answer within 60 seconds."},
       {IDC_STATUS_OPERATION, messageText(zmsg::GUI_STATUS_RESTORE_DONE_LEFT_OUT, "2,495,488,512",
                                          "1,234.17", "14,769.70", 12u)},
+      // An inactivation's count of what it left listed, and the worker's text of its code.
+      {IDC_STATUS_MESSAGE, messageText(zmsg::GUI_STATUS_INACTIVATE_LEFT_LISTED, 12u) + " " +
+                               messageText(agentRcMessage(RC_NOT_ALL_DONE), "")},
   };
   for (const auto& line : lines) {
     SCOPED_TRACE(line.text);

@@ -372,8 +372,9 @@ void DRestorePageBase::OnButtonPointInTime() {
   setSummary(text, enable);
 }
 
-// The pop-up menu of a checked backup row: restore into, relocate and standby file, enabled by
-// the backup's kind. The row and its item are remembered for the controller's dialogs.
+// The pop-up menu of a checked or partly checked backup row: restore into, relocate and standby
+// file, enabled by the backup's kind. The row and its item are remembered for the controller's
+// dialogs.
 void DRestorePageBase::OnRclickListRestore(long row, const wxPoint& screenPt) {
   if (m_listP == nullptr || m_menuP == nullptr || m_listP->itemCount() == 0 || row < 0) return;
   m_nSelectedItem = static_cast<int>(row);
@@ -389,7 +390,9 @@ void DRestorePageBase::OnRclickListRestore(long row, const wxPoint& screenPt) {
       zkui::trackPopupMenu(window(), *m_dbMenuP, screenPt);
     return;
   }
-  if (m_listP->stateImage(m_nSelectedItem) != S_CHECK + 1) return;
+  // A backup with some of its file groups cleared is partly checked, and restored all the same.
+  int state = m_listP->stateImage(m_nSelectedItem);
+  if (state != S_CHECK + 1 && state != S_PARTIAL + 1) return;
   if (treeP == nullptr || controllerP == nullptr || m_selectedItemData == nullptr) return;
   DTreeNodeData* itemP = treeP->ciGetItemData(m_selectedItemData);
   HTREEITEM selected =

@@ -13,8 +13,9 @@
 // the stop fields itself, and shows a summary of the choice (zmsg::GUI_PIT_STOP_AT to
 // zmsg::GUI_PIT_NONE).
 //
-// The pop-up menu of a checked backup row (menu 146) opens the controller's restore-into,
-// relocate and standby settings for that row's database; standby files are offered for one
+// The pop-up menu of a checked or partly checked backup row (menu 146; a backup with some of its
+// file groups cleared) opens the controller's restore-into, relocate and standby settings for
+// that row's database; standby files are offered for one
 // database at a time (the controller's getName). The pop-up menu of a database row (menu 147),
 // offered while something is kept for the database, drops all of it in one step.
 //

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "dmsgbox.h"
+#include "drestctl_testutil.h"
 #include "drestwin_testutil.h"
 #include "dsqlpit.h"
 #include "menus.h"
@@ -287,6 +288,42 @@ TEST_F(RestorePage, TheGroupsFilesMenuNeedsADatabaseSelected) {
   ASSERT_TRUE(pumpUntil([&] { return frameP->treeWindow()->GetSelection() == srv1; }))
       << "SRV1 is not selected";
   for (long row : {0L, 1L}) EXPECT_EQ(rightClick(frameP, IDC_RESTOREGF_LIST, row), "");
+}
+
+// A full backup whose file group G1 is cleared in the tree (on the database page with partial
+// restore) is partly checked and restored all the same, without G1: its row has the pop-up menu
+// on both pages, so that its database's settings can be given after the groups were chosen.
+TEST_F(RestorePage, APartlyCheckedFullHasThePopUpMenu) {
+  StoredBackup archive;  // the first database, whose SQL Server allows partial restore
+  archive.db = "Archive";
+  archive.time.minute = 40;
+  archive.groups = {group("PRIMARY", 1, true), group("LOG", 1, false, true), group("G1", 1)};
+  archive.files = {file("archive_data"), file("archive_log", true), file("archive_g1")};
+  storeBackup(archive);
+  for (const PageIds& ids : {kDatabasePage, kGroupsFilesPage}) {
+    SCOPED_TRACE(ids.kind);
+    DRestoreFrame* frameP = showDatabase(ids.kind, "Archive");
+    ASSERT_NE(frameP, nullptr);
+    wxTreeCtrl* treeP = frameP->treeWindow();
+    wxTreeItemId full = item(frameP, {kServers, "SRV1", "Archive", "full"});
+    // The database page shows a full backup's groups with partial restore.
+    if (ids.partial != 0) {
+      ASSERT_TRUE(click(ids.partial, frameP));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return treeP->ItemHasChildren(full); }));
+    checkInTree(frameP, "Archive", 0);
+    ASSERT_TRUE(zkui::drive::expand(treeP, full));
+    wxTreeItemId g1 = item(frameP, {kServers, "SRV1", "Archive", "full", "G1"});
+    ASSERT_TRUE(zkui::drive::clickItem(treeP, g1, zkui::HitPart::Picture));
+    ASSERT_TRUE(pumpUntil([&] { return treeP->GetItemImage(full) == S_PARTIAL; }))
+        << "clearing G1 leaves the full backup wholly checked";
+    wxTreeItemId db = item(frameP, {kServers, "SRV1", "Archive"});
+    ASSERT_TRUE(zkui::drive::clickItem(treeP, db));
+    ASSERT_TRUE(pumpUntil([&] { return treeP->GetSelection() == db; })) << "Archive not selected";
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(rightClick(frameP, ids.list, 0), "111");
+  }
+  EXPECT_TRUE(m_boxes.empty()) << m_boxes[0];
 }
 
 // Sales's backups on the database page, the pickers in the C locale; `summaryP` is the point

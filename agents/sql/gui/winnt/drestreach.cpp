@@ -13,10 +13,13 @@
 #include "drestctl.h"
 #include "drestree.h"
 #include "logchain.h"
+#include "moxtarutil.h"
 #include "msgids.h"
 #include "nlstable.h"
 #include "objinfo.h"
+#include "objname.h"
 #include "restorechain.h"
+#include "rollforward.h"
 #include "stoptime.h"
 
 namespace {
@@ -54,6 +57,73 @@ std::vector<ChainEntry> chainOfDatabase(DRestoreTreeBase* viewP, const DRestoreK
         *listedP = listedStartsOf(viewP, key);
         return true;
       });
+}
+
+// Whether the entry is a backup of file groups or files.
+bool filesBackup(const MoxtarMetaInfo& entry) {
+  uint32_t type = 0;
+  return extractBackupType(entry.objName.ll, &type) == RC_OK &&
+         (type == BACKUP_TYPE_GROUP || type == BACKUP_TYPE_FILE);
+}
+
+// The row of a run that restores file groups or files of the database over it (no full backup
+// of it checked), where the logs checked do not roll them forward to the rest of the database
+// (rollforward.h): the log to check, the checked one to clear, or the one no restore applies.
+// The backups are the run's and those the tree lists as active; the page that checks file groups
+// and files sends no point in time. Empty when they do, or the run restores no file group or file
+// without a full backup.
+std::string rollForwardRow(DRestoreTreeBase* viewP, const DRestoreKept::Key& key,
+                           const CRestoreBackupsParms& parms, const std::string& database) {
+  std::vector<ChainEntry> sets;
+  const MoxtarMetaInfo* filesP = nullptr;
+  MoxtarMetaList& run = *parms.qryBuListP;
+  for (MoxtarMetaInfo* entryP = run.getFirst(); entryP != nullptr; entryP = run.getNext(entryP)) {
+    if (DRestoreKept::keyOf(*entryP) != key) continue;
+    ChainEntry entry;
+    if (chainEntryOf(entryP, &entry)) {
+      if (entry.set.kind == ChainKind::Full) return "";
+      sets.push_back(entry);
+    } else if (filesBackup(*entryP) &&
+               (filesP == nullptr || objIdNumber(*entryP) < objIdNumber(*filesP))) {
+      filesP = entryP;
+    }
+  }
+  if (filesP == nullptr) return "";
+  MoxtarMetaList& tree = viewP->m_backupList;
+  for (MoxtarMetaInfo* entryP = tree.getFirst(); entryP != nullptr; entryP = tree.getNext(entryP)) {
+    ChainEntry entry;
+    if (entryP->objState != PELK_ACTIVE || entryP->hublorDbElemP == nullptr ||
+        DRestoreKept::keyOf(*entryP) != key || !chainEntryOf(entryP, &entry) ||
+        std::any_of(sets.begin(), sets.end(),
+                    [&](const ChainEntry& e) { return sameStoredBackup(*e.entryP, *entryP); })) {
+      continue;
+    }
+    entry.set.inList = false;
+    sets.push_back(entry);
+  }
+  sortAsMade(&sets);
+  uint64_t filesMade = objIdNumber(*filesP);
+  std::size_t filesAt = static_cast<std::size_t>(std::count_if(
+      sets.begin(), sets.end(), [&](const ChainEntry& e) { return e.made < filesMade; }));
+  RollForward answer = rollForwardFiles(chainSetsOf(sets), filesAt, false);
+  std::string files = listBackupName(*filesP);
+  std::string named = answer.named ? listBackupName(*sets[*answer.named].entryP) : "";
+  switch (answer.gap) {
+    case RollForwardGap::None:
+      return "";
+    case RollForwardGap::Unchecked:
+      return messageText(zmsg::GUI_FILES_LOG_UNCHECKED, database.c_str(), files.c_str(),
+                         named.c_str());
+    case RollForwardGap::NotApplied:
+      return messageText(zmsg::GUI_FILES_LOG_OFF_CHAIN, database.c_str(), named.c_str(),
+                         files.c_str());
+    case RollForwardGap::Broken:
+      return messageText(zmsg::GUI_FILES_LOG_BROKEN, database.c_str(), named.c_str(),
+                         files.c_str());
+    case RollForwardGap::Point:  // the groups/files page sends no point
+      return "";
+  }
+  return "";
 }
 
 // Where the point lies against the chain; a text that names no time is placed nowhere.
@@ -220,8 +290,12 @@ std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
     std::optional<ChainStop> at = atPoint ? readChainStop(stop.szDateTime) : std::nullopt;
     // Into a new database, or one a restore left waiting, nothing is replaced: SQL Server tells.
     std::string cut = replaces ? cutRow(made, at, database) : "";
-    std::string why = cut;
-    if (atMark && why.empty()) {
+    // File groups and files restored over the database go to the rest of it, to the present.
+    std::string files = replaces ? rollForwardRow(viewP, key, parms, database) : "";
+    std::string why = files.empty() ? cut : files;
+    if (!files.empty()) {
+      // Named above: no point is placed for a run that cannot roll its files forward.
+    } else if (atMark && why.empty()) {
       // No listed backup records which log holds a mark: a run that replaces a database could
       // not finish one that no log reaches. Into a new database SQL Server finds the mark.
       if (replaces)

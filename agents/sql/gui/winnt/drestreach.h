@@ -60,7 +60,10 @@ using DRestoreDatabaseThere = std::function<DRestoreTarget(const std::string&)>;
 // full or differential backup its chain goes on from is left out as well, with a point, a mark
 // or none, where the engine's one rule cuts checked backups of that chain (no restore of them
 // applies them: a log that goes on from a log not checked, a differential made on another full
-// backup): SQL Server would refuse the first of them after that restore.
+// backup): SQL Server would refuse the first of them after that restore. A run that replaces a
+// database with file groups or files and no full backup of it is left out where its logs do not
+// roll them forward to the rest of the database (rollforward.h): a log it needs not checked, a
+// checked log off that chain, or one that goes on from a log neither checked nor listed.
 std::vector<DRestoreLeftOut> restoreStopsUnreached(DRestoreTreeBase* viewP,
                                                    const CRestoreBackupsParms& parms,
                                                    const DRestoreDatabaseThere& there);

@@ -1986,6 +1986,107 @@ TEST_F(RestoreRun, ACheckedBackupNoRestoreOfTheCheckedAppliesIsNamedAndNothingOf
   }
 }
 
+// A file group or file backup restored over its database, with no full backup checked, is
+// rolled forward to the rest of the database only through every log made since it: Grp's full
+// backup (11:00:02), group backup of G1 (11:01:02) and logs (11:02:02, 11:03:02); Gone's group
+// backup and second log only, that log naming one of 11:02:02 no longer listed; Fil and FilGone
+// the same with a backup of G1's file. The backup's picture checks it with the logs after it. In
+// place, with the first log cleared, or gone, the database is named with the log to check and
+// nothing of it is sent; the whole chain goes. Into a new database nothing is replaced, and SQL
+// Server tells.
+TEST_F(RestoreRun, AGroupRestoredOverItsDatabaseWithoutTheLogsToThePresentIsNamed) {
+  books();
+  // The databases, the type of their backup of G1 (the group, or its file) and whether their
+  // first log after it is gone.
+  const struct {
+    std::string name;
+    uint32_t type;
+    bool gone;
+  } kStored[] = {{"Grp", BACKUP_TYPE_GROUP, false},
+                 {"Gone", BACKUP_TYPE_GROUP, true},
+                 {"Fil", BACKUP_TYPE_FILE, false},
+                 {"FilGone", BACKUP_TYPE_FILE, true}};
+  std::map<std::string, uint32_t> typeOf;
+  for (const auto& [name, type, gone] : kStored) {
+    typeOf[name] = type;
+    storeLinked(name, {{BACKUP_TYPE_FULL, 0}});
+    StoredBackup g;
+    g.db = name;
+    g.type = type;
+    g.second = type == BACKUP_TYPE_GROUP ? "G1" : name + "_g1";
+    g.time.minute = 1;
+    g.groups = {group("PRIMARY", 1, true), group("G1", 1), group("LOG", 1, false, true)};
+    g.files = {file((name + "_data").c_str()), file((name + "_g1").c_str()),
+               file((name + "_log").c_str(), true)};
+    storeBackup(g);
+    if (gone)
+      storeLinked(name, {{BACKUP_TYPE_LOG, 3, -1, -1, false, true}});
+    else
+      storeLinked(name, {{BACKUP_TYPE_LOG, 2}, {BACKUP_TYPE_LOG, 3, 0}});
+  }
+  enum Row { kNone, kUnchecked, kBroken };
+  struct Case {
+    const char* what;
+    const char* db;
+    bool clearFirstLog;
+    const char* into;  // "": in place
+    Row row;
+  } kCases[] = {
+      {"the whole chain, in place", "Grp", false, "", kNone},
+      {"the first log cleared, in place", "Grp", true, "", kUnchecked},
+      {"the first log inactivated, in place", "Gone", false, "", kBroken},
+      {"the first log cleared, into a new database", "Grp", true, "GrpNew", kNone},
+      {"the first log inactivated, into a new database", "Gone", false, "GoneNew", kNone},
+      {"a file, the whole chain, in place", "Fil", false, "", kNone},
+      {"a file, the first log cleared, in place", "Fil", true, "", kUnchecked},
+      {"a file, the first log inactivated, in place", "FilGone", false, "", kBroken},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    m_catcher.sent.clear();
+    m_questions.clear();
+    m_boxes.clear();
+    m_states.rc = RC_OK;
+    m_states.states = {{c.db, ""}};
+    m_controller.kept().records().clear();
+    m_controller.cgRefreshView(&gf().view, FRAME_RESTORE_GF);
+    HTREEITEM dbItem = open(gf(), c.db);
+    auto itemOf = [&](uint32_t type, const char* time) {
+      const std::string name = listedName(gf().view, c.db, type, time);
+      for (MoxtarMetaInfo* eP = gf().view.m_backupList.getFirst(); eP != nullptr;
+           eP = gf().view.m_backupList.getNext(eP))
+        if (listBackupName(*eP) == name) return gf().view.itemOf(eP);
+      return HTREEITEM{};
+    };
+    HTREEITEM groupItem = itemOf(typeOf[c.db], "11:01:02");
+    ASSERT_NE(groupItem, HTREEITEM{});
+    if (c.into[0] != '\0') {
+      gf().page.rightClicked = groupItem;
+      m_dialogs.into = c.into;
+      gf().ctrlP->selectItem(dbItem);
+      EXPECT_EQ(m_controller.cgProcessRestoreInto(&gf().view), 0);
+    }
+    click(gf(), groupItem);
+    if (c.clearFirstLog)
+      gf().ctrlP->setImage(itemOf(BACKUP_TYPE_LOG, "11:02:02"), S_CLEAR, S_CLEAR);
+    const std::string database = std::string("SRV1\\") + c.db;
+    const std::string files = listedName(gf().view, c.db, typeOf[c.db], "11:01:02");
+    std::string row;
+    if (c.row == kUnchecked)
+      row = messageText(zmsg::GUI_FILES_LOG_UNCHECKED, database.c_str(), files.c_str(),
+                        listedName(gf().view, c.db, BACKUP_TYPE_LOG, "11:02:02").c_str());
+    if (c.row == kBroken)
+      row = messageText(zmsg::GUI_FILES_LOG_BROKEN, database.c_str(),
+                        listedName(gf().view, c.db, BACKUP_TYPE_LOG, "11:03:02").c_str(),
+                        files.c_str());
+    EXPECT_EQ(m_controller.cgProcessRestore(&gf().view), c.row != kNone ? RC_ALL_LEFT_OUT : 0);
+    EXPECT_EQ(m_catcher.sent.size(), c.row != kNone ? 0u : 1u);
+    EXPECT_EQ(m_boxes, c.row != kNone ? std::vector<std::string>{messageText(
+                                            zmsg::GUI_RESTORE_ALL_LEFT_OUT, row.c_str())}
+                                      : std::vector<std::string>{});
+  }
+}
+
 // A point before the newer full backup's end, followed as the row advises: Across's full backup
 // (11:00:02) and log (11:01:02), then a newer full backup (11:02:02, which names that log as its
 // link) and a log (11:04:02) made when the first log was no longer listed, so that it names none.

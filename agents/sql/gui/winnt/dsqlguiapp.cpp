@@ -249,12 +249,15 @@ void DSqlGuiApp::locateAgent() {
 }
 
 // The options' defaults and the configuration file's preferences, with the log file and the
-// last pruning date as written there: the options' code.
+// last pruning date as written there: the options' code, or 413 when the configuration file
+// is refused for reading.
 int DSqlGuiApp::readPreferences() {
   OptionsInfo& o = guiOptions();
   int rc = initializeOptions(&o);
   if (rc != RC_OK) return rc;
   CPreferences preferences(m_configFile.c_str());
+  // A file refused for reading gives no preference: the start-up ends saying why.
+  if (preferences.loadRc() != RC_OK) return preferences.loadRc();
   preferences.getAllPreferences(&o, 1);
   char value[PREF_VALUE_SIZE] = "";
   preferences.getPreferences(PREF_LOGFILE, value, sizeof value, nullptr, 1);
@@ -349,6 +352,10 @@ void DSqlGuiApp::setUpLog(int* logCodeP) {
 
 void DSqlGuiApp::reportStartUpFailure(int rc) {
   OptionsInfo& o = guiOptions();
+  if (rc == RC_FILE_READ_REFUSED) {
+    showMessageBox(messageText(agentRcMessage(rc), m_configFile.c_str()).c_str(), DMSG_ERROR);
+    return;
+  }
   std::string text;
   int errorWord = parseErrorWord(m_argc, m_argv, o.pszErrorArg);
   // What is wrong (the message of the parser's code, as zarnaksqlc says it), then the command

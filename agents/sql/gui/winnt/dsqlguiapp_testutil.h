@@ -97,7 +97,7 @@ class ZarnaksqlStart : public StorageFixture {
   struct Progress {
     bool prompted = false;
     bool promptAboveProgress = false;  // the prompt's parent was the progress dialog
-    std::string caption, operation, rowName, rowText;
+    std::string caption, operation, message, rowName, rowText;  // the top row's
   };
   // Answers the next progress dialog: the password prompt when it comes (with the password, or
   // Cancel for an empty one), then waits for OK, notes what the dialog shows, takes the
@@ -144,6 +144,7 @@ class ZarnaksqlStart : public StorageFixture {
     ASSERT_NE(dialogP, nullptr);
     outP->caption = dialogP->GetTitle().utf8_string();
     outP->operation = zkui::drive::text(zkui::drive::find(IDC_STATUS_OPERATION, dialogP));
+    outP->message = zkui::drive::text(zkui::drive::find(IDC_STATUS_MESSAGE, dialogP));
     auto* listP = dynamic_cast<wxListCtrl*>(zkui::drive::find(IDC_STATUS_LIST, dialogP));
     if (listP != nullptr && listP->GetItemCount() > 0) {
       outP->rowName = listP->GetItemText(0, 0).utf8_string();

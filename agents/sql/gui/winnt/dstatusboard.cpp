@@ -120,6 +120,7 @@ int DStatusBoard::apply(const StatusInfo& status, uint32_t command, DStatusChang
     case msgoutStatus:
       m_messageLine = textOrEmpty(status.msgout.textP);
       if (!m_messageLine.empty()) m_notes.push_back(m_messageLine);
+      if (status.msgout.nameP != nullptr && !m_messageLine.empty()) note(status.msgout, changeP);
       // The worker's last report comes after the finish: the warning the finish put on the
       // line stays, first, and the report follows it.
       if (!m_finishWarning.empty() && m_messageLine != m_finishWarning) {
@@ -137,6 +138,15 @@ int DStatusBoard::apply(const StatusInfo& status, uint32_t command, DStatusChang
     default:
       return end(status.end, command, changeP);
   }
+}
+
+// A text that names what the run left in a database (a backup an inactivation left listed that
+// no restore applies) is a row of that database, and the finish says how many there are.
+void DStatusBoard::note(const StatusMsgout& m, DStatusChange* changeP) {
+  changeP->addRow = true;
+  changeP->rowName = m.nameP;
+  changeP->rowText = statusBlankLineFeeds(m.textP);
+  ++m_namedNotes;
 }
 
 void DStatusBoard::progress(const StatusProgress& p, DStatusChange* changeP) {
@@ -253,6 +263,8 @@ int DStatusBoard::finish(const StatusFinish& f, uint32_t command, DStatusChange*
   std::string warning;
   if (classOf(command) == CLASS_RESTORE && f.rc == RC_CANCELED_BY_USER && !m_leftRestoring.empty())
     warning = messageText(zmsg::GUI_STATUS_LEFT_RESTORING, m_leftRestoring.c_str());
+  if (classOf(command) == CLASS_INACTIVATE && m_namedNotes != 0)
+    warning = messageText(zmsg::GUI_STATUS_INACTIVATE_LEFT_LISTED, m_namedNotes);
   if (classOf(command) == CLASS_RESTORE) {
     std::string waiting = waitingWarning();
     if (!waiting.empty()) warning += (warning.empty() ? "" : " ") + waiting;

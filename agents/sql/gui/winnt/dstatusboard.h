@@ -6,6 +6,10 @@
 // command of the windowed program); DSTATUS_NO_COMMAND until one is set. A report whose text
 // depends on the command answers 419 for any other command and leaves its text empty.
 //
+// A message report that names a database (what an inactivation left listed there that no
+// restore applies, with what to do) gets a row of that database, and the closing report of an
+// inactivation says on the message line how many rows those are.
+//
 // The closing line (the finish report's) says what happened to the command: completed with
 // its totals, cancelled (415) with its totals, or failed with its return code; a cancelled
 // restore that stopped inside a database that SQL Server keeps restoring (the engine's text of
@@ -75,6 +79,7 @@ class DStatusBoard {
 
  private:
   int apply(const StatusInfo& status, uint32_t command, DStatusChange* changeP);
+  void note(const StatusMsgout& m, DStatusChange* changeP);
   void progress(const StatusProgress& p, DStatusChange* changeP);
   int finish(const StatusFinish& f, uint32_t command, DStatusChange* changeP);
   int begin(const StatusBegin& b, uint32_t command, DStatusChange* changeP);
@@ -108,6 +113,7 @@ class DStatusBoard {
   std::string m_itemInto;                      // and the database it goes into
   std::string m_finishWarning;                 // the message line of a finish that warned
   uint32_t m_itemCommand = 0;                  // the command of the inactivation begun last
+  uint32_t m_namedNotes = 0;                   // the message reports that got a row
 };
 
 // The text with every line feed replaced by a blank: how lines and rows are shown.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "agtrc.h"
 #include "dmsgbox.h"
@@ -313,6 +315,52 @@ TEST_F(StatusBoard, TheClosingLineSaysCompletedCancelledOrFailed) {
   ASSERT_EQ(board.report(finish(0, 0, 1.0, 2), &change), 0);
   EXPECT_EQ(board.operationLine(),
             "The backups were inactivated. Left as they were: 2 (their rows say why).");
+}
+
+// What an inactivation left listed that no restore applies comes as a message report naming the
+// database: each such text is a row of that database, shown whole, and the closing report says
+// on the message line how many rows those are, before the worker's last report; a message report
+// that names no database gets no row, and a run whose reports named none warns of nothing.
+TEST_F(StatusBoard, WhatAnInactivationLeftListedIsARowOfItsDatabase) {
+  const std::string kSales =
+      messageText(zmsg::INACTIVATE_LEFT_WITHOUT_CHAIN, "Log", "sales", "20991201100000");
+  const std::string kOrders =
+      messageText(zmsg::INACTIVATE_LEFT_WITHOUT_CHAIN, "DiffFull", "orders", "20991201110000");
+  const std::string kUnread = messageText(zmsg::INACTIVATE_LISTING_UNREAD, "sales, orders");
+  struct Case {
+    std::vector<std::pair<const char*, std::string>> notes;  // {the database named, the text}
+    int rc;
+    std::vector<std::pair<std::string, std::string>> rows;
+    uint32_t counted;  // the rows the finish counts, 0: no warning
+  };
+  const Case kCases[] = {
+      {{{"sales", kSales}, {"orders", kOrders}}, 402, {{"sales", kSales}, {"orders", kOrders}}, 2},
+      {{{"sales, orders", kUnread}}, 402, {{"sales, orders", kUnread}}, 1},
+      {{{nullptr, "Querying the stored backups"}}, 0, {}, 0},
+  };
+  for (const Case& c : kCases) {
+    DStatusBoard board;
+    board.setCommand(47);
+    DStatusChange change;
+    ASSERT_EQ(board.report(begin(1, 1), &change), 0);
+    ASSERT_EQ(board.report(end(0), &change), 0);
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const auto& [nameP, text] : c.notes) {
+      StatusInfo note = msgout(text.c_str());
+      note.msgout.nameP = nameP;
+      ASSERT_EQ(board.report(note, &change), 0);
+      EXPECT_EQ(board.messageLine(), text);
+      if (change.addRow) rows.emplace_back(change.rowName, change.rowText);
+    }
+    EXPECT_EQ(rows, c.rows) << c.notes.size();
+    ASSERT_EQ(board.report(finish(c.rc, 0, 1.0), &change), 0);
+    const std::string warning =
+        c.counted == 0 ? "" : messageText(zmsg::GUI_STATUS_INACTIVATE_LEFT_LISTED, c.counted);
+    EXPECT_EQ(board.messageLine(), warning);
+    const std::string last = "the worker's last report";
+    ASSERT_EQ(board.report(msgout(last.c_str()), &change), 0);
+    EXPECT_EQ(board.messageLine(), warning.empty() ? last : warning + " " + last);
+  }
 }
 
 // A database SQL Server keeps restoring after its last backup (a file group restored alone) is
