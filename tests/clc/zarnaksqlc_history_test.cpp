@@ -27,9 +27,14 @@
 // namespace of its own where the machine gives one (as agents in fresh containers are), and any
 // history now and then sets both clocks back onto the second one of its last backups began in.
 // ZARNAK_HISTORY_SEEDS gives the number of histories (two by default), ZARNAK_HISTORY_SEED one
-// history alone, ZARNAK_HISTORY_STEPS their length. A build configured with the CMake variable
-// ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere (an earlier commit's) runs the
-// histories against that program in place of its own.
+// history alone, ZARNAK_HISTORY_STEPS their length. ZARNAK_HISTORY_CLEANUP adds moves where SQL
+// Server's history is not whole: now and then a clean-up of it (all of it, the sets older than the
+// newest, the listed full backup's set), and after a backup that ended 0 the ordinary restore of
+// what is listed onto a fresh instance and, after a log, the listed full backup with every listed
+// log without the differential, each restoring exactly or refused before anything is sent; it
+// runs as well the fixed histories (ZarnaksqlcFixedHistory) those moves find faults in today. A
+// build configured with the CMake variable ZARNAK_HISTORY_AGENT naming a zarnaksqlc built elsewhere
+// (an earlier commit's) runs the histories against that program in place of its own.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -505,12 +510,12 @@ class ZarnaksqlcHistory : public SqlMachine {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", the steps before this one: " + m_Done);
       // Within a step the clocks go on; a step that sets them back does so before anything else.
       m_Shown = std::max(m_Shown, m_Clock->sql());
-      std::string done = storageStep(random);
+      std::string done = cleanUpStep(pick);
+      if (done.empty()) done = storageStep(random);
       if (done.empty()) done = storeOrHistoryStep(pick, restored);
       if (done.empty()) done = backOntoABackupsSecond(pick);
       if (done.empty()) done = clockStep(pick);
       if (done.empty()) done = stopAfterBackupAfterRestore(pick, restored);
-      if (done.empty()) done = cleanUpStep(pick);
       if (!m_StopRepeated && stopRepeated()) {
         m_StopRepeated = true;
         m_Done += "(the local clock shows the stop time again) ";
@@ -1660,41 +1665,46 @@ struct FixedHistory {
   std::vector<Where> failsToday;
 };
 const FixedHistory kFixedHistories[] = {
-    // A log after a differential, the older sets' history cleaned up between.
+    // A log after a differential, the history of the sets before the differential cleaned up
+    // between: the log ends 0 only where the ordinary restore then applies it.
     {"LogAfterCleanUp",
      {"full", "change", "log", "change", "diff", "cleanup", "change", "log"},
      {}},
-    // The same, its differential then inactivated.
+    // The same, its differential then inactivated: what stays listed still gives the log back.
     {"DiffInactivatedAfterCleanUp",
      {"full", "change", "log", "change", "diff", "cleanup", "change", "log", "inactivate diff"},
      {}},
     // The log before the differential inactivated by its object, then a log: the full backup
-    // and every listed log cannot apply without the differential.
+    // with every listed log cannot apply that log without the differential, and is refused
+    // before it is sent.
     {"LogBeforeDiffInactivated",
      {"full", "change", "log", "change", "diff", "inactivate log 0", "change", "log"},
      {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
       Where::kDeletedFullsSet, Where::kReadRefused}},
-    // A restore over the database from the full and differential backups, then logs.
+    // A restore over the database from the full and differential backups, then logs: they go
+    // on from the differential, not from the full backup alone.
     {"LogsAfterRestoreThroughDiff",
      {"full", "change", "log", "change", "diff", "change", "restore full+diff", "change", "log",
       "change", "log"},
      {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
       Where::kDeletedFullsSet, Where::kReadRefused}},
-    // The history cleaned up past the listed full backup, then a log and a differential.
+    // The history cleaned up past the listed full backup, then logs and a differential: the
+    // listed chain is whole, and none is refused for the sets SQL Server no longer has.
     {"BackupsAfterCleanUpPastTheFull",
      {"full", "change", "log", "cleanup", "change", "log!", "change", "diff!", "change", "log!"},
      {Where::kDeletedWhole, Where::kDeletedOlder, Where::kDeletedFullsSet}},
-    // A log with no change since the one before inactivated by its object.
+    // A log with no change since the one before inactivated by its object: the next log goes on
+    // from the one before, and the inactivation ends 0.
     {"EmptyLogInactivated",
      {"full", "change", "log", "log", "change", "log", "inactivate log 1!"},
      {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
       Where::kDeletedFullsSet}},
-    // A stop time before the listed full backup.
+    // A stop time before the listed full backup: no listed backup reaches it.
     {"StopBeforeTheListedFull",
      {"full", "change", "stop", "change", "full", "change", "log"},
      {Where::kHere, Where::kOtherInstance, Where::kDeletedWhole, Where::kDeletedOlder,
       Where::kDeletedFullsSet, Where::kReadRefused}},
-    // A stop time in a log inactivated by its object.
+    // A stop time in a log inactivated by its object: no listed backup holds it.
     {"StopInAnInactivatedLog",
      {"full", "change", "log", "change", "stop", "change", "log", "change", "log",
       "inactivate log 1"},
@@ -1704,6 +1714,20 @@ const FixedHistory kFixedHistories[] = {
 class ZarnaksqlcFixedHistory : public ZarnaksqlcHistory,
                                public ::testing::WithParamInterface<std::tuple<int, Where>> {
  protected:
+  // A case that fails today is skipped before the machine is made.
+  void SetUp() override {
+    const auto& fails = kFixedHistories[std::get<0>(GetParam())].failsToday;
+    if (std::find(fails.begin(), fails.end(), std::get<1>(GetParam())) != fails.end() &&
+        std::getenv("ZARNAK_HISTORY_CLEANUP") == nullptr)
+      GTEST_SKIP() << "fails until the backups keep SQL Server's sequence numbers for their "
+                      "chain; ZARNAK_HISTORY_CLEANUP=1 runs it";
+    m_MachineMade = true;
+    ZarnaksqlcHistory::SetUp();
+  }
+  void TearDown() override {
+    if (m_MachineMade) ZarnaksqlcHistory::TearDown();
+  }
+  bool m_MachineMade = false;
   // The history's step; each backup that ended 0 kept in m_Kept while it is listed.
   void take(const std::string& step, Where where) {
     SCOPED_TRACE(m_Done);
@@ -1791,11 +1815,6 @@ class ZarnaksqlcFixedHistory : public ZarnaksqlcHistory,
 TEST_P(ZarnaksqlcFixedHistory, EveryRouteRestoresExactlyOrIsRefusedBeforeAnythingIsSent) {
   const auto [index, where] = GetParam();
   const FixedHistory& h = kFixedHistories[index];
-  const auto& fails = h.failsToday;
-  if (std::find(fails.begin(), fails.end(), where) != fails.end() &&
-      std::getenv("ZARNAK_HISTORY_CLEANUP") == nullptr)
-    GTEST_SKIP() << "fails until the backups keep SQL Server's sequence numbers for their chain; "
-                    "ZARNAK_HISTORY_CLEANUP=1 runs it";
   std::string name = std::string("fixed") + std::to_string(index);
   newDatabase(name, name);
   m_Done.clear();

@@ -515,10 +515,10 @@ TEST_F(ZarnaksqlcInactivate, WhatIsLeftListedThatNoRestoreAppliesIsNamed) {
     ASSERT_EQ(full.exitCode, 0) << full.out;
     zkrun::ProgramRun logs = run({"restore", "sales", "log=*"});
     EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
-    expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
+    expectInOrder(logs.out, {"ZUD5167E", "does not go on from it", "Nothing was sent",
                              "The command ended with return code 402"});
     EXPECT_TRUE(has(logs.out, "1 to restore, 0 restored")) << logs.out;
-    EXPECT_TRUE(has(logs.out, "Database sales was left waiting, not recovered")) << logs.out;
+    EXPECT_TRUE(has(logs.out, "the database is as it was")) << logs.out;
     zkrun::ProgramRun shown = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
     EXPECT_TRUE(has(shown.out, "status=restoring")) << shown.out;
     // The next case backs the database up: online again from the full backup.

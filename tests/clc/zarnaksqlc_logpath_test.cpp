@@ -458,11 +458,12 @@ TEST_F(ZarnaksqlcLogPath, AListingAnsweredShortAfterTheCommitIsReadAgain) {
 }
 
 // A backup held at its commit while the user inactivates what its chain rests on ends 402 when
-// the ordinary restore of what is listed then cannot apply it, and that restore leaves it out
-// before anything of it is sent, saying so, and brings the copy online with the rest: the first
-// log after a restore from a full and differential backup, the differential inactivated; a log
-// going on from a differential, the differential inactivated after the logs before it; a log
-// whose log before it is inactivated. The copy holds what the full backup held.
+// the ordinary restore of what is listed then cannot apply it, and the logs restored onto the
+// full backup restored into a copy are refused before anything of them is sent, naming it, the
+// copy left waiting as the full backup left it: the first log after a restore from a full and
+// differential backup, the differential inactivated; a log going on from a differential, the
+// differential inactivated after the logs before it; a log whose log before it is inactivated.
+// The copy holds what the full backup held.
 TEST_F(ZarnaksqlcLogPath, ABackupTheListedBackupsNoLongerApplyAfterItsCommitIsNamedAndLeftOut) {
   const struct {
     const char* what;
@@ -517,10 +518,10 @@ TEST_F(ZarnaksqlcLogPath, ABackupTheListedBackupsNoLongerApplyAfterItsCommitIsNa
             "/to=" + (folder / "d.mdf").string() + "," + (folder / "l.ldf").string()}));
     zkrun::ProgramRun logs = run({"restore", db, "log=*", "/into=" + db + "copy"});
     EXPECT_EQ(logs.exitCode, 402 & 0xFF) << logs.out;
-    expectInOrder(logs.out, {"Left out: the ordinary restore of what the storage server lists",
+    expectInOrder(logs.out, {"ZUD5167E", "does not go on from it", "Nothing was sent",
                              "The command ended with return code 402"});
     EXPECT_TRUE(has(logs.out, ", 0 restored")) << logs.out;
-    EXPECT_TRUE(has(show(db + "copy"), "status=online")) << show(db + "copy");
+    EXPECT_TRUE(has(show(db + "copy"), "status=restoring")) << show(db + "copy");
     EXPECT_EQ(sums(db + "copy"), atFull);
   }
 }
@@ -611,6 +612,77 @@ TEST_F(ZarnaksqlcLogPath, AFactThatCannotBeReadRefusesTheLogSayingWhichAndWhy) {
   std::vector<std::string> backedUp = sums(db);
   change(db, 72);
   expectListedRestoresInto(db, backedUp, db + "_copy");
+}
+
+// Logs restored alone onto a database that waits for them go on from the backup it holds, not
+// from the newest listed one: after the full backup alone, a log that goes on from the listed
+// differential (the log between them inactivated by its object) is named with the differential
+// to restore first, and nothing is sent, the database left restoring as the full backup left
+// it; with the differential restored first, the same logs restore the database. A stop time
+// before the end of the full backup the database holds, though a log after it is listed, is
+// refused by the agent in the same way, naming that backup, not sent for SQL Server to refuse.
+TEST_F(ZarnaksqlcLogPath, LogsAloneGoOnFromTheBackupTheDatabaseHolds) {
+  const std::string db = "held";
+  makeDatabase(db);
+  const std::string early = m_Clock->local();  // before the full backup began
+  m_Clock->step();
+  ok(backup(db, "full"));
+  change(db, 21);
+  ok(backup(db, "log"));
+  std::string first = firstLog(db);
+  change(db, 22);
+  ok(backup(db, "diff"));
+  std::smatch diff;
+  std::string diffs = run({"q", "hublor", db, "diff"}).out;
+  ASSERT_TRUE(std::regex_search(diffs, diff, std::regex(R"(\d{14}\\[0-9A-F]{8})"))) << diffs;
+  const std::string diffObject = diff.str();
+  ok(run({"inactivate", db, "log=" + first}));
+  change(db, 23);
+  ok(backup(db, "log"));
+  std::vector<std::string> backedUp = sums(db);
+  change(db, 24);
+  ok(run({"restore", db, "full", "/replace", "/recovery=no"}));
+  std::string waiting = show(db);
+  zkrun::ProgramRun logs = run({"restore", db, "log=*"});
+  EXPECT_NE(logs.exitCode, 0) << logs.out;
+  expectInOrder(logs.out,
+                {"ZUD5166E", "waits for more backups with the full backup",
+                 "Restore the differential backup " + diffObject, "first, then the logs"});
+  EXPECT_TRUE(has(activityLog(), "ZUD5166E")) << activityLog();
+  EXPECT_EQ(show(db), waiting);
+  // A point in time before the full backup the database holds ended.
+  logs = run({"restore", db, "log=*", "/stopat=" + early});
+  EXPECT_NE(logs.exitCode, 0) << logs.out;
+  expectInOrder(logs.out,
+                {"ZUD5163E", "is not after the end of the full backup", "the database holds"});
+  EXPECT_FALSE(has(logs.out, "too early")) << logs.out;
+  EXPECT_EQ(show(db), waiting);
+  ok(run({"restore", db, "diff", "/recovery=no"}));
+  ok(run({"restore", db, "log=*"}));
+  EXPECT_TRUE(has(show(db), "status=online")) << show(db);
+  EXPECT_EQ(sums(db), backedUp);
+}
+
+// SQL Server's history refused to the restore of listed backups is named on screen and in the
+// activity log with SQL Server's text and what to do, and nothing is taken from it: the restore
+// goes by the links the backups keep and brings the database back.
+TEST_F(ZarnaksqlcLogPath, AHistoryTheRestoreCannotReadIsNamed) {
+  const std::string db = "unread";
+  fullAndTwoLogs(db);
+  std::vector<std::string> backedUp = sums(db);
+  change(db, 31);
+  ok(run({"restore", db, "full", "/replace", "/recovery=no"}));
+  // The first query of SQL Server's history is what the database holds, the second the sets.
+  sqlsim({"fault", "MSSQLSERVER", "call", "Server.ExecuteWithResults", "--skip", "1", "--times",
+          "1", "--message", "1205", "--text", "Transaction was deadlocked on lock resources"});
+  zkrun::ProgramRun restored = run({"restore", db, "log=*"});
+  sqlsim({"faults", "MSSQLSERVER", "clear"});
+  EXPECT_EQ(restored.exitCode, 0) << restored.out;
+  for (const std::string& text : {restored.out, activityLog()}) {
+    expectInOrder(text, {"ZUD5174W", "backup history of database unread could not be read",
+                         "Transaction was deadlocked", "restore again once SQL Server answers"});
+  }
+  EXPECT_EQ(sums(db), backedUp);
 }
 
 // The logs left out are said to be: each names the path a restore left, and the run ends 0.

@@ -161,10 +161,11 @@ TEST_F(ZarnaksqlcRestore, StopPointsRecoverWhereTheyAreOrSayTheyWereNotReached) 
 }
 
 // A stop point before the full backup ended (the day before, that day's midnight) is refused by
-// SQL Server: the user is told with its text and a return code that is not 0, the database stays
-// restoring, and the logs then restore to a stop point they hold. The clocks stand at noon, so
-// that the backup's day has begun well before it wherever the run falls.
-TEST_F(ZarnaksqlcRestore, AStopPointBeforeTheFullBackupEndedFailsWithSqlServersText) {
+// the agent before anything is sent, naming the full backup the database holds: the user is told
+// with a return code that is not 0, the database stays restoring, and the logs then restore to a
+// stop point they hold. The clocks stand at noon, so that the backup's day has begun well before
+// it wherever the run falls.
+TEST_F(ZarnaksqlcRestore, AStopPointBeforeTheFullBackupEndedIsRefusedBeforeAnythingIsSent) {
   std::tm noon{};
   noon.tm_year = 2030 - 1900;
   noon.tm_mon = 5;
@@ -178,7 +179,9 @@ TEST_F(ZarnaksqlcRestore, AStopPointBeforeTheFullBackupEndedFailsWithSqlServersT
     ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
     zkrun::ProgramRun logs = run({"restore", "sales", "log=*", std::string("/stopat=") + stop});
     EXPECT_NE(logs.exitCode, 0) << logs.out;
-    EXPECT_TRUE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
+    expectInOrder(logs.out, {"ZUD5163E", "is not after the end of the full backup",
+                             "Nothing was sent, and the database is as it was"});
+    EXPECT_FALSE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
     EXPECT_FALSE(has(logs.out, "completed successfully")) << logs.out;
     EXPECT_TRUE(has(show("sales"), "status=restoring")) << show("sales");
   }

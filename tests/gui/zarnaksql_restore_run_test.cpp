@@ -974,14 +974,17 @@ TEST_F(RestoreRunE2E, APointBeforeTheFullBackupEndedIsNamedAndNothingIsRestored)
   zkrun::ProgramRun show = zkrun::runProgram(SQLSIM_PATH, {"show", "MSSQLSERVER", "sales"});
   EXPECT_TRUE(has(show.out, "status=online")) << show.out;
   EXPECT_NE(sums("sales"), before);
-  // SQL Server agrees: its restore of the full backup stands where the copy ended.
+  // The command line's restore of the logs onto the full backup agrees, by the same answer, and
+  // refuses the point before anything is sent.
   ASSERT_EQ(run({"restore", "sales", "full", "/replace", "/recovery=no"}).exitCode, 0);
   std::tm inside = local(began + 5);
   char stop[32];
   std::strftime(stop, sizeof stop, "/stopat=%Y-%m-%d %H:%M:%S", &inside);
   zkrun::ProgramRun logs = run({"restore", "sales", "log=*", stop});
   EXPECT_NE(logs.exitCode, 0) << logs.out;
-  EXPECT_TRUE(has(logs.out, "The STOPAT clause specifies a point too early")) << logs.out;
+  EXPECT_TRUE(has(logs.out, "ZUD5163E")) << logs.out;
+  EXPECT_TRUE(has(logs.out, "is not after the end of the full backup")) << logs.out;
+  EXPECT_TRUE(has(logs.out, "Nothing was sent")) << logs.out;
 }
 
 // What the row of a point before a newer full backup's end advises, followed: sales' full

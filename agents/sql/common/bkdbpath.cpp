@@ -96,11 +96,15 @@ int refuseUnread(const UnreadFact& unread, const char* dbNameP, char* msgP, size
   return RC_LOG_FACT_UNREAD;
 }
 
+// Why a set is not taken where a sequence number of its row is no number.
+constexpr const char* kNumberUnread = "a sequence number of SQL Server's history cannot be read";
+
 // The listed backups SQL Server's history holds, in the order they finished, and where the
 // ordinary restore begins its logs. Null when every fact was read, else why not. Two sets of the
 // history that carry one listed backup's identity (stores of earlier versions, which moved a
 // backup's names past another's after SQL Server had its identity; two agents of one process id
-// in one second) cannot be told apart: neither is taken for it, and *sharedIdP names the identity.
+// in one second) cannot be told apart: neither is taken for it, and *sharedIdP names the identity;
+// so it names a set a sequence number of which is no number (kNumberUnread).
 const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
                           const ListedById& listed, const std::string& startId,
                           std::vector<HistorySet>* setsP, std::optional<std::size_t>* startP,
@@ -118,8 +122,10 @@ const char* listedHistory(const std::vector<CSqlApi::SqlHistorySet>& history,
     if (row.type != 'D' && row.type != 'I' && row.type != 'L') continue;
     HistorySet set;
     if (!historySetOf(row, found->second->id, found->second->chainFacts >= OBJINFO_CHAIN_FACTS,
-                      &set))
-      return "a sequence number of SQL Server's history cannot be read";
+                      &set)) {
+      *sharedIdP = row.id;
+      return kNumberUnread;
+    }
     if (row.id == startId) *startP = setsP->size();
     setsP->push_back(set);
   }
@@ -443,6 +449,10 @@ int CBackupDb::refuseChain(const LinkFinding& found, const ChainDecision& decisi
       if (found.unread.factMsg != 0) return refuseUnread(found.unread, dbNameP, msgP, size);
       break;
     case ChainRefusal::SharedIdentity:
+      if (decision.whyP == kNumberUnread) {
+        nlsprintf(msgP, size, zmsg::BACKUP_LOG_NUMBER_UNREAD, dbNameP, found.sharedId.c_str());
+        return RC_LOG_NUMBER_UNREAD;
+      }
       nlsprintf(msgP, size, zmsg::BACKUP_LOG_ID_SHARED, dbNameP, found.sharedId.c_str());
       return RC_LOG_ID_SHARED;
     case ChainRefusal::SetNotInHistory:

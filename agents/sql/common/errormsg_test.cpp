@@ -92,6 +92,8 @@ const Row kRows[] = {
     {1324, 5141},
     {1325, 5143},
     {1328, 5931},
+    {1333, 5162},
+    {1334, 5176},
     {1340, 5151},
     {1342, 5154},
     {1343, 5938},
@@ -138,7 +140,7 @@ TEST(AgentRcMessage, TheTableHasOneRowPerCode) {
   std::set<int> codes;
   for (int i = 0; i < gAgentRcMessageCount; i++) codes.insert(gAgentRcMessages[i].rc);
   EXPECT_EQ(codes.size(), static_cast<size_t>(gAgentRcMessageCount));
-  EXPECT_EQ(gAgentRcMessageCount, 102);
+  EXPECT_EQ(gAgentRcMessageCount, 104);
 }
 
 TEST(AgentRcMessage, TracesTheLookupAndAnUnknownCode) {

@@ -316,6 +316,19 @@ std::optional<ChainStop> readChainStop(const char* textP) {
 ChainStart chooseChainStart(const std::vector<ChainSet>& sets) {
   ChainStart start;
   for (std::size_t i = 0; i < sets.size(); i++) {
+    if (!sets[i].inDestination) continue;
+    if (sets[i].kind == ChainKind::Full) return ChainStart{i, std::nullopt};
+    // A differential the destination holds goes on from the full backup it was made on (earlier
+    // versions' name none: the full backup made last before it).
+    for (std::size_t k = i; k-- > 0;) {
+      if (sets[k].kind != ChainKind::Full) continue;
+      if (!start.full) start.full = k;
+      if (zarnakObjIdKnown(sets[i].base) && sameId(sets[i].base, sets[k].id)) start.full = k;
+    }
+    start.diff = i;
+    return start;
+  }
+  for (std::size_t i = 0; i < sets.size(); i++) {
     const ChainSet& s = sets[i];
     if (s.kind == ChainKind::Full) {
       start.full = i;
@@ -400,14 +413,16 @@ StopPlace placeStopInChain(const std::vector<ChainSet>& sets, const ChainStop& s
                           [](const ChainSet& s) { return s.kind == ChainKind::Log; });
   std::optional<std::size_t> from = chooseChainStart(sets).from();
   bool replaces = from && sets[*from].inList;
+  // The destination holds the backup the logs go on from: they stop on it as on one restored.
+  bool held = from && sets[*from].inDestination && endRecorded(sets[*from]);
   if (!logs && !replaces) return {};
   if (replaces && !endRecorded(sets[*from])) return {StopReach::EndUnknown, from};
-  if (replaces && dateCompare(&sets[*from].ended, &stop.at) >= 0)
+  if ((replaces || held) && dateCompare(&sets[*from].ended, &stop.at) >= 0)
     return {StopReach::BeforeStart, from};
   if (!logs) return {StopReach::NoLog, from};
   ChainChoice choice = chooseRestoreChain(sets, stop);
   if (choice.stopUnknown || choice.stopRepeated) return {StopReach::Unplaced, std::nullopt};
-  if (!replaces) return {};
+  if (!replaces && !held) return {};
   // A differential or log of the run that the rule cuts goes on from nothing the run restores:
   // SQL Server refuses it, wherever the point lies.
   for (std::size_t i = 0; i < sets.size(); i++)

@@ -1,8 +1,9 @@
 // The log chain the ordinary restore of what is listed applies: the one rule (chooseRestoreChain)
 // that every side asks, over one fact record per listed backup (ChainSet): the log backup (may
 // this log go on?), the look after a backup's commit (lookAfterCommit), the restore of listed
-// backups (which logs to apply, which to leave out, which it cannot apply), the restore window's
-// check (placeStopInChain, and the backups it cuts) and its tree's check box of a log (does the log
+// backups (which logs to apply, which to leave out, which it cannot apply, and before anything
+// is sent, where a stop time lies: placeStopInChain), the restore window's check (the same
+// placeStopInChain, and the backups it cuts) and its tree's check box of a log (does the log
 // go on from the backups checked?), the user's inactivation after its last commit, and the
 // backup's own decision before and at its statement (decideChain). No other code follows links
 // or compares orders to decide whether a backup applies. Each asks over the numbers the backups
@@ -89,6 +90,10 @@ struct ChainSet {
   zarnakObjId legacyFork{};  // not known, a log: the backup at whose end its path forked, if named
   bool named = false;        // a log the user named: never left out
   bool inList = true;        // false: listed on the storage server but not restored by this list
+  // Not in the list: the full or differential backup the destination holds, as SQL Server
+  // names the backup restored last into the database, which waits for more: the logs go on
+  // from it, whatever newer one is listed.
+  bool inDestination = false;
   // The time the agent's machine (SQL Server's clock) showed when the backup's data had ended
   // (objInfo::dataEnded): a full or differential backup holds what the database held up to it,
   // a log its records up to it. Zeros: not recorded (earlier versions).
@@ -128,8 +133,9 @@ void chainNumbersOfStored(std::vector<ChainSet>* setsP);
 
 // The listed backups the ordinary restore of what is listed begins from: the newest full backup,
 // then the newest differential made after it on it (or naming no full backup, as earlier
-// versions' differentials do). The log backup's decision and the restore of listed backups both
-// take it from here.
+// versions' differentials do); where a set is inDestination, that one, with the full
+// backup such a differential was made on. The log backup's decision and the restore of
+// listed backups both take it from here.
 struct ChainStart {
   std::optional<std::size_t> full;
   std::optional<std::size_t> diff;
@@ -207,7 +213,8 @@ ChainChoice chooseRestoreChain(const std::vector<ChainSet>& sets,
 // the database holds only times after that restore, which no listed backup records. A backup
 // the sets list but the restore does not restore (inList false) replaces nothing: the logs go
 // onto the database as SQL Server has it (a copy a restore left waiting at its point, for one),
-// and SQL Server tells whether they reach the time.
+// and SQL Server tells whether they reach the time; one the destination holds (inDestination) is
+// where the logs go on from, and a time up to its end is not reached either.
 enum class StopReach {
   Reachable,     // a log the chain applies holds it (or the sets hold no log and restore no full
                  // or differential backup: nothing stops)

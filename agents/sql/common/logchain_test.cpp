@@ -14,6 +14,10 @@
 
 namespace {
 
+bool sameSecond(const zarnakObjId& a, const zarnakObjId& b) {
+  return dateCompare(&a.backupTime, &b.backupTime) == 0;
+}
+
 // A listed backup by the second it was made (the full and differential backups as the storage
 // server lists them beside a list of logs): 'F' full, 'D' differential, 'L' log, with its
 // link (the second of the log it goes on from) and whether it began on a path a restore left.
@@ -469,6 +473,7 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
     StopReach expected;
     bool startsRestored = true;  // false: logs alone, the full and differential listed
     uint16_t ms = 0;             // the milliseconds past the stop second
+    int held = 0;  // logs alone: the second of the backup the destination holds; 0: not known
   } cases[] = {
       {"inside the first log", linked, 15, StopReach::Reachable},
       {"inside the last log", linked, 55, StopReach::Reachable},
@@ -518,11 +523,28 @@ TEST(LogChain, AStopTimeIsPlacedAgainstTheChainBeforeTheRestore) {
       {"logs alone: inside the listed long full, SQL Server tells", longFull, 12,
        StopReach::Reachable, false},
       {"logs alone: after the last log, SQL Server tells", linked, 70, StopReach::Reachable, false},
+      {"logs alone onto the full the destination holds: before its end", linked, 5,
+       StopReach::BeforeStart, false, 0, 10},
+      {"logs alone onto the full the destination holds: at its end", linked, 10,
+       StopReach::BeforeStart, false, 0, 10},
+      {"logs alone onto the full the destination holds: inside the first log", linked, 15,
+       StopReach::Reachable, false, 0, 10},
+      {"logs alone onto the held full: after a log between them and the last log left out",
+       acrossFull, 30, StopReach::OffChain, false, 0, 10},
+      {"logs alone onto the differential the destination holds: before its end", withDiff, 20,
+       StopReach::BeforeStart, false, 0, 25},
+      {"logs alone onto the held differential: inside a log after it", withDiff, 35,
+       StopReach::Reachable, false, 0, 25},
+      {"logs alone onto the held full: the point in a log no longer listed", goneLink, 25,
+       StopReach::Cut, false, 0, 10},
+      {"logs alone onto the held full: after the last log", linked, 70, StopReach::AfterLastLog,
+       false, 0, 10},
   };
   for (const Case& c : cases) {
     std::vector<ChainSet> sets = setsOf(c.made);
     for (ChainSet& s : sets) {
       s.inList = s.kind == ChainKind::Log || c.startsRestored;
+      s.inDestination = c.held != 0 && s.kind != ChainKind::Log && sameSecond(s.id, madeAt(c.held));
       if (s.known && dateYear(&s.ended) == 0) s.ended = s.id.backupTime;
     }
     EXPECT_EQ(placeStopInChain(sets, ChainStop{timeAt(c.stopAt), false, c.ms}).reach, c.expected)
@@ -789,6 +811,54 @@ TEST(LogChain, TheRuleCutsWhatNoRestoreOfTheListedBackupsApplies) {
       if (set.kind == ChainKind::Diff) set.base = madeAt(1);
     EXPECT_EQ(ruled(sets), c.expected) << c.what;
   }
+}
+
+// Logs restored onto a database that waits for them go on from the backup it holds (held), not
+// from the newest listed start: a log that does not go on from the held one is cut, though it
+// goes on from a newer listed differential; a held differential goes on from the full backup
+// it was made on.
+TEST(LogChain, LogsGoOnFromTheBackupTheDestinationHolds) {
+  struct Case {
+    const char* what;
+    std::vector<Made> made;
+    int held;  // the second of the held backup; 0: none
+    const char* expected;
+  } cases[] = {
+      // full 1, log 2 (inactivated), differential 3, log 4 going on from log 2.
+      {"the newest listed start: the log goes on from the differential",
+       {{'F', 1}, {'D', 3, 2}, {'L', 4, 2}},
+       0,
+       "--."},
+      {"the full held: the log does not go on from it", {{'F', 1}, {'L', 4, 2}}, 1, "-c"},
+      {"the full held beside the newer listed differential",
+       {{'F', 1}, {'D', 3, 2}, {'L', 4, 2}},
+       1,
+       "--c"},
+      {"the differential held", {{'F', 1}, {'D', 3, 2}, {'L', 4, 2}}, 3, "--."},
+      {"the older full held, its logs listed",
+       {{'F', 1}, {'L', 2}, {'F', 3, 2}, {'L', 4, 2}},
+       1,
+       "-.-."},
+  };
+  for (const Case& c : cases) {
+    std::vector<ChainSet> sets = setsOf(c.made);
+    for (ChainSet& set : sets) {
+      set.inDestination =
+          c.held != 0 && set.kind != ChainKind::Log && sameSecond(set.id, madeAt(c.held));
+      if (set.kind == ChainKind::Diff) set.base = madeAt(1);
+    }
+    EXPECT_EQ(ruled(sets), c.expected) << c.what;
+    if (c.held != 0) {
+      EXPECT_TRUE(sameSecond(sets[*chooseChainStart(sets).from()].id, madeAt(c.held))) << c.what;
+    }
+  }
+  // A held differential goes on from the full backup it names, not the newest before it.
+  std::vector<ChainSet> sets = setsOf({{'F', 1}, {'F', 2}, {'D', 3}});
+  sets[2].base = madeAt(1);
+  sets[2].inDestination = true;
+  ChainStart start = chooseChainStart(sets);
+  EXPECT_EQ(start.full, 0u);
+  EXPECT_EQ(start.diff, 2u);
 }
 
 // After a backup's commit, over what is listed then: its chain's start and a log the rule

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "agtrc.h"
+#include "dateutil.h"
 #include "moxtarutil.h"
 #include "objname.h"
 
@@ -28,6 +29,12 @@ std::vector<ChainSet> chainSetsOf(const std::vector<ChainEntry>& entries) {
   return sets;
 }
 
+std::string chainEndText(const ChainSet& set) {
+  char text[DATE_TIME_TEXT_SIZE];
+  dateFormat(&set.ended, text);
+  return text;
+}
+
 void sortAsMade(std::vector<ChainEntry>* entriesP) {
   std::stable_sort(entriesP->begin(), entriesP->end(),
                    [](const ChainEntry& a, const ChainEntry& b) { return a.made < b.made; });
@@ -35,7 +42,8 @@ void sortAsMade(std::vector<ChainEntry>* entriesP) {
 
 std::vector<ChainEntry> gatherRestoreChain(const std::vector<MoxtarMetaInfo*>& entries,
                                            const std::function<bool(MoxtarMetaInfo*)>& passedOver,
-                                           const ListedStarts& listedStarts, bool* startsReadP) {
+                                           const ListedStarts& listedStarts, bool* startsReadP,
+                                           const std::optional<std::string>& heldId) {
   std::vector<ChainEntry> chain;
   bool starts = false;
   if (startsReadP != nullptr) *startsReadP = true;
@@ -48,6 +56,19 @@ std::vector<ChainEntry> gatherRestoreChain(const std::vector<MoxtarMetaInfo*>& e
   std::vector<ChainEntry> listed;
   if (!chain.empty() && !starts) {
     bool read = listedStarts(&listed);
+    if (read && heldId) {
+      auto held = std::find_if(listed.begin(), listed.end(), [&](const ChainEntry& e) {
+        char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+        zarnakObjIdText(e.set.id, id);
+        return *heldId == id;
+      });
+      if (held != listed.end()) {
+        held->set.inDestination = true;
+      } else {
+        listed.clear();
+        read = false;
+      }
+    }
     if (startsReadP != nullptr) *startsReadP = read;
     ChainStart start = chooseChainStart(chainSetsOf(listed));
     for (std::optional<std::size_t> i : {start.full, start.diff})

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "logchain.h"
@@ -31,6 +33,9 @@ struct ChainEntry {
 bool chainEntryOf(MoxtarMetaInfo* entryP, ChainEntry* chainP);
 
 std::vector<ChainSet> chainSetsOf(const std::vector<ChainEntry>& entries);
+// When the backup's data ended by the agent's machine's clock (ChainSet::ended), as messages show
+// it.
+std::string chainEndText(const ChainSet& set);
 void sortAsMade(std::vector<ChainEntry>* entriesP);
 
 // The full and differential backups the storage server lists of the destination's database, in
@@ -43,7 +48,14 @@ using ListedStarts = std::function<bool(std::vector<ChainEntry>*)>;
 // chain.
 // *startsReadP (when given): false where the entries hold no full or differential backup and
 // listedStarts could not tell the listed ones.
+// heldId: the identity of the backup SQL Server names as restored last into the destination,
+// which waits for more (none: not known). The logs go on from it: where the entries hold no
+// full or differential backup, it is the start (held, with the full backup a differential was
+// made on), not the newest listed; where none of the listed ones has that identity (an inactive
+// backup, a log, another program's), none is added and the starts count as not read (SQL Server
+// tells).
 std::vector<ChainEntry> gatherRestoreChain(const std::vector<MoxtarMetaInfo*>& entries,
                                            const std::function<bool(MoxtarMetaInfo*)>& passedOver,
                                            const ListedStarts& listedStarts,
-                                           bool* startsReadP = nullptr);
+                                           bool* startsReadP = nullptr,
+                                           const std::optional<std::string>& heldId = {});

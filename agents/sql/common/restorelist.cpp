@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -89,12 +90,18 @@ bool stopUnplaced(int rc) {
   return rc == RC_STOP_PATH_UNKNOWN || rc == RC_STOP_FORM_UNPLACED || rc == RC_STOP_TIME_REPEATED;
 }
 
+// The destination's backups refused before anything is sent: the first fails, saying why, and
+// the others are skipped after it.
+bool refusedWhole(int rc) {
+  return stopUnplaced(rc) || rc == RC_CHAIN_REFUSED;
+}
+
 // A backup the chain passes over: skipped, its outcome that of a log not needed. One the
 // ordinary restore cannot apply (cut) is left out the same way, but not counted as skipped: the
 // run ends non-zero, saying which.
 bool chainSkip(int rc) {
   return rc == RC_LOG_OTHER_PATH || rc == RC_LOG_PAST_STOP_LINE || rc == RC_DIFF_OTHER_BASE ||
-         rc == RC_LOG_HELD || rc == RC_CHAIN_CUT;
+         rc == RC_LOG_HELD || rc == RC_CHAIN_CUT || rc == RC_LOG_BEFORE_START;
 }
 
 // The restore of one list: the counters and the state that passes from entry to entry.
@@ -146,6 +153,12 @@ class CRestoreListRun {
   bool stopOf(const MoxtarMetaInfo* entryP, std::optional<ChainStop>* stopP);
   bool listedStarts(const MoxtarMetaInfo* entryP, std::vector<ChainEntry>* setsP);
   std::optional<std::string> heldFull(const CDestination& destination);
+  std::optional<std::string> heldBackup(const CDestination& destination);
+  std::string refusal(const std::vector<ChainEntry>& made, const std::vector<ChainSet>& sets,
+                      const ChainChoice& choice, const std::optional<ChainStop>& stop,
+                      const MoxtarMetaInfo* entryP, const char* databaseP,
+                      const std::function<std::optional<std::string>(std::size_t)>& restoreFirst);
+  void refuse(const std::vector<MoxtarMetaInfo*>& entries, const std::string& text);
   void findDiffsOffBase(const std::vector<MoxtarMetaInfo*>& entries);
   void checkRollForward(const std::vector<MoxtarMetaInfo*>& entries);
   bool listedOfTypes(const MoxtarMetaInfo* entryP, std::initializer_list<uint32_t> types,
@@ -166,6 +179,8 @@ class CRestoreListRun {
   // The logs left out, with the skip's code (1920, 1921), or the failure's (1323); the listed
   // differentials passed over as made on another full backup (1922).
   std::vector<std::pair<MoxtarMetaInfo*, int>> m_OffPath;
+  // The text of a destination refused before anything is sent (1333), by its first entry.
+  std::vector<std::pair<MoxtarMetaInfo*, std::string>> m_Refused;
   // The entries of a destination whose file groups or files the list cannot roll forward to the
   // rest of the database (left out, with the text that says why), and of one whose list ends
   // before the logs they need (restored, the database left waiting: the text names the logs).
@@ -281,6 +296,25 @@ std::optional<std::string> CRestoreListRun::heldFull(const CDestination& destina
              rc == RC_OK && found ? base.id : "not known", rc);
   if (rc != RC_OK || !found || !base.agents || base.id[0] == '\0') return std::nullopt;
   return std::string(base.id);
+}
+
+// The identity of the backup SQL Server's restore history names as restored last into the
+// destination, where the destination waits for more backups (restoring, or on standby): the
+// logs go on from what it holds. None where it does not wait, or that cannot be read or told
+// (a backup not the agent's, or one restored from another server's backup).
+std::optional<std::string> CRestoreListRun::heldBackup(const CDestination& destination) {
+  char state[64] = "";
+  if (gSqlApiP == nullptr || !readState(destination, state, sizeof state) ||
+      (strcmp(state, kStatusRestoring) != 0 && strcmp(state, "Standby") != 0))
+    return std::nullopt;
+  CSqlApi::SqlRestoredSet set;
+  bool found = false;
+  int rc = gSqlApiP->ReadRestoredSet(destination.name, &set, &found, m_Job.cancelP);
+  TRACE_LINE(TRC_ENGINE, "%s waits (%s) with %s restored last (type %c, rc = %d).\n",
+             destination.name, state, rc == RC_OK && found ? set.id : "a backup not known",
+             found ? set.type : '-', rc);
+  if (rc != RC_OK || !found || !set.agents || set.id[0] == '\0') return std::nullopt;
+  return std::string(set.id);
 }
 
 // SQL Server restores a differential only onto the full backup it was made on, which the
@@ -439,18 +473,55 @@ void CRestoreListRun::attachHistory(const MoxtarMetaInfo* entryP,
   int rc = gSqlApiP->ReadHistorySets(db, ids, &history, m_Job.cancelP);
   TRACE_LINE(TRC_ENGINE, "SQL Server's history of %s: %u sets (rc = %d).\n", db,
              static_cast<unsigned>(history.size()), rc);
-  if (rc == RC_OK) attachNumbers(history, ids, setsP);
+  if (rc == RC_OK) {
+    attachNumbers(history, ids, setsP);
+  } else if (rc != RC_CANCELED_BY_USER) {
+    // Nothing is taken from a history not read; the user is told, not the trace alone.
+    char text[RESTORE_ITEM_TEXT_SIZE];
+    nlsprintf(text, sizeof text, zmsg::RESTORE_HISTORY_UNREAD, db, gSqlApiP->ErrorText());
+    if (gLogP != nullptr) gLogP->LogActivityLog(text);
+    sendText(text);
+  }
 }
+
+namespace {
+
+// A backup of the chain as a message names it: its type and identity.
+std::string namedBackup(const ChainSet& set) {
+  // The identity as the backup's object names it: its time, then its process id.
+  char id[ZARNAK_OBJ_ID_TEXT_SIZE];
+  zarnakObjIdText(set.id, id);
+  std::string object = id;
+  if (object.size() > 14) object.insert(14, "\\");
+  char text[RESTORE_ITEM_TEXT_SIZE];
+  nlsprintf(text, sizeof text,
+            set.kind == ChainKind::Full   ? zmsg::RESTORE_FULL_NAMED
+            : set.kind == ChainKind::Diff ? zmsg::RESTORE_DIFF_NAMED
+                                          : zmsg::RESTORE_LOG_NAMED,
+            object.c_str());
+  return text;
+}
+
+}  // namespace
 
 // One destination's entries: the chain the ordinary restore applies, from what the list holds
 // and the storage server lists, all in the order the backups were made.
 void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
   // A differential passed over: the logs go on without it.
   bool startsRead = true;
+  CDestination destination;
+  if (destination.split(entries.front()) != RC_OK) return;
+  bool starts = std::any_of(entries.begin(), entries.end(), [&](MoxtarMetaInfo* entryP) {
+    uint32_t type = 0;
+    return extractBackupType(entryP->objName.ll, &type) == RC_OK && !offPath(entryP) &&
+           (type == BACKUP_TYPE_FULL || type == BACKUP_TYPE_DIFFFULL);
+  });
+  // Logs alone go on from what the destination holds, not from the newest listed start.
+  std::optional<std::string> held = starts ? std::nullopt : heldBackup(destination);
   std::vector<ChainEntry> made = gatherRestoreChain(
       entries, [&](MoxtarMetaInfo* entryP) { return offPath(entryP); },
       [&](std::vector<ChainEntry>* listedP) { return listedStarts(entries.front(), listedP); },
-      &startsRead);
+      &startsRead, held);
   if (made.empty()) return;
   for (ChainEntry& m : made)
     m.set.named = m.entryP != nullptr && m.set.kind == ChainKind::Log &&
@@ -460,6 +531,52 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
   bool readable = stopOf(entries.back(), &stop);
   attachHistory(entries.front(), made, &sets);
   ChainChoice choice = chooseRestoreChain(sets, stop, startsRead);
+  // The backup the ordinary restore of what is listed begins from, where it applies the log at
+  // `at` of made that the one the destination holds does not: the one to restore first.
+  auto restoreFirst = [&](std::size_t at) -> std::optional<std::string> {
+    std::vector<ChainEntry> listed = gatherRestoreChain(
+        entries, [&](MoxtarMetaInfo* entryP) { return offPath(entryP); },
+        [&](std::vector<ChainEntry>* listedP) { return listedStarts(entries.front(), listedP); });
+    std::vector<ChainSet> listedSets = chainSetsOf(listed);
+    for (std::size_t i = 0; i < listed.size(); i++)
+      for (std::size_t k = 0; k < made.size(); k++)
+        if (listed[i].made == made[k].made) listedSets[i].numbers = sets[k].numbers;
+    std::optional<std::size_t> start = chooseChainStart(listedSets).from();
+    auto log = std::find_if(listed.begin(), listed.end(),
+                            [&](const ChainEntry& m) { return m.entryP == made[at].entryP; });
+    if (!start || log == listed.end()) return std::nullopt;
+    ChainChoice ordinary = chooseRestoreChain(listedSets, stop);
+    std::size_t i = static_cast<std::size_t>(log - listed.begin());
+    if (ordinary.cut[i] || ordinary.leftOut[i]) return std::nullopt;
+    return namedBackup(listedSets[*start]);
+  };
+  if (readable) {
+    std::string text =
+        refusal(made, sets, choice, stop, entries.front(), destination.name, restoreFirst);
+    if (!text.empty()) {
+      refuse(entries, text);
+      return;
+    }
+  }
+  // A log the rule cannot prove goes on from the backup before it (no numbers, no link that
+  // shows it) is sent as before, SQL Server deciding: the user is told before.
+  if (choice.unproved && !sets[*choice.unproved].numbers && made[*choice.unproved].entryP &&
+      !choice.leftOut[*choice.unproved]) {
+    char text[RESTORE_ITEM_TEXT_SIZE];
+    nlsprintf(text, sizeof text, zmsg::RESTORE_LOG_UNPROVED,
+              afterDelimiter(made[*choice.unproved].entryP->objName.ll), destination.name);
+    if (gLogP != nullptr) gLogP->LogActivityLog(text);
+    sendText(text);
+  }
+  // A log SQL Server's numbers show ending on the start's path at or before its point: the
+  // start holds it, whatever path a restore left.
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  auto beforeStart = [&](std::size_t k) {
+    const std::optional<ChainNumbers>& log = sets[k].numbers;
+    if (!from || k > *from || !log || !sets[*from].numbers) return false;
+    const ChainNumbers& at = *sets[*from].numbers;
+    return log->lastPath == at.lastPath && compareLsn(log->lastLsn, at.lastLsn) <= 0;
+  };
   for (std::size_t k = 0; k < made.size(); k++) {
     MoxtarMetaInfo* entryP = made[k].entryP;
     if (entryP == nullptr) continue;
@@ -473,9 +590,83 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
              : choice.stopUnknown    ? RC_STOP_PATH_UNKNOWN
              : choice.held[k]        ? RC_LOG_HELD
              : stop && choice.linked ? RC_LOG_PAST_STOP_LINE
+             : beforeStart(k)        ? RC_LOG_BEFORE_START
                                      : RC_LOG_OTHER_PATH;
     m_OffPath.push_back({entryP, rc});
   }
+}
+
+// Why the destination's backups are refused before anything is sent, or empty: where the run
+// restores the backup its logs go on from or the destination holds it, a stop time that no
+// listed backup reaches, as the restore window's check places it (placeStopInChain), and logs
+// that do not go on from the backup the destination holds, named with what to restore first.
+// restoreFirst: for a log of made the rule cuts from the backup the destination holds, the
+// backup to restore first, from which the ordinary restore of what is listed applies it; none.
+std::string CRestoreListRun::refusal(
+    const std::vector<ChainEntry>& made, const std::vector<ChainSet>& sets,
+    const ChainChoice& choice, const std::optional<ChainStop>& stop, const MoxtarMetaInfo* entryP,
+    const char* databaseP,
+    const std::function<std::optional<std::string>(std::size_t)>& restoreFirst) {
+  std::optional<std::size_t> from = chooseChainStart(sets).from();
+  if (!from || (!sets[*from].inList && !sets[*from].inDestination)) return "";
+  char text[RESTORE_ITEM_TEXT_SIZE] = "";
+  if (stop && !choice.stopUnknown && !choice.stopRepeated) {
+    const SqlHublorDbElement* dbP = entryP->hublorDbElemP;
+    SqlStopPoint point = dbP != nullptr && dbP->pStopPoint != nullptr
+                             ? *dbP->pStopPoint
+                             : sqlStopPointOf(m_Job.parameters);
+    char shown[SQL_DATE_TIME_SIZE];
+    sqlShownStopTime(point.szDateTime, shown, sizeof shown);
+    StopPlace place = placeStopInChain(sets, *stop);
+    std::string named = place.named ? namedBackup(sets[*place.named]) : "";
+    switch (place.reach) {
+      case StopReach::BeforeStart: {
+        char how[RESTORE_ITEM_TEXT_SIZE];
+        nlsprintf(
+            how, sizeof how,
+            sets[*from].inDestination ? zmsg::RESTORE_START_HELD : zmsg::RESTORE_START_RESTORED);
+        nlsprintf(text, sizeof text, zmsg::RESTORE_STOP_BEFORE_START, databaseP, shown,
+                  named.c_str(), how, chainEndText(sets[*place.named]).c_str());
+        return text;
+      }
+      case StopReach::Cut:
+        nlsprintf(text, sizeof text, zmsg::RESTORE_STOP_CUT, databaseP, shown, named.c_str());
+        return text;
+      case StopReach::OffChain:
+        nlsprintf(text, sizeof text, zmsg::RESTORE_STOP_LOG_OFF_CHAIN, databaseP, shown,
+                  named.c_str(), chainEndText(sets[*place.named]).c_str());
+        return text;
+      default:
+        break;
+    }
+  }
+  if (!sets[*from].inDestination) return "";
+  auto cut = std::find_if(made.begin(), made.end(), [&](const ChainEntry& m) {
+    return m.entryP != nullptr && choice.cut[&m - made.data()];
+  });
+  if (cut == made.end()) return "";
+  std::size_t at = static_cast<std::size_t>(cut - made.begin());
+  std::string heldName = namedBackup(sets[*from]);
+  if (std::optional<std::string> first = restoreFirst(at)) {
+    nlsprintf(text, sizeof text, zmsg::RESTORE_HELD_LOG_CUT, databaseP, heldName.c_str(),
+              namedBackup(sets[at]).c_str(), first->c_str());
+  } else {
+    nlsprintf(text, sizeof text, zmsg::RESTORE_HELD_LOG_CUT_NO_START, databaseP, heldName.c_str(),
+              namedBackup(sets[at]).c_str());
+  }
+  return text;
+}
+
+// Every backup of the destination left out before anything is sent: the first fails with the
+// text, the others are skipped after it.
+void CRestoreListRun::refuse(const std::vector<MoxtarMetaInfo*>& entries, const std::string& text) {
+  TRACE_LINE(TRC_ENGINE, "Nothing of %s%s is sent: %s\n", entries.front()->objName.fs,
+             entries.front()->objName.hl, text.c_str());
+  std::erase_if(m_OffPath, [&](const auto& o) {
+    return std::find(entries.begin(), entries.end(), o.first) != entries.end();
+  });
+  for (MoxtarMetaInfo* entryP : entries) m_OffPath.push_back({entryP, RC_CHAIN_REFUSED});
+  m_Refused.push_back({entries.front(), text});
 }
 
 void CRestoreListRun::findLogsOffPath() {
@@ -509,7 +700,7 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
                           [&](const auto& o) { return o.first == entryP; });
   if (off == m_OffPath.end()) return RC_OK;
   const int failRc = off->second;
-  if (stopUnplaced(failRc)) {
+  if (refusedWhole(failRc)) {
     // Said once: the destination's later logs are skipped after this failure.
     std::erase_if(m_OffPath, [&](const auto& o) {
       CDestination other;
@@ -518,7 +709,12 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
     });
     TRACE_LINE(TRC_ENGINE, "The stop point of %s cannot be placed on its paths, rc = %d.\n",
                destination.name, failRc);
-    nlsprintf(m_ItemText, sizeof m_ItemText, agentRcMessage(failRc), destination.name);
+    auto refused = std::find_if(m_Refused.begin(), m_Refused.end(),
+                                [&](const auto& r) { return r.first == entryP; });
+    if (refused != m_Refused.end())
+      snprintf(m_ItemText, sizeof m_ItemText, "%s", refused->second.c_str());
+    else
+      nlsprintf(m_ItemText, sizeof m_ItemText, agentRcMessage(failRc), destination.name);
     return failRc;
   }
   TRACE_LINE(TRC_ENGINE, "The backup %s%s is not on the chain the restore applies: skipped.\n",
@@ -532,6 +728,7 @@ int CRestoreListRun::checkOnPath(MoxtarMetaInfo* entryP, const CDestination& des
             : failRc == RC_LOG_PAST_STOP_LINE ? zmsg::SKIPPED_LOG_PAST_STOP_LINE
             : failRc == RC_LOG_HELD           ? zmsg::SKIPPED_LOG_HELD
             : failRc == RC_CHAIN_CUT          ? zmsg::SKIPPED_CHAIN_CUT
+            : failRc == RC_LOG_BEFORE_START   ? zmsg::SKIPPED_LOG_BEFORE_START
                                               : zmsg::SKIPPED_LOG_OTHER_PATH);
   if (failRc != RC_CHAIN_CUT) m_Job.skipped++;
   return off->second;
@@ -908,7 +1105,7 @@ void CRestoreListRun::restore(MoxtarMetaInfo* entryP) {
   int runRc = -1;  // none yet
   m_ActionRc = destination.split(entryP);
   int skipRc = m_ActionRc == RC_OK ? checkOnPath(entryP, destination) : RC_OK;
-  if (stopUnplaced(skipRc)) {
+  if (refusedWhole(skipRc)) {
     m_ActionRc = skipRc;
     skipRc = RC_OK;
   }

@@ -105,6 +105,18 @@ class CSqlApi {
   };
   int ReadDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* baseP, bool* foundP,
                            uint32_t* cancelP);
+  // The backup set restored last into the database, as SQL Server's restore history names it
+  // (msdb.dbo.restorehistory with its set): the identity its DESCRIPTION ends with and its type
+  // ('D' full, 'I' differential, 'L' log, others). *foundP is false when no restore went into
+  // the database or the history lacks that set. Whether the database still waits for more
+  // backups its state tells (GetSqlDatabaseStatus). 0, 415, or 1914.
+  struct SqlRestoredSet {
+    bool agents;                       // the DESCRIPTION is the agent's
+    char id[ZARNAK_OBJ_ID_TEXT_SIZE];  // the identity that ends it, or empty
+    char type;
+  };
+  int ReadRestoredSet(const char* databaseNameP, SqlRestoredSet* setP, bool* foundP,
+                      uint32_t* cancelP);
   // Where the database's next log backup begins, as SQL Server tells it
   // (sys.database_recovery_status): the recovery path the database is on, the path the next
   // log backup begins on and the sequence number it begins at, and where the database's path

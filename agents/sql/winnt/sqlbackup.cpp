@@ -194,6 +194,33 @@ int CSqlApi::QueryDifferentialBase(const char* databaseNameP, SqlBackupSetInfo* 
   return rc;
 }
 
+int CSqlApi::ReadRestoredSet(const char* databaseNameP, SqlRestoredSet* setP, bool* foundP,
+                             uint32_t* cancelP) {
+  BeginOperation();
+  TRACE_ENTRY_FRAME(TRC_SQLAPI, kHistoryOp, gSqlApiTraceFrame, mszRcName);
+  *setP = SqlRestoredSet{};
+  uint32_t rows = 0;
+  int rc = QueryHistory(
+      kHistoryOp,
+      "SELECT TOP 1 b.description, b.type FROM msdb.dbo.restorehistory h JOIN msdb.dbo.backupset "
+      "b ON b.backup_set_id = h.backup_set_id WHERE h.destination_database_name = N'",
+      databaseNameP, "' ORDER BY h.restore_history_id DESC", 2,
+      [&](uint32_t row, uint32_t column, BSTR textP) {
+        if (row > 0) return RC_OK;
+        if (column == 0) {
+          describedId(textP, &setP->agents, setP->id);
+        } else {
+          setP->type =
+              textP != nullptr && SysStringLen(textP) == 1 ? static_cast<char>(textP[0]) : '?';
+        }
+        return RC_OK;
+      },
+      &rows, cancelP);
+  *foundP = rc == RC_OK && rows > 0;
+  if (rc != RC_OK) *setP = SqlRestoredSet{};
+  TRACE_RETURN(EndOperation(kHistoryOp, rc, cancelP));
+}
+
 int CSqlApi::ReadLogBegin(const char* databaseNameP, SqlLogBegin* beginP, bool* foundP,
                           uint32_t* cancelP) {
   BeginOperation();

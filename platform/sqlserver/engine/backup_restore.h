@@ -27,6 +27,8 @@ inline constexpr const char* kPropStopReached = "restore.stop-reached";  // "1":
 inline constexpr const char* kPropRestoreByLog = "restore.by-log";  // "1": it stands at a log's end
 // The time of the point restored (ms since 1970): a stop point before it is too early.
 inline constexpr const char* kPropRestoreTime = "restore.time";
+// The id of the last backup set restored into the database (msdb's restore history of it).
+inline constexpr const char* kPropRestoredSet = "restore.last-set";
 // Where the rest of the database stood (the next log backup's start) when a restore of files
 // over it began a sequence: the restored files are rolled forward to it before the database
 // is recovered (message 4333 otherwise). Empty: no such sequence.

@@ -42,6 +42,10 @@ constexpr const char* kForkQuery =
 constexpr const char* kRecoveryStatusQuery =
     "SELECT recovery_fork_guid~,~first_recovery_fork_guid~,~fork_point_lsn~,~last_log_backup_lsn "
     "FROM sys.database_recovery_status WHERE database_id~=~DB_ID~(~N@~)";
+constexpr const char* kRestoredQuery =
+    "SELECT TOP 1 b.description~,~b.type FROM msdb.dbo.restorehistory h JOIN msdb.dbo.backupset b "
+    "ON b.backup_set_id~=~h.backup_set_id WHERE h.destination_database_name~=~N@ "
+    "ORDER BY h.restore_history_id DESC";
 // The sets from the first whose DESCRIPTION ends with one of the texts on: '&' stands for one or
 // more "description LIKE N'%text'" joined by OR.
 constexpr const char* kSetsFromQuery =
@@ -259,6 +263,21 @@ SqlError differentialBase(Instance& instance, const std::string& db, QueryRows& 
   if (SqlError e = instance.property(kHistoryDb, setKey(base, "description"), description); !e.ok())
     return e;
   out.addRow({setDb, description});
+  return {};
+}
+
+// The description and type of the set restored last into the database, where this server's
+// history holds that set.
+SqlError restoredSet(Instance& instance, const std::string& db, QueryRows& out) {
+  out.columns = {"description", "type"};
+  std::string set;
+  if (!instance.property(db, kPropRestoredSet, set).ok() || set.empty()) return {};
+  const char* const fields[] = {"database", "description", "type"};
+  std::vector<std::string> keys, values;
+  for (const char* field : fields) keys.push_back(setKey(set, field));
+  if (SqlError e = instance.properties(kHistoryDb, keys, values); !e.ok()) return e;
+  if (values[0].empty()) return {};
+  out.addRow({values[1], values[2]});
   return {};
 }
 
@@ -587,6 +606,7 @@ SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows
   if (matchQuery(utf8, kRecoveryStatusQuery, quoted))
     return recoveryStatus(instance, quoted[0], out);
   if (matchQuery(utf8, kSetsQuery, quoted)) return setsOf(instance, quoted[0], out);
+  if (matchQuery(utf8, kRestoredQuery, quoted)) return restoredSet(instance, quoted[0], out);
   // The engine answers the query whose inner database is the outer one, with patterns of an
   // ending ('%' then a text without wildcards).
   if (matchQuery(utf8, kSetsFromQuery, quoted) && quoted[0] == quoted[1]) {

@@ -126,6 +126,12 @@ SqlError deleteHistory(Instance& instance, const HistoryDeletion& which,
 // texts on, in the order the sets were made (set ids rise in it); no row when none does. Both
 // names are one, and each pattern is '%' and a text without wildcards ('%', '_', '['); other
 // spellings of it fail with message 102.
+//   SELECT TOP 1 b.description, b.type FROM msdb.dbo.restorehistory h JOIN msdb.dbo.backupset b
+//     ON b.backup_set_id = h.backup_set_id WHERE h.destination_database_name = N'name'
+//     ORDER BY h.restore_history_id DESC
+// gives the description and type of the set restored last into the database; no row when the
+// database is not there, no restore went into it, or this server's history does not hold that
+// set (restored from a backup made elsewhere).
 SqlError runHistoryQuery(Instance& instance, std::u16string_view text, QueryRows& out);
 
 }  // namespace sqlengine

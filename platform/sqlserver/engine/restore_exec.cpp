@@ -952,6 +952,11 @@ SqlError runRestore(Instance& instance, const RestoreStatement& s) {
   if (SqlError e = recordFileStates(run); !e.ok()) return d.fail(e);
   if (SqlError e = applyLog(run); !e.ok()) return d.fail(e);
   if (SqlError e = finishState(run); !e.ok()) return d.fail(e);
+  // The restore history names the set restored last into the database.
+  if (SqlError e =
+          instance.setProperty(run.target(), kPropRestoredSet, std::to_string(run.set->setId));
+      !e.ok())
+    return d.fail(e);
   return {};
 }
 

@@ -133,12 +133,6 @@ StopPlace placeStop(const std::vector<ChainEntry>& chain, const SqlStopPoint& st
   return placeStopInChain(chainSetsOf(chain), *at);
 }
 
-std::string endText(const ChainSet& set) {
-  char text[DATE_TIME_TEXT_SIZE];
-  dateFormat(&set.ended, text);
-  return text;
-}
-
 // Whether a log whose data ended at `ended` (recorded) holds the point: it ended at or after it.
 bool endsAtOrAfter(const agentDateTime& ended, const ChainStop& stop) {
   if (dateYear(&ended) == 0) return false;
@@ -215,7 +209,7 @@ std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& p
       return messageText(zmsg::GUI_STOP_UNPLACED, database.c_str(), pointP);
     case StopReach::BeforeStart:
       return messageText(zmsg::GUI_STOP_BEFORE_START, database.c_str(), pointP, named.c_str(),
-                         endText(made[*place.named].set).c_str());
+                         chainEndText(made[*place.named].set).c_str());
     case StopReach::EndUnknown:
       return replaces
                  ? messageText(zmsg::GUI_STOP_END_UNKNOWN, database.c_str(), pointP, named.c_str())
@@ -228,19 +222,21 @@ std::string unreachedRow(const std::vector<ChainEntry>& made, const StopPlace& p
       if (!replaces) return "";
       if (holder) {
         return messageText(zmsg::GUI_STOP_AFTER_LAST_CHECKED_LOG, database.c_str(), pointP,
-                           named.c_str(), endText(made[*place.named].set).c_str(),
-                           listBackupName(*holder->entryP).c_str(), endText(holder->set).c_str());
+                           named.c_str(), chainEndText(made[*place.named].set).c_str(),
+                           listBackupName(*holder->entryP).c_str(),
+                           chainEndText(holder->set).c_str());
       }
       return messageText(zmsg::GUI_STOP_AFTER_LAST_LOG, database.c_str(), pointP, named.c_str(),
-                         endText(made[*place.named].set).c_str());
+                         chainEndText(made[*place.named].set).c_str());
     case StopReach::NoLog:
       return replaces ? messageText(zmsg::GUI_STOP_NO_LOG, database.c_str(), pointP, named.c_str(),
-                                    endText(made[*place.named].set).c_str())
+                                    chainEndText(made[*place.named].set).c_str())
                       : "";
     case StopReach::OffChain:
-      return replaces ? messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, database.c_str(), named.c_str(),
-                                    pointP, named.c_str(), endText(made[*place.named].set).c_str())
-                      : "";
+      return replaces
+                 ? messageText(zmsg::GUI_STOP_LOG_OFF_CHAIN, database.c_str(), named.c_str(),
+                               pointP, named.c_str(), chainEndText(made[*place.named].set).c_str())
+                 : "";
     case StopReach::Cut:
       return cut;
   }
