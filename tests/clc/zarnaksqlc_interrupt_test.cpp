@@ -218,15 +218,19 @@ class ZarnaksqlcInterrupt : public SqlMachine {
   // no set of a listed backup (the program was killed after the storage server committed it and
   // before SQL Server's statement ended) the log is refused naming that backup and the backup
   // that mends it: a full backup where the set missing is the full's (a new chain), a
-  // differential where it is one after the listed full (the logs after it go on from it);
+  // differential where it is one after the listed full (the logs after it go on from it), or,
+  // where the backups' stored numbers decide, a full backup where they cannot show the path;
   // after the backup named the log ends 0.
   void nextLogRestores() {
     if (listedBackups("sales", false, "full").empty()) backUp("full");
     change("sales", m_Seed++ * 3);
     zkrun::ProgramRun log = run({"backup", "sales", "log"});
     if (log.exitCode != 0) {
-      static const std::pair<const char*, const char*> kRemedies[] = {{"ZUD5152E", "full"},
-                                                                      {"ZUD5155E", "diff"}};
+      // Where the backups carry their numbers, a set missing from the history no longer refuses
+      // by itself: the numbers decide, and a restore of a backup whose end they cannot show
+      // (its set is not in the history) leaves a log they cannot place: a full backup mends it.
+      static const std::pair<const char*, const char*> kRemedies[] = {
+          {"ZUD5152E", "full"}, {"ZUD5155E", "diff"}, {"ZUD5886E", "full"}};
       const char* remedy = nullptr;
       for (const auto& [message, type] : kRemedies) {
         if (has(log.out, message)) remedy = type;

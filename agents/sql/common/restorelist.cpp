@@ -547,7 +547,9 @@ void CRestoreListRun::chooseChain(const std::vector<MoxtarMetaInfo*>& entries) {
     if (!start || log == listed.end()) return std::nullopt;
     ChainChoice ordinary = chooseRestoreChain(listedSets, stop);
     std::size_t i = static_cast<std::size_t>(log - listed.begin());
-    if (ordinary.cut[i] || ordinary.leftOut[i]) return std::nullopt;
+    // A log the ordinary restore sends only as unproved (no numbers, no link that tells) is not
+    // shown to go on from that start either.
+    if (ordinary.cut[i] || ordinary.leftOut[i] || ordinary.unproved == i) return std::nullopt;
     return namedBackup(listedSets[*start]);
   };
   if (readable) {
@@ -647,7 +649,8 @@ std::string CRestoreListRun::refusal(
   if (cut == made.end()) return "";
   std::size_t at = static_cast<std::size_t>(cut - made.begin());
   std::string heldName = namedBackup(sets[*from]);
-  if (std::optional<std::string> first = restoreFirst(at)) {
+  // Restoring first the backup the destination already holds would change nothing.
+  if (std::optional<std::string> first = restoreFirst(at); first && *first != heldName) {
     nlsprintf(text, sizeof text, zmsg::RESTORE_HELD_LOG_CUT, databaseP, heldName.c_str(),
               namedBackup(sets[at]).c_str(), first->c_str());
   } else {
